@@ -1,0 +1,77 @@
+#pragma once
+// The interface of every engine allocator. The memory manager routes labelled requests to objects
+// of this class; the alignment that reaches an allocator from the manager is always a multiple of
+// 16. Counters are kept beside the data so that they stay cheap enough to leave on.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class BaseAllocator
+{
+public:
+    explicit BaseAllocator(const char* name);
+    virtual ~BaseAllocator() = default;
+
+    BaseAllocator(const BaseAllocator&) = delete;
+    BaseAllocator& operator=(const BaseAllocator&) = delete;
+
+    virtual void* Allocate(size_t size, int align) = 0;
+    virtual void* Reallocate(void* ptr, size_t size, int align) = 0;
+    virtual void Deallocate(void* ptr) = 0;
+    // Frees ptr when this allocator owns it; false (and nothing changed) otherwise.
+    virtual bool TryDeallocate(void* ptr);
+    virtual bool Contains(const void* ptr) const = 0;
+    virtual size_t GetPtrSize(const void* ptr) const = 0;
+    // False for a front whose calling thread has no allocator behind it.
+    virtual bool IsAssigned() const { return true; }
+    virtual bool CheckIntegrity() { return true; }
+
+    virtual size_t GetAllocatedMemorySize() const { return m_AllocatedBytes; }
+    virtual size_t GetReservedMemorySize() const { return m_ReservedBytes; }
+    virtual size_t GetPeakAllocatedMemorySize() const { return m_PeakAllocatedBytes; }
+    virtual size_t GetBookkeepingMemorySize() const { return m_BookkeepingBytes; }
+    virtual int GetNumberOfAllocations() const { return m_NumAllocations; }
+
+    virtual void ThreadInitialize(BaseAllocator* /*threadAllocator*/) {}
+    virtual void ThreadCleanup() {}
+    virtual void FrameMaintenance(bool /*cleanup*/) {}
+
+    const char* GetName() const { return m_Name; }
+    int GetIdentifier() const { return m_Identifier; }
+
+protected:
+    // Counter updates shared by the implementations; callers hold whatever lock guards the data.
+    void RegisterAllocation(size_t allocatedBytes, size_t bookkeepingBytes)
+    {
+        m_AllocatedBytes += allocatedBytes;
+        m_BookkeepingBytes += bookkeepingBytes;
+        ++m_NumAllocations;
+        UpdatePeak();
+    }
+    void RegisterDeallocation(size_t allocatedBytes, size_t bookkeepingBytes)
+    {
+        m_AllocatedBytes -= allocatedBytes;
+        m_BookkeepingBytes -= bookkeepingBytes;
+        --m_NumAllocations;
+    }
+    void UpdatePeak()
+    {
+        if (m_AllocatedBytes > m_PeakAllocatedBytes)
+            m_PeakAllocatedBytes = m_AllocatedBytes;
+    }
+
+    const char* m_Name;
+    int m_Identifier;
+    int m_NumAllocations = 0;
+    std::uint64_t m_AllocatedBytes = 0;
+    std::uint64_t m_ReservedBytes = 0;
+    std::uint64_t m_PeakAllocatedBytes = 0;
+    std::uint64_t m_BookkeepingBytes = 0;
+};
+
+// Low-level system allocation: the memory that allocators reserve and their own records.
+void* LowLevelAllocate(size_t size);                 // memalign with alignment 16
+void* LowLevelReallocate(void* ptr, size_t size);    // realloc
+void LowLevelFree(void* ptr, size_t size);           // free; the size is informational
+void* LowLevelCallocate(size_t count, size_t size);  // zero-filled; an overflowing product is reported, null

@@ -1,0 +1,98 @@
+#pragma once
+// The process-wide memory manager. It owns a small fixed set of allocators, routes each labelled
+// request to the allocator that serves its label (and, for the paired allocators, to the part that
+// serves the calling thread), finds the owner of any pointer handed back, reports failures with a
+// memory overview and keeps per-allocator statistics.
+//
+// It is built lazily, on the first call of any entry point, inside a static arena, and serves
+// every request from the "ALLOC_FALLBACK" heap until the main thread has run
+// InitializeMainThreadAllocators. The manager and its allocators are never destroyed.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Threads/Mutex.h"
+
+class BaseAllocator;
+class TLSAllocator;
+
+class MemoryManager
+{
+public:
+    static constexpr int kMaxAllocators = 16;
+    static constexpr size_t kMainThreadTempAllocatorSize = 1024 * 1024;
+    static constexpr size_t kMinimumTempAllocatorRequest = 1024 * 1024;
+
+    MemoryManager();
+
+    void* Allocate(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line);
+    void* Reallocate(void* ptr, size_t size, size_t align, MemLabelIdentifier label, int options,
+                     const char* file, int line);
+    void Deallocate(void* ptr, MemLabelIdentifier label);
+    // Frees a block whose label is unknown.
+    void DeallocateByPointer(void* ptr);
+
+    void InitializeMainThreadAllocators();
+    void ThreadInitialize(size_t tempAllocatorSize);
+    void ThreadCleanup();
+    void FrameMaintenance(bool cleanup);
+    void TempAllocatorFrameMaintenance();
+
+    BaseAllocator* GetAllocator(MemLabelIdentifier label);
+    BaseAllocator* GetAllocatorContainingPtr(const void* ptr);
+    MemLabelIdentifier GetCorrespondingThreadLabel(MemLabelIdentifier label) const;
+
+    // Custom allocators get labels from kMemFirstCustomLabel on; kMemCustomLabelCount slots exist.
+    // When every slot is taken the request is refused: an error is reported and the result is -1.
+    MemLabelIdentifier AddCustomAllocator(BaseAllocator* allocator);
+    BaseAllocator* GetAllocatorFromCustomLabel(MemLabelIdentifier label);
+    void RemoveCustomAllocator(MemLabelIdentifier label);
+
+    int GetAllocatorCount() const { return m_AllocatorCount; }
+    BaseAllocator* GetAllocatorAtIndex(int index) const;
+    int GetAllocatorIndex(const BaseAllocator* allocator) const;
+    const char* GetAllocatorName(int index) const;
+
+    size_t GetTotalAllocatedMemory();
+    size_t GetTotalReservedMemory();
+    size_t GetTotalUnusedReservedMemory();
+    size_t GetTempAllocatorSize();
+    bool SetTempAllocatorRequestedSize(size_t size);
+
+    void OutOfMemoryError(size_t size, size_t align, MemLabelIdentifier label, int line, const char* file);
+
+    bool IsReady() const { return m_AllocatorsReady; }
+    bool IsMainThreadInitialized() const { return m_MainThreadInitialized; }
+    BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
+
+private:
+    struct LabelRoute
+    {
+        BaseAllocator* allocator;
+        MemLabelIdentifier threadLabel; // 0 = the label itself
+    };
+
+    int RegisterAllocator(BaseAllocator* allocator, BaseAllocator* mainPart, BaseAllocator* threadPart);
+    void BuildAllocatorSet();
+    void BuildSystemHeapAllocatorSet();
+    void RouteLabel(MemLabelIdentifier label, BaseAllocator* allocator) { m_Routes[label].allocator = allocator; }
+    BaseAllocator* FindOwner(const void* ptr);
+    bool OverflowCheck(size_t size, size_t align, int options);
+
+    int m_AllocatorCount = 0;
+    bool m_MainThreadInitialized = false;
+    bool m_AllocatorsReady = false;
+    TLSAllocator* m_TempAllocatorFront = nullptr;
+    BaseAllocator* m_FallbackAllocator = nullptr;
+    BaseAllocator* m_Allocators[kMaxAllocators] = {};
+    BaseAllocator* m_MainParts[kMaxAllocators] = {};
+    BaseAllocator* m_ThreadParts[kMaxAllocators] = {};
+    Mutex m_CustomLock;
+    std::uint64_t m_CustomSlots[kMemCustomLabelCount];
+    std::uint64_t m_FreeSlotHead = 0;
+    LabelRoute m_Routes[kMemRegularLabelCount] = {};
+};
+
+// The manager, built on first call.
+MemoryManager& GetMemoryManager();

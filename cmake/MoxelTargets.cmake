@@ -1,0 +1,71 @@
+# Shared compile settings and the helpers that turn a subsystem's folders into one static
+# library and one GoogleTest executable.
+
+set(MOXEL_WARNING_FLAGS -Wall -Wextra)
+if(MOXEL_WERROR)
+  list(APPEND MOXEL_WARNING_FLAGS -Werror)
+endif()
+
+# 16-byte compare-exchange for the lock-free containers.
+add_compile_options(-mcx16)
+
+if(MOXEL_SANITIZER STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(MOXEL_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT MOXEL_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "MOXEL_SANITIZER must be empty, 'address' or 'thread', not '${MOXEL_SANITIZER}'")
+endif()
+
+# Sources of a subsystem folder: every .cpp below it except those in Tests/ folders.
+function(moxel_folder_sources out_var folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.c")
+  list(FILTER sources EXCLUDE REGEX "/Tests/")
+  set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
+
+function(moxel_folder_tests out_var folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*/Tests/*.cpp" "${folder}/Tests/*.cpp")
+  set(${out_var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# moxel_subsystem(NAME <lib> FOLDERS <dirs...> [DEPENDS <libs...>])
+# One static library made of the folders' sources, linked to the libraries it needs.
+function(moxel_subsystem)
+  cmake_parse_arguments(ARG "" "NAME" "FOLDERS;DEPENDS" ${ARGN})
+  set(all_sources)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    moxel_folder_sources(sources "${folder}")
+    list(APPEND all_sources ${sources})
+  endforeach()
+  add_library(${ARG_NAME} STATIC ${all_sources})
+  target_include_directories(${ARG_NAME} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_compile_options(${ARG_NAME} PRIVATE ${MOXEL_WARNING_FLAGS})
+  if(ARG_DEPENDS)
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# moxel_subsystem_tests(NAME <exe> FOLDERS <dirs...> LIBS <libs...>)
+# One GoogleTest executable of the folders' Tests/ sources, registered with CTest.
+function(moxel_subsystem_tests)
+  cmake_parse_arguments(ARG "" "NAME" "FOLDERS;LIBS" ${ARGN})
+  if(NOT MOXEL_BUILD_TESTS)
+    return()
+  endif()
+  set(all_sources)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    moxel_folder_tests(sources "${folder}")
+    list(APPEND all_sources ${sources})
+  endforeach()
+  if(NOT all_sources)
+    return()
+  endif()
+  add_executable(${ARG_NAME} ${all_sources})
+  target_compile_options(${ARG_NAME} PRIVATE ${MOXEL_WARNING_FLAGS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} MoxelTestMain GTest::gtest)
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
+endfunction()
