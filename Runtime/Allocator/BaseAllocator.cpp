@@ -44,7 +44,8 @@ void* LowLevelCallocate(size_t count, size_t size)
     size_t total = 0;
     if (__builtin_mul_overflow(count, size, &total))
     {
-        ReportLogMessage("Overflow in memory allocator.", 0, "", __LINE__, kLogModeRegistrationError, 0, 0, 0);
+        ReportLogMessage("Overflow in memory allocator.", 0, "", __LINE__, kLogModeRegistrationError, 0, 0,
+                         0);
         return nullptr;
     }
     void* block = LowLevelAllocate(total);

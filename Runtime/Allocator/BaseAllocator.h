@@ -71,7 +71,7 @@ protected:
 };
 
 // Low-level system allocation: the memory that allocators reserve and their own records.
-void* LowLevelAllocate(size_t size);                 // memalign with alignment 16
-void* LowLevelReallocate(void* ptr, size_t size);    // realloc
-void LowLevelFree(void* ptr, size_t size);           // free; the size is informational
-void* LowLevelCallocate(size_t count, size_t size);  // zero-filled; an overflowing product is reported, null
+void* LowLevelAllocate(size_t size);                // memalign with alignment 16
+void* LowLevelReallocate(void* ptr, size_t size);   // realloc
+void LowLevelFree(void* ptr, size_t size);          // free; the size is informational
+void* LowLevelCallocate(size_t count, size_t size); // zero-filled; an overflowing product is reported, null

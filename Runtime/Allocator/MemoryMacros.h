@@ -10,7 +10,8 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 
-void* AllocateWithLabel(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line);
+void* AllocateWithLabel(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file,
+                        int line);
 void* AllocateZeroedWithLabel(size_t count, size_t size, size_t align, MemLabelIdentifier label, int options,
                               const char* file, int line);
 void* ReallocateWithLabel(void* ptr, size_t size, size_t align, MemLabelIdentifier label, int options,
@@ -21,11 +22,13 @@ void* NewWithLabel(size_t size, MemLabelIdentifier label, size_t align, const ch
 
 constexpr size_t kDefaultMemoryAlignment = 16;
 
-#define MOXEL_MALLOC(label, size) AllocateWithLabel((size), kDefaultMemoryAlignment, (label), kAllocDefault, "", __LINE__)
-#define MOXEL_MALLOC_ALIGNED(label, size, align) AllocateWithLabel((size), (align), (label), kAllocDefault, "", __LINE__)
-#define MOXEL_MALLOC_NULL(label, size) \
+#define MOXEL_MALLOC(label, size)                                                                            \
+    AllocateWithLabel((size), kDefaultMemoryAlignment, (label), kAllocDefault, "", __LINE__)
+#define MOXEL_MALLOC_ALIGNED(label, size, align)                                                             \
+    AllocateWithLabel((size), (align), (label), kAllocDefault, "", __LINE__)
+#define MOXEL_MALLOC_NULL(label, size)                                                                       \
     AllocateWithLabel((size), kDefaultMemoryAlignment, (label), kAllocNullOnFailure, "", __LINE__)
-#define MOXEL_REALLOC_ALIGNED(label, ptr, size, align) \
+#define MOXEL_REALLOC_ALIGNED(label, ptr, size, align)                                                       \
     ReallocateWithLabel((ptr), (size), (align), (label), kAllocDefault, "", __LINE__)
 #define MOXEL_FREE(label, ptr) FreeWithLabel((ptr), (label))
 

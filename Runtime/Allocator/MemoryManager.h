@@ -15,7 +15,11 @@
 #include "Runtime/Threads/Mutex.h"
 
 class BaseAllocator;
+class StackAllocator;
 class TLSAllocator;
+
+// What AddCustomAllocator returns when every custom slot is taken.
+constexpr MemLabelIdentifier kMemInvalidCustomLabel = static_cast<MemLabelIdentifier>(-1);
 
 class MemoryManager
 {
@@ -26,7 +30,8 @@ public:
 
     MemoryManager();
 
-    void* Allocate(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line);
+    void* Allocate(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file,
+                   int line);
     void* Reallocate(void* ptr, size_t size, size_t align, MemLabelIdentifier label, int options,
                      const char* file, int line);
     void Deallocate(void* ptr, MemLabelIdentifier label);
@@ -44,7 +49,8 @@ public:
     MemLabelIdentifier GetCorrespondingThreadLabel(MemLabelIdentifier label) const;
 
     // Custom allocators get labels from kMemFirstCustomLabel on; kMemCustomLabelCount slots exist.
-    // When every slot is taken the request is refused: an error is reported and the result is -1.
+    // When every slot is taken the request is refused: an error is reported and the result is
+    // kMemInvalidCustomLabel.
     MemLabelIdentifier AddCustomAllocator(BaseAllocator* allocator);
     BaseAllocator* GetAllocatorFromCustomLabel(MemLabelIdentifier label);
     void RemoveCustomAllocator(MemLabelIdentifier label);
@@ -74,9 +80,18 @@ private:
     };
 
     int RegisterAllocator(BaseAllocator* allocator, BaseAllocator* mainPart, BaseAllocator* threadPart);
+    // Builds the allocator set and marks the manager ready (steps shared by the main thread's
+    // initialisation and a main thread's first ThreadInitialize).
+    void InitializeAllocatorSet();
     void BuildAllocatorSet();
+    StackAllocator* CreateStackAllocator(size_t blockSize);
+    template <class Query>
+    size_t SumOverAllocators(Query query);
     void BuildSystemHeapAllocatorSet();
-    void RouteLabel(MemLabelIdentifier label, BaseAllocator* allocator) { m_Routes[label].allocator = allocator; }
+    void RouteLabel(MemLabelIdentifier label, BaseAllocator* allocator)
+    {
+        m_Routes[label].allocator = allocator;
+    }
     BaseAllocator* FindOwner(const void* ptr);
     bool OverflowCheck(size_t size, size_t align, int options);
 

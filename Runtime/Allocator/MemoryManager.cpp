@@ -1,0 +1,645 @@
+#include "Runtime/Allocator/MemoryManager.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <new>
+
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/SystemHeapAllocator.h"
+#include "Runtime/Allocator/TemporaryAllocators.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/ThreadIdentity.h"
+
+namespace
+{
+constexpr size_t kArenaAlignment = 64;
+
+constexpr size_t ArenaSlot(size_t size)
+{
+    return (size + kArenaAlignment - 1) & ~(kArenaAlignment - 1);
+}
+
+// The arena holds exactly the manager and the allocator objects it creates itself.
+#if MOXEL_SYSTEM_HEAP_ALLOCATOR
+constexpr size_t kArenaSize = ArenaSlot(sizeof(MemoryManager)) + 2 * ArenaSlot(sizeof(SystemHeapAllocator));
+#else
+constexpr size_t kHeapAllocatorCount = 1 /* fallback */ + 2 * 5 /* the parts of the five pairs */;
+constexpr size_t kArenaSize = ArenaSlot(sizeof(MemoryManager)) +
+                              kHeapAllocatorCount * ArenaSlot(sizeof(DynamicHeapAllocator)) +
+                              5 * ArenaSlot(sizeof(DualThreadAllocator)) +
+                              ArenaSlot(sizeof(ThreadsafeLinearAllocator)) + ArenaSlot(sizeof(TLSAllocator));
+#endif
+
+alignas(kArenaAlignment) unsigned char s_Arena[kArenaSize];
+size_t s_ArenaUsed = 0;
+
+MemoryManager* s_MemoryManager = nullptr;
+
+template <class T, class... Args>
+T* NewInArena(Args&&... args)
+{
+    const size_t slot = ArenaSlot(sizeof(T));
+    if (s_ArenaUsed + slot > kArenaSize)
+    {
+        // Nothing else is safe to call here: the allocators themselves could not be built.
+        fputs("Fatal: the memory manager's static arena is exhausted\n", stderr);
+        abort();
+    }
+    void* memory = s_Arena + s_ArenaUsed;
+    s_ArenaUsed += slot;
+    return new (memory) T(std::forward<Args>(args)...);
+}
+
+constexpr size_t kMB = 1024 * 1024;
+
+// 1 MB is the smallest pool size, so every rounded request of the default pairs is below it.
+constexpr size_t kDefaultSmallRequestThreshold = 1024;
+
+// A free custom slot holds the index of the next free slot (kMemCustomLabelCount ends the list);
+// an occupied one holds an allocator's address, which is always larger.
+bool IsFreeCustomSlotValue(std::uint64_t value)
+{
+    return value <= kMemCustomLabelCount;
+}
+
+void BuildMemoryManager()
+{
+    s_MemoryManager = NewInArena<MemoryManager>();
+}
+} // namespace
+
+MemoryManager& GetMemoryManager()
+{
+    if (s_MemoryManager == nullptr)
+        BuildMemoryManager();
+    return *s_MemoryManager;
+}
+
+MemoryManager::MemoryManager()
+{
+    for (std::uint64_t slot = 0; slot < kMemCustomLabelCount; ++slot)
+        m_CustomSlots[slot] = slot + 1;
+    m_FreeSlotHead = 0;
+#if MOXEL_SYSTEM_HEAP_ALLOCATOR
+    m_FallbackAllocator = NewInArena<SystemHeapAllocator>("ALLOC_FALLBACK");
+#else
+    m_FallbackAllocator =
+        NewInArena<DynamicHeapAllocator>(static_cast<std::uint32_t>(1 * kMB), 0, true, 0, "ALLOC_FALLBACK");
+#endif
+    for (int label = 0; label < kMemRegularLabelCount; ++label)
+        m_Routes[label] = {m_FallbackAllocator, static_cast<MemLabelIdentifier>(0)};
+}
+
+int MemoryManager::RegisterAllocator(BaseAllocator* allocator, BaseAllocator* mainPart,
+                                     BaseAllocator* threadPart)
+{
+    if (m_AllocatorCount >= kMaxAllocators)
+    {
+        fputs("Fatal: more allocators registered than the memory manager holds\n", stderr);
+        abort();
+    }
+    const int index = m_AllocatorCount++;
+    m_Allocators[index] = allocator;
+    m_MainParts[index] = mainPart;
+    m_ThreadParts[index] = threadPart;
+    return index;
+}
+
+void MemoryManager::BuildAllocatorSet()
+{
+    auto makePair = [this](const char* name, const char* mainName, const char* threadName, size_t mainPool,
+                           size_t threadPool, size_t threshold)
+    {
+        auto* mainPart = NewInArena<DynamicHeapAllocator>(static_cast<std::uint32_t>(mainPool), threshold,
+                                                          false, 0, mainName);
+        auto* threadPart = NewInArena<DynamicHeapAllocator>(static_cast<std::uint32_t>(threadPool), threshold,
+                                                            true, 0, threadName);
+        auto* pair = NewInArena<DualThreadAllocator>(name, 0, mainPart, threadPart);
+        RegisterAllocator(pair, mainPart, threadPart);
+        return pair;
+    };
+
+    DualThreadAllocator* defaultAllocator =
+        makePair("ALLOC_DEFAULT", "ALLOC_DEFAULT_MAIN", "ALLOC_DEFAULT_THREAD", 4 * kMB, 1 * kMB,
+                 kDefaultSmallRequestThreshold);
+    for (int label = 0; label < kMemRegularLabelCount; ++label)
+        RouteLabel(static_cast<MemLabelIdentifier>(label), defaultAllocator);
+
+    auto* jobAllocator =
+        NewInArena<ThreadsafeLinearAllocator>(static_cast<int>(1 * kMB), 64, "ALLOC_TEMP_JOB");
+    RegisterAllocator(jobAllocator, nullptr, nullptr);
+    RouteLabel(kMemTempJobAlloc, jobAllocator);
+
+    DualThreadAllocator* gfx =
+        makePair("ALLOC_GFX", "ALLOC_GFX_MAIN", "ALLOC_GFX_THREAD", 4 * kMB, 1 * kMB, 0);
+    for (MemLabelIdentifier label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+                                     kMemBatchedGeometry, kMemTexture})
+        RouteLabel(label, gfx);
+    RouteLabel(kMemGfxThread, gfx->GetThreadPart());
+
+    DualThreadAllocator* cacheObjects = makePair("ALLOC_CACHEOBJECTS", "ALLOC_CACHEOBJECTS_MAIN",
+                                                 "ALLOC_CACHEOBJECTS_THREAD", 8 * kMB, 2 * kMB, 0);
+    for (MemLabelIdentifier label : {kMemTextureCache, kMemSerialization, kMemFile})
+        RouteLabel(label, cacheObjects);
+
+    DualThreadAllocator* typeTree =
+        makePair("ALLOC_TYPETREE", "ALLOC_TYPETREE_MAIN", "ALLOC_TYPETREE_THREAD", 4 * kMB, 1 * kMB, 0);
+    RouteLabel(kMemTypeTree, typeTree);
+
+    DualThreadAllocator* profiler =
+        makePair("ALLOC_PROFILER", "ALLOC_PROFILER_MAIN", "ALLOC_PROFILER_THREAD", 4 * kMB, 4 * kMB, 0);
+    for (MemLabelIdentifier label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+        RouteLabel(label, profiler);
+
+    // Thread labels, in this order: geometry and textures share GfxThread; every label still on
+    // the default allocator (Bootstrap included) shares Thread; then Bootstrap moves to the
+    // fallback allocator.
+    for (MemLabelIdentifier label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+                                     kMemBatchedGeometry, kMemTexture})
+        m_Routes[label].threadLabel = kMemGfxThread;
+    for (int label = 0; label < kMemRegularLabelCount; ++label)
+    {
+        if (m_Routes[label].allocator == defaultAllocator)
+            m_Routes[label].threadLabel = kMemThread;
+    }
+    RouteLabel(kMemBootstrap, m_FallbackAllocator);
+}
+
+void MemoryManager::BuildSystemHeapAllocatorSet()
+{
+    auto* systemHeap = NewInArena<SystemHeapAllocator>("ALLOC_SYSTEM");
+    RegisterAllocator(systemHeap, nullptr, nullptr);
+    for (int label = 0; label < kMemRegularLabelCount; ++label)
+        RouteLabel(static_cast<MemLabelIdentifier>(label), systemHeap);
+}
+
+void MemoryManager::InitializeMainThreadAllocators()
+{
+    if (m_MainThreadInitialized)
+        return;
+    InitializeAllocatorSet();
+    if (m_TempAllocatorFront != nullptr)
+        m_TempAllocatorFront->ThreadInitialize(CreateStackAllocator(kMainThreadTempAllocatorSize));
+}
+
+void MemoryManager::InitializeAllocatorSet()
+{
+#if MOXEL_SYSTEM_HEAP_ALLOCATOR
+    BuildSystemHeapAllocatorSet();
+#else
+    BuildAllocatorSet();
+    m_TempAllocatorFront = NewInArena<TLSAllocator>("ALLOC_TEMP_THREAD");
+    RegisterAllocator(m_TempAllocatorFront, nullptr, nullptr);
+    m_Routes[kMemTempAlloc] = {m_TempAllocatorFront, kMemTempJobAlloc};
+#endif
+    m_MainThreadInitialized = true;
+    m_AllocatorsReady = true;
+}
+
+StackAllocator* MemoryManager::CreateStackAllocator(size_t blockSize)
+{
+    const MemLabelIdentifier overflowLabel =
+        CurrentThreadIsMainThread() ? kMemTempJobAlloc : kMemTempOverflow;
+    return MOXEL_NEW(StackAllocator, kMemManager, blockSize, overflowLabel, "ALLOC_TEMP_THREAD");
+}
+
+void MemoryManager::ThreadInitialize(size_t tempAllocatorSize)
+{
+    if (!m_MainThreadInitialized && CurrentThreadIsMainThread())
+        InitializeAllocatorSet();
+    if (m_TempAllocatorFront == nullptr)
+        return;
+    StackAllocator* stackAllocator = CreateStackAllocator(tempAllocatorSize);
+    if (stackAllocator != nullptr)
+        m_TempAllocatorFront->ThreadInitialize(stackAllocator);
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    for (int index = 0; index < m_AllocatorCount; ++index)
+        m_Allocators[index]->ThreadCleanup();
+}
+
+void MemoryManager::FrameMaintenance(bool cleanup)
+{
+    for (int index = 0; index < m_AllocatorCount; ++index)
+        m_Allocators[index]->FrameMaintenance(cleanup);
+}
+
+void MemoryManager::TempAllocatorFrameMaintenance()
+{
+    if (m_TempAllocatorFront != nullptr)
+        m_TempAllocatorFront->FrameMaintenance(false);
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemLabelIdentifier label)
+{
+    if (label >= kMemFirstCustomLabel)
+        return GetAllocatorFromCustomLabel(label);
+    if (label < 0)
+        return nullptr;
+    return m_Routes[label].allocator;
+}
+
+MemLabelIdentifier MemoryManager::GetCorrespondingThreadLabel(MemLabelIdentifier label) const
+{
+    if (label >= kMemRegularLabelCount || label < 0)
+        return label;
+    const MemLabelIdentifier threadLabel = m_Routes[label].threadLabel;
+    return threadLabel == 0 ? label : threadLabel;
+}
+
+bool MemoryManager::OverflowCheck(size_t size, size_t align, int options)
+{
+    const size_t mask = (align - 1) | 15;
+    if (size <= SIZE_MAX - mask - 65537)
+        return true;
+    const bool nullOnFailure = (options & kAllocNullOnFailure) != 0;
+    ReportLogMessage("Overflow in memory allocator.", 0, "", __LINE__,
+                     nullOnFailure ? kLogModeWarning : kLogModeRegistrationError, 0, 0, 0);
+    return false;
+}
+
+static size_t RoundAlignment(size_t align)
+{
+    return ((align - 1) | 15) + 1;
+}
+
+void* MemoryManager::Allocate(size_t size, size_t align, MemLabelIdentifier label, int options,
+                              const char* file, int line)
+{
+    if (size == 0)
+        size = 1;
+    if (!OverflowCheck(size, align, options))
+        return nullptr;
+    align = RoundAlignment(align);
+
+    if (!m_AllocatorsReady)
+        return m_FallbackAllocator->Allocate(size, static_cast<int>(align));
+
+    void* block = nullptr;
+    if (label == kMemTempAlloc && m_TempAllocatorFront != nullptr)
+    {
+        block = m_TempAllocatorFront->Allocate(size, static_cast<int>(align));
+        if (block == nullptr)
+            return Allocate(size, align, kMemTempOverflow, options, file, line);
+        return block;
+    }
+
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator == nullptr)
+    {
+        ReportLogMessage("Allocation under a memory label that has no allocator.", 0, "", __LINE__,
+                         kLogModeError, 0, 0, 0);
+        return nullptr;
+    }
+    block = allocator->Allocate(size, static_cast<int>(align));
+    if (block == nullptr && (options & kAllocNullOnFailure) == 0)
+        OutOfMemoryError(size, align, label, line, file);
+    return block;
+}
+
+void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
+{
+    if (ptr == nullptr)
+        return;
+
+    if (!m_AllocatorsReady)
+    {
+        if (BaseAllocator* owner = FindOwner(ptr))
+            owner->Deallocate(ptr);
+        return;
+    }
+
+    if (label > kMemTempOverflow)
+    {
+        BaseAllocator* allocator = GetAllocator(label);
+        if (allocator == nullptr || !allocator->TryDeallocate(ptr))
+            DeallocateByPointer(ptr);
+        return;
+    }
+
+    if (label == kMemTempAlloc && m_TempAllocatorFront != nullptr)
+    {
+        if (!m_TempAllocatorFront->TryDeallocate(ptr))
+            GetAllocator(kMemTempOverflow)->Deallocate(ptr);
+        return;
+    }
+
+    GetAllocator(label)->Deallocate(ptr);
+}
+
+BaseAllocator* MemoryManager::FindOwner(const void* ptr)
+{
+    for (int index = 0; index < m_AllocatorCount; ++index)
+    {
+        BaseAllocator* allocator = m_Allocators[index];
+        if (allocator != nullptr && allocator->IsAssigned() && allocator->Contains(ptr))
+            return allocator;
+    }
+    return GetAllocatorContainingPtr(ptr);
+}
+
+void MemoryManager::DeallocateByPointer(void* ptr)
+{
+    if (ptr == nullptr)
+        return;
+    if (BaseAllocator* owner = FindOwner(ptr))
+    {
+        owner->Deallocate(ptr);
+        return;
+    }
+    // No engine allocator owns it: it came from the system heap directly.
+    if (m_AllocatorsReady)
+        free(ptr);
+}
+
+void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelIdentifier label, int options,
+                                const char* file, int line)
+{
+    if (ptr == nullptr)
+        return Allocate(size, align, label, options, file, line);
+    if (size == 0)
+    {
+        Deallocate(ptr, label);
+        return nullptr;
+    }
+    if (!OverflowCheck(size, align, options))
+        return nullptr;
+    align = RoundAlignment(align);
+    const bool reportFailure = (options & kAllocNullOnFailure) == 0;
+
+    if (!m_AllocatorsReady)
+        return m_FallbackAllocator->Reallocate(ptr, size, static_cast<int>(align));
+
+    if (label <= kMemTempOverflow && label >= 0)
+    {
+        void* block = nullptr;
+        if (label == kMemTempAlloc && m_TempAllocatorFront != nullptr)
+        {
+            // A thread without a stack allocator only ever held temporary overflow blocks.
+            if (!m_TempAllocatorFront->IsAssigned())
+                return Reallocate(ptr, size, align, kMemTempOverflow, options, file, line);
+            block = m_TempAllocatorFront->Reallocate(ptr, size, static_cast<int>(align));
+        }
+        else
+        {
+            block = GetAllocator(label)->Reallocate(ptr, size, static_cast<int>(align));
+        }
+        if (block == nullptr && reportFailure)
+            OutOfMemoryError(size, align, label, line, file);
+        return block;
+    }
+
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator != nullptr && allocator->Contains(ptr))
+    {
+        void* block = allocator->Reallocate(ptr, size, static_cast<int>(align));
+        if (block == nullptr && reportFailure)
+            OutOfMemoryError(size, align, label, line, file);
+        return block;
+    }
+
+    // The block lives in another allocator than the label's: move it.
+    void* block = Allocate(size, align, label, options, file, line);
+    if (block == nullptr)
+        return nullptr;
+    BaseAllocator* owner = FindOwner(ptr);
+    const size_t oldSize = owner != nullptr ? owner->GetPtrSize(ptr) : malloc_usable_size(ptr);
+    memcpy(block, ptr, oldSize < size ? oldSize : size);
+    DeallocateByPointer(ptr);
+    return block;
+}
+
+BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr)
+{
+    if (m_FallbackAllocator->Contains(ptr))
+        return m_FallbackAllocator;
+    {
+        Mutex::AutoLock lock(m_CustomLock);
+        for (std::uint64_t value : m_CustomSlots)
+        {
+            if (IsFreeCustomSlotValue(value))
+                continue;
+            auto* allocator = reinterpret_cast<BaseAllocator*>(value);
+            if (allocator->Contains(ptr))
+                return allocator;
+        }
+    }
+    if (m_TempAllocatorFront != nullptr && m_TempAllocatorFront->Contains(ptr))
+        return m_TempAllocatorFront;
+    return nullptr;
+}
+
+MemLabelIdentifier MemoryManager::AddCustomAllocator(BaseAllocator* allocator)
+{
+    Mutex::AutoLock lock(m_CustomLock);
+    if (m_FreeSlotHead >= kMemCustomLabelCount)
+    {
+        ReportLogMessage("No custom memory label is left: every custom allocator slot is taken.", 0, "",
+                         __LINE__, kLogModeError, 0, 0, 0);
+        return kMemInvalidCustomLabel;
+    }
+    const std::uint64_t slot = m_FreeSlotHead;
+    m_FreeSlotHead = m_CustomSlots[slot];
+    m_CustomSlots[slot] = reinterpret_cast<std::uint64_t>(allocator);
+    return static_cast<MemLabelIdentifier>(kMemFirstCustomLabel + static_cast<int>(slot));
+}
+
+BaseAllocator* MemoryManager::GetAllocatorFromCustomLabel(MemLabelIdentifier label)
+{
+    const int slot = label - kMemFirstCustomLabel;
+    if (slot < 0 || slot >= kMemCustomLabelCount)
+        return nullptr;
+    Mutex::AutoLock lock(m_CustomLock);
+    const std::uint64_t value = m_CustomSlots[slot];
+    return IsFreeCustomSlotValue(value) ? nullptr : reinterpret_cast<BaseAllocator*>(value);
+}
+
+void MemoryManager::RemoveCustomAllocator(MemLabelIdentifier label)
+{
+    const int slot = label - kMemFirstCustomLabel;
+    Mutex::AutoLock lock(m_CustomLock);
+    // Freeing a slot twice would link it into the free list twice and hand one label out twice.
+    if (slot < 0 || slot >= kMemCustomLabelCount || IsFreeCustomSlotValue(m_CustomSlots[slot]))
+    {
+        ReportLogMessage("Removing a custom memory label that has no allocator.", 0, "", __LINE__,
+                         kLogModeError, 0, 0, 0);
+        return;
+    }
+    m_CustomSlots[slot] = m_FreeSlotHead;
+    m_FreeSlotHead = static_cast<std::uint64_t>(slot);
+}
+
+BaseAllocator* MemoryManager::GetAllocatorAtIndex(int index) const
+{
+    return index >= 0 && index < m_AllocatorCount ? m_Allocators[index] : nullptr;
+}
+
+int MemoryManager::GetAllocatorIndex(const BaseAllocator* allocator) const
+{
+    for (int index = 0; index < m_AllocatorCount; ++index)
+    {
+        if (m_Allocators[index] == allocator)
+            return index;
+    }
+    return m_AllocatorCount;
+}
+
+const char* MemoryManager::GetAllocatorName(int index) const
+{
+    if (index < 0 || index >= m_AllocatorCount)
+        return "Custom";
+    return m_Allocators[index]->GetName();
+}
+
+template <class Query>
+size_t MemoryManager::SumOverAllocators(Query query)
+{
+    size_t total = 0;
+    for (int index = 0; index < m_AllocatorCount; ++index)
+        total += query(*m_Allocators[index]);
+    Mutex::AutoLock lock(m_CustomLock);
+    for (std::uint64_t value : m_CustomSlots)
+    {
+        if (!IsFreeCustomSlotValue(value))
+            total += query(*reinterpret_cast<BaseAllocator*>(value));
+    }
+    return total;
+}
+
+size_t MemoryManager::GetTotalAllocatedMemory()
+{
+    return SumOverAllocators([](const BaseAllocator& allocator)
+                             { return allocator.GetAllocatedMemorySize(); });
+}
+
+size_t MemoryManager::GetTotalReservedMemory()
+{
+    return SumOverAllocators([](const BaseAllocator& allocator)
+                             { return allocator.GetReservedMemorySize(); });
+}
+
+size_t MemoryManager::GetTotalUnusedReservedMemory()
+{
+    return GetTotalReservedMemory() - GetTotalAllocatedMemory();
+}
+
+size_t MemoryManager::GetTempAllocatorSize()
+{
+    if (m_TempAllocatorFront == nullptr)
+        return 0;
+    StackAllocator* stackAllocator = m_TempAllocatorFront->GetCurrentAllocator();
+    return stackAllocator != nullptr ? stackAllocator->GetBlockSize() : 0;
+}
+
+bool MemoryManager::SetTempAllocatorRequestedSize(size_t size)
+{
+    if (m_TempAllocatorFront == nullptr || size < kMinimumTempAllocatorRequest)
+        return false;
+    StackAllocator* stackAllocator = m_TempAllocatorFront->GetCurrentAllocator();
+    if (stackAllocator == nullptr)
+        return false;
+    stackAllocator->RequestSize(size);
+    return true;
+}
+
+void MemoryManager::OutOfMemoryError(size_t size, size_t align, MemLabelIdentifier label, int line,
+                                     const char* file)
+{
+    constexpr size_t kReportBufferSize = 32768;
+    constexpr size_t kStackBufferSize = 512;
+    static const char kShortReport[] = "Could not allocate memory: System out of memory!\n";
+
+    char stackBuffer[kStackBufferSize];
+    char* heapBuffer = static_cast<char*>(
+        AllocateWithLabel(kReportBufferSize, 16, kMemTempAlloc, kAllocNullOnFailure, "", __LINE__));
+    char* buffer = heapBuffer != nullptr ? heapBuffer : stackBuffer;
+    const size_t capacity = heapBuffer != nullptr ? kReportBufferSize : kStackBufferSize;
+
+    const int written = snprintf(
+        buffer, capacity,
+        "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %zu alignment. "
+        "MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
+        size, align, GetMemoryLabelName(label), line, file != nullptr ? file : "");
+    if (written < 0 || static_cast<size_t>(written) >= capacity)
+    {
+        LogPrintf("%s", kShortReport);
+        ReportLogMessage(kShortReport, 0, "", __LINE__, kLogModeOutOfMemory, 0, 0, 0);
+        FreeWithLabel(heapBuffer, kMemTempAlloc);
+        return;
+    }
+
+    if (heapBuffer != nullptr)
+    {
+        size_t used = static_cast<size_t>(written);
+        if (capacity - used > 16)
+        {
+            static const char kOverviewTitle[] = "Memory overview\n\n";
+            memcpy(buffer + used, kOverviewTitle, sizeof(kOverviewTitle));
+            used += sizeof(kOverviewTitle) - 1;
+            for (int index = 0; index < m_AllocatorCount; ++index)
+            {
+                const BaseAllocator* allocator = m_Allocators[index];
+                if (allocator == nullptr)
+                    continue;
+                char lineBuffer[256];
+                const int lineLength = snprintf(
+                    lineBuffer, sizeof(lineBuffer), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+                    allocator->GetName(), allocator->GetAllocatedMemorySize(),
+                    allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
+                if (lineLength < 0 || lineLength > 255)
+                    continue;
+                if (used + static_cast<size_t>(lineLength) + 1 > capacity)
+                    break;
+                memcpy(buffer + used, lineBuffer, static_cast<size_t>(lineLength) + 1);
+                used += static_cast<size_t>(lineLength);
+            }
+        }
+    }
+
+    LogPrintf("%s", buffer);
+    ReportLogMessage(buffer, 0, "", __LINE__, kLogModeOutOfMemory, 0, 0, 0);
+    FreeWithLabel(heapBuffer, kMemTempAlloc);
+}
+
+// The free entry points; each builds the manager on first use.
+
+void* AllocateWithLabel(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file,
+                        int line)
+{
+    return GetMemoryManager().Allocate(size, align, label, options, file, line);
+}
+
+void* NewWithLabel(size_t size, MemLabelIdentifier label, size_t align, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, align, label, kAllocDefault, file, line);
+}
+
+void* AllocateZeroedWithLabel(size_t count, size_t size, size_t align, MemLabelIdentifier label, int options,
+                              const char* file, int line)
+{
+    size_t total = 0;
+    if (__builtin_mul_overflow(count, size, &total))
+        total = SIZE_MAX; // refused by the manager's size overflow test
+    void* block = GetMemoryManager().Allocate(total, align, label, options, file, line);
+    if (block != nullptr)
+        memset(block, 0, total);
+    return block;
+}
+
+void* ReallocateWithLabel(void* ptr, size_t size, size_t align, MemLabelIdentifier label, int options,
+                          const char* file, int line)
+{
+    return GetMemoryManager().Reallocate(ptr, size, align, label, options, file, line);
+}
+
+void FreeWithLabel(void* ptr, MemLabelIdentifier label)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
