@@ -7,6 +7,18 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 
+// Tests of out-of-memory handling need a failed request to come back as null, as the system heap
+// does, rather than the sanitizer stopping the process.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
 int main(int argc, char** argv)
 {
     SetMainThreadIdentity(GetCurrentThreadIdentity());
