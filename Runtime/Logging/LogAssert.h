@@ -51,23 +51,44 @@ struct LogMessageRecord
     const char* file;               // "" when not given
     std::int32_t line;
     std::int32_t mode;
-    std::int32_t instanceID;        // object concerned; 0 = none
+    std::int32_t instanceID; // object concerned; 0 = none
     std::int32_t identifier;
     std::uint64_t extra;
 };
 
 LogType GetLogTypeFromMode(int mode);
 
+// Reports one entry: attaches a native stack trace when the log type's stack-trace type is Full
+// (unless mode has kLogModeNoStackTrace), then dispatches it. Null texts count as empty. The
+// message is text, never a format.
 void ReportLogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID,
                       int identifier, std::uint64_t extra);
-// The dispatcher alone, for records that already carry their stack traces (managed exceptions).
+// The dispatcher alone, for records that already carry their stack traces (managed exceptions):
+// the logMessage callbacks first, then the printers, then the decorated entry on the log output.
+// A null trace pointer means "no trace" and keeps a one-line entry on one line.
 void DispatchLogMessage(const LogMessageRecord& record);
 
+// Console text, written to the log output with log type kLogTypeConsole.
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Formats to the log output (LogOutput.h) and flushes it.
 void LogWriteV(int logType, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
-// Prints a long multi-line text one "%s\n" per line; maxLineLength -1 means 1,023.
+// Prints a long multi-line text one "%s\n" per line, skipping blank lines and cutting lines longer
+// than maxLineLength characters into pieces; -1 means 1,023, other values below 1 are reported.
 void LogPrintLongText(const char* text, int maxLineLength);
 
+// Log printers receive the short form of every report (message, error number, "Assertion failed: ")
+// with a fresh argument list each; the cleaned log file is one. The list is built on first use
+// under the Log label. Printers are called one report at a time and must not wait for other
+// threads. AddLogPrinter is false when the list could not grow; removing an unknown printer does
+// nothing. CleanupLogPrinters frees the list at engine shutdown; later reports still reach the
+// log output.
+using LogPrinter = bool (*)(int logType, const char* format, va_list args);
+bool AddLogPrinter(LogPrinter printer);
+void RemoveLogPrinter(LogPrinter printer);
+void CleanupLogPrinters();
+
+// The stack-trace type (StackTraceLogType) of each LogType, process-wide. Initially ScriptOnly for
+// every type but log, which is None. Out-of-range types or values are reported and change nothing.
 void SetAllStackTraceLogTypes(int value);
 void SetStackTraceLogType(int logType, int value);
 int GetStackTraceLogType(int logType);
@@ -77,5 +98,5 @@ int GetStackTraceLogType(int logType);
 #define WarningString(message) MOXEL_REPORT(message, kLogModeWarning)
 #define LogString(message) MOXEL_REPORT(message, kLogModeLog)
 #define AssertString(message) MOXEL_REPORT(message, kLogModeAssert)
-#define ErrorStringObject(message, instanceID) \
+#define ErrorStringObject(message, instanceID)                                                               \
     ReportLogMessage((message), 0, __FILE__, __LINE__, kLogModeError, (instanceID), 0, 0)
