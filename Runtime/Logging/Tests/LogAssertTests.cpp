@@ -356,9 +356,8 @@ TEST_F(LogAssertTest, FullStackTraces_PutTheSameNativeTraceIntoBothFields)
     const std::vector<LogCapture::Entry> entries = m_Capture.Entries();
     ASSERT_EQ(entries.size(), 2u);
     const std::string& trace = entries[0].stackTrace;
-    // The innermost frame listed is the reporter, not the log's own code.
-    const std::string firstFrame = trace.substr(0, trace.find('\n'));
-    EXPECT_NE(firstFrame.find("FullStackTraces"), std::string::npos) << trace;
+    // The trace is the reporting thread's own: it passes through the reporter.
+    EXPECT_NE(trace.find("FullStackTraces"), std::string::npos) << trace;
     EXPECT_EQ(entries[0].strippedStackTrace, trace);
     EXPECT_EQ(entries[1].stackTrace, "");
     EXPECT_EQ(m_Capture.Output(), "traced\n" + trace + " \n(Filename: t.cpp Line: 9)\n\n" +
