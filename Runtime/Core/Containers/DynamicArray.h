@@ -415,6 +415,8 @@ private:
     {
         if (index > m_Size || count > max_size() - m_Size)
             return false;
+        if (count == 0)
+            return MakeOwned();
         if (!Grow(m_Size + count))
             return false;
         if constexpr (std::is_trivially_copyable_v<T>)

@@ -82,7 +82,8 @@ public:
         {
             // src can still overlap the buffer beyond the current size.
             CharT* owned = const_cast<CharT*>(text);
-            std::memmove(owned, src, len * sizeof(CharT));
+            if (len != 0)
+                std::memmove(owned, src, len * sizeof(CharT));
             SetSizeAndTerminate(len);
             return owned;
         }
@@ -285,11 +286,6 @@ public:
     {
         append(count, c);
     }
-    basic_string(const_iterator first, const_iterator last, MemLabelIdentifier label = kMemString)
-        : Storage(label)
-    {
-        Storage::Assign(first, last > first ? static_cast<size_t>(last - first) : 0);
-    }
     // A copy keeps the label of the string copied; referenced text stays shared.
     basic_string(const basic_string& other) : Storage(other.GetMemoryLabel()) { Storage::CopyFrom(other); }
     basic_string(const basic_string& other, MemLabelIdentifier label) : Storage(label)
@@ -322,11 +318,6 @@ public:
     }
     basic_string& assign(const CharT* s) { return assign(s, s != nullptr ? traits_type::length(s) : 0); }
     basic_string& assign(const basic_string& other) { return *this = other; }
-    basic_string& assign(const_iterator first, const_iterator last)
-    {
-        return assign(first, last > first ? static_cast<size_t>(last - first) : 0);
-    }
-
     const CharT* c_str() const { return Storage::GetText(); }
     const CharT* data() const { return Storage::GetText(); }
     // Writable text; referenced text is first copied into the string's own storage.
@@ -393,10 +384,6 @@ public:
         traits_type::assign(text + oldSize, count, c);
         Storage::SetSizeAndTerminate(oldSize + count);
         return *this;
-    }
-    basic_string& append(const_iterator first, const_iterator last)
-    {
-        return append(first, last > first ? static_cast<size_t>(last - first) : 0);
     }
     void push_back(CharT c) { append(1, c); }
     void pop_back()
