@@ -13,6 +13,7 @@
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
@@ -23,8 +24,13 @@ constexpr bool kSystemHeapBuild = false;
 #endif
 
 #define SKIP_IN_SYSTEM_HEAP_BUILD()                                                                          \
-    if (kSystemHeapBuild)                                                                                    \
-    GTEST_SKIP() << "every label is served by the system heap in this build"
+    do                                                                                                       \
+    {                                                                                                        \
+        if (kSystemHeapBuild)                                                                                \
+        {                                                                                                    \
+            GTEST_SKIP() << "every label is served by the system heap in this build";                        \
+        }                                                                                                    \
+    } while (false)
 
 // Made by a static constructor, before the test entry point initialises the allocators.
 void* const s_BlockFromBeforeStartup = AllocateWithLabel(200, 16, kMemDefault, kAllocDefault, "", __LINE__);
@@ -67,19 +73,53 @@ TEST(MemoryManager, AlignmentIsRaisedToSixteenAndLargerOnesAreKept)
     }
 }
 
-TEST(MemoryManager, SizesThatWouldOverflowAreRefused)
+TEST(MemoryManager, SizesThatWouldOverflowAreRefusedAndReported)
 {
-    const size_t tooLarge = SIZE_MAX - 65537 - 15 + 1;
-    EXPECT_EQ(AllocateWithLabel(tooLarge, 16, kMemDefault, kAllocNullOnFailure, "", __LINE__), nullptr);
-    EXPECT_EQ(AllocateWithLabel(SIZE_MAX, 64, kMemTempAlloc, kAllocNullOnFailure, "", __LINE__), nullptr);
+    struct Case
+    {
+        size_t size;
+        size_t align;
+        MemLabelIdentifier label;
+        int options;
+        int expectedMode;
+    };
+    const size_t firstTooLarge = SIZE_MAX - 65537 - 15 + 1;
+    const Case cases[] = {
+        {firstTooLarge, 16, kMemDefault, kAllocDefault, kLogModeRegistrationError},
+        {firstTooLarge, 16, kMemDefault, kAllocNullOnFailure, kLogModeWarning},
+        {firstTooLarge - 48, 64, kMemTexture, kAllocDefault,
+         kLogModeRegistrationError}, // the alignment counts
+        {SIZE_MAX, 16, kMemTempAlloc, kAllocNullOnFailure, kLogModeWarning},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture capture;
+        EXPECT_EQ(AllocateWithLabel(c.size, c.align, c.label, c.options, "", __LINE__), nullptr);
+        const auto entries = capture.Entries();
+        ASSERT_EQ(entries.size(), 1u) << c.size;
+        EXPECT_EQ(entries[0].message, "Overflow in memory allocator.");
+        EXPECT_EQ(entries[0].mode, c.expectedMode);
+    }
+
+    // Just below the limit the request is not an overflow (it fails as an ordinary large request).
+    {
+        LogCapture capture;
+        EXPECT_EQ(AllocateWithLabel(firstTooLarge - 1, 16, kMemDefault, kAllocNullOnFailure, "", __LINE__),
+                  nullptr);
+        for (const auto& entry : capture.Entries())
+            EXPECT_NE(entry.message, "Overflow in memory allocator.");
+    }
+
+    LogCapture capture;
     // count x size overflowing is a size overflow too.
     EXPECT_EQ(AllocateZeroedWithLabel(SIZE_MAX / 2, 3, 16, kMemDefault, kAllocNullOnFailure, "", __LINE__),
               nullptr);
-
     void* block = AllocateWithLabel(64, 16, kMemDefault, kAllocDefault, "", __LINE__);
-    EXPECT_EQ(ReallocateWithLabel(block, tooLarge, 16, kMemDefault, kAllocNullOnFailure, "", __LINE__),
+    EXPECT_EQ(ReallocateWithLabel(block, firstTooLarge, 16, kMemDefault, kAllocNullOnFailure, "", __LINE__),
               nullptr);
     FreeWithLabel(block, kMemDefault);
+    ASSERT_EQ(capture.Entries().size(), 2u);
+    EXPECT_EQ(capture.Entries()[1].message, "Overflow in memory allocator.");
 }
 
 TEST(MemoryManager, NullFreeReallocOfNullAndReallocToZero)
@@ -253,7 +293,9 @@ TEST(MemoryManager, CustomAllocatorsGetTheirOwnLabels)
     EXPECT_TRUE(custom.Contains(block));
     EXPECT_GE(manager.GetTotalAllocatedMemory(), custom.GetAllocatedMemorySize());
     if (!kSystemHeapBuild)
+    {
         EXPECT_EQ(manager.GetAllocatorContainingPtr(block), &custom);
+    }
     FreeWithLabel(block, label);
     EXPECT_EQ(custom.GetNumberOfAllocations(), 0);
 
