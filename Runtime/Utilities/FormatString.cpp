@@ -16,11 +16,10 @@ constexpr size_t kPlaceholderStackBufferSize = 2000;
 core::string VFormatStringWithLabel(MemLabelIdentifier label, const char* format, va_list args)
 {
     char buffer[kFormatBufferSize];
-    const int written = vsnprintf(buffer, sizeof(buffer), format, args);
-    if (written < 0)
+    // vsnprintf cuts the text at kFormatBufferSize - 1 characters and always terminates it.
+    if (vsnprintf(buffer, sizeof(buffer), format, args) < 0)
         return core::string(label);
-    const size_t length = written < kFormatBufferSize ? static_cast<size_t>(written) : kFormatBufferSize - 1;
-    return core::string(buffer, length, label);
+    return core::string(buffer, label);
 }
 
 struct PlaceholderArgument

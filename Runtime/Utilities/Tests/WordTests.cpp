@@ -202,6 +202,9 @@ TEST(Word, FormatStringAndItsLimits)
     EXPECT_EQ(formatted.get_memory_label(), kMemString);
     EXPECT_TRUE(formatted.IsInline() == (formatted.size() <= 15));
 
+    // The result is the NUL-terminated text: an embedded NUL ends it.
+    EXPECT_EQ(FormatString("a%cb", 0).size(), 1u);
+
     const core::string temp = FormatTempString("%d", 7);
     EXPECT_STREQ(temp.c_str(), "7");
     EXPECT_EQ(temp.get_memory_label(), kMemTempAlloc);
