@@ -1,11 +1,95 @@
 // The player's entry point. Until the engine proper exists it brings the runtime up, exercises the
-// labelled allocators and the log, and shuts the runtime down again.
+// labelled allocators, an engine thread and the log, prints what it did, and shuts the runtime
+// down again.
 
+#include <cstring>
+
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/RuntimeStartup.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/Word.h"
 
-int main(int /*argc*/, char** /*argv*/)
+namespace
 {
+struct WorkerData
+{
+    void* mainThreadBlock; // allocated on the main thread, freed by the worker
+    size_t tempAllocatorSize;
+};
+
+void* WorkerBody(void* userData)
+{
+    auto* data = static_cast<WorkerData*>(userData);
+    data->tempAllocatorSize = GetMemoryManager().GetTempAllocatorSize();
+    void* scratch = MOXEL_MALLOC(kMemTempAlloc, 4096);
+    memset(scratch, 0, 4096);
+    MOXEL_FREE(kMemTempAlloc, scratch);
+    // A main-thread block freed here is queued and released by the main thread later.
+    MOXEL_FREE(kMemDefault, data->mainThreadBlock);
+    return nullptr;
+}
+
+void PrintAllocators(const char* heading)
+{
+    MemoryManager& manager = GetMemoryManager();
+    LogPrintf("%s\n", heading);
+    for (int index = 0; index < manager.GetAllocatorCount(); ++index)
+    {
+        const BaseAllocator* allocator = manager.GetAllocatorAtIndex(index);
+        LogPrintf("  %-20s %6d blocks  %10zu B used  %10zu B peak  %10zu B reserved\n", allocator->GetName(),
+                  allocator->GetNumberOfAllocations(), allocator->GetAllocatedMemorySize(),
+                  allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
+    }
+}
+
+void RunRuntimeExercise()
+{
+    LogPrintf("Runtime initialised: %d allocators registered, main thread temp allocator %zu B\n",
+              GetMemoryManager().GetAllocatorCount(), GetMemoryManager().GetTempAllocatorSize());
+
+    core::string greeting(kMemString);
+    greeting = FormatString("Allocated under labels %s, %s, %s and %s", GetMemoryLabelName(kMemDefault),
+                            GetMemoryLabelName(kMemTexture), GetMemoryLabelName(kMemTempJobAlloc),
+                            GetMemoryLabelName(kMemDynamicArray));
+    void* defaultBlock = MOXEL_MALLOC(kMemDefault, 1000);
+    void* textureBlock = MOXEL_MALLOC_ALIGNED(kMemTexture, 256 * 1024, 64);
+    void* jobBlock = MOXEL_MALLOC(kMemTempJobAlloc, 512);
+    dynamic_array<int> numbers(kMemDynamicArray);
+    for (int i = 0; i < 1000; ++i)
+        numbers.push_back(i);
+    ReportLogMessage(greeting.c_str(), 0, __FILE__, __LINE__, kLogModeLog, 0, 0, 0);
+    PrintAllocators("Allocators while the blocks are live:");
+
+    WorkerData workerData = {MOXEL_MALLOC(kMemDefault, 2048), 0};
+    Thread worker;
+    worker.SetName("MoxelRuntimeExercise");
+    if (worker.Run(WorkerBody, &workerData))
+        worker.WaitForExit(false);
+    LogPrintf("Worker thread ran with a %zu B temp allocator and freed a main-thread block\n",
+              workerData.tempAllocatorSize);
+
+    MOXEL_FREE(kMemTempJobAlloc, jobBlock);
+    MOXEL_FREE(kMemTexture, textureBlock);
+    MOXEL_FREE(kMemDefault, defaultBlock);
+    numbers.clear();
+    GetMemoryManager().FrameMaintenance(false);
+    PrintAllocators("Allocators after the blocks were freed:");
+    LogPrintf("Total allocated %zu B, reserved %zu B\n", GetMemoryManager().GetTotalAllocatedMemory(),
+              GetMemoryManager().GetTotalReservedMemory());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ParseCommandLine(argc, argv);
     InitializeRuntime();
+    RunRuntimeExercise();
     CleanupRuntime();
     return 0;
 }

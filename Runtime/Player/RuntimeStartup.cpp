@@ -1,6 +1,8 @@
 #include "Runtime/Player/RuntimeStartup.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 
 void InitializeRuntime()
@@ -9,9 +11,14 @@ void InitializeRuntime()
     // before the allocators are built.
     SetMainThreadIdentity(GetCurrentThreadIdentity());
     GetMemoryManager().InitializeMainThreadAllocators();
+    ExecuteRuntimeInitializations();
 }
 
 void CleanupRuntime()
 {
+    ExecuteRuntimeCleanups();
+    // Frees what other threads released from the main-thread heaps and checks the job
+    // temporary memory one last time; the allocators themselves live until the process ends.
     GetMemoryManager().FrameMaintenance(true);
+    CleanupLogPrinters();
 }
