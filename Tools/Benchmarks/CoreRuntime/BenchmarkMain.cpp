@@ -1,0 +1,54 @@
+// Entry point of the core runtime benchmarks: brings the runtime up as the player's start-up does
+// (main-thread identity, then the main thread's allocators), loads the outside allocators used as
+// anchors, and registers every case for the engine and each anchor before Google Benchmark runs.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Threads/ThreadIdentity.h"
+#include "Tools/Benchmarks/CoreRuntime/AllocatorBenchmarks.h"
+#include "Tools/Benchmarks/CoreRuntime/AnchorAllocators.h"
+#include "Tools/Benchmarks/CoreRuntime/BenchmarkHeaps.h"
+
+namespace
+{
+void DescribeAnchor(const char* name, bool available, const std::string& reason)
+{
+    if (available)
+    {
+        benchmark::AddCustomContext(std::string("anchor.") + name, "loaded");
+        return;
+    }
+    std::fprintf(stderr, "CoreRuntimeBenchmarks: skipping the %s cases: %s\n", name, reason.c_str());
+    benchmark::AddCustomContext(std::string("anchor.") + name, "skipped: " + reason);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SetMainThreadIdentity(GetCurrentThreadIdentity());
+    GetMemoryManager().InitializeMainThreadAllocators();
+
+    const AnchorAllocators anchors = LoadAnchorAllocators();
+    BindAnchorHeaps(anchors);
+    DescribeAnchor("mimalloc", anchors.mimalloc.available, anchors.mimalloc.reason);
+    DescribeAnchor("jemalloc", anchors.jemalloc.available, anchors.jemalloc.reason);
+#if MOXEL_SYSTEM_HEAP_ALLOCATOR
+    benchmark::AddCustomContext("engine.heap", "system heap (every label routed to malloc)");
+#else
+    benchmark::AddCustomContext("engine.heap", "engine allocators");
+#endif
+
+    RegisterSmallAllocationBenchmarks(anchors);
+    RegisterCrossThreadFreeBenchmarks(anchors);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
