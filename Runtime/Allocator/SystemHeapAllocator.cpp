@@ -9,8 +9,11 @@ void* SystemHeapAllocator::Allocate(size_t size, int align)
     void* block = memalign(static_cast<size_t>(align), size);
     if (block == nullptr)
         return nullptr;
+    const size_t usable = malloc_usable_size(block);
     Mutex::AutoLock lock(m_CounterLock);
-    RegisterAllocation(malloc_usable_size(block), 0);
+    // What the system heap hands out is all that this allocator holds of it.
+    m_ReservedBytes += usable;
+    RegisterAllocation(usable, 0);
     return block;
 }
 
@@ -37,8 +40,10 @@ void SystemHeapAllocator::Deallocate(void* ptr)
     if (ptr == nullptr)
         return;
     {
+        const size_t usable = malloc_usable_size(ptr);
         Mutex::AutoLock lock(m_CounterLock);
-        RegisterDeallocation(malloc_usable_size(ptr), 0);
+        m_ReservedBytes -= usable;
+        RegisterDeallocation(usable, 0);
     }
     free(ptr);
 }
