@@ -13,7 +13,9 @@ if(MOXEL_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(MOXEL_SANITIZER STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # The fences beside semaphores and thread flags are real synchronisation on the platform; the
+  # thread sanitizer sees the semaphores themselves, so its note on fences is not an error here.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
 elseif(NOT MOXEL_SANITIZER STREQUAL "")
   message(FATAL_ERROR "MOXEL_SANITIZER must be empty, 'address' or 'thread', not '${MOXEL_SANITIZER}'")
