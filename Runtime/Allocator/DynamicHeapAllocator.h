@@ -34,6 +34,20 @@ private:
     };
     struct LargeAllocationRecord;
 
+    void* AllocateFromPools(size_t size, size_t rounded, int align);
+    PoolRecord* CreatePool(PoolList& list, size_t rounded);
+    void* AllocateLarge(size_t size, int align);
+    // Owner lookups; the caller holds the lock whenever another thread could change the lists.
+    PoolRecord* FindPool(const void* ptr, PoolList** list) const;
+    LargeAllocationRecord* FindLargeAllocation(const void* ptr) const;
+    bool ContainsUnlocked(const void* ptr) const;
+    // List changes, always made under the lock so that other threads may search the lists.
+    void LinkAtFront(PoolList& list, PoolRecord* pool);
+    void Unlink(PoolList& list, PoolRecord* pool);
+    void MoveToFront(PoolList& list, PoolRecord* pool);
+    void ReleasePool(PoolList& list, PoolRecord* pool);
+    void ReleaseLargeAllocation(LargeAllocationRecord* record);
+
     std::uint64_t m_ReservedWord;
     size_t m_SmallRequestThreshold;
     PoolList m_SmallPools;

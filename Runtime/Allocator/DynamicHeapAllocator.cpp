@@ -1,0 +1,469 @@
+#include "Runtime/Allocator/DynamicHeapAllocator.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "Kits/TLSF/tlsf.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadIdentity.h"
+
+struct DynamicHeapAllocator::PoolRecord
+{
+    PoolRecord* prev; // towards the front of its list
+    PoolRecord* next; // towards the least recently used end
+    tlsf_t tlsf;
+    void* memory;
+    std::uint32_t size;
+    std::int32_t liveBlocks;
+};
+
+struct DynamicHeapAllocator::LargeAllocationRecord
+{
+    LargeAllocationRecord* next;
+    void* raw;
+    void* user;
+    size_t rawSize; // requested size + align + 7
+    size_t requestedSize;
+};
+
+namespace
+{
+constexpr int kLargeAllocationProbes = 5;
+constexpr double kProbePauseSeconds = 0.05;
+
+class ConditionalLock
+{
+public:
+    ConditionalLock(Mutex& mutex, bool lock) : m_Mutex(lock ? &mutex : nullptr)
+    {
+        if (m_Mutex != nullptr)
+            m_Mutex->Lock();
+    }
+    ~ConditionalLock()
+    {
+        if (m_Mutex != nullptr)
+            m_Mutex->Unlock();
+    }
+    ConditionalLock(const ConditionalLock&) = delete;
+    ConditionalLock& operator=(const ConditionalLock&) = delete;
+
+private:
+    Mutex* m_Mutex;
+};
+
+unsigned FloorLog2(size_t value)
+{
+    return 63u - static_cast<unsigned>(__builtin_clzll(value));
+}
+
+// The request rounded up to the alignment and then to the granule of its TLSF size class, so that
+// every block of the class the request maps to can hold it. False when the rounding overflows.
+bool RoundRequest(size_t size, size_t align, size_t& rounded)
+{
+    size_t value = 0;
+    if (__builtin_add_overflow(size, align - 1, &value))
+        return false;
+    value &= ~(align - 1);
+    if (value > 32)
+    {
+        const size_t granule = size_t(1) << FloorLog2(value / 32);
+        if (__builtin_add_overflow(value, granule - 1, &value))
+            return false;
+        value &= ~(granule - 1);
+    }
+    rounded = value;
+    return true;
+}
+
+// Large blocks carry their size in front of the user pointer: the word before it holds
+// (requested size << 1) | padding flag, the u32 before that the padding length, and the padding
+// itself is filled with 0xAA.
+void WriteLargeHeader(std::uint8_t* raw, size_t padding, size_t requestedSize)
+{
+    std::uint8_t* user = raw + padding + sizeof(std::uint64_t);
+    memset(raw, 0xAA, padding);
+    if (padding != 0)
+    {
+        const std::uint32_t length = static_cast<std::uint32_t>(padding);
+        memcpy(user - sizeof(std::uint64_t) - sizeof(std::uint32_t), &length, sizeof(length));
+    }
+    const std::uint64_t header = (static_cast<std::uint64_t>(requestedSize) << 1) | (padding != 0 ? 1u : 0u);
+    memcpy(user - sizeof(header), &header, sizeof(header));
+}
+
+size_t ReadLargeRequestedSize(const void* user)
+{
+    std::uint64_t header = 0;
+    memcpy(&header, static_cast<const std::uint8_t*>(user) - sizeof(header), sizeof(header));
+    return static_cast<size_t>(header >> 1);
+}
+
+bool PoolHolds(const void* memory, std::uint32_t size, const void* ptr)
+{
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(ptr);
+    return address >= start && address - start < size;
+}
+
+void IgnoreBlock(void* /*ptr*/, size_t /*size*/, int /*used*/, void* /*user*/) {}
+} // namespace
+
+DynamicHeapAllocator::DynamicHeapAllocator(std::uint32_t poolSize, size_t smallRequestThreshold,
+                                           bool useLocking, std::uint64_t reservedWord, const char* name)
+    : BaseAllocator(name), m_ReservedWord(reservedWord), m_SmallRequestThreshold(smallRequestThreshold),
+      m_UseLocking(useLocking), m_PoolSize(poolSize)
+{
+}
+
+DynamicHeapAllocator::~DynamicHeapAllocator()
+{
+    Mutex::AutoLock lock(m_Lock);
+    for (PoolList* list : {&m_SmallPools, &m_LargePools})
+    {
+        PoolRecord* pool = list->next;
+        while (pool != nullptr)
+        {
+            PoolRecord* next = pool->next;
+            tlsf_destroy(pool->tlsf);
+            LowLevelFree(pool->memory, pool->size);
+            LowLevelFree(pool, sizeof(PoolRecord));
+            pool = next;
+        }
+        *list = PoolList();
+    }
+    // Blocks still live when the allocator goes away would otherwise never be returned.
+    while (m_LargeAllocations != nullptr)
+    {
+        LargeAllocationRecord* record = m_LargeAllocations;
+        m_LargeAllocations = record->next;
+        LowLevelFree(record->raw, record->rawSize);
+        LowLevelFree(record, sizeof(LargeAllocationRecord));
+    }
+}
+
+void* DynamicHeapAllocator::Allocate(size_t size, int align)
+{
+    ConditionalLock lock(m_Lock, m_UseLocking);
+    size_t rounded = 0;
+    if (!RoundRequest(size, static_cast<size_t>(align), rounded))
+    {
+        ReportLogMessage("Size overflow in allocator.", 0, __FILE__, __LINE__, kLogModeRegistrationError, 0,
+                         0, 0);
+        return nullptr;
+    }
+    if (size < m_PoolSize)
+    {
+        if (void* block = AllocateFromPools(size, rounded, align))
+            return block;
+    }
+    return AllocateLarge(size, align);
+}
+
+void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded, int align)
+{
+    const size_t alignment = static_cast<size_t>(align);
+    PoolList& list = rounded < m_SmallRequestThreshold ? m_SmallPools : m_LargePools;
+    PoolRecord* pool = list.next;
+    void* block = pool != nullptr ? tlsf_memalign(pool->tlsf, alignment, rounded) : nullptr;
+    if (block == nullptr)
+    {
+        // Requests of a quarter of the pool size or more would fragment the pools: only the most
+        // recently used pool is asked for them.
+        if (size >= m_PoolSize / 4)
+            return nullptr;
+        for (pool = list.prev; pool != nullptr && pool != list.next; pool = pool->prev)
+        {
+            block = tlsf_memalign(pool->tlsf, alignment, rounded);
+            if (block != nullptr)
+            {
+                MoveToFront(list, pool);
+                break;
+            }
+        }
+        if (block == nullptr)
+        {
+            pool = CreatePool(list, rounded);
+            if (pool == nullptr)
+                return nullptr;
+            block = tlsf_memalign(pool->tlsf, alignment, rounded);
+            if (block == nullptr)
+            {
+                // A pool halved under memory pressure may be too small for the request.
+                ReleasePool(list, pool);
+                return nullptr;
+            }
+        }
+    }
+    ++pool->liveBlocks;
+    RegisterAllocation(tlsf_block_size(block), 0);
+    return block;
+}
+
+DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(PoolList& list, size_t rounded)
+{
+    std::uint32_t poolSize = m_PoolSize;
+    void* memory = LowLevelAllocate(poolSize);
+    while (memory == nullptr)
+    {
+        poolSize /= 2;
+        if (poolSize <= 2 * rounded)
+            return nullptr;
+        memory = LowLevelAllocate(poolSize);
+    }
+    auto* pool = static_cast<PoolRecord*>(LowLevelAllocate(sizeof(PoolRecord)));
+    tlsf_t tlsf = pool != nullptr ? tlsf_create_with_pool(memory, poolSize) : nullptr;
+    if (tlsf == nullptr)
+    {
+        LowLevelFree(pool, sizeof(PoolRecord));
+        LowLevelFree(memory, poolSize);
+        return nullptr;
+    }
+    *pool = PoolRecord{nullptr, nullptr, tlsf, memory, poolSize, 0};
+    m_ReservedBytes += poolSize;
+    LinkAtFront(list, pool);
+    return pool;
+}
+
+void* DynamicHeapAllocator::AllocateLarge(size_t size, int align)
+{
+    const size_t alignment = static_cast<size_t>(align);
+    // Cannot overflow: the request passed the rounding, which refuses anything this close to the top.
+    const size_t rawSize = size + alignment + 7;
+    void* raw = nullptr;
+    for (int probe = 1;; ++probe)
+    {
+        raw = LowLevelAllocate(rawSize);
+        if (raw != nullptr)
+            break;
+        if (probe == kLargeAllocationProbes)
+        {
+            LogPrintf(
+                "DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
+                static_cast<unsigned long long>(size));
+            return nullptr;
+        }
+        LogPrintf(
+            "DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation "
+            "%llu.\n",
+            probe, static_cast<unsigned long long>(size));
+        Thread::Sleep(probe * kProbePauseSeconds);
+    }
+    auto* record = static_cast<LargeAllocationRecord*>(LowLevelAllocate(sizeof(LargeAllocationRecord)));
+    if (record == nullptr)
+    {
+        LowLevelFree(raw, rawSize);
+        return nullptr;
+    }
+
+    auto* rawBytes = static_cast<std::uint8_t*>(raw);
+    const size_t padding =
+        alignment - 1 - ((reinterpret_cast<std::uintptr_t>(rawBytes) + 7) & (alignment - 1));
+    std::uint8_t* user = rawBytes + padding + sizeof(std::uint64_t);
+    *record = LargeAllocationRecord{nullptr, raw, user, rawSize, size};
+    m_ReservedBytes += size;
+    {
+        Mutex::AutoLock lock(m_Lock);
+        record->next = m_LargeAllocations;
+        m_LargeAllocations = record;
+    }
+    WriteLargeHeader(rawBytes, padding, size);
+    RegisterAllocation(size, rawSize - size);
+    return user;
+}
+
+void DynamicHeapAllocator::Deallocate(void* ptr)
+{
+    TryDeallocate(ptr);
+}
+
+bool DynamicHeapAllocator::TryDeallocate(void* ptr)
+{
+    if (ptr == nullptr)
+        return true;
+    ConditionalLock lock(m_Lock, m_UseLocking);
+    PoolList* list = nullptr;
+    if (PoolRecord* pool = FindPool(ptr, &list))
+    {
+        RegisterDeallocation(tlsf_block_size(ptr), 0);
+        --pool->liveBlocks;
+        tlsf_free(pool->tlsf, ptr);
+        if (pool->liveBlocks == 0)
+            ReleasePool(*list, pool);
+        return true;
+    }
+    if (LargeAllocationRecord* record = FindLargeAllocation(ptr))
+    {
+        ReleaseLargeAllocation(record);
+        return true;
+    }
+    return false;
+}
+
+void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, int align)
+{
+    if (ptr == nullptr)
+        return Allocate(size, align);
+    if (size == 0)
+    {
+        Deallocate(ptr);
+        return nullptr;
+    }
+
+    ConditionalLock lock(m_Lock, m_UseLocking);
+    const size_t alignment = static_cast<size_t>(align);
+    size_t oldSize = 0;
+    if (PoolRecord* pool = FindPool(ptr, nullptr))
+    {
+        oldSize = tlsf_block_size(ptr);
+        size_t rounded = 0;
+        // A size that cannot be rounded goes to Allocate below, which reports it; handing TLSF a
+        // wrapped size of 0 would free the block.
+        if (!__builtin_add_overflow(size, alignment - 1, &rounded))
+        {
+            rounded &= ~(alignment - 1);
+            if (void* block = tlsf_realloc_aligned(pool->tlsf, ptr, alignment, rounded))
+            {
+                m_AllocatedBytes += tlsf_block_size(block);
+                UpdatePeak();
+                m_AllocatedBytes -= oldSize;
+                return block;
+            }
+        }
+    }
+    else
+    {
+        oldSize = ReadLargeRequestedSize(ptr);
+    }
+
+    void* block = Allocate(size, align);
+    if (block != nullptr)
+    {
+        memcpy(block, ptr, size < oldSize ? size : oldSize);
+        Deallocate(ptr);
+    }
+    return block;
+}
+
+bool DynamicHeapAllocator::Contains(const void* ptr) const
+{
+    ConditionalLock lock(m_Lock, m_UseLocking || !CurrentThreadIsMainThread());
+    return ContainsUnlocked(ptr);
+}
+
+size_t DynamicHeapAllocator::GetPtrSize(const void* ptr) const
+{
+    if (ptr == nullptr)
+        return 0;
+    ConditionalLock lock(m_Lock, m_UseLocking || !CurrentThreadIsMainThread());
+    if (FindPool(ptr, nullptr) != nullptr)
+        return tlsf_block_size(const_cast<void*>(ptr));
+    return ReadLargeRequestedSize(ptr);
+}
+
+bool DynamicHeapAllocator::CheckIntegrity()
+{
+    Mutex::AutoLock lock(m_Lock);
+    bool consistent = true;
+    for (PoolList* list : {&m_SmallPools, &m_LargePools})
+    {
+        for (PoolRecord* pool = list->next; pool != nullptr; pool = pool->next)
+        {
+            if (tlsf_check(pool->tlsf) != 0)
+                consistent = false;
+            tlsf_walk_pool(tlsf_get_pool(pool->tlsf), IgnoreBlock, nullptr);
+        }
+    }
+    return consistent;
+}
+
+DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* ptr, PoolList** list) const
+{
+    for (const PoolList* candidate : {&m_SmallPools, &m_LargePools})
+    {
+        for (PoolRecord* pool = candidate->next; pool != nullptr; pool = pool->next)
+        {
+            if (PoolHolds(pool->memory, pool->size, ptr))
+            {
+                if (list != nullptr)
+                    *list = const_cast<PoolList*>(candidate);
+                return pool;
+            }
+        }
+    }
+    return nullptr;
+}
+
+DynamicHeapAllocator::LargeAllocationRecord* DynamicHeapAllocator::FindLargeAllocation(const void* ptr) const
+{
+    for (LargeAllocationRecord* record = m_LargeAllocations; record != nullptr; record = record->next)
+    {
+        if (record->user == ptr)
+            return record;
+    }
+    return nullptr;
+}
+
+bool DynamicHeapAllocator::ContainsUnlocked(const void* ptr) const
+{
+    return FindPool(ptr, nullptr) != nullptr || FindLargeAllocation(ptr) != nullptr;
+}
+
+void DynamicHeapAllocator::LinkAtFront(PoolList& list, PoolRecord* pool)
+{
+    Mutex::AutoLock lock(m_Lock);
+    pool->prev = nullptr;
+    pool->next = list.next;
+    if (list.next != nullptr)
+        list.next->prev = pool;
+    else
+        list.prev = pool;
+    list.next = pool;
+}
+
+void DynamicHeapAllocator::Unlink(PoolList& list, PoolRecord* pool)
+{
+    Mutex::AutoLock lock(m_Lock);
+    if (pool->prev != nullptr)
+        pool->prev->next = pool->next;
+    else
+        list.next = pool->next;
+    if (pool->next != nullptr)
+        pool->next->prev = pool->prev;
+    else
+        list.prev = pool->prev;
+    pool->prev = nullptr;
+    pool->next = nullptr;
+}
+
+void DynamicHeapAllocator::MoveToFront(PoolList& list, PoolRecord* pool)
+{
+    Mutex::AutoLock lock(m_Lock);
+    Unlink(list, pool);
+    LinkAtFront(list, pool);
+}
+
+void DynamicHeapAllocator::ReleasePool(PoolList& list, PoolRecord* pool)
+{
+    Unlink(list, pool);
+    tlsf_destroy(pool->tlsf);
+    LowLevelFree(pool->memory, pool->size);
+    // A pool halved under memory pressure holds less than the configured pool size.
+    m_ReservedBytes -= pool->size;
+    LowLevelFree(pool, sizeof(PoolRecord));
+}
+
+void DynamicHeapAllocator::ReleaseLargeAllocation(LargeAllocationRecord* record)
+{
+    RegisterDeallocation(record->requestedSize, record->rawSize - record->requestedSize);
+    m_ReservedBytes -= record->requestedSize;
+    {
+        Mutex::AutoLock lock(m_Lock);
+        LargeAllocationRecord** link = &m_LargeAllocations;
+        while (*link != record)
+            link = &(*link)->next;
+        *link = record->next;
+    }
+    LowLevelFree(record->raw, record->rawSize);
+    LowLevelFree(record, sizeof(LargeAllocationRecord));
+}
