@@ -109,7 +109,9 @@ TEST(NativeStackTrace, HoldsAtMost128Frames)
     ASSERT_GE(lines.size(), 120u);
     for (const std::string& line : lines)
         EXPECT_TRUE(Contains(line, "RecursiveStackProbe(int, std::vector<")) << line;
-    EXPECT_EQ(lines.back().rfind("#" + std::to_string(lines.size() - 1) + " 0x", 0), 0u) << lines.back();
+    char expectedStart[32];
+    snprintf(expectedStart, sizeof(expectedStart), "#%zu 0x", lines.size() - 1);
+    EXPECT_EQ(lines.back().rfind(expectedStart, 0), 0u) << lines.back();
 }
 
 TEST(NativeStackTrace, NamesFramesOfSharedLibraries)
