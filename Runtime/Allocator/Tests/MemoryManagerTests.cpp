@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Tests/Support/BuildConfiguration.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,12 +19,6 @@
 
 namespace
 {
-#if MOXEL_SYSTEM_HEAP_ALLOCATOR
-constexpr bool kSystemHeapBuild = true;
-#else
-constexpr bool kSystemHeapBuild = false;
-#endif
-
 #define SKIP_IN_SYSTEM_HEAP_BUILD()                                                                          \
     do                                                                                                       \
     {                                                                                                        \
@@ -391,12 +387,6 @@ std::string RunInChild(Body body, int& exitCode)
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return output;
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerBuild = true;
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
 
 TEST(MemoryManager, OutOfMemoryIsReportedWithAnOverviewAndTheCallerGetsNull)
 {

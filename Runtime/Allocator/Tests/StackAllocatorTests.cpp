@@ -27,7 +27,7 @@ const void* PreviousPointer(const void* ptr)
 class StackAllocatorTest : public testing::Test
 {
 protected:
-    OverflowRecorder m_Overflow;
+    RecordingAllocator m_Overflow;
 };
 
 TEST_F(StackAllocatorTest, FreeingBelowTheTopWaitsUntilEverythingAboveIsFreed)
@@ -67,7 +67,7 @@ TEST_F(StackAllocatorTest, FreeingBelowTheTopWaitsUntilEverythingAboveIsFreed)
     EXPECT_EQ(stack.GetNumberOfAllocations(), 0);
     EXPECT_EQ(stack.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(stack.GetBookkeepingMemorySize(), 0u);
-    EXPECT_EQ(m_Overflow.AllocateCalls(), 0);
+    EXPECT_EQ(m_Overflow.GetAllocateCalls(), 0);
 }
 
 TEST_F(StackAllocatorTest, HeaderRecordsThePreviousTopAndTheSizeForEveryAlignment)
@@ -113,12 +113,12 @@ TEST_F(StackAllocatorTest, RequestsThatDoNotFitGoToTheOverflowAllocatorAndAreFre
         void* block = stack.Allocate(c.size, 16);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(stack.Contains(block), c.inBlock);
-        EXPECT_EQ(m_Overflow.LiveBlocks(), c.inBlock ? 0 : 1);
+        EXPECT_EQ(m_Overflow.GetLiveCount(), c.inBlock ? 0 : 1);
         EXPECT_EQ(stack.GetNumberOfAllocations(), c.inBlock ? 1 : 0);
         memset(block, 0x5A, c.size);
         EXPECT_EQ(stack.GetPtrSize(block), c.size);
         EXPECT_TRUE(stack.TryDeallocate(block));
-        EXPECT_EQ(m_Overflow.LiveBlocks(), 0);
+        EXPECT_EQ(m_Overflow.GetLiveCount(), 0);
         EXPECT_EQ(stack.GetNumberOfAllocations(), 0);
     }
 }
@@ -130,7 +130,7 @@ TEST_F(StackAllocatorTest, OverflowBeyondTheRemainingSpaceGetsTheManagersAlignme
     void* spilled = stack.Allocate(600, 8);
     ASSERT_TRUE(stack.Contains(resident));
     ASSERT_FALSE(stack.Contains(spilled));
-    EXPECT_EQ(m_Overflow.LastAlignment(), 16);
+    EXPECT_EQ(m_Overflow.GetLastAlignment(), 16);
 
     // Reallocating an overflow block stays with the overflow allocator.
     memset(spilled, 0x11, 600);
@@ -138,11 +138,11 @@ TEST_F(StackAllocatorTest, OverflowBeyondTheRemainingSpaceGetsTheManagersAlignme
     ASSERT_NE(grown, nullptr);
     EXPECT_FALSE(stack.Contains(grown));
     EXPECT_EQ(static_cast<std::uint8_t*>(grown)[599], 0x11);
-    EXPECT_EQ(m_Overflow.LiveBlocks(), 1);
+    EXPECT_EQ(m_Overflow.GetLiveCount(), 1);
 
     stack.Deallocate(grown);
     stack.Deallocate(resident);
-    EXPECT_EQ(m_Overflow.LiveBlocks(), 0);
+    EXPECT_EQ(m_Overflow.GetLiveCount(), 0);
     EXPECT_EQ(stack.GetLastAllocation(), nullptr);
 }
 
@@ -182,7 +182,7 @@ TEST_F(StackAllocatorTest, TheTopGrowsInPlaceWhileItFitsAndMovesOtherwise)
             EXPECT_EQ(stack.GetNumberOfAllocations(), 0);
         }
         stack.TryDeallocate(grown);
-        EXPECT_EQ(m_Overflow.LiveBlocks(), 0);
+        EXPECT_EQ(m_Overflow.GetLiveCount(), 0);
     }
 }
 
@@ -252,7 +252,7 @@ TEST_F(StackAllocatorTest, ARequestedSizeWaitsUntilTheBlockIsEmpty)
     stack.RequestSize(2048);
     EXPECT_EQ(stack.GetBlockSize(), 2048u);
     EXPECT_EQ(stack.GetReservedMemorySize(), 2048u);
-    EXPECT_EQ(m_Overflow.AllocateCalls(), 0);
+    EXPECT_EQ(m_Overflow.GetAllocateCalls(), 0);
 }
 
 TEST_F(StackAllocatorTest, FreeingNullDoesNothing)
@@ -261,7 +261,7 @@ TEST_F(StackAllocatorTest, FreeingNullDoesNothing)
     void* p = stack.Allocate(32, 16);
     EXPECT_TRUE(stack.TryDeallocate(nullptr));
     EXPECT_EQ(stack.GetLastAllocation(), p);
-    EXPECT_EQ(m_Overflow.FreeCalls(), 0);
+    EXPECT_EQ(m_Overflow.GetFreeCalls(), 0);
     stack.TryDeallocate(p);
 }
 

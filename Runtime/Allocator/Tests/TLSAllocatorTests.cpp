@@ -50,7 +50,7 @@ TEST_F(TLSAllocatorTest, AThreadWithoutAStackAllocatorIsServedNothing)
 
 TEST_F(TLSAllocatorTest, ServesTheCallingThreadsStackAllocatorUntilItsCleanup)
 {
-    OverflowRecorder overflow;
+    RecordingAllocator overflow;
     TLSAllocator front("TestFront");
     RunOnWorkerThread(
         [&]
@@ -79,7 +79,7 @@ TEST_F(TLSAllocatorTest, ServesTheCallingThreadsStackAllocatorUntilItsCleanup)
             EXPECT_TRUE(front.Contains(spilled));
             EXPECT_EQ(front.GetPtrSize(spilled), 20000u);
             EXPECT_TRUE(front.TryDeallocate(spilled));
-            EXPECT_EQ(overflow.LiveBlocks(), 0);
+            EXPECT_EQ(overflow.GetLiveCount(), 0);
 
             void* moved = front.Reallocate(first, 200, 16);
             EXPECT_TRUE(stack->Contains(moved));

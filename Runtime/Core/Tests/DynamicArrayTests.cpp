@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/STLAllocator.h"
-#include "Runtime/Core/Tests/RecordingAllocator.h"
+#include "Tests/Support/RecordingAllocator.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/StringBuilder.h"
-#include "Runtime/Core/Tests/RecordingAllocator.h"
+#include "Tests/Support/RecordingAllocator.h"
 
 namespace
 {

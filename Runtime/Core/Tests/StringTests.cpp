@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Core/Tests/RecordingAllocator.h"
+#include "Tests/Support/RecordingAllocator.h"
 
 namespace
 {

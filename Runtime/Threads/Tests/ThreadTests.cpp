@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Tests/Support/BuildConfiguration.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -23,18 +25,6 @@
 
 namespace
 {
-#if MOXEL_SYSTEM_HEAP_ALLOCATOR
-constexpr bool kSystemHeapBuild = true;
-#else
-constexpr bool kSystemHeapBuild = false;
-#endif
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizerBuild = true;
-#else
-constexpr bool kThreadSanitizerBuild = false;
-#endif
-
 struct CapturedReport
 {
     std::string message;
