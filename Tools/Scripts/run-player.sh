@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 bash Tools/Scripts/install-dependencies.sh
-cmake --preset release -DMOXEL_BUILD_TESTS=OFF >/dev/null
+cmake --preset release >/dev/null
 cmake --build --preset release --target MoxelPlayer
 ./build/release/Platform/MoxelPlayer "$@"
