@@ -83,7 +83,7 @@ DualThreadAllocator::DeferredFreeList* DualThreadAllocator::GetOrCreateDeferredL
     void* memory = AllocateWithLabel(sizeof(DeferredFreeList), 16, kMemManager, kAllocDefault, "", __LINE__);
     if (memory == nullptr)
         return nullptr;
-    list = new (memory) DeferredFreeList{nullptr, 0, 0, {false}, m_MainPart, m_ThreadPart, {}};
+    list = new (memory) DeferredFreeList{nullptr, 0, 0, {false}, m_MainPart, m_ThreadPart, {}, nullptr, 0};
     m_DeferredList.store(list, std::memory_order_release);
     return list;
 }
@@ -114,12 +114,54 @@ bool DualThreadAllocator::QueueDeferredFree(void* ptr)
 
 void DualThreadAllocator::FlushDeferredFrees(DeferredFreeList& list)
 {
-    Mutex::AutoLock lock(list.lock);
-    list.hasPending.store(false, std::memory_order_relaxed);
-    const std::uint32_t count = list.count;
-    list.count = 0;
+    void** queued = nullptr;
+    std::uint32_t count = 0;
+    std::uint32_t capacity = 0;
+    {
+        Mutex::AutoLock lock(list.lock);
+        list.hasPending.store(false, std::memory_order_relaxed);
+        if (list.count == 0)
+            return;
+        queued = list.pointers;
+        count = list.count;
+        capacity = list.capacity;
+        list.pointers = list.sparePointers;
+        list.capacity = list.spareCapacity;
+        list.count = 0;
+        list.sparePointers = nullptr;
+        list.spareCapacity = 0;
+    }
+    // Outside the lock: other threads keep queueing into the spare array meanwhile.
     for (std::uint32_t index = 0; index < count; ++index)
-        list.mainPart->Deallocate(list.pointers[index]);
+        list.mainPart->Deallocate(queued[index]);
+
+    // When nobody queued meanwhile (there was no spare to queue into) the drained array becomes the
+    // queue again; else it is kept as the spare for the next flush.
+    Mutex::AutoLock lock(list.lock);
+    if (list.pointers == nullptr)
+    {
+        list.pointers = queued;
+        list.capacity = capacity;
+    }
+    else
+    {
+        list.sparePointers = queued;
+        list.spareCapacity = capacity;
+    }
+}
+
+void DualThreadAllocator::ReleaseDeferredArrays(DeferredFreeList& list)
+{
+    {
+        Mutex::AutoLock lock(list.lock);
+        list.threadPart->Deallocate(list.pointers);
+        list.pointers = nullptr;
+        list.count = 0;
+        list.capacity = 0;
+    }
+    list.threadPart->Deallocate(list.sparePointers);
+    list.sparePointers = nullptr;
+    list.spareCapacity = 0;
 }
 
 void* DualThreadAllocator::Reallocate(void* ptr, size_t size, int align)
@@ -198,13 +240,7 @@ void DualThreadAllocator::FrameMaintenance(bool cleanup)
     FlushDeferredFrees(*list);
     if (!cleanup)
         return;
-    {
-        Mutex::AutoLock lock(list->lock);
-        list->threadPart->Deallocate(list->pointers);
-        list->pointers = nullptr;
-        list->count = 0;
-        list->capacity = 0;
-    }
+    ReleaseDeferredArrays(*list);
     ThreadCleanup();
 }
 
@@ -216,8 +252,8 @@ void DualThreadAllocator::ThreadCleanup()
     if (list == nullptr)
         return;
     FlushDeferredFrees(*list);
-    // Also when no cleanup maintenance ran first, so that the array is not lost with the record.
-    list->threadPart->Deallocate(list->pointers);
+    // Also when no cleanup maintenance ran first, so that the arrays are not lost with the record.
+    ReleaseDeferredArrays(*list);
     m_DeferredList.store(nullptr, std::memory_order_release);
     list->~DeferredFreeList();
     FreeWithLabel(list, kMemManager);

@@ -176,7 +176,10 @@ public:
     BaseAllocator* GetThreadPart() const { return m_ThreadPart; }
 
 private:
-    // Main-part blocks freed by other threads, waiting for the main thread.
+    // Main-part blocks freed by other threads, waiting for the main thread. The lock guards the
+    // pointer array, its count and capacity; the flush swaps the filled array for the spare one under
+    // the lock and frees the blocks outside it, so that freeing threads never wait for those frees.
+    // The spare array is touched by the main thread alone.
     struct DeferredFreeList
     {
         void** pointers;
@@ -186,6 +189,8 @@ private:
         BaseAllocator* mainPart;
         BaseAllocator* threadPart;
         Mutex lock;
+        void** sparePointers;
+        std::uint32_t spareCapacity;
     };
 
     BaseAllocator* GetCurrentPart() const;
@@ -193,6 +198,7 @@ private:
     DeferredFreeList* GetOrCreateDeferredList();
     bool QueueDeferredFree(void* ptr);
     void FlushDeferredFrees(DeferredFreeList& list);
+    void ReleaseDeferredArrays(DeferredFreeList& list);
 
     std::uint64_t m_ReservedWord;
     BaseAllocator* m_MainPart;
