@@ -1,0 +1,77 @@
+#pragma once
+// The job system's internal records (not for use outside Runtime/Jobs). A job entry is a node of
+// the runnable stack and of a group's job list; a group holds its jobs, or while running the
+// continuations to release at its completion, in one tagged list word whose tag is the group's
+// version: even = idle (not started, or completed), odd = running. Scheduling a group whose tag
+// is T gives the fence version T + 2; taking its jobs sets T + 1, completion T + 2.
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Threads/AtomicNode.h"
+#include "Runtime/Threads/AtomicTaggedList.h"
+
+// Top two bits of a job entry's index word: the kind of call.
+constexpr std::uint32_t kJobKindMask = 0xC0000000u;
+constexpr std::uint32_t kJobKindSingle = 0x00000000u;
+constexpr std::uint32_t kJobKindDifferent = 0x80000000u;
+constexpr std::uint32_t kJobKindIndexed = 0xC0000000u;
+constexpr std::uint32_t kJobIndexMask = 0x3FFFFFFFu;
+
+// Bit 31 of a group's count: the group sits in a queue, and whoever dequeues it clears the bit.
+constexpr std::uint32_t kJobGroupQueuedBit = 0x80000000u;
+constexpr std::uint32_t kJobGroupCountMask = 0x7FFFFFFFu;
+
+struct JobEntry : AtomicNode
+{
+    JobEntry* NextEntry() const { return static_cast<JobEntry*>(Next()); }
+
+    // Which member is set follows from the kind bits of indexWord.
+    union
+    {
+        JobFunc jobFunc = nullptr;
+        JobForEachFunc forEachFunc;
+    };
+    void* userData = nullptr;
+    std::uint32_t indexWord = 0;
+    JobGroup* group = nullptr;
+};
+
+struct JobGroup
+{
+    JobEntry* FirstEntry() const { return static_cast<JobEntry*>(jobs.LoadHead()); }
+
+    AtomicTaggedList jobs;
+    // Low 31 bits: jobs not yet finished, the completion counted as one; bit 31: queued.
+    std::atomic<std::uint32_t> count{0};
+    JobEntry* lastJob = nullptr;
+    JobFunc completionFunc = nullptr;
+    void* completionUserData = nullptr;
+    // The group's own node; its first payload word points back at the group.
+    AtomicNode* node = nullptr;
+    JobGroup* dependsOn = nullptr;
+    std::int32_t dependsOnVersion = 0;
+};
+
+// Fence states read from a group's tag: the tag compares in 32 bits like the fence version.
+inline bool JobTagIsNotStarted(std::uint64_t tag, std::int32_t version)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(tag)) == version - 2;
+}
+inline bool JobTagIsRunning(std::uint64_t tag, std::int32_t version)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(tag)) == version - 1;
+}
+
+// The process-wide pools of groups (with their nodes) and job entries. Empty pools allocate with
+// label Thread; nothing pooled is freed before DestroyJobPools.
+bool CreateJobPools();
+void DestroyJobPools();
+bool JobPoolsExist();
+// A group with its node linked both ways, its tag kept from its last use, the rest cleared.
+JobGroup* AcquireJobGroup();
+void ReleaseJobGroup(JobGroup* group);
+// count entries linked in order, each pointing at group; the last entry's link is null.
+JobEntry* AcquireJobEntries(int count, JobGroup* group, JobEntry*& last);
+void ReleaseJobEntry(JobEntry* entry);
