@@ -14,6 +14,10 @@
 // change while it is live, but its "previous is free" flag does when the owner frees or allocates
 // the neighbour before it, and tlsf_block_size may be read from another thread meanwhile.
 
+// The free-list helpers are small and sit on every allocation and free; calls to them cost about
+// as much as their bodies.
+#define MOXEL_TLSF_INLINE inline __attribute__((always_inline))
+
 namespace
 {
 constexpr unsigned kAlignLog2 = 3;
@@ -35,6 +39,9 @@ constexpr size_t kHeaderSize = sizeof(size_t);
 constexpr size_t kMinBlockSize = 24; // the two links and the previous-physical word
 // A free block split off in front of an aligned block needs its header and the minimum size.
 constexpr size_t kGapMinimum = kHeaderSize + kMinBlockSize;
+// The largest leading gap an alignment can need beyond align itself: a misalignment of align - 8
+// is one gap, a smaller one grows by a whole gap block.
+constexpr size_t kGapSlack = kGapMinimum - kAlign;
 // A remainder is split off only when it can form a block of its own.
 constexpr size_t kSplitMinimum = kHeaderSize + kMinBlockSize;
 
@@ -61,53 +68,53 @@ constexpr size_t kControlSize = (sizeof(Control) + 15) & ~size_t(15);
 constexpr size_t kPoolOverhead = offsetof(Block, header) + kHeaderSize + kHeaderSize;
 constexpr size_t kMinimumPoolBytes = kControlSize + kPoolOverhead + kMinBlockSize;
 
-size_t LoadHeader(const Block* block)
+MOXEL_TLSF_INLINE size_t LoadHeader(const Block* block)
 {
     return __atomic_load_n(&block->header, __ATOMIC_RELAXED);
 }
 
-void StoreHeader(Block* block, size_t value)
+MOXEL_TLSF_INLINE void StoreHeader(Block* block, size_t value)
 {
     __atomic_store_n(&block->header, value, __ATOMIC_RELAXED);
 }
 
-size_t BlockSize(const Block* block)
+MOXEL_TLSF_INLINE size_t BlockSize(const Block* block)
 {
     return LoadHeader(block) & ~kFlagMask;
 }
 
-void SetBlockSize(Block* block, size_t size)
+MOXEL_TLSF_INLINE void SetBlockSize(Block* block, size_t size)
 {
     StoreHeader(block, size | (LoadHeader(block) & kFlagMask));
 }
 
-bool IsFree(const Block* block)
+MOXEL_TLSF_INLINE bool IsFree(const Block* block)
 {
     return (LoadHeader(block) & kFreeBit) != 0;
 }
 
-bool IsPreviousFree(const Block* block)
+MOXEL_TLSF_INLINE bool IsPreviousFree(const Block* block)
 {
     return (LoadHeader(block) & kPreviousFreeBit) != 0;
 }
 
-void SetFlag(Block* block, size_t flag, bool on)
+MOXEL_TLSF_INLINE void SetFlag(Block* block, size_t flag, bool on)
 {
     const size_t header = LoadHeader(block);
     StoreHeader(block, on ? (header | flag) : (header & ~flag));
 }
 
-void* UserPointer(Block* block)
+MOXEL_TLSF_INLINE void* UserPointer(Block* block)
 {
     return reinterpret_cast<char*>(block) + kUserOffset;
 }
 
-Block* BlockFromUser(const void* ptr)
+MOXEL_TLSF_INLINE Block* BlockFromUser(const void* ptr)
 {
     return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(ptr)) - kUserOffset);
 }
 
-Block* NextPhysical(Block* block)
+MOXEL_TLSF_INLINE Block* NextPhysical(Block* block)
 {
     return reinterpret_cast<Block*>(static_cast<char*>(UserPointer(block)) + BlockSize(block) - kHeaderSize);
 }
@@ -142,7 +149,7 @@ unsigned Log2(size_t value)
     return 63u - static_cast<unsigned>(__builtin_clzll(value));
 }
 
-void MapSize(size_t size, unsigned& firstLevel, unsigned& secondLevel)
+MOXEL_TLSF_INLINE void MapSize(size_t size, unsigned& firstLevel, unsigned& secondLevel)
 {
     if (size < kSmallBlockSize)
     {
@@ -156,14 +163,14 @@ void MapSize(size_t size, unsigned& firstLevel, unsigned& secondLevel)
 }
 
 // The class whose every block holds size: size rounded up to the next class start.
-void MapSearchSize(size_t size, unsigned& firstLevel, unsigned& secondLevel)
+MOXEL_TLSF_INLINE void MapSearchSize(size_t size, unsigned& firstLevel, unsigned& secondLevel)
 {
     if (size >= kSmallBlockSize)
         size += (size_t(1) << (Log2(size) - kSecondLevelLog2)) - 1;
     MapSize(size, firstLevel, secondLevel);
 }
 
-void InsertFree(Control* control, Block* block)
+MOXEL_TLSF_INLINE void InsertFree(Control* control, Block* block)
 {
     unsigned fl, sl;
     MapSize(BlockSize(block), fl, sl);
@@ -177,10 +184,9 @@ void InsertFree(Control* control, Block* block)
     control->secondLevelBitmap[fl] |= 1u << sl;
 }
 
-void RemoveFree(Control* control, Block* block)
+// Unlinks block from the list of class (fl, sl), which the caller already knows.
+MOXEL_TLSF_INLINE void RemoveFreeAt(Control* control, Block* block, unsigned fl, unsigned sl)
 {
-    unsigned fl, sl;
-    MapSize(BlockSize(block), fl, sl);
     Block* next = block->nextFree;
     Block* previous = block->previousFree;
     if (next != nullptr)
@@ -199,8 +205,15 @@ void RemoveFree(Control* control, Block* block)
     }
 }
 
+MOXEL_TLSF_INLINE void RemoveFree(Control* control, Block* block)
+{
+    unsigned fl, sl;
+    MapSize(BlockSize(block), fl, sl);
+    RemoveFreeAt(control, block, fl, sl);
+}
+
 // Takes a free block of at least size bytes off its list; null when none is left.
-Block* LocateFree(Control* control, size_t size)
+MOXEL_TLSF_INLINE Block* LocateFree(Control* control, size_t size)
 {
     unsigned fl, sl;
     MapSearchSize(size, fl, sl);
@@ -217,7 +230,7 @@ Block* LocateFree(Control* control, size_t size)
     }
     sl = static_cast<unsigned>(__builtin_ctz(secondMap));
     Block* block = control->heads[fl][sl];
-    RemoveFree(control, block);
+    RemoveFreeAt(control, block, fl, sl);
     return block;
 }
 
@@ -234,17 +247,6 @@ Block* Split(Block* block, size_t size)
 void Absorb(Block* block, Block* next)
 {
     SetBlockSize(block, BlockSize(block) + BlockSize(next) + kHeaderSize);
-}
-
-Block* MergeWithPrevious(Control* control, Block* block)
-{
-    if (!IsPreviousFree(block))
-        return block;
-    Block* previous = block->previousPhysical;
-    RemoveFree(control, previous);
-    Absorb(previous, block);
-    LinkAsFree(previous);
-    return previous;
 }
 
 Block* MergeWithNext(Control* control, Block* block)
@@ -269,19 +271,37 @@ void TrimUsed(Control* control, Block* block, size_t size)
     InsertFree(control, rest);
 }
 
-// Frees the first gap bytes of an unlisted free block and returns the block behind them.
+// Frees the first gap bytes of an unlisted free block and returns the block behind them, which
+// knows its free predecessor.
 Block* TrimFreeLeading(Control* control, Block* block, size_t gap)
 {
     Block* rest = Split(block, gap - kHeaderSize);
-    LinkAsFree(block);
+    StoreHeader(rest, LoadHeader(rest) | kFreeBit | kPreviousFreeBit);
+    rest->previousPhysical = block;
     InsertFree(control, block);
     return rest;
 }
 
-void* MarkAllocated(Control* control, Block* block, size_t size)
+// Hands out an unlisted free block cut down to size. The block after a free block is always used
+// and already marked as following a free block, so a split-off remainder only has to tell it
+// where the remainder starts; the block itself keeps its own "previous is free" flag.
+MOXEL_TLSF_INLINE void* MarkAllocated(Control* control, Block* block, size_t size)
 {
-    LinkAsUsed(block);
-    TrimUsed(control, block, size);
+    const size_t header = LoadHeader(block);
+    const size_t blockSize = header & ~kFlagMask;
+    if (blockSize >= size + kSplitMinimum)
+    {
+        Block* rest = reinterpret_cast<Block*>(static_cast<char*>(UserPointer(block)) + size - kHeaderSize);
+        StoreHeader(rest, (blockSize - size - kHeaderSize) | kFreeBit);
+        NextPhysical(rest)->previousPhysical = rest;
+        StoreHeader(block, size | (header & kPreviousFreeBit));
+        InsertFree(control, rest);
+    }
+    else
+    {
+        StoreHeader(block, header & ~kFreeBit);
+        SetFlag(NextPhysical(block), kPreviousFreeBit, false);
+    }
     return UserPointer(block);
 }
 
@@ -360,8 +380,9 @@ extern "C"
         }
 
         // Room for the worst placement: up to align - 8 bytes of misalignment, grown by a whole gap
-        // block when the misalignment is too small to become a free block of its own.
-        Block* block = LocateFree(control, adjusted + align + kGapMinimum);
+        // block when the misalignment is too small to become a free block of its own. A block that
+        // happens to be aligned already needs no gap at all.
+        Block* block = LocateFree(control, adjusted + align + kGapSlack);
         if (block == nullptr)
             return nullptr;
         const std::uintptr_t user = reinterpret_cast<std::uintptr_t>(UserPointer(block));
@@ -418,9 +439,26 @@ extern "C"
             return;
         Control* control = static_cast<Control*>(tlsf);
         Block* block = BlockFromUser(ptr);
-        LinkAsFree(block);
-        block = MergeWithPrevious(control, block);
-        block = MergeWithNext(control, block);
+        // Free neighbours are always merged, so the merged block follows a used block (or starts
+        // the pool) and its header needs no "previous is free" flag.
+        size_t size = BlockSize(block);
+        if (IsPreviousFree(block))
+        {
+            Block* previous = block->previousPhysical;
+            RemoveFree(control, previous);
+            size += BlockSize(previous) + kHeaderSize;
+            block = previous;
+        }
+        Block* next = reinterpret_cast<Block*>(static_cast<char*>(UserPointer(block)) + size - kHeaderSize);
+        if (IsFree(next))
+        {
+            RemoveFree(control, next);
+            size += BlockSize(next) + kHeaderSize;
+        }
+        StoreHeader(block, size | kFreeBit);
+        next = NextPhysical(block);
+        next->previousPhysical = block;
+        SetFlag(next, kPreviousFreeBit, true);
         InsertFree(control, block);
     }
 

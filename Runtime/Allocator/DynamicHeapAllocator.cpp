@@ -32,13 +32,30 @@ namespace
 constexpr int kLargeAllocationProbes = 5;
 constexpr double kProbePauseSeconds = 0.05;
 
+constexpr int kLockSpinAttempts = 64;
+
+// The heap holds its lock only for a few list operations, so a thread that finds it taken is
+// better off retrying for a moment than sleeping: two threads sharing a locking heap (a worker
+// allocating while the main thread frees its blocks) would otherwise wake each other through the
+// kernel on nearly every call.
+void LockBriefly(Mutex& mutex)
+{
+    for (int attempt = 0; attempt < kLockSpinAttempts; ++attempt)
+    {
+        if (mutex.TryLock())
+            return;
+        __builtin_ia32_pause();
+    }
+    mutex.Lock();
+}
+
 class ConditionalLock
 {
 public:
     ConditionalLock(Mutex& mutex, bool lock) : m_Mutex(lock ? &mutex : nullptr)
     {
         if (m_Mutex != nullptr)
-            m_Mutex->Lock();
+            LockBriefly(*m_Mutex);
     }
     ~ConditionalLock()
     {

@@ -464,3 +464,41 @@ TEST(Tlsf, RandomOperationsKeepThePoolConsistentAndTheDataIntact)
     EXPECT_EQ(FreeBytes(tlsf), initialFree);
 }
 } // namespace
+
+namespace
+{
+// A free block whose user pointer already has the requested alignment is handed out as it is: no
+// gap block is split off in front of it.
+TEST(Tlsf, AnAlreadyAlignedFreeBlockNeedsNoLeadingGap)
+{
+    PoolMemory memory(1 << 16);
+    tlsf_t tlsf = tlsf_create_with_pool(memory.Data(), memory.Size());
+    ASSERT_NE(tlsf, nullptr);
+    const std::uint8_t* firstUser = Walk(tlsf).front().ptr;
+    ASSERT_TRUE(IsAligned(firstUser, 16));
+
+    void* block = tlsf_memalign(tlsf, 16, 48);
+    EXPECT_EQ(block, firstUser);
+    std::vector<WalkedBlock> walked = Walk(tlsf);
+    ASSERT_EQ(walked.size(), 2u);
+    EXPECT_TRUE(walked[0].used);
+    EXPECT_EQ(walked[0].size, 48u);
+
+    // Freed and asked for again, the same aligned block comes back whole.
+    tlsf_free(tlsf, block);
+    void* a = tlsf_memalign(tlsf, 16, 48);
+    void* b = tlsf_memalign(tlsf, 16, 48);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a, firstUser);
+    EXPECT_TRUE(IsAligned(b, 16));
+    tlsf_free(tlsf, a);
+    // The first block is free again and 16-aligned; a request that fits it needs no gap either.
+    void* c = tlsf_memalign(tlsf, 16, 24);
+    EXPECT_EQ(c, firstUser);
+    EXPECT_EQ(tlsf_check(tlsf), 0);
+    ExpectPoolTiled(tlsf, memory.Data(), memory.Size());
+    tlsf_free(tlsf, b);
+    tlsf_free(tlsf, c);
+    EXPECT_EQ(Walk(tlsf).size(), 1u);
+}
+} // namespace
