@@ -4,7 +4,8 @@
 # Usage: install-dependencies.sh [extra packages...]
 set -euo pipefail
 
-packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev "$@")
+# zlib and farmhash are test oracles for CRC-32 and CityHash, loaded by the unit tests at run time.
+packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev "$@")
 
 missing=()
 for package in "${packages[@]}"; do
