@@ -159,6 +159,25 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
     }
 }
 
+// Part of Allocate, kept apart for reading; inlined so that the common case makes no call.
+[[gnu::always_inline]] inline void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded,
+                                                                            int align)
+{
+    PoolList& list = rounded < m_SmallRequestThreshold ? m_SmallPools : m_LargePools;
+    PoolRecord* pool = list.next;
+    void* block = pool != nullptr ? tlsf_memalign(pool->tlsf, static_cast<size_t>(align), rounded) : nullptr;
+    // Nearly every request is served by the most recently used pool; the search stays out of line.
+    if (__builtin_expect(block == nullptr, 0))
+    {
+        pool = SearchPools(list, size, rounded, align, block);
+        if (pool == nullptr)
+            return nullptr;
+    }
+    ++pool->liveBlocks;
+    RegisterAllocation(tlsf_block_size(block), 0);
+    return block;
+}
+
 void* DynamicHeapAllocator::Allocate(size_t size, int align)
 {
     ConditionalLock lock(m_Lock, m_UseLocking);
@@ -177,44 +196,34 @@ void* DynamicHeapAllocator::Allocate(size_t size, int align)
     return AllocateLarge(size, align);
 }
 
-void* DynamicHeapAllocator::AllocateFromPools(size_t size, size_t rounded, int align)
+DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::SearchPools(PoolList& list, size_t size,
+                                                                    size_t rounded, int align, void*& block)
 {
     const size_t alignment = static_cast<size_t>(align);
-    PoolList& list = rounded < m_SmallRequestThreshold ? m_SmallPools : m_LargePools;
-    PoolRecord* pool = list.next;
-    void* block = pool != nullptr ? tlsf_memalign(pool->tlsf, alignment, rounded) : nullptr;
-    if (block == nullptr)
+    // Requests of a quarter of the pool size or more would fragment the pools: only the most
+    // recently used pool is asked for them.
+    if (size >= m_PoolSize / 4)
+        return nullptr;
+    for (PoolRecord* pool = list.prev; pool != nullptr && pool != list.next; pool = pool->prev)
     {
-        // Requests of a quarter of the pool size or more would fragment the pools: only the most
-        // recently used pool is asked for them.
-        if (size >= m_PoolSize / 4)
-            return nullptr;
-        for (pool = list.prev; pool != nullptr && pool != list.next; pool = pool->prev)
+        block = tlsf_memalign(pool->tlsf, alignment, rounded);
+        if (block != nullptr)
         {
-            block = tlsf_memalign(pool->tlsf, alignment, rounded);
-            if (block != nullptr)
-            {
-                MoveToFront(list, pool);
-                break;
-            }
-        }
-        if (block == nullptr)
-        {
-            pool = CreatePool(list, rounded);
-            if (pool == nullptr)
-                return nullptr;
-            block = tlsf_memalign(pool->tlsf, alignment, rounded);
-            if (block == nullptr)
-            {
-                // A pool halved under memory pressure may be too small for the request.
-                ReleasePool(list, pool);
-                return nullptr;
-            }
+            MoveToFront(list, pool);
+            return pool;
         }
     }
-    ++pool->liveBlocks;
-    RegisterAllocation(tlsf_block_size(block), 0);
-    return block;
+    PoolRecord* pool = CreatePool(list, rounded);
+    if (pool == nullptr)
+        return nullptr;
+    block = tlsf_memalign(pool->tlsf, alignment, rounded);
+    if (block == nullptr)
+    {
+        // A pool halved under memory pressure may be too small for the request.
+        ReleasePool(list, pool);
+        return nullptr;
+    }
+    return pool;
 }
 
 DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(PoolList& list, size_t rounded)

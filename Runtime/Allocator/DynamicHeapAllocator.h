@@ -35,6 +35,9 @@ private:
     struct LargeAllocationRecord;
 
     void* AllocateFromPools(size_t size, size_t rounded, int align);
+    // The pool that serves a request the front pool could not: another pool of the list or a new
+    // one; null when none can. block receives the allocation.
+    PoolRecord* SearchPools(PoolList& list, size_t size, size_t rounded, int align, void*& block);
     PoolRecord* CreatePool(PoolList& list, size_t rounded);
     void* AllocateLarge(size_t size, int align);
     // Owner lookups; the caller holds the lock whenever another thread could change the lists.

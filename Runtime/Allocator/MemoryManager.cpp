@@ -67,17 +67,19 @@ bool IsFreeCustomSlotValue(std::uint64_t value)
     return value <= kMemCustomLabelCount;
 }
 
-void BuildMemoryManager()
+// Kept out of line so that the entry points, which run on every allocation, stay small.
+[[gnu::noinline, gnu::cold]] MemoryManager& BuildMemoryManager()
 {
     s_MemoryManager = NewInArena<MemoryManager>();
+    return *s_MemoryManager;
 }
 } // namespace
 
 MemoryManager& GetMemoryManager()
 {
-    if (s_MemoryManager == nullptr)
-        BuildMemoryManager();
-    return *s_MemoryManager;
+    if (__builtin_expect(s_MemoryManager != nullptr, 1))
+        return *s_MemoryManager;
+    return BuildMemoryManager();
 }
 
 MemoryManager::MemoryManager()
