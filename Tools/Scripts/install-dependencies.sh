@@ -5,7 +5,7 @@
 set -euo pipefail
 
 # zlib and farmhash are test oracles for CRC-32 and CityHash, loaded by the unit tests at run time.
-packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev "$@")
+packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 "$@")
 
 missing=()
 for package in "${packages[@]}"; do
