@@ -1,0 +1,8 @@
+#pragma once
+// Registration of the audio module with the engine's module initialisation, which calls it once, in the
+// engine's fixed module order; each call puts one callback into each list of the callback registry.
+
+// Registers its script internal calls (AudioSource, AudioClip, the reverb zones and filters and
+// WebCamTexture), an initialise callback that creates and publishes AudioModuleInterface and a clean-up
+// callback that releases AudioModuleInterface.
+void RegisterAudioModule();

@@ -1,0 +1,11 @@
+#pragma once
+// Registration of the modules of textures and images with the engine's module initialisation, which calls
+// each function once, in the engine's fixed module order; each call puts one callback into each list of the
+// callback registry.
+
+// Registers its script internal calls (ImageConversion) and empty initialise and clean-up callbacks.
+void RegisterImageConversionModule();
+
+// Registers its script internal calls (ScreenCapture), an initialise callback that creates and publishes
+// ScreenCaptureModuleInterface and a clean-up callback that releases ScreenCaptureModuleInterface.
+void RegisterScreenCaptureModule();

@@ -1,0 +1,9 @@
+#pragma once
+// Registration of the immediate-mode GUI module with the engine's module initialisation, which calls it
+// once, in the engine's fixed module order; each call puts one callback into each list of the callback
+// registry.
+
+// Registers its script internal calls (GUIStyle, GUI, Event, GUIUtility, GUIClip and GUIStyleState), an
+// initialise callback that creates and publishes IMGUIModuleInterface and a clean-up callback that releases
+// IMGUIModuleInterface.
+void RegisterIMGUIModule();

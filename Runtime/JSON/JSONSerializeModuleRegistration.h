@@ -1,0 +1,8 @@
+#pragma once
+// Registration of the JSON serialization module with the engine's module initialisation, which calls it
+// once, in the engine's fixed module order; each call puts one callback into each list of the callback
+// registry.
+
+// Registers its script internal calls (JsonUtility), an initialise callback that hooks scriptDomainReloaded
+// and a clean-up callback that unhooks scriptDomainReloaded.
+void RegisterJSONSerializeModule();

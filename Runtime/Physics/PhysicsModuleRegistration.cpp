@@ -1,0 +1,37 @@
+#include "Runtime/Physics/PhysicsModuleRegistration.h"
+
+#include "Runtime/Core/Modules/CallbackRegistry.h"
+#include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+
+// The object the physics module publishes; its operations come with the module's own code.
+class PhysicsModuleInterface
+{
+public:
+    virtual ~PhysicsModuleInterface() = default;
+};
+
+namespace
+{
+void RegisterPhysicsInternalCalls()
+{
+    // Binding the natives of Rigidbody, the joints, Physics, CharacterController and the colliders
+    // needs the scripting host, which is not part of the runtime yet.
+}
+
+void InitializePhysicsModule()
+{
+    CreateModuleInterface(&GetPhysicsModuleInterface, &SetPhysicsModuleInterface, kMemPhysics);
+}
+
+void CleanupPhysicsModule()
+{
+    ReleaseModuleInterface(&GetPhysicsModuleInterface, &SetPhysicsModuleInterface, kMemPhysics);
+}
+
+} // namespace
+
+void RegisterPhysicsModule()
+{
+    RegisterModuleCallbacks(&RegisterPhysicsInternalCalls, &InitializePhysicsModule, &CleanupPhysicsModule);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// Registration of the physics module with the engine's module initialisation, which calls it once, in the
+// engine's fixed module order; each call puts one callback into each list of the callback registry.
+
+// Registers its script internal calls (Rigidbody, the joints, Physics, CharacterController and the
+// colliders), an initialise callback that creates and publishes PhysicsModuleInterface and a clean-up
+// callback that releases PhysicsModuleInterface.
+void RegisterPhysicsModule();

@@ -1,0 +1,7 @@
+#pragma once
+// Registration of the terrain physics module with the engine's module initialisation, which calls it once,
+// in the engine's fixed module order; each call puts one callback into each list of the callback registry.
+
+// Registers its script internal calls (TerrainCollider), an initialise callback that creates and publishes
+// TerrainPhysicsModuleInterface and a clean-up callback that releases TerrainPhysicsModuleInterface.
+void RegisterTerrainPhysicsModule();
