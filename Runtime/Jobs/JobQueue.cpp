@@ -103,6 +103,7 @@ void JobQueue::Shutdown(int quitMode)
     MOXEL_FREE(kMemThread, m_Threads);
     m_Threads = nullptr;
 
+    RecycleLeftoverWork();
     if (m_DefaultDependency.group != nullptr)
         ReleaseJobGroup(m_DefaultDependency.group);
     m_DefaultDependency = {};
@@ -112,6 +113,37 @@ void JobQueue::Shutdown(int quitMode)
     m_GroupQueue = nullptr;
     DestroyAtomicStack(m_JobStack);
     m_JobStack = nullptr;
+}
+
+void JobQueue::RecycleLeftoverWork()
+{
+    // The workers are gone. Groups whose jobs a waiter ran while they sat in the queue still wait
+    // there for the dequeue that recycles them; groups not started are abandoned (and, without
+    // this, would be lost to the pools together with their jobs).
+    while (AtomicNode* node = m_GroupQueue->Dequeue())
+    {
+        JobGroup* group = static_cast<JobGroup*>(node->GetData(0));
+        group->node = node;
+        AtomicNode* head;
+        std::uint64_t tag;
+        group->jobs.Load(head, tag);
+        if (head != nullptr && (tag & 1) == 0 && group->jobs.TakeIfHead(head, tag) != nullptr)
+        {
+            for (JobEntry* job = static_cast<JobEntry*>(head); job != nullptr;)
+            {
+                JobEntry* next = job->NextEntry();
+                ReleaseJobEntry(job);
+                job = next;
+            }
+            group->count.store(0);
+            group->jobs.Clear(tag + 2);
+            ReleaseJobGroup(group);
+            continue;
+        }
+        RecycleQueuedGroup(group);
+    }
+    while (AtomicNode* job = m_JobStack->Pop())
+        ReleaseJobEntry(static_cast<JobEntry*>(job));
 }
 
 // ---- Waking and sleeping ----

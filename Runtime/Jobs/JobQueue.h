@@ -75,6 +75,7 @@ private:
     void PushJobs(JobEntry* first, JobEntry* last);
     void ReleaseContinuations(JobEntry* chain);
     void RecycleQueuedGroup(JobGroup* group);
+    void RecycleLeftoverWork();
 
     AtomicStack* m_JobStack = nullptr;
     AtomicQueue* m_GroupQueue = nullptr;
