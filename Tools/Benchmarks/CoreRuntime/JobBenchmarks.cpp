@@ -1,0 +1,400 @@
+// Job system and lock-free queue benchmarks. Each case runs for the engine and, in the same
+// process, for its anchors: oneTBB (task_group, parallel_for) and a plain std::thread pool with one
+// mutex and condition variable for the job cases, moodycamel::ConcurrentQueue for the queue case.
+// Names follow "<case>/<implementation>" so compare_ratios.py pairs them.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <concurrentqueue/concurrentqueue.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
+
+#include "Platform/Linux/Services/ProcessorCount.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/AtomicStack.h"
+
+namespace
+{
+// Workers plus the waiting thread: the same parallelism for every implementation.
+int WorkerCount()
+{
+    const int processors = GetProcessorCount();
+    return processors > 1 ? processors - 1 : 1;
+}
+
+void EnsureJobQueue()
+{
+    if (GetJobQueue() == nullptr)
+        CreateJobQueue("Moxel Job System", "Worker Thread", WorkerCount());
+}
+
+tbb::global_control& TbbLimit()
+{
+    static tbb::global_control limit(tbb::global_control::max_allowed_parallelism, WorkerCount() + 1);
+    return limit;
+}
+
+// The plain pool: one locked deque, one condition variable, a counter per batch.
+class ConditionVariablePool
+{
+public:
+    explicit ConditionVariablePool(int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_Threads.emplace_back([this] { Work(); });
+    }
+    ~ConditionVariablePool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Quit = true;
+        }
+        m_Wake.notify_all();
+        for (std::thread& thread : m_Threads)
+            thread.join();
+    }
+
+    struct Batch
+    {
+        std::atomic<int> remaining{0};
+        std::mutex mutex;
+        std::condition_variable done;
+    };
+
+    void Submit(Batch& batch, std::function<void()> task)
+    {
+        batch.remaining.fetch_add(1);
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Tasks.push_back({std::move(task), &batch});
+        }
+        m_Wake.notify_one();
+    }
+    void Wait(Batch& batch)
+    {
+        std::unique_lock<std::mutex> lock(batch.mutex);
+        batch.done.wait(lock, [&] { return batch.remaining.load() == 0; });
+    }
+
+    static ConditionVariablePool& Get()
+    {
+        static ConditionVariablePool pool(WorkerCount());
+        return pool;
+    }
+
+private:
+    struct Task
+    {
+        std::function<void()> function;
+        Batch* batch;
+    };
+    void Work()
+    {
+        for (;;)
+        {
+            Task task;
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_Wake.wait(lock, [&] { return m_Quit || !m_Tasks.empty(); });
+                if (m_Tasks.empty())
+                    return;
+                task = std::move(m_Tasks.front());
+                m_Tasks.pop_front();
+            }
+            task.function();
+            if (task.batch->remaining.fetch_sub(1) == 1)
+            {
+                std::lock_guard<std::mutex> lock(task.batch->mutex);
+                task.batch->done.notify_all();
+            }
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::deque<Task> m_Tasks;
+    bool m_Quit = false;
+    std::vector<std::thread> m_Threads;
+};
+
+constexpr int kEmptyJobsPerBatch = 256;
+
+void EmptyJob(void*) {}
+
+// ---- Empty-job throughput: one batch of separate jobs, then one wait ----
+
+void EmptyJobs_Engine(benchmark::State& state)
+{
+    EnsureJobQueue();
+    std::vector<JobFence> fences(kEmptyJobsPerBatch);
+    for (auto _ : state)
+    {
+        for (JobFence& fence : fences)
+            JobFence::ScheduleJob(fence, &EmptyJob, nullptr);
+        for (JobFence& fence : fences)
+            SyncJobFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobsPerBatch);
+}
+
+void EmptyJobs_Tbb(benchmark::State& state)
+{
+    TbbLimit();
+    tbb::task_group group;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kEmptyJobsPerBatch; ++i)
+            group.run([] {});
+        group.wait();
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobsPerBatch);
+}
+
+void EmptyJobs_CvPool(benchmark::State& state)
+{
+    ConditionVariablePool& pool = ConditionVariablePool::Get();
+    for (auto _ : state)
+    {
+        ConditionVariablePool::Batch batch;
+        for (int i = 0; i < kEmptyJobsPerBatch; ++i)
+            pool.Submit(batch, [] {});
+        pool.Wait(batch);
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobsPerBatch);
+}
+
+// ---- Latency of one job scheduled and waited for ----
+
+void ScheduleAndWait_Engine(benchmark::State& state)
+{
+    EnsureJobQueue();
+    JobFence fence;
+    for (auto _ : state)
+    {
+        JobFence::ScheduleJob(fence, &EmptyJob, nullptr);
+        SyncJobFence(fence);
+    }
+}
+
+void ScheduleAndWait_Tbb(benchmark::State& state)
+{
+    TbbLimit();
+    tbb::task_group group;
+    for (auto _ : state)
+    {
+        group.run([] {});
+        group.wait();
+    }
+}
+
+void ScheduleAndWait_CvPool(benchmark::State& state)
+{
+    ConditionVariablePool& pool = ConditionVariablePool::Get();
+    for (auto _ : state)
+    {
+        ConditionVariablePool::Batch batch;
+        pool.Submit(batch, [] {});
+        pool.Wait(batch);
+    }
+}
+
+// ---- Parallel for: a light per-item update, split into one block per executor ----
+
+struct ForData
+{
+    float* values;
+    std::int64_t count;
+    std::int64_t blockSize;
+};
+
+void UpdateRange(float* values, std::int64_t begin, std::int64_t end)
+{
+    for (std::int64_t i = begin; i < end; ++i)
+        values[i] = values[i] * 0.5f + 1.0f;
+}
+
+int BlockCount(std::int64_t items)
+{
+    const std::int64_t blocks = (WorkerCount() + 1) * 4;
+    return static_cast<int>(items < blocks ? items : blocks);
+}
+
+void ParallelFor_Engine(benchmark::State& state)
+{
+    EnsureJobQueue();
+    const std::int64_t items = state.range(0);
+    std::vector<float> values(static_cast<size_t>(items), 1.0f);
+    const int blocks = BlockCount(items);
+    ForData data = {values.data(), items, (items + blocks - 1) / blocks};
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEach(
+            fence,
+            [](void* userData, unsigned index)
+            {
+                const ForData* d = static_cast<const ForData*>(userData);
+                const std::int64_t begin = index * d->blockSize;
+                const std::int64_t end = begin + d->blockSize < d->count ? begin + d->blockSize : d->count;
+                UpdateRange(d->values, begin, end);
+            },
+            &data, blocks, nullptr);
+        SyncJobFence(fence);
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+void ParallelFor_Tbb(benchmark::State& state)
+{
+    TbbLimit();
+    const std::int64_t items = state.range(0);
+    std::vector<float> values(static_cast<size_t>(items), 1.0f);
+    for (auto _ : state)
+    {
+        tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, items),
+                          [&](const tbb::blocked_range<std::int64_t>& range)
+                          { UpdateRange(values.data(), range.begin(), range.end()); });
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+void ParallelFor_CvPool(benchmark::State& state)
+{
+    ConditionVariablePool& pool = ConditionVariablePool::Get();
+    const std::int64_t items = state.range(0);
+    std::vector<float> values(static_cast<size_t>(items), 1.0f);
+    const int blocks = BlockCount(items);
+    const std::int64_t blockSize = (items + blocks - 1) / blocks;
+    for (auto _ : state)
+    {
+        ConditionVariablePool::Batch batch;
+        for (int b = 0; b < blocks; ++b)
+        {
+            const std::int64_t begin = b * blockSize;
+            const std::int64_t end = begin + blockSize < items ? begin + blockSize : items;
+            pool.Submit(batch, [&values, begin, end] { UpdateRange(values.data(), begin, end); });
+        }
+        pool.Wait(batch);
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+// ---- Lock-free queue: producers and consumers passing numbers ----
+
+constexpr int kQueueItemsPerThread = 20000;
+
+template <class Push, class Pop>
+void RunQueueTraffic(benchmark::State& state, Push push, Pop pop)
+{
+    const int pairs = static_cast<int>(state.range(0));
+    const int total = pairs * kQueueItemsPerThread;
+    for (auto _ : state)
+    {
+        std::atomic<int> consumed{0};
+        std::vector<std::thread> threads;
+        for (int p = 0; p < pairs; ++p)
+        {
+            threads.emplace_back(
+                [&]
+                {
+                    for (int i = 0; i < kQueueItemsPerThread; ++i)
+                        push(i);
+                });
+            threads.emplace_back(
+                [&]
+                {
+                    while (consumed.load(std::memory_order_relaxed) < total)
+                        if (pop())
+                            consumed.fetch_add(1, std::memory_order_relaxed);
+                });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    state.SetItemsProcessed(state.iterations() * total);
+}
+
+void QueueTraffic_Engine(benchmark::State& state)
+{
+    AtomicQueue* queue = CreateAtomicQueue(kMemThread);
+    AtomicStack pool;
+    for (int i = 0; i < 4096; ++i)
+        pool.Push(MOXEL_NEW(AtomicNode, kMemThread));
+    RunQueueTraffic(
+        state,
+        [&](int value)
+        {
+            AtomicNode* node;
+            while ((node = pool.Pop()) == nullptr)
+                std::this_thread::yield();
+            node->SetData(0, reinterpret_cast<void*>(static_cast<std::intptr_t>(value)));
+            queue->Enqueue(node);
+        },
+        [&]
+        {
+            AtomicNode* node = queue->Dequeue();
+            if (node == nullptr)
+                return false;
+            benchmark::DoNotOptimize(node->GetData(0));
+            pool.Push(node);
+            return true;
+        });
+    while (AtomicNode* node = pool.Pop())
+        MOXEL_DELETE(node, kMemThread);
+    DestroyAtomicQueue(queue, kMemThread);
+}
+
+void QueueTraffic_Moodycamel(benchmark::State& state)
+{
+    moodycamel::ConcurrentQueue<int> queue;
+    RunQueueTraffic(
+        state, [&](int value) { queue.enqueue(value); },
+        [&]
+        {
+            int value;
+            if (!queue.try_dequeue(value))
+                return false;
+            benchmark::DoNotOptimize(value);
+            return true;
+        });
+}
+} // namespace
+
+BENCHMARK(EmptyJobs_Engine)->Name("JobEmptyThroughput/engine")->UseRealTime();
+BENCHMARK(EmptyJobs_Tbb)->Name("JobEmptyThroughput/tbb")->UseRealTime();
+BENCHMARK(EmptyJobs_CvPool)->Name("JobEmptyThroughput/cvpool")->UseRealTime();
+BENCHMARK(ScheduleAndWait_Engine)->Name("JobScheduleAndWait/engine")->UseRealTime();
+BENCHMARK(ScheduleAndWait_Tbb)->Name("JobScheduleAndWait/tbb")->UseRealTime();
+BENCHMARK(ScheduleAndWait_CvPool)->Name("JobScheduleAndWait/cvpool")->UseRealTime();
+BENCHMARK(ParallelFor_Engine)
+    ->Name("JobParallelFor/engine")
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->UseRealTime();
+BENCHMARK(ParallelFor_Tbb)
+    ->Name("JobParallelFor/tbb")
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->UseRealTime();
+BENCHMARK(ParallelFor_CvPool)
+    ->Name("JobParallelFor/cvpool")
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->UseRealTime();
+BENCHMARK(QueueTraffic_Engine)->Name("LockFreeQueueTraffic/engine")->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(QueueTraffic_Moodycamel)->Name("LockFreeQueueTraffic/moodycamel")->Arg(1)->Arg(2)->UseRealTime();
