@@ -1,0 +1,92 @@
+#pragma once
+// The object model's map from instance ID to live object: an open-addressing table of power-of-two
+// size, Robert Jenkins' 32-bit integer hash and triangular probing, with reserved keys for empty
+// (-1) and deleted (-2) buckets, so those two IDs can never be stored. This file holds the map's
+// layout, its creation and its lookup; the object model owns insertion, erasure and resizing and
+// decides who locks the map. Find takes no lock and allocates nothing.
+
+#include <cstddef>
+#include <cstdint>
+
+class Object;
+
+// Robert Jenkins' six-shift 32-bit integer mix.
+inline std::uint32_t InstanceIdHash(std::uint32_t key)
+{
+    key = (key + 0x7ED55D16u) + (key << 12);
+    key = (key ^ 0xC761C23Cu) ^ (key >> 19);
+    key = (key + 0x165667B1u) + (key << 5);
+    key = (key + 0xD3A2646Cu) ^ (key << 9);
+    key = (key + 0xFD7046C5u) + (key << 3);
+    key = (key ^ 0xB55A4F09u) ^ (key >> 16);
+    return key;
+}
+
+class InstanceIdMap
+{
+public:
+    struct Bucket
+    {
+        std::int32_t key;
+        Object* value;
+    };
+    static_assert(sizeof(Bucket) == 16, "buckets are 16 bytes");
+
+    static constexpr std::int32_t kEmptyKey = -1;
+    static constexpr std::int32_t kDeletedKey = -2;
+    static constexpr std::uint64_t kMinimumBucketCount = 32;
+    static constexpr std::uint64_t kCreationBucketCountLimit = 131071; // doubling stops above this
+
+    class iterator
+    {
+    public:
+        iterator(const InstanceIdMap* map, Bucket* bucket, Bucket* end)
+            : m_Map(map), m_Bucket(bucket), m_End(end)
+        {
+        }
+        Bucket& operator*() const { return *m_Bucket; }
+        Bucket* operator->() const { return m_Bucket; }
+        // Moves past empty buckets, and past deleted ones while the map has any; stops at the end.
+        iterator& operator++();
+        bool operator==(const iterator& other) const { return m_Bucket == other.m_Bucket; }
+        bool operator!=(const iterator& other) const { return m_Bucket != other.m_Bucket; }
+        Bucket* GetBucket() const { return m_Bucket; }
+
+    private:
+        void SkipUnused();
+
+        const InstanceIdMap* m_Map;
+        Bucket* m_Bucket;
+        Bucket* m_End;
+        friend class InstanceIdMap;
+    };
+
+    // The map as the object model creates it: 131,072 empty buckets under label STL in a map
+    // object under label BaseObject. Null when the memory could not be had.
+    static InstanceIdMap* Create();
+    static void Destroy(InstanceIdMap* map);
+
+    // The bucket holding instanceID, or end().
+    iterator Find(const int& instanceID) const;
+    iterator begin() const;
+    iterator end() const;
+
+    std::uint64_t GetBucketIndexForKey(std::int32_t key) const
+    {
+        return InstanceIdHash(static_cast<std::uint32_t>(key)) & (m_BucketCount - 1);
+    }
+    std::uint64_t GetLiveCount() const { return m_ElementCount - m_DeletedCount; }
+
+    // The fields the object model maintains as it inserts and erases.
+    std::uint64_t m_DeletedCount = 0;
+    bool m_UseDeleted = false;
+    bool m_UseEmpty = false;
+    std::int32_t m_DeletedKey = 0;
+    std::int32_t m_EmptyKey = 0;
+    Bucket* m_Table = nullptr;
+    std::uint64_t m_BucketCount = 0;
+    std::uint64_t m_ElementCount = 0; // buckets holding a key other than the empty key
+    std::uint64_t m_ShrinkThreshold = 0;
+    std::uint64_t m_EnlargeThreshold = 0;
+    bool m_ConsiderShrink = false;
+};
