@@ -1,10 +1,11 @@
 #include "Runtime/Jobs/AtomicSafetyHandle.h"
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Core/LazyGlobal.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/AtomicStack.h"
 
@@ -25,6 +26,18 @@ struct SafetyHandleNode
 
 static_assert(offsetof(SafetyHandleNode, versions) % 8 == 0, "the primary word lies on an 8-byte boundary");
 static_assert(sizeof(AtomicNode) % 16 == 0, "nodes are 16-byte aligned");
+
+// A stale handle may read its node's word while another thread reuses and releases that node, so
+// the words are accessed as relaxed atomics: plain loads and stores on this processor.
+std::uint32_t LoadWord(const std::uint32_t* word)
+{
+    return std::atomic_ref<const std::uint32_t>(*word).load(std::memory_order_relaxed);
+}
+
+void StoreWord(std::uint32_t* word, std::uint32_t value)
+{
+    std::atomic_ref<std::uint32_t>(*word).store(value, std::memory_order_relaxed);
+}
 
 SafetyHandleNode* NewNode()
 {
@@ -80,7 +93,35 @@ private:
     AtomicStack m_FreeNodes;
 };
 
-LazyGlobal<SafetyHandlePool, kLazyGlobalCreateAtInitialization> s_Pool(kMemPoolAlloc);
+// Created at run-time initialisation, or by the first handle made before it; threads that race to
+// create it keep the first pool installed.
+std::atomic<SafetyHandlePool*> s_Pool{nullptr};
+
+SafetyHandlePool* GetPool()
+{
+    SafetyHandlePool* pool = s_Pool.load(std::memory_order_acquire);
+    if (pool != nullptr)
+        return pool;
+    SafetyHandlePool* created = MOXEL_NEW(SafetyHandlePool, kMemPoolAlloc);
+    if (created == nullptr)
+        return nullptr;
+    if (s_Pool.compare_exchange_strong(pool, created, std::memory_order_acq_rel))
+        return created;
+    MOXEL_DELETE(created, kMemPoolAlloc);
+    return pool;
+}
+
+void CreatePool(void*)
+{
+    GetPool();
+}
+
+void DestroyPool(void*)
+{
+    MOXEL_DELETE(s_Pool.exchange(nullptr, std::memory_order_acq_rel), kMemPoolAlloc);
+}
+
+RegisterRuntimeInitializeAndCleanup s_PoolRegistration(&CreatePool, &DestroyPool);
 
 std::uint32_t* PrimaryWord(std::uint32_t* versionWord)
 {
@@ -103,13 +144,7 @@ std::uint32_t VersionBits(const AtomicSafetyHandle& handle)
 bool IsValid(const AtomicSafetyHandle& handle)
 {
     return handle.versionNode != nullptr &&
-           ((VersionBits(handle) ^ *handle.versionNode) & ~kAccessFlags) == 0;
-}
-
-// The version proper matches, whatever flags either side carries; the access rules come on top.
-bool HasCurrentVersion(const AtomicSafetyHandle& handle)
-{
-    return handle.versionNode != nullptr && ((VersionBits(handle) ^ *handle.versionNode) & ~kAllFlags) == 0;
+           ((VersionBits(handle) ^ LoadWord(handle.versionNode)) & ~kAccessFlags) == 0;
 }
 
 AtomicSafetyResult ReportReleased(int line)
@@ -123,13 +158,17 @@ AtomicSafetyResult ReportReleased(int line)
 // and the handle must not ask for the other access.
 AtomicSafetyResult CheckAccess(const AtomicSafetyHandle& handle, std::uint32_t access)
 {
-    if (!HasCurrentVersion(handle))
+    if (handle.versionNode == nullptr)
         return kAtomicSafetyBufferDeallocated;
+    const std::uint32_t word = LoadWord(handle.versionNode);
     const std::uint32_t version = VersionBits(handle);
+    // The version proper must match first, whatever flags either side carries.
+    if (((version ^ word) & ~kAllFlags) != 0)
+        return kAtomicSafetyBufferDeallocated;
     if ((version & access) != 0)
         return kAtomicSafetyOk;
     const std::uint32_t other = kAccessFlags & ~access;
-    const bool blocked = (*handle.versionNode & access) != 0 || (version & other) != 0;
+    const bool blocked = (word & access) != 0 || (version & other) != 0;
     return blocked ? kAtomicSafetyBufferDeallocated : kAtomicSafetyOk;
 }
 } // namespace
@@ -152,7 +191,7 @@ const char* GetAtomicSafetyResultMessage(AtomicSafetyResult result)
 
 AtomicSafetyResult AtomicSafetyHandle::Create(AtomicSafetyHandle& handle)
 {
-    SafetyHandlePool* pool = s_Pool.Get();
+    SafetyHandlePool* pool = GetPool();
     SafetyHandleNode* node = pool != nullptr ? pool->Take() : nullptr;
     if (node == nullptr)
     {
@@ -160,7 +199,7 @@ AtomicSafetyResult AtomicSafetyHandle::Create(AtomicSafetyHandle& handle)
         return kAtomicSafetyOutOfMemory;
     }
     handle.versionNode = &node->versions[0];
-    handle.version = static_cast<std::int32_t>(node->versions[0]);
+    handle.version = static_cast<std::int32_t>(LoadWord(&node->versions[0]));
     return kAtomicSafetyOk;
 }
 
@@ -171,9 +210,10 @@ AtomicSafetyResult AtomicSafetyHandle::Release(const AtomicSafetyHandle& handle)
     SafetyHandleNode* node = NodeOf(handle.versionNode);
     // Both words move on by one step from their version proper, so no earlier value can recur
     // before the counter wraps.
-    node->versions[0] = (node->versions[0] & ~kAccessFlags) + kStep;
-    node->versions[1] = (node->versions[1] & ~kAccessFlags) + kStep;
-    s_Pool->Give(node);
+    StoreWord(&node->versions[0], (LoadWord(&node->versions[0]) & ~kAccessFlags) + kStep);
+    StoreWord(&node->versions[1], (LoadWord(&node->versions[1]) & ~kAccessFlags) + kStep);
+    if (SafetyHandlePool* pool = GetPool())
+        pool->Give(node);
     return kAtomicSafetyOk;
 }
 
@@ -183,7 +223,7 @@ AtomicSafetyResult AtomicSafetyHandle::UseSecondaryVersion(AtomicSafetyHandle& h
         return ReportReleased(84);
     std::uint32_t* secondary = &NodeOf(handle.versionNode)->versions[1];
     handle.versionNode = secondary;
-    handle.version = static_cast<std::int32_t>(*secondary);
+    handle.version = static_cast<std::int32_t>(LoadWord(secondary));
     return kAtomicSafetyOk;
 }
 
@@ -195,7 +235,7 @@ void AtomicSafetyHandle::BumpSecondaryVersion(const AtomicSafetyHandle& handle)
         ErrorString("BumpSecondaryVersion needs a primary safety handle.");
         return;
     }
-    handle.versionNode[1] += kStep;
+    StoreWord(&handle.versionNode[1], LoadWord(&handle.versionNode[1]) + kStep);
 }
 
 AtomicSafetyResult AtomicSafetyHandle::CheckRead(const AtomicSafetyHandle& handle)
@@ -212,6 +252,7 @@ AtomicSafetyResult AtomicSafetyHandle::CheckDeallocate(const AtomicSafetyHandle&
 {
     if (handle.versionNode == nullptr || (VersionBits(handle) & kUndisposableFlag) != 0)
         return kAtomicSafetyBufferDeallocated;
-    return VersionBits(handle) == (*handle.versionNode & ~kUndisposableFlag) ? kAtomicSafetyOk
-                                                                             : kAtomicSafetyBufferDeallocated;
+    return VersionBits(handle) == (LoadWord(handle.versionNode) & ~kUndisposableFlag)
+               ? kAtomicSafetyOk
+               : kAtomicSafetyBufferDeallocated;
 }

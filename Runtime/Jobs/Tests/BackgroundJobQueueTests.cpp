@@ -24,9 +24,12 @@ protected:
         ASSERT_NE(nullptr, m_Queue);
     }
 
+    // Groups whose jobs a waiter ran stay in the group queue until a worker takes them; letting the
+    // workers run dry first recycles them instead of abandoning them with the queue.
     void TearDown() override
     {
         DestroyBackgroundJobQueue();
+        GetJobQueue()->Shutdown(kJobQueueStopWhenNoWork);
         DestroyJobQueue();
     }
 
