@@ -147,9 +147,7 @@ void DestroyBackgroundJobQueue()
     // Background work still running may post main-thread jobs, so the workers finish first; the
     // global goes only after that, before the queues it points to are torn down.
     if (queue->m_Queue != nullptr)
-    {
         queue->m_Queue->Shutdown(kJobQueueStopWhenNoWork);
-    }
     s_BackgroundJobQueue = nullptr;
     queue->Cleanup();
     MOXEL_DELETE(queue, kMemThread);

@@ -4,11 +4,13 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/ThreadIdentity.h"
+#include "Tests/Support/BuildConfiguration.h"
 
 namespace
 {
@@ -24,12 +26,9 @@ protected:
         ASSERT_NE(nullptr, m_Queue);
     }
 
-    // Groups whose jobs a waiter ran stay in the group queue until a worker takes them; letting the
-    // workers run dry first recycles them instead of abandoning them with the queue.
     void TearDown() override
     {
         DestroyBackgroundJobQueue();
-        GetJobQueue()->Shutdown(kJobQueueStopWhenNoWork);
         DestroyJobQueue();
     }
 
@@ -161,12 +160,14 @@ struct BackgroundWork
     std::atomic<bool> onMainThread{true};
     std::atomic<int> runs{0};
     int value = 0;
+    size_t tempAllocatorSize = 0;
 };
 
 void BackgroundStep(void* userData)
 {
     BackgroundWork* work = static_cast<BackgroundWork*>(userData);
     work->onMainThread.store(CurrentThreadIsMainThread());
+    work->tempAllocatorSize = GetMemoryManager().GetTempAllocatorSize();
     work->value = work->value * 10 + 1;
     work->runs.fetch_add(1);
     work->done.Signal();
@@ -183,6 +184,14 @@ TEST_F(BackgroundJobQueueTest, BackgroundJobsRunOnTheBackgroundWorkers)
     SyncJobFence(fence);
     EXPECT_EQ(nullptr, fence.group);
     EXPECT_EQ(1, work.value);
+    // The system-heap build gives threads no stack allocators of their own.
+    if (!kSystemHeapBuild)
+    {
+        EXPECT_EQ(32768u, work.tempAllocatorSize);
+    }
+
+    EXPECT_EQ(16, m_Queue->GetJobQueue()->GetThreadCount());
+    EXPECT_STREQ("BackgroundWorker", m_Queue->GetJobQueue()->GetName());
 }
 
 TEST_F(BackgroundJobQueueTest, BackgroundJobWaitsForItsDependency)

@@ -14,13 +14,7 @@ class JobFenceListTest : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(CreateJobQueue("Test Job System", "Worker Thread", 2)); }
-    // Groups whose jobs a waiter ran stay in the group queue until a worker takes them; letting the
-    // workers run dry first recycles them instead of abandoning them with the queue.
-    void TearDown() override
-    {
-        GetJobQueue()->Shutdown(kJobQueueStopWhenNoWork);
-        DestroyJobQueue();
-    }
+    void TearDown() override { DestroyJobQueue(); }
 };
 
 // One parallel loop: every index marks its slot, the completion counts itself.
