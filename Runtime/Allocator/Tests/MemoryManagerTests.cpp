@@ -207,7 +207,9 @@ TEST(MemoryManager, LargeRequestsBypassThePools)
     SKIP_IN_SYSTEM_HEAP_BUILD();
     BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemDefault);
     const size_t reservedBefore = allocator->GetReservedMemorySize();
-    const size_t size = 1024 * 1024 + 7; // a quarter of the 4 MB pools or more
+    // The pool size of the main thread's default heap or more never fits a pool (smaller large
+    // requests may still be served by a pool that happens to have room).
+    const size_t size = 4 * 1024 * 1024 + 7;
     void* block = AllocateWithLabel(size, 16, kMemDefault, kAllocDefault, "", __LINE__);
     ASSERT_NE(block, nullptr);
     // A pool block would be rounded up; a large one reports exactly what was asked.
