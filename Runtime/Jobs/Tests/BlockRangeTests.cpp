@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
@@ -80,6 +81,28 @@ TEST(BlockRange, RangesSplitItemsEvenlyWithTheRestInTheLast)
 
     ASSERT_EQ(1, ConfigureJobBlockRangesForJobCount(ranges, 2, 1));
     EXPECT_EQ((std::vector<std::vector<std::uint64_t>>{{0, 2, 1}}), Describe(ranges, 1));
+}
+
+// The same cases through the main queue's real worker count.
+TEST(BlockRange, RangesFollowTheMainQueueWorkers)
+{
+    ASSERT_EQ(nullptr, GetJobQueue());
+    BlockRange ranges[kMaxJobBlockRanges] = {};
+    ASSERT_EQ(1, ConfigureJobBlockRanges(ranges, 1000, 64));
+    EXPECT_EQ((std::vector<std::vector<std::uint64_t>>{{0, 1000, 1}}), Describe(ranges, 1));
+    EXPECT_EQ(0, CalculateJobWorkerCount(1000, 64));
+
+    ASSERT_TRUE(CreateJobQueue("Test Job System", "Worker Thread", 3));
+    EXPECT_EQ(8, ConfigureJobBlockRanges(ranges, 1000, 64));
+    EXPECT_EQ(125u, ranges[7].rangeSize);
+    EXPECT_EQ(3, CalculateJobWorkerCount(1000, 64));
+    DestroyJobQueue();
+
+    ASSERT_TRUE(CreateJobQueue("Test Job System", "Worker Thread", 7));
+    ASSERT_EQ(3, ConfigureJobBlockRanges(ranges, 10, 4));
+    EXPECT_EQ((std::vector<std::vector<std::uint64_t>>{{0, 4, 3}, {4, 4, 3}, {8, 2, 3}}),
+              Describe(ranges, 3));
+    DestroyJobQueue();
 }
 
 TEST(BlockRange, NoItemsGiveNoRangesAndTouchNothing)
