@@ -36,16 +36,23 @@ struct AtomicSafetyHandle
 
     // A handle on a node from the pool (or a new node), referring to its primary word.
     static AtomicSafetyResult Create(AtomicSafetyHandle& handle);
+    // Release and UseSecondaryVersion need a valid handle: its version equals its word with the
+    // access flags ignored (so a handle marked undisposable is refused too).
     // Invalidates every handle made from the node and returns the node to the pool. An invalid
     // handle reports "The Handle has already been released." and changes nothing.
     static AtomicSafetyResult Release(const AtomicSafetyHandle& handle);
     // Replaces a valid handle by one on its node's secondary word; invalid handles are reported.
     static AtomicSafetyResult UseSecondaryVersion(AtomicSafetyHandle& handle);
     // Invalidates the secondary handles of the primary handle's node; primary handles stay valid.
+    // A secondary or null handle is reported and changes nothing.
     static void BumpSecondaryVersion(const AtomicSafetyHandle& handle);
     // Marks the handle as one that CheckDeallocate refuses.
     static void PrepareUndisposable(AtomicSafetyHandle& handle) { handle.version |= kUndisposableFlag; }
 
+    // Each check first needs the handle's version to match its word, all flags ignored. Then a
+    // handle that grants itself the access passes; otherwise the word must not block it and the
+    // handle must not grant itself only the other access. CheckDeallocate passes only an exact
+    // match of a handle not marked undisposable.
     static AtomicSafetyResult CheckRead(const AtomicSafetyHandle& handle);
     static AtomicSafetyResult CheckWrite(const AtomicSafetyHandle& handle);
     static AtomicSafetyResult CheckDeallocate(const AtomicSafetyHandle& handle);
@@ -55,5 +62,5 @@ struct AtomicSafetyHandle
 
 // The pool of handle nodes is created at run-time initialisation with 256 nodes and freed at
 // run-time clean-up (nodes of handles still alive are not freed); a handle created before that
-// creates the pool first, on the calling thread.
+// creates the pool first.
 constexpr int kAtomicSafetyHandleInitialNodes = 256;

@@ -232,6 +232,13 @@ TEST(AtomicSafetyHandle, UndisposableHandleFailsOnlyTheDeallocateCheck)
     EXPECT_TRUE(Reads(undisposable));
     EXPECT_TRUE(Writes(undisposable));
     EXPECT_TRUE(Deallocates(handle));
+    {
+        // Releasing through the undisposable handle is refused and leaves the buffer alive.
+        LogCapture capture;
+        EXPECT_EQ(kAtomicSafetyHandleReleased, Handle::Release(undisposable));
+        EXPECT_EQ(1u, capture.Entries().size());
+        EXPECT_TRUE(Reads(handle));
+    }
 
     // A word with access bits set blocks deallocation even for a disposable handle.
     *handle.versionNode |= 1;
