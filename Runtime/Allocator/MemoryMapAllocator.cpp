@@ -9,18 +9,9 @@
 
 namespace
 {
-constexpr std::uintptr_t kEmptySlot = 0;
-constexpr std::uintptr_t kRemovedSlot = 1; // user pointers are 16-byte aligned, so never 1
-constexpr size_t kInitialLiveCapacity = 256;
-
 inline size_t RoundUpTo(size_t value, size_t multiple)
 {
     return (value + multiple - 1) / multiple * multiple;
-}
-
-inline size_t SlotFor(std::uintptr_t address, size_t capacity)
-{
-    return static_cast<size_t>(((address >> 4) * 0x9E3779B97F4A7C15ull) >> 20) & (capacity - 1);
 }
 } // namespace
 
@@ -36,12 +27,6 @@ MemoryMapAllocator::MemoryMapAllocator(const char* name, int guardMode)
         m_NextMappingAddress.store(reinterpret_cast<std::uint64_t>(probe) + m_PageSize);
         munmap(probe, m_PageSize);
     }
-}
-
-MemoryMapAllocator::~MemoryMapAllocator()
-{
-    if (m_LiveSlots != nullptr)
-        LowLevelFree(m_LiveSlots, m_LiveCapacity * sizeof(std::uintptr_t));
 }
 
 void MemoryMapAllocator::SetGuardMode(int guardMode)
@@ -107,7 +92,7 @@ void* MemoryMapAllocator::Allocate(size_t size, int align)
     memcpy(reinterpret_cast<char*>(user) - sizeof(BlockHeader), &header, sizeof header);
 
     Mutex::AutoLock lock(m_Lock);
-    if (!InsertLive(user))
+    if (!m_LiveBlocks.Insert(user))
     {
         munmap(mapping, bytes);
         return nullptr;
@@ -124,7 +109,7 @@ void MemoryMapAllocator::Deallocate(void* ptr)
     BlockHeader header;
     {
         Mutex::AutoLock lock(m_Lock);
-        if (!RemoveLive(reinterpret_cast<std::uintptr_t>(ptr)))
+        if (!m_LiveBlocks.Remove(reinterpret_cast<std::uintptr_t>(ptr)))
         {
             ErrorString("MemoryMapAllocator: a block it does not own was freed; it is left alone");
             return;
@@ -159,7 +144,7 @@ bool MemoryMapAllocator::Contains(const void* ptr) const
     if (ptr == nullptr)
         return false;
     Mutex::AutoLock lock(m_Lock);
-    return FindLive(reinterpret_cast<std::uintptr_t>(ptr));
+    return m_LiveBlocks.Contains(reinterpret_cast<std::uintptr_t>(ptr));
 }
 
 size_t MemoryMapAllocator::GetPtrSize(const void* ptr) const
@@ -167,83 +152,9 @@ size_t MemoryMapAllocator::GetPtrSize(const void* ptr) const
     if (ptr == nullptr)
         return 0;
     Mutex::AutoLock lock(m_Lock);
-    if (!FindLive(reinterpret_cast<std::uintptr_t>(ptr)))
+    if (!m_LiveBlocks.Contains(reinterpret_cast<std::uintptr_t>(ptr)))
         return 0;
     BlockHeader header;
     memcpy(&header, static_cast<const char*>(ptr) - sizeof(BlockHeader), sizeof header);
     return header.size;
-}
-
-bool MemoryMapAllocator::FindLive(std::uintptr_t address) const
-{
-    if (m_LiveCapacity == 0 || address <= kRemovedSlot)
-        return false;
-    for (size_t i = SlotFor(address, m_LiveCapacity), probes = 0; probes < m_LiveCapacity;
-         i = (i + 1) & (m_LiveCapacity - 1), ++probes)
-    {
-        if (m_LiveSlots[i] == address)
-            return true;
-        if (m_LiveSlots[i] == kEmptySlot)
-            return false;
-    }
-    return false;
-}
-
-bool MemoryMapAllocator::InsertLive(std::uintptr_t address)
-{
-    if ((m_LiveCount + m_LiveRemoved + 1) * 2 > m_LiveCapacity && !GrowLiveTable())
-        return false;
-    size_t i = SlotFor(address, m_LiveCapacity);
-    while (m_LiveSlots[i] != kEmptySlot && m_LiveSlots[i] != kRemovedSlot)
-        i = (i + 1) & (m_LiveCapacity - 1);
-    if (m_LiveSlots[i] == kRemovedSlot)
-        --m_LiveRemoved;
-    m_LiveSlots[i] = address;
-    ++m_LiveCount;
-    return true;
-}
-
-bool MemoryMapAllocator::RemoveLive(std::uintptr_t address)
-{
-    if (m_LiveCapacity == 0 || address <= kRemovedSlot)
-        return false;
-    for (size_t i = SlotFor(address, m_LiveCapacity), probes = 0; probes < m_LiveCapacity;
-         i = (i + 1) & (m_LiveCapacity - 1), ++probes)
-    {
-        if (m_LiveSlots[i] == address)
-        {
-            m_LiveSlots[i] = kRemovedSlot;
-            --m_LiveCount;
-            ++m_LiveRemoved;
-            return true;
-        }
-        if (m_LiveSlots[i] == kEmptySlot)
-            return false;
-    }
-    return false;
-}
-
-bool MemoryMapAllocator::GrowLiveTable()
-{
-    // Rebuilding also drops the removed markers; the table doubles only when live entries need it.
-    size_t capacity = m_LiveCapacity == 0 ? kInitialLiveCapacity : m_LiveCapacity;
-    while ((m_LiveCount + 1) * 4 > capacity)
-        capacity *= 2;
-    auto* slots = static_cast<std::uintptr_t*>(LowLevelCallocate(capacity, sizeof(std::uintptr_t)));
-    if (slots == nullptr)
-        return false;
-    std::uintptr_t* oldSlots = m_LiveSlots;
-    const size_t oldCapacity = m_LiveCapacity;
-    m_LiveSlots = slots;
-    m_LiveCapacity = capacity;
-    m_LiveCount = 0;
-    m_LiveRemoved = 0;
-    for (size_t i = 0; i < oldCapacity; ++i)
-    {
-        if (oldSlots[i] != kEmptySlot && oldSlots[i] != kRemovedSlot)
-            InsertLive(oldSlots[i]);
-    }
-    if (oldSlots != nullptr)
-        LowLevelFree(oldSlots, oldCapacity * sizeof(std::uintptr_t));
-    return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/LivePointerSet.h"
 #include "Runtime/Threads/Mutex.h"
 
 class MemoryMapAllocator : public BaseAllocator
@@ -25,7 +26,7 @@ public:
     static constexpr int kMappingAttempts = 33;
 
     explicit MemoryMapAllocator(const char* name, int guardMode = kGuardInaccessible);
-    ~MemoryMapAllocator() override;
+    ~MemoryMapAllocator() override = default;
 
     // Applies to blocks allocated from now on; values other than 0, 1 and 2 are reported and ignored.
     void SetGuardMode(int guardMode);
@@ -52,19 +53,11 @@ private:
     static_assert(sizeof(BlockHeader) == 32, "the header must keep user pointers 16-byte aligned");
 
     void* MapBlock(size_t bytes);
-    // The live-block table: open addressing over user addresses; callers hold m_Lock.
-    bool InsertLive(std::uintptr_t address);
-    bool RemoveLive(std::uintptr_t address);
-    bool FindLive(std::uintptr_t address) const;
-    bool GrowLiveTable();
 
     size_t m_PageSize;
     size_t m_MappingGranule;
     int m_GuardMode;
     mutable Mutex m_Lock;
     std::atomic<std::uint64_t> m_NextMappingAddress;
-    std::uintptr_t* m_LiveSlots = nullptr;
-    size_t m_LiveCapacity = 0; // a power of two, or 0
-    size_t m_LiveCount = 0;
-    size_t m_LiveRemoved = 0; // slots holding the removed marker
+    LivePointerSet m_LiveBlocks; // user pointers of live blocks, under m_Lock
 };
