@@ -86,6 +86,9 @@ bool BatchAllocator::Commit(MemLabelIdentifier label)
         WriteNullToVariables();
         return false;
     }
+    // No entry would hold the block's address, so nobody could free it.
+    if (m_EntryCount == 0)
+        return true;
     char* base = static_cast<char*>(
         AllocateWithLabel(m_TotalSize, m_Alignment, label, kAllocDefault, __FILE__, __LINE__));
     if (base == nullptr)

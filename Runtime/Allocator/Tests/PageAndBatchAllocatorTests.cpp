@@ -209,6 +209,9 @@ TEST(BatchAllocator, BadEntriesAndRefusedMemoryGiveNullAndAFailedCommit)
         EXPECT_EQ(first, nullptr);
         EXPECT_EQ(!capture.Entries().empty(), c.expectReport);
     }
+    // An empty batch succeeds without a block that no one could free.
+    BatchAllocator empty;
+    EXPECT_TRUE(empty.Commit(recording.GetLabel()));
     EXPECT_EQ(recording.GetAllocateCalls(), 0);
 
     // Memory refused: the variables are cleared, not left dangling.
