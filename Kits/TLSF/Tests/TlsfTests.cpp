@@ -501,4 +501,42 @@ TEST(Tlsf, AnAlreadyAlignedFreeBlockNeedsNoLeadingGap)
     tlsf_free(tlsf, c);
     EXPECT_EQ(Walk(tlsf).size(), 1u);
 }
+
+// A free block whose user pointer is 8 bytes off a 16-byte boundary serves a 16-aligned request
+// when it holds the request and the one gap that realigns it: 8 bytes cannot form a free block, so
+// the gap is 40 bytes, a free block of 32 and its header.
+TEST(Tlsf, AMisalignedFreeBlockServesAnAlignedRequestWithRoomForOneGap)
+{
+    constexpr size_t kRequest = 64;
+    constexpr size_t kGap = 40;
+    // The pool's block: 32 bytes used at the front, then exactly request + gap bytes free.
+    constexpr size_t kFirst = 32;
+    PoolMemory memory(tlsf_size() + 3 * kHeader + kFirst + kHeader + kRequest + kGap);
+    tlsf_t tlsf = tlsf_create_with_pool(memory.Data(), memory.Size());
+    ASSERT_NE(tlsf, nullptr);
+    void* first = tlsf_memalign(tlsf, 8, kFirst);
+    ASSERT_NE(first, nullptr);
+    std::vector<WalkedBlock> walked = Walk(tlsf);
+    ASSERT_EQ(walked.size(), 2u);
+    ASSERT_FALSE(walked[1].used);
+    ASSERT_EQ(walked[1].size, kRequest + kGap);
+    ASSERT_FALSE(IsAligned(walked[1].ptr, 16));
+
+    void* block = tlsf_memalign(tlsf, 16, kRequest);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(IsAligned(block, 16));
+    EXPECT_EQ(tlsf_block_size(block), kRequest);
+    walked = Walk(tlsf);
+    ASSERT_EQ(walked.size(), 3u); // first, the gap, the aligned block: nothing left over
+    EXPECT_FALSE(walked[1].used);
+    EXPECT_EQ(walked[1].size, kGap - kHeader);
+    EXPECT_EQ(walked[2].ptr, block);
+    EXPECT_EQ(tlsf_check(tlsf), 0);
+    ExpectPoolTiled(tlsf, memory.Data(), memory.Size());
+
+    tlsf_free(tlsf, first);
+    tlsf_free(tlsf, block);
+    EXPECT_EQ(Walk(tlsf).size(), 1u);
+    EXPECT_EQ(tlsf_check(tlsf), 0);
+}
 } // namespace
