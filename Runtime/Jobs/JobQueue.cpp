@@ -274,6 +274,14 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
     return fence;
 }
 
+void JobQueue::SubmitGroupBatch(JobGroup* head, JobGroup* tail, int jobCount)
+{
+    m_PendingJobs.fetch_add(jobCount);
+    tail->node->SetNext(nullptr);
+    m_GroupQueue->EnqueueAll(head->node, tail->node);
+    WakeWorkers(jobCount < m_ThreadCount ? jobCount : m_ThreadCount);
+}
+
 JobFence JobQueue::ScheduleJobInternal(JobFunc jobFunc, void* userData, JobGroup* dependsOn,
                                        int dependsOnVersion, int flags)
 {

@@ -49,6 +49,13 @@ public:
     // no work.
     bool ExecuteOneJob();
 
+    // The fence of the queue's never-scheduled group: a group depending on it counts as independent.
+    const JobFence& GetDefaultDependency() const { return m_DefaultDependency; }
+    // Hands over groups that were built marked as queued (kJobGroupQueuedBit in their count) and
+    // chained from head to tail through their nodes' links, with jobCount real jobs among them:
+    // one enqueue for all of them, then up to min(thread count, jobCount) workers are woken.
+    void SubmitGroupBatch(JobGroup* head, JobGroup* tail, int jobCount);
+
     void SetThreadsPriority(int priority);
     // Stops the workers: kJobQueueStopNow or kJobQueueStopWhenNoWork. Later calls do nothing.
     void Shutdown(int quitMode);
