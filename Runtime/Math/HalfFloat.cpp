@@ -1,0 +1,69 @@
+#include "Runtime/Math/HalfFloat.h"
+
+#include <cstring>
+
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+
+namespace
+{
+FloatToHalfTable s_FloatToHalfTable;
+
+void InitializeFloatToHalfTableCallback(void*)
+{
+    InitializeFloatToHalfTable();
+}
+
+RegisterRuntimeInitializeAndCleanup s_RegisterFloatToHalfTable(&InitializeFloatToHalfTableCallback, nullptr,
+                                                               0);
+} // namespace
+
+const FloatToHalfTable& GetFloatToHalfTable()
+{
+    return s_FloatToHalfTable;
+}
+
+void InitializeFloatToHalfTable()
+{
+    for (int e = 0; e < 256; ++e)
+    {
+        const int i = e - 127;
+        FloatToHalfTableEntry& entry = s_FloatToHalfTable.entries[e];
+        if (i < -25)
+        {
+            entry = {0, 24};
+        }
+        else if (i < -14)
+        {
+            // Subnormal halves: the implicit leading one moves into the mantissa.
+            entry = {static_cast<std::uint16_t>(1024 >> (-15 - i)), static_cast<std::uint8_t>(-i - 2)};
+        }
+        else if (i <= 15)
+        {
+            entry = {static_cast<std::uint16_t>((i + 15) << 11), 12};
+        }
+        else if (i <= 127)
+        {
+            entry = {0xf800, 24};
+        }
+        else
+        {
+            // Infinity and NaN keep their mantissa so that a NaN can be told apart.
+            entry = {0xf800, 12};
+        }
+    }
+}
+
+std::uint16_t FloatToHalf(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const std::uint32_t sign = bits >> 31;
+    const std::uint32_t exponent = (bits >> 23) & 0xff;
+    const std::uint32_t mantissa = bits & 0x7fffff;
+
+    const FloatToHalfTableEntry& entry = s_FloatToHalfTable.entries[exponent];
+    const std::uint32_t v = (mantissa >> entry.shift) | entry.base;
+    if (exponent == 0xff && mantissa != 0)
+        return static_cast<std::uint16_t>((sign << 15) | (v >> 1) | 0x100);
+    return static_cast<std::uint16_t>((sign << 15) | ((v + 1) >> 1));
+}
