@@ -23,7 +23,8 @@
 class FileSystem
 {
 public:
-    // Takes ownership of both handlers, which must have been created with MOXEL_NEW under label;
+    // Takes ownership of both handlers, which must have been created with MOXEL_NEW under label
+    // (localHandler is required);
     // they are destroyed with the file system. memoryFileSystem may be null (then acquiring it
     // mounts nothing). Nothing is mounted at first.
     FileSystem(MemLabelIdentifier label, LocalFileSystemHandler* localHandler,
@@ -102,7 +103,8 @@ private:
 };
 
 // Creates the process-wide file system with the label File, taking ownership of the handlers as
-// the constructor does. Returns null, reports an error and takes nothing when one exists already.
+// the constructor does. Returns null, reports an error and takes nothing when one exists already
+// or localHandler is null.
 FileSystem* CreateFileSystem(LocalFileSystemHandler* localHandler, FileSystemHandler* memoryFileSystem);
 // Destroys the process-wide file system; nothing when there is none.
 void DestroyFileSystem();
