@@ -10,10 +10,12 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryMapAllocator.h"
 #include "Runtime/Allocator/SystemHeapAllocator.h"
 #include "Runtime/Allocator/TemporaryAllocators.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/ThreadIdentity.h"
+#include "Runtime/Utilities/CommandLine.h"
 
 namespace
 {
@@ -28,11 +30,14 @@ constexpr size_t ArenaSlot(size_t size)
 #if MOXEL_SYSTEM_HEAP_ALLOCATOR
 constexpr size_t kArenaSize = ArenaSlot(sizeof(MemoryManager)) + 2 * ArenaSlot(sizeof(SystemHeapAllocator));
 #else
-constexpr size_t kHeapAllocatorCount = 1 /* fallback */ + 2 * 5 /* the parts of the five pairs */;
-constexpr size_t kArenaSize = ArenaSlot(sizeof(MemoryManager)) +
-                              kHeapAllocatorCount * ArenaSlot(sizeof(DynamicHeapAllocator)) +
-                              5 * ArenaSlot(sizeof(DualThreadAllocator)) +
-                              ArenaSlot(sizeof(ThreadsafeLinearAllocator)) + ArenaSlot(sizeof(TLSAllocator));
+constexpr size_t kNormalSetSize =
+    2 * 5 * ArenaSlot(sizeof(DynamicHeapAllocator)) /* the parts of the five pairs */ +
+    5 * ArenaSlot(sizeof(DualThreadAllocator)) + ArenaSlot(sizeof(ThreadsafeLinearAllocator));
+constexpr size_t kDebugSetSize = ArenaSlot(sizeof(MemoryMapAllocator));
+// The manager, the fallback heap, one of the two allocator sets, and the temp front.
+constexpr size_t kArenaSize = ArenaSlot(sizeof(MemoryManager)) + ArenaSlot(sizeof(DynamicHeapAllocator)) +
+                              (kNormalSetSize > kDebugSetSize ? kNormalSetSize : kDebugSetSize) +
+                              ArenaSlot(sizeof(TLSAllocator));
 #endif
 
 alignas(kArenaAlignment) unsigned char s_Arena[kArenaSize];
@@ -172,6 +177,24 @@ void MemoryManager::BuildAllocatorSet()
     RouteLabel(kMemBootstrap, m_FallbackAllocator);
 }
 
+void MemoryManager::BuildDebugAllocatorSet()
+{
+    // "-debugallocator 1" keeps the guard pages readable, "-debugallocator 0" has none; anything
+    // else, or no value, makes them inaccessible.
+    const core::string value = GetCommandLineOptionValue("debugallocator");
+    int guardMode = MemoryMapAllocator::kGuardInaccessible;
+    if (!value.empty() && value[0] == '1')
+        guardMode = MemoryMapAllocator::kGuardReadOnly;
+    else if (!value.empty() && value[0] == '0')
+        guardMode = MemoryMapAllocator::kGuardNone;
+
+    auto* debugAllocator = NewInArena<MemoryMapAllocator>("ALLOC_DEBUG", guardMode);
+    RegisterAllocator(debugAllocator, nullptr, nullptr);
+    for (int label = 0; label < kMemRegularLabelCount; ++label)
+        RouteLabel(static_cast<MemLabelIdentifier>(label), debugAllocator);
+    m_DebugAllocatorMode = true;
+}
+
 void MemoryManager::BuildSystemHeapAllocatorSet()
 {
     auto* systemHeap = NewInArena<SystemHeapAllocator>("ALLOC_SYSTEM");
@@ -185,7 +208,7 @@ void MemoryManager::InitializeMainThreadAllocators()
     if (m_MainThreadInitialized)
         return;
     InitializeAllocatorSet();
-    if (m_TempAllocatorFront != nullptr)
+    if (m_TempAllocatorFront != nullptr && !m_DebugAllocatorMode)
         m_TempAllocatorFront->ThreadInitialize(CreateStackAllocator(kMainThreadTempAllocatorSize));
 }
 
@@ -194,7 +217,12 @@ void MemoryManager::InitializeAllocatorSet()
 #if MOXEL_SYSTEM_HEAP_ALLOCATOR
     BuildSystemHeapAllocatorSet();
 #else
-    BuildAllocatorSet();
+    if (HasCommandLineArgument("debugallocator"))
+        BuildDebugAllocatorSet();
+    else
+        BuildAllocatorSet();
+    // In debug allocator mode no thread gets a stack allocator, so every temporary request falls
+    // through the front to the debug allocator.
     m_TempAllocatorFront = NewInArena<TLSAllocator>("ALLOC_TEMP_THREAD");
     RegisterAllocator(m_TempAllocatorFront, nullptr, nullptr);
     m_Routes[kMemTempAlloc] = {m_TempAllocatorFront, kMemTempJobAlloc};
@@ -214,7 +242,7 @@ void MemoryManager::ThreadInitialize(size_t tempAllocatorSize)
 {
     if (!m_MainThreadInitialized && CurrentThreadIsMainThread())
         InitializeAllocatorSet();
-    if (m_TempAllocatorFront == nullptr)
+    if (m_TempAllocatorFront == nullptr || m_DebugAllocatorMode)
         return;
     StackAllocator* stackAllocator = CreateStackAllocator(tempAllocatorSize);
     if (stackAllocator != nullptr)
@@ -245,6 +273,8 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelIdentifier label)
         return GetAllocatorFromCustomLabel(label);
     if (label < 0)
         return nullptr;
+    if (m_DebugAllocatorMode)
+        return m_Allocators[0];
     return m_Routes[label].allocator;
 }
 

@@ -70,6 +70,7 @@ public:
 
     bool IsReady() const { return m_AllocatorsReady; }
     bool IsMainThreadInitialized() const { return m_MainThreadInitialized; }
+    bool IsDebugAllocatorMode() const { return m_DebugAllocatorMode; }
     BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
 
 private:
@@ -87,6 +88,7 @@ private:
     StackAllocator* CreateStackAllocator(size_t blockSize);
     template <class Query>
     size_t SumOverAllocators(Query query);
+    void BuildDebugAllocatorSet();
     void BuildSystemHeapAllocatorSet();
     void RouteLabel(MemLabelIdentifier label, BaseAllocator* allocator)
     {
@@ -98,6 +100,7 @@ private:
     int m_AllocatorCount = 0;
     bool m_MainThreadInitialized = false;
     bool m_AllocatorsReady = false;
+    bool m_DebugAllocatorMode = false; // every regular label is served by the first registered allocator
     TLSAllocator* m_TempAllocatorFront = nullptr;
     BaseAllocator* m_FallbackAllocator = nullptr;
     BaseAllocator* m_Allocators[kMaxAllocators] = {};

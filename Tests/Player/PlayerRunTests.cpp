@@ -1,0 +1,75 @@
+// Runs the player executable as a user would and checks what it reports.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "Tests/Support/BuildConfiguration.h"
+
+namespace
+{
+struct RunResult
+{
+    int exitCode;
+    std::string output;
+};
+
+RunResult RunPlayer(const std::string& arguments)
+{
+    const std::string command = std::string(MOXEL_PLAYER_PATH) + " " + arguments + " 2>&1";
+    RunResult result{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    std::array<char, 4096> buffer{};
+    size_t got;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.output.append(buffer.data(), got);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(PlayerRun, RunsTheRuntimeExerciseAndExitsCleanly)
+{
+    const RunResult run = RunPlayer("");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(
+        Contains(run.output, "Allocated under labels Default, Texture, TempJobAlloc and DynamicArray"))
+        << run.output;
+    if (!kSystemHeapBuild)
+    {
+        EXPECT_TRUE(Contains(run.output, "Worker thread ran with a 65536 B temp allocator")) << run.output;
+    }
+    EXPECT_FALSE(Contains(run.output, "ALLOC_DEBUG")) << run.output;
+}
+
+TEST(PlayerRun, DebugAllocatorOptionServesEveryLabelFromTheDebugAllocator)
+{
+    if (kSystemHeapBuild)
+    {
+        GTEST_SKIP() << "the system-heap build serves every label from the system heap";
+    }
+    for (const char* arguments : {"-debugallocator", "-debugallocator 1", "-DebugAllocator 0"})
+    {
+        const RunResult run = RunPlayer(arguments);
+        ASSERT_EQ(run.exitCode, 0) << arguments << "\n" << run.output;
+        EXPECT_TRUE(Contains(run.output,
+                             "Runtime initialised: 2 allocators registered, main thread temp allocator 0 B"))
+            << arguments << "\n"
+            << run.output;
+        EXPECT_TRUE(Contains(run.output, "  ALLOC_DEBUG ")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "ALLOC_DEFAULT")) << run.output;
+        // No thread gets a stack allocator: temporary memory comes from the debug allocator too.
+        EXPECT_TRUE(Contains(run.output, "Worker thread ran with a 0 B temp allocator")) << run.output;
+    }
+}
+} // namespace
