@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogFile.h"
 
 namespace
 {
@@ -13,6 +14,17 @@ constinit std::atomic<FILE*> s_LogOutputStream = nullptr;
 void SetLogOutputStream(FILE* stream)
 {
     s_LogOutputStream.store(stream, std::memory_order_release);
+}
+
+bool SetLogOutputStreamIfUnset(FILE* stream)
+{
+    FILE* expected = nullptr;
+    return s_LogOutputStream.compare_exchange_strong(expected, stream, std::memory_order_acq_rel);
+}
+
+bool IsLogOutputStreamSet()
+{
+    return s_LogOutputStream.load(std::memory_order_acquire) != nullptr;
 }
 
 FILE* GetLogOutputStream()
@@ -27,7 +39,9 @@ void LogWriteV(int logType, const char* format, va_list args)
     (void)logType;
     if (format == nullptr)
         return;
-    FILE* stream = GetLogOutputStream();
+    FILE* stream = s_LogOutputStream.load(std::memory_order_acquire);
+    if (stream == nullptr)
+        stream = ChooseDefaultLogOutput();
     // Output errors are ignored: the log has nowhere to report its own failures.
     vfprintf(stream, format, args);
     fflush(stream);

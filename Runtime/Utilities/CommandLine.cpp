@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogFile.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -177,6 +178,7 @@ void AbortBatchmodeOnFailure(const core::string& message)
     ReportLogMessage(message.c_str(), 0, "", 189, kLogModeError, 0, 0, 0);
     if (!s_IsBatchmode)
         return;
+    RestoreStdout();
     LogPrintf("\nAborting batchmode due to failure:\n%s\n\n", message.c_str());
     std::exit(1);
 }
