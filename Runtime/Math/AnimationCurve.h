@@ -127,7 +127,7 @@ public:
             return EvaluateCache(c, time);
         return EvaluateMiss(time, c);
     }
-    // The value with both ends held constant whatever the infinity modes are.
+    // The value with both ends held constant whatever the infinity modes are (zero without keys).
     T EvaluateClamped(float time, Cache* cache = nullptr)
     {
         if (m_Curve.size() == 1)
@@ -143,7 +143,9 @@ public:
 
     // time mapped into the key span by the infinity modes (meaningful with two keys or more).
     float WrapTime(float time) const;
-    // Keys (lhs, rhs) of the segment holding time, searched from the hint's index first.
+    // Keys (lhs, rhs) of the segment holding time, searched from the hint's index first (a hint
+    // outside the keys is ignored). rhs is lhs at the last key; a time before the first key gives
+    // (0, 0).
     void FindSegment(const Cache& hint, float time, int* lhs, int* rhs) const;
     // Left key of the segment strictly inside the key span that holds time, or -1.
     int FindIndex(float time) const;
