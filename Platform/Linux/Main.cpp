@@ -9,6 +9,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Threads/Thread.h"
@@ -33,6 +35,32 @@ void* WorkerBody(void* userData)
     // A main-thread block freed here is queued and released by the main thread later.
     MOXEL_FREE(kMemDefault, data->mainThreadBlock);
     return nullptr;
+}
+
+struct SquareJobData
+{
+    unsigned long long results[256];
+};
+
+void SquareJob(void* userData, unsigned index)
+{
+    auto* data = static_cast<SquareJobData*>(userData);
+    data->results[index] = static_cast<unsigned long long>(index) * index;
+}
+
+// Runs one parallel-for over the job system's workers and checks what came back.
+void RunJobs()
+{
+    CreateJobSystem();
+    SquareJobData data = {};
+    JobFence fence;
+    ScheduleJobForEach(fence, SquareJob, &data, 256, nullptr);
+    SyncJobFence(fence);
+    unsigned long long sum = 0;
+    for (unsigned long long value : data.results)
+        sum += value;
+    LogPrintf("Job system ran 256 jobs on %d workers: sum of squares %llu\n", GetJobWorkerThreadCount(), sum);
+    DestroyJobSystem();
 }
 
 void PrintAllocators(const char* heading)
@@ -73,6 +101,8 @@ void RunRuntimeExercise()
         worker.WaitForExit(false);
     LogPrintf("Worker thread ran with a %zu B temp allocator and freed a main-thread block\n",
               workerData.tempAllocatorSize);
+
+    RunJobs();
 
     MOXEL_FREE(kMemTempJobAlloc, jobBlock);
     MOXEL_FREE(kMemTexture, textureBlock);

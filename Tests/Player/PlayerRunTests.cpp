@@ -50,6 +50,9 @@ TEST(PlayerRun, RunsTheRuntimeExerciseAndExitsCleanly)
         EXPECT_TRUE(Contains(run.output, "Worker thread ran with a 65536 B temp allocator")) << run.output;
     }
     EXPECT_FALSE(Contains(run.output, "ALLOC_DEBUG")) << run.output;
+    // 0^2 + 1^2 + ... + 255^2
+    EXPECT_TRUE(Contains(run.output, "jobs on ")) << run.output;
+    EXPECT_TRUE(Contains(run.output, ": sum of squares 5559680\n")) << run.output;
 }
 
 TEST(PlayerRun, DebugAllocatorOptionServesEveryLabelFromTheDebugAllocator)
