@@ -1,0 +1,9 @@
+#pragma once
+// Access to the player settings manager (manager slot 0) for code that runs before or without it.
+// The settings manager is not part of this runtime yet, so the pointer is null and callers take
+// their documented path for missing settings.
+
+class PlayerSettings;
+
+// The player settings manager, or null while it does not exist.
+PlayerSettings* GetPlayerSettingsPtr();
