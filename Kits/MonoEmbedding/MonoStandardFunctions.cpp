@@ -1,0 +1,221 @@
+// Embedding functions that the scripting host resolves by name but that the stock runtime does
+// not export, built here over what it does export.
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "Kits/MonoEmbedding/MonoEmbeddingShared.h"
+#include "Kits/MonoEmbedding/MonoStockApi.h"
+
+namespace
+{
+// ECMA-335 element type codes and attribute bits used below.
+constexpr int kTypeBoolean = 0x02;
+constexpr int kTypeChar = 0x03;
+constexpr int kTypeI1 = 0x04;
+constexpr int kTypeR8 = 0x0d;
+constexpr int kTypePointer = 0x0f;
+constexpr int kTypeValueType = 0x11;
+constexpr int kTypeGenericInstance = 0x15;
+constexpr int kTypeIntPtr = 0x18;
+constexpr int kTypeUIntPtr = 0x19;
+constexpr int kTypeFunctionPointer = 0x1b;
+constexpr std::uint32_t kFieldAttributeStatic = 0x10;
+
+// The size of the runtime's assembly-name record in the libmonosgen-2.0 build this layer is made
+// for (what mono_assembly_name_new allocates).
+constexpr std::size_t kAssemblyNameRecordSize = 80;
+
+std::mutex s_UserDataMutex;
+std::unordered_map<MonoClass*, void*> s_ClassUserData;
+
+typedef const char* (*FindPluginCallback)(const char* pluginName);
+std::atomic<FindPluginCallback> s_FindPlugin{nullptr};
+MonoDlFallbackHandler* s_PluginLoader = nullptr;
+
+void* LoadPlugin(const char* name, int, char** error, void*)
+{
+    FindPluginCallback find = s_FindPlugin.load(std::memory_order_acquire);
+    const char* path = find != nullptr && name != nullptr ? find(name) : nullptr;
+    if (path == nullptr)
+        return nullptr;
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr && error != nullptr)
+        *error = nullptr;
+    return handle;
+}
+
+void* FindPluginSymbol(void* handle, const char* name, char**, void*)
+{
+    return dlsym(handle, name);
+}
+
+void* ClosePlugin(void* handle, void*)
+{
+    dlclose(handle);
+    return nullptr;
+}
+
+bool IsBlittableType(MonoType* type, int depth);
+
+// A value type whose instance fields are all blittable, or a class whose parents' and own instance
+// fields are; depth guards against malformed recursive layouts.
+bool IsBlittableClass(MonoClass* klass, int depth)
+{
+    if (klass == nullptr || depth > 32)
+        return false;
+    if (mono_class_is_enum(klass))
+        return IsBlittableType(mono_class_enum_basetype(klass), depth + 1);
+    if (!mono_class_is_valuetype(klass))
+    {
+        MonoClass* parent = mono_class_get_parent(klass);
+        if (parent != nullptr && !IsBlittableClass(parent, depth + 1))
+            return false;
+    }
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        if ((mono_field_get_flags(field) & kFieldAttributeStatic) != 0)
+            continue;
+        if (!IsBlittableType(mono_field_get_type(field), depth + 1))
+            return false;
+    }
+    return true;
+}
+
+bool IsBlittableType(MonoType* type, int depth)
+{
+    if (type == nullptr)
+        return false;
+    const int code = mono_type_get_type(type);
+    if (code == kTypeBoolean || code == kTypeChar)
+        return false;
+    if ((code >= kTypeI1 && code <= kTypeR8) || code == kTypePointer || code == kTypeIntPtr ||
+        code == kTypeUIntPtr || code == kTypeFunctionPointer)
+        return true;
+    if (code == kTypeValueType || code == kTypeGenericInstance)
+    {
+        MonoClass* klass = mono_class_from_mono_type(type);
+        return klass != nullptr && mono_class_is_valuetype(klass) && IsBlittableClass(klass, depth);
+    }
+    return false;
+}
+
+bool ReadTypeProperty(MonoClass* klass, const char* propertyName)
+{
+    MonoObject* typeObject = mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
+    if (typeObject == nullptr)
+        return false;
+    MonoProperty* property =
+        mono_class_get_property_from_name(mono_object_get_class(typeObject), propertyName);
+    if (property == nullptr)
+        return false;
+    MonoObject* exception = nullptr;
+    MonoObject* boxed = mono_property_get_value(property, typeObject, nullptr, &exception);
+    return exception == nullptr && boxed != nullptr &&
+           *static_cast<const std::uint8_t*>(mono_object_unbox(boxed)) != 0;
+}
+} // namespace
+
+bool IsInflatedClass(MonoClass* klass)
+{
+    return klass != nullptr && mono_type_get_type(mono_class_get_type(klass)) == kTypeGenericInstance;
+}
+
+extern "C"
+{
+    // Native plugins named by scripts are located through the callback when the runtime's own search
+    // fails.
+    MOXEL_MONO_EXPORT void mono_set_find_plugin_callback(FindPluginCallback callback)
+    {
+        s_FindPlugin.store(callback, std::memory_order_release);
+        if (callback != nullptr && s_PluginLoader == nullptr)
+            s_PluginLoader = mono_dl_fallback_register(&LoadPlugin, &FindPluginSymbol, &ClosePlugin, nullptr);
+        else if (callback == nullptr && s_PluginLoader != nullptr)
+        {
+            mono_dl_fallback_unregister(s_PluginLoader);
+            s_PluginLoader = nullptr;
+        }
+    }
+
+    // The stock runtime has neither the CoreCLR security modes nor a metadata verifier that is on by
+    // default; both already behave as mode 0 (off), the only mode the player selects.
+    MOXEL_MONO_EXPORT void mono_security_set_mode(int) {}
+    MOXEL_MONO_EXPORT void mono_verifier_set_mode(int) {}
+
+    // The stock runtime takes its unhandled-exception policy from the domain configuration file.
+    MOXEL_MONO_EXPORT void mono_runtime_unhandled_exception_policy_set(int) {}
+
+    MOXEL_MONO_EXPORT void mono_threads_set_shutting_down()
+    {
+        mono_runtime_set_shutting_down();
+    }
+
+    // The stock runtime stops its thread pool and other managed threads in mono_jit_cleanup, and
+    // keeps a domain alive for every thread inside it by itself.
+    MOXEL_MONO_EXPORT void mono_thread_pool_cleanup() {}
+    MOXEL_MONO_EXPORT void mono_thread_suspend_all_other_threads() {}
+    MOXEL_MONO_EXPORT void mono_thread_push_appdomain_ref(MonoDomain*) {}
+    MOXEL_MONO_EXPORT void mono_thread_pop_appdomain_ref() {}
+
+    MOXEL_MONO_EXPORT mono_bool mono_assembly_name_parse(const char* text, MonoAssemblyName* name)
+    {
+        if (text == nullptr || name == nullptr)
+            return false;
+        MonoAssemblyName* parsed = mono_assembly_name_new(text);
+        if (parsed == nullptr)
+            return false;
+        // The texts the record points at now belong to the caller's record.
+        std::memcpy(static_cast<void*>(name), parsed, kAssemblyNameRecordSize);
+        mono_free(parsed);
+        return true;
+    }
+
+    MOXEL_MONO_EXPORT mono_bool mono_class_is_blittable(MonoClass* klass)
+    {
+        return IsBlittableClass(klass, 0);
+    }
+
+    MOXEL_MONO_EXPORT mono_bool mono_class_is_generic(MonoClass* klass)
+    {
+        return klass != nullptr && !IsInflatedClass(klass) &&
+               ReadTypeProperty(klass, "IsGenericTypeDefinition");
+    }
+
+    MOXEL_MONO_EXPORT mono_bool mono_class_is_inflated(MonoClass* klass)
+    {
+        return IsInflatedClass(klass);
+    }
+
+    // Class records have no slot for engine data in this runtime: -1 tells callers to use the getter.
+    MOXEL_MONO_EXPORT int mono_class_get_userdata_offset()
+    {
+        return -1;
+    }
+
+    MOXEL_MONO_EXPORT void* mono_class_get_userdata(MonoClass* klass)
+    {
+        std::lock_guard<std::mutex> lock(s_UserDataMutex);
+        auto found = s_ClassUserData.find(klass);
+        return found != s_ClassUserData.end() ? found->second : nullptr;
+    }
+
+    MOXEL_MONO_EXPORT void mono_class_set_userdata(MonoClass* klass, void* userData)
+    {
+        std::lock_guard<std::mutex> lock(s_UserDataMutex);
+        if (userData == nullptr)
+            s_ClassUserData.erase(klass);
+        else
+            s_ClassUserData[klass] = userData;
+    }
+
+    MOXEL_MONO_EXPORT mono_bool mono_gchandle_is_in_domain(std::uint32_t handle, MonoDomain* domain)
+    {
+        MonoObject* target = mono_gchandle_get_target(handle);
+        return target != nullptr && mono_object_get_domain(target) == domain;
+    }
+}

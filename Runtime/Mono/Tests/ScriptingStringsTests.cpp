@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingStrings.h"
+#include "Runtime/Mono/Tests/ScriptingTestRuntime.h"
+
+namespace
+{
+class ScriptingStrings : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(GetScriptingTestRuntime().started); }
+};
+
+// The runtime's own UTF-8 conversion is the reference.
+std::string RuntimeUtf8(MonoString* string)
+{
+    char* utf8 = mono_string_to_utf8(string);
+    std::string text = utf8 != nullptr ? utf8 : "";
+    mono_moxel_g_free(utf8);
+    return text;
+}
+
+std::string EngineText(MonoString* string)
+{
+    core::string out("previous");
+    ScriptingStringToEngineString(out, string);
+    return std::string(out.c_str(), out.size());
+}
+
+TEST_F(ScriptingStrings, ManagedTextConvertsToUtf8)
+{
+    struct Case
+    {
+        std::string utf8;
+        int length; // UTF-16 code units
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"Player", 6},
+        {"h\xC3\xA9llo", 5},           // one accented letter: more bytes than characters
+        {"smile \xF0\x9F\x98\x80", 8}, // a surrogate pair
+        {std::string(256, 'a'), 256},  // the longest string narrowed in place
+        {std::string(257, 'b'), 257},  // converted by the runtime
+        {std::string(300, 'c') + "\xC3\xA9", 301},
+    };
+    for (const Case& c : cases)
+    {
+        MonoString* managed = mono_string_new_wrapper(c.utf8.c_str());
+        ASSERT_NE(managed, nullptr);
+        EXPECT_EQ(GetScriptingStringLength(managed), c.length) << c.utf8;
+        EXPECT_EQ(EngineText(managed), c.utf8);
+        EXPECT_EQ(EngineText(managed), RuntimeUtf8(managed));
+    }
+}
+
+TEST_F(ScriptingStrings, NullManagedString)
+{
+    EXPECT_EQ(GetScriptingStringLength(nullptr), 0);
+    EXPECT_EQ(EngineText(nullptr), "");
+}
+
+TEST_F(ScriptingStrings, CharactersFollowTheLength)
+{
+    MonoString* managed = mono_string_new_wrapper("Ab\xC3\xA9");
+    ASSERT_EQ(GetScriptingStringLength(managed), 3);
+    const std::uint16_t* chars = GetScriptingStringChars(managed);
+    EXPECT_EQ(chars[0], u'A');
+    EXPECT_EQ(chars[1], u'b');
+    EXPECT_EQ(chars[2], 0xE9);
+}
+
+TEST_F(ScriptingStrings, Utf16TextBecomesAManagedString)
+{
+    const std::uint16_t text[] = {u'K', u'e', 0xE9, 0xD83D, 0xDE00, 0};
+    MonoString* managed = NewScriptingStringUtf16(text);
+    ASSERT_NE(managed, nullptr);
+    ASSERT_EQ(GetScriptingStringLength(managed), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(GetScriptingStringChars(managed)[i], text[i]);
+    EXPECT_EQ(RuntimeUtf8(managed), "Ke\xC3\xA9\xF0\x9F\x98\x80");
+
+    const std::uint16_t empty[] = {0, u'x', 0};
+    EXPECT_EQ(NewScriptingStringUtf16(empty), mono_moxel_string_empty_wrapper());
+    EXPECT_EQ(GetScriptingStringLength(NewScriptingStringUtf16(empty)), 0);
+}
+} // namespace

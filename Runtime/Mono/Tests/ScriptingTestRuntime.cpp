@@ -1,0 +1,144 @@
+#include "Runtime/Mono/Tests/ScriptingTestRuntime.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/AtomicSafetyHandleBindings.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingStrings.h"
+
+namespace
+{
+// Raisers selected by the probe's Raise(kind, text, number).
+enum RaiseKind
+{
+    kRaiseArgument,
+    kRaiseInvalidOperation,
+    kRaiseNullReferenceFormatted,
+    kRaiseIndexOutOfRange,
+    kRaiseNotImplemented,
+    kRaiseInvalidCast,
+    kRaiseSecurity,
+    kRaiseMoxel,
+    kRaiseArgumentNull,
+    kRaiseNullReferenceForSelf,
+    kRaiseInNamespace,
+    kRaiseObjectDisposed,
+    kRaiseCreated,
+    kRaiseCorlibWithList,
+};
+
+__attribute__((format(printf, 2, 3))) [[noreturn]] void RaiseCorlibWithList(const char* className,
+                                                                            const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    RaiseCorlibException(className, format, args);
+}
+
+void ProbeRaise(int kind, MonoString* text, int number)
+{
+    // The engine string is released before raising: the raise abandons this frame.
+    char message[8192];
+    {
+        core::string engineText;
+        ScriptingStringToEngineString(engineText, text);
+        std::snprintf(message, sizeof(message), "%s", engineText.c_str());
+    }
+    switch (kind)
+    {
+    case kRaiseArgument:
+        RaiseArgumentException("%s %d", message, number);
+    case kRaiseInvalidOperation:
+        RaiseInvalidOperationException("%s %d", message, number);
+    case kRaiseNullReferenceFormatted:
+        RaiseNullReferenceExceptionFormatted("%s %d", message, number);
+    case kRaiseIndexOutOfRange:
+        RaiseIndexOutOfRangeException("%s %d", message, number);
+    case kRaiseNotImplemented:
+        RaiseNotImplementedException("%s %d", message, number);
+    case kRaiseInvalidCast:
+        RaiseInvalidCastException("%s %d", message, number);
+    case kRaiseSecurity:
+        RaiseSecurityException("%s %d", message, number);
+    case kRaiseMoxel:
+        RaiseMoxelException("%s %d", message, number);
+    case kRaiseArgumentNull:
+        RaiseArgumentNullException(message);
+    case kRaiseNullReferenceForSelf:
+        RaiseNullReferenceForSelf();
+    case kRaiseInNamespace:
+        RaiseCorlibExceptionInNamespace("System.IO", "FileNotFoundException", "%s %d", message, number);
+    case kRaiseObjectDisposed:
+        RaiseObjectDisposedException(mono_string_new_wrapper(message), mono_string_new_wrapper("closed"));
+    case kRaiseCreated:
+        RaiseScriptingException(CreateInvalidOperationException("%s %d", message, number));
+    case kRaiseCorlibWithList:
+        RaiseCorlibWithList("FormatException", "%s %d", message, number);
+    default:
+        break;
+    }
+}
+
+int ProbePassPointer(void* pointer)
+{
+    RaiseNullReferenceIfNull(pointer);
+    return 7;
+}
+
+ScriptingTestRuntime Start()
+{
+    ScriptingTestRuntime runtime;
+    if (!LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)))
+        return runtime;
+    runtime.domain = mono_jit_init_version("ScriptingTests", "v4.0.30319");
+    if (runtime.domain == nullptr)
+        return runtime;
+
+    RegisterAtomicSafetyHandleBindings();
+    mono_add_internal_call("MoxelEngine.Tests.ScriptingProbe::Raise",
+                           reinterpret_cast<const void*>(&ProbeRaise));
+    mono_add_internal_call("MoxelEngine.Tests.ScriptingProbe::PassPointer",
+                           reinterpret_cast<const void*>(&ProbePassPointer));
+
+    MonoAssembly* engine =
+        mono_domain_assembly_open(runtime.domain, MOXEL_TEST_MANAGED_DIR "/MoxelEngine.dll");
+    MonoAssembly* tests =
+        mono_domain_assembly_open(runtime.domain, MOXEL_TEST_MANAGED_DIR "/ScriptingTests.dll");
+    if (engine == nullptr || tests == nullptr)
+        return runtime;
+    runtime.engineImage = mono_assembly_get_image(engine);
+    SetScriptingEngineImage(runtime.engineImage);
+    runtime.probeClass =
+        mono_class_from_name(mono_assembly_get_image(tests), "MoxelEngine.Tests", "ScriptingProbe");
+    runtime.started = runtime.probeClass != nullptr;
+    return runtime;
+}
+} // namespace
+
+const ScriptingTestRuntime& GetScriptingTestRuntime()
+{
+    static const ScriptingTestRuntime s_Runtime = Start();
+    return s_Runtime;
+}
+
+std::string CallProbe(const char* methodName, std::initializer_list<void*> arguments)
+{
+    const ScriptingTestRuntime& runtime = GetScriptingTestRuntime();
+    if (!runtime.started)
+        return "runtime not started";
+    MonoMethod* method =
+        mono_class_get_method_from_name(runtime.probeClass, methodName, static_cast<int>(arguments.size()));
+    if (method == nullptr)
+        return "no such method";
+    std::vector<void*> parameters(arguments);
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, parameters.data(), &exception);
+    if (exception != nullptr)
+        return "uncaught exception";
+    core::string text;
+    ScriptingStringToEngineString(text, reinterpret_cast<MonoString*>(result));
+    return std::string(text.c_str(), text.size());
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Test support: one scripting runtime for the whole test executable, started on first use from
+// the embedding library the build makes, with the test assemblies loaded and the internal calls
+// under test registered. Mono cannot be started twice in a process, so it is never shut down.
+
+#include <initializer_list>
+#include <string>
+
+#include "Runtime/Mono/MonoTypes.h"
+
+struct ScriptingTestRuntime
+{
+    bool started = false;
+    MonoDomain* domain = nullptr;
+    MonoImage* engineImage = nullptr;
+    MonoClass* probeClass = nullptr;
+};
+
+const ScriptingTestRuntime& GetScriptingTestRuntime();
+
+// Calls the static probe method with the given arguments and returns its managed string result
+// as UTF-8, or "uncaught exception" when the method let one escape.
+std::string CallProbe(const char* methodName, std::initializer_list<void*> arguments);
