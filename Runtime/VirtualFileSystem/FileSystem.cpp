@@ -102,6 +102,9 @@ void FileSystem::ReleaseMemoryFileSystem()
 
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
+    // Handlers are never asked about a null path.
+    if (path == nullptr)
+        return m_DefaultHandler;
     {
         ReadWriteLock::AutoReadLock lock(m_Lock);
         for (size_t i = m_Mounted.size(); i > 0; --i)
@@ -145,6 +148,8 @@ bool FileSystem::EnumerateShallow(const char* path, dynamic_array<DirectoryEntry
 
 core::string FileSystem::ToAbsolute(const char* path)
 {
+    if (path == nullptr)
+        return core::string(kMemString);
     {
         ReadWriteLock::AutoReadLock lock(m_Lock);
         for (size_t i = m_Mounted.size(); i > 0; --i)
@@ -154,12 +159,14 @@ core::string FileSystem::ToAbsolute(const char* path)
         }
     }
     if (m_LocalHandler == nullptr)
-        return core::string(path != nullptr ? path : "", kMemString);
+        return core::string(path, kMemString);
     return m_LocalHandler->ToAbsolute(path);
 }
 
 bool FileSystem::IsAbsolute(const char* path)
 {
+    if (path == nullptr)
+        return false;
     {
         ReadWriteLock::AutoReadLock lock(m_Lock);
         for (size_t i = m_Mounted.size(); i > 0; --i)
