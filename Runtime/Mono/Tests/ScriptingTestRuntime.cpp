@@ -118,6 +118,13 @@ ScriptingTestRuntime Start()
 }
 } // namespace
 
+// The runtime lives until the process ends and is never shut down, so the blocks it keeps for
+// itself are still held at exit; those are its own, not leaks of the code under test.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
+
 const ScriptingTestRuntime& GetScriptingTestRuntime()
 {
     static const ScriptingTestRuntime s_Runtime = Start();
