@@ -2,6 +2,7 @@
 // labelled allocators, an engine thread and the log, prints what it did, and shuts the runtime
 // down again.
 
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Allocator/BaseAllocator.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogFile.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -113,12 +115,29 @@ void RunRuntimeExercise()
     LogPrintf("Total allocated %zu B, reserved %zu B\n", GetMemoryManager().GetTotalAllocatedMemory(),
               GetMemoryManager().GetTotalReservedMemory());
 }
+
+// The log set-up of the entry point: a cleaned log beside the log, and the log itself in the file
+// that "-logfile" names ("-" or nothing: standard output).
+void SetUpLogOutput()
+{
+    if (HasCommandLineArgument("cleanedLogFile"))
+    {
+        const core::string path = GetCommandLineOptionValue("cleanedLogFile");
+        if (FILE* cleanedLog = fopen(path.c_str(), "w"))
+            AddCleanedLogFile(cleanedLog);
+        else
+            ErrorString(FormatString("Could not open the cleaned log file '%s'", path.c_str()).c_str());
+    }
+    if (HasCommandLineArgument("logfile"))
+        RedirectLogOutput(GetCommandLineOptionValue("logfile").c_str());
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     ParseCommandLine(argc, argv);
     InitializeRuntime();
+    SetUpLogOutput();
     RunRuntimeExercise();
     CleanupRuntime();
     return 0;

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogFile.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 
 void InitializeRuntime()
@@ -20,5 +21,6 @@ void CleanupRuntime()
     // Frees what other threads released from the main-thread heaps and checks the job
     // temporary memory one last time; the allocators themselves live until the process ends.
     GetMemoryManager().FrameMaintenance(true);
-    CleanupLogPrinters();
+    // The log printers and the remembered log path go; later reports still reach the log output.
+    CleanupLogFile();
 }

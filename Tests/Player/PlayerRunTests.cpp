@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "Tests/Support/BuildConfiguration.h"
 
@@ -53,6 +55,44 @@ TEST(PlayerRun, RunsTheRuntimeExerciseAndExitsCleanly)
     // 0^2 + 1^2 + ... + 255^2
     EXPECT_TRUE(Contains(run.output, "jobs on ")) << run.output;
     EXPECT_TRUE(Contains(run.output, ": sum of squares 5559680\n")) << run.output;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = fopen(path.c_str(), "r"))
+    {
+        std::array<char, 4096> buffer{};
+        size_t got;
+        while ((got = fread(buffer.data(), 1, buffer.size(), file)) > 0)
+            text.append(buffer.data(), got);
+        fclose(file);
+    }
+    return text;
+}
+
+TEST(PlayerRun, LogFileAndCleanedLogOptions)
+{
+    char folder[] = "/tmp/moxel-player-log-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string log = std::string(folder) + "/Player.log";
+    const std::string cleaned = std::string(folder) + "/cleaned.log";
+
+    const RunResult run = RunPlayer("-logfile " + log + " -cleanedLogFile " + cleaned);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Console output and reports land in the log file, not on standard output.
+    EXPECT_FALSE(Contains(run.output, "Allocated under labels")) << run.output;
+    const std::string logText = ReadFile(log);
+    EXPECT_TRUE(Contains(logText, "Runtime initialised: ")) << logText;
+    EXPECT_TRUE(Contains(logText, "Allocated under labels Default, Texture, TempJobAlloc and DynamicArray\n"))
+        << logText;
+    // The cleaned log holds the short form of the report alone.
+    EXPECT_EQ(ReadFile(cleaned),
+              "Allocated under labels Default, Texture, TempJobAlloc and DynamicArray\n\n");
+
+    unlink(log.c_str());
+    unlink(cleaned.c_str());
+    rmdir(folder);
 }
 
 TEST(PlayerRun, DebugAllocatorOptionServesEveryLabelFromTheDebugAllocator)
