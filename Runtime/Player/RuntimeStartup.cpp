@@ -1,10 +1,13 @@
 #include "Runtime/Player/RuntimeStartup.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogFile.h"
 #include "Runtime/Threads/ThreadIdentity.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/Local/PlayerLocalFileSystem.h"
 
 void InitializeRuntime()
 {
@@ -12,12 +15,16 @@ void InitializeRuntime()
     // before the allocators are built.
     SetMainThreadIdentity(GetCurrentThreadIdentity());
     GetMemoryManager().InitializeMainThreadAllocators();
+    // Initialisers may already read files, so the file system exists before they run.
+    CreateFileSystem(MOXEL_NEW(PlayerLocalFileSystem, kMemFile), nullptr);
     ExecuteRuntimeInitializations();
 }
 
 void CleanupRuntime()
 {
     ExecuteRuntimeCleanups();
+    DestroyFileSystem();
+    FileSystem::SetCurrentDirectory("");
     // Frees what other threads released from the main-thread heaps and checks the job
     // temporary memory one last time; the allocators themselves live until the process ends.
     GetMemoryManager().FrameMaintenance(true);
