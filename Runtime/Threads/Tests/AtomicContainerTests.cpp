@@ -117,6 +117,7 @@ TEST(AtomicQueue, KeepsArrivalOrderAcrossSingleAndChainEnqueues)
     for (int i = 0; i < 5; ++i)
     {
         nodes[i] = MOXEL_NEW(AtomicNode, kMemThread);
+        ASSERT_NE(nodes[i], nullptr);
         nodes[i]->SetData(0, Payload(100 + i));
     }
     queue.Enqueue(nodes[0]);
