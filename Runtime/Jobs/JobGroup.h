@@ -11,6 +11,7 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Threads/AtomicNode.h"
 #include "Runtime/Threads/AtomicTaggedList.h"
+#include "Runtime/Threads/SpinPause.h"
 
 // Top two bits of a job entry's index word: the kind of call.
 constexpr std::uint32_t kJobKindMask = 0xC0000000u;
@@ -23,7 +24,8 @@ constexpr std::uint32_t kJobIndexMask = 0x3FFFFFFFu;
 constexpr std::uint32_t kJobGroupQueuedBit = 0x80000000u;
 constexpr std::uint32_t kJobGroupCountMask = 0x7FFFFFFFu;
 
-struct JobEntry : AtomicNode
+// One line per entry: the entries of one group run on different threads at once.
+struct alignas(kCacheLineSize) JobEntry : AtomicNode
 {
     JobEntry* NextEntry() const { return static_cast<JobEntry*>(Next()); }
 
@@ -38,13 +40,14 @@ struct JobEntry : AtomicNode
     JobGroup* group = nullptr;
 };
 
-struct JobGroup
+struct alignas(kCacheLineSize) JobGroup
 {
     JobEntry* FirstEntry() const { return static_cast<JobEntry*>(jobs.LoadHead()); }
 
+    // The job list word and the fields every job reads share a line that changes only when the
+    // group starts and completes (and when continuations are added); the count, which every job
+    // changes, has a line of its own.
     AtomicTaggedList jobs;
-    // Low 31 bits: jobs not yet finished, the completion counted as one; bit 31: queued.
-    std::atomic<std::uint32_t> count{0};
     JobEntry* lastJob = nullptr;
     JobFunc completionFunc = nullptr;
     void* completionUserData = nullptr;
@@ -52,6 +55,8 @@ struct JobGroup
     AtomicNode* node = nullptr;
     JobGroup* dependsOn = nullptr;
     std::int32_t dependsOnVersion = 0;
+    // Low 31 bits: jobs not yet finished, the completion counted as one; bit 31: queued.
+    alignas(kCacheLineSize) std::atomic<std::uint32_t> count{0};
 };
 
 // Fence states read from a group's tag: the tag compares in 32 bits like the fence version.

@@ -186,6 +186,20 @@ void JobQueue::SleepUntilWoken()
     std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
+bool JobQueue::SpinForWork() const
+{
+    // Work often follows within microseconds (a loop scheduling one batch after another); a short
+    // watch of the stack and queue, with plain loads only, spares the sleep and the wake-up call.
+    for (int round = 0; round < kIdleSpinRounds; ++round)
+    {
+        if (!m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty() ||
+            m_QuitMode.load(std::memory_order_relaxed) != kJobQueueRunning)
+            return true;
+        SpinPause();
+    }
+    return false;
+}
+
 void* JobQueue::WorkerThreadEntry(void* queue)
 {
     static_cast<JobQueue*>(queue)->WorkerLoop();
@@ -215,6 +229,8 @@ void JobQueue::WorkerLoop()
             Thread::Sleep(0);
             continue;
         }
+        if (SpinForWork())
+            continue;
         m_ActiveThreads.fetch_sub(1);
         SleepUntilWoken();
         m_ActiveThreads.fetch_add(1);
@@ -510,6 +526,19 @@ bool JobQueue::ExecuteOneJob()
 
 // ---- Waiting ----
 
+bool JobQueue::SpinWhileRunning(const JobGroup* group, std::uint64_t runningTag) const
+{
+    // The last jobs of a group are often about to finish on the workers; blocking costs a
+    // semaphore round trip that dwarfs them.
+    for (int round = 0; round < kIdleSpinRounds; ++round)
+    {
+        if (group->jobs.LoadTag() != runningTag || !m_JobStack->IsEmpty())
+            return true;
+        SpinPause();
+    }
+    return false;
+}
+
 void JobQueue::WaitForGroup(JobGroup* group, int version)
 {
     if (group == nullptr)
@@ -544,6 +573,8 @@ void JobQueue::WaitForGroup(JobGroup* group, int version)
             SpinPause();
             continue;
         }
+        if (SpinWhileRunning(group, tag))
+            continue;
         Semaphore* semaphore = GetWaitSemaphore();
         JobEntry* last = nullptr;
         JobEntry* wakeUp = semaphore != nullptr ? AcquireJobEntries(1, nullptr, last) : nullptr;

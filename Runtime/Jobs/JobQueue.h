@@ -11,6 +11,7 @@
 
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/SpinPause.h"
 
 class AtomicStack;
 class AtomicQueue;
@@ -29,6 +30,8 @@ class JobQueue
 public:
     static constexpr int kMaxWorkerThreads = 128;
     static constexpr std::uint64_t kWorkerTempAllocatorSize = 262144;
+    // Pause rounds an idle worker watches for work before it sleeps (tens of microseconds).
+    static constexpr int kIdleSpinRounds = 2000;
 
     // Starts threadCount workers named threadName, each with a temporary allocator of
     // tempAllocatorSize bytes; with firstProcessor >= 0 worker i asks for processor
@@ -70,6 +73,11 @@ private:
     void WorkerLoop();
     void WakeWorkers(int count);
     void SleepUntilWoken();
+    // Watches for work for a short while before a worker goes to sleep; true when some appeared.
+    bool SpinForWork() const;
+    // Watches a running group for a short while before the main thread blocks on it; true when
+    // it stopped running or runnable jobs appeared.
+    bool SpinWhileRunning(const JobGroup* group, std::uint64_t runningTag) const;
 
     JobFence ScheduleGroup(JobGroup* group, int flags);
     JobGroup* ResolveDependency(const JobFence& dependsOn, int flags) const;
@@ -84,16 +92,20 @@ private:
     void RecycleQueuedGroup(JobGroup* group);
     void RecycleLeftoverWork();
 
+    // Read by every job; written only at set-up and shutdown.
     AtomicStack* m_JobStack = nullptr;
     AtomicQueue* m_GroupQueue = nullptr;
     JobFence m_DefaultDependency;
     int m_ThreadCount = 0;
     Thread* m_Threads = nullptr;
-    std::atomic<std::int32_t> m_WakeCount{0};
+    // Changed on schedules and sleeps.
+    alignas(kCacheLineSize) std::atomic<std::int32_t> m_WakeCount{0};
     std::uint64_t m_WakeLimit = 0;
     Semaphore m_WakeSemaphore;
-    std::atomic<std::int32_t> m_PendingJobs{0};
-    std::atomic<std::int32_t> m_ActiveThreads{0};
+    // Changed by every job.
+    alignas(kCacheLineSize) std::atomic<std::int32_t> m_PendingJobs{0};
+    // Changed when workers sleep and wake; the quit mode is read on every round of the work loop.
+    alignas(kCacheLineSize) std::atomic<std::int32_t> m_ActiveThreads{0};
     std::atomic<std::int32_t> m_QuitMode{kJobQueueRunning};
     const char* m_Name = nullptr;
     const char* m_ThreadName = nullptr;

@@ -34,6 +34,7 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
 
 AtomicNode* AtomicQueue::Dequeue()
 {
+    SpinBackoff backoff;
     for (;;)
     {
         AtomicWord128::Value head = m_Head.Load();
@@ -45,7 +46,10 @@ AtomicNode* AtomicQueue::Dequeue()
         for (int i = 0; i < AtomicNode::kDataWords; ++i)
             data[i] = next->GetData(i);
         if (!m_Head.CompareExchange(head, {next, head.tag + 1}))
+        {
+            backoff.Pause();
             continue;
+        }
         // next stays queued as the new dummy; the old dummy carries its payload out.
         for (int i = 0; i < AtomicNode::kDataWords; ++i)
             dummy->SetData(i, data[i]);

@@ -12,8 +12,9 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Threads/AtomicNode.h"
 #include "Runtime/Threads/AtomicWord128.h"
+#include "Runtime/Threads/SpinPause.h"
 
-class alignas(16) AtomicQueue
+class alignas(kCacheLineSize) AtomicQueue
 {
 public:
     AtomicQueue() = default;
@@ -33,8 +34,9 @@ public:
     bool IsEmpty() const;
 
 private:
+    // Consumers change the head and producers the tail: one line each.
     AtomicWord128 m_Head;
-    std::atomic<AtomicNode*> m_Tail{nullptr};
+    alignas(kCacheLineSize) std::atomic<AtomicNode*> m_Tail{nullptr};
     MemLabelIdentifier m_Label = kMemThread;
 };
 

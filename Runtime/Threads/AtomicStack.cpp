@@ -1,20 +1,26 @@
 #include "Runtime/Threads/AtomicStack.h"
 
+#include <new>
+
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Threads/SpinPause.h"
 
 void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 {
+    SpinBackoff backoff;
     for (;;)
     {
         AtomicWord128::Value top = m_Top.Load();
         last->SetNext(static_cast<AtomicNode*>(top.pointer));
         if (m_Top.CompareExchange(top, {first, top.tag + 1}))
             return;
+        backoff.Pause();
     }
 }
 
 AtomicNode* AtomicStack::Pop()
 {
+    SpinBackoff backoff;
     for (;;)
     {
         AtomicWord128::Value top = m_Top.Load();
@@ -25,6 +31,7 @@ AtomicNode* AtomicStack::Pop()
         // exchange fails, so a stale link read here is never installed.
         if (m_Top.CompareExchange(top, {node->Next(), top.tag + 1}))
             return node;
+        backoff.Pause();
     }
 }
 
@@ -42,10 +49,17 @@ AtomicNode* AtomicStack::PopAll()
 
 AtomicStack* CreateAtomicStack()
 {
-    return MOXEL_NEW(AtomicStack, kMemThread);
+    // A whole cache line: a shared stack's top changes on every push and pop, and nothing else
+    // allocated beside it should move with it.
+    static_assert(sizeof(AtomicStack) <= kCacheLineSize, "a created stack fits one line");
+    void* memory = MOXEL_MALLOC_ALIGNED(kMemThread, kCacheLineSize, kCacheLineSize);
+    return memory != nullptr ? new (memory) AtomicStack() : nullptr;
 }
 
 void DestroyAtomicStack(AtomicStack* stack)
 {
-    MOXEL_DELETE(stack, kMemThread);
+    if (stack == nullptr)
+        return;
+    stack->~AtomicStack();
+    MOXEL_FREE(kMemThread, stack);
 }
