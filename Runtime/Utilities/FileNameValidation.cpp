@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/FileNameValidation.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <cstring>
 
@@ -14,17 +15,6 @@ bool IsKeptByEscape(char c)
 char LowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void AppendEscapedByte(core::string& out, unsigned char byte)

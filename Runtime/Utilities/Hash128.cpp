@@ -1,20 +1,15 @@
 #include "Runtime/Utilities/Hash128.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <cstring>
 
 namespace
 {
-constexpr char kHexDigits[] = "0123456789abcdef";
-
+// Hash text is read leniently: a character that is not a hex digit counts as 0.
 int HexNibbleOrZero(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    const int value = HexDigitValue(c);
+    return value < 0 ? 0 : value;
 }
 } // namespace
 
@@ -29,13 +24,10 @@ core::string Hash128ToString(const Hash128& hash)
 {
     core::string text(kMemString);
     text.resize(32);
-    char* out = text.data();
+    std::uint8_t bytes[16];
     for (int i = 0; i < 16; ++i)
-    {
-        const std::uint8_t byte = hash.GetByte(i);
-        out[2 * i] = kHexDigits[byte >> 4];
-        out[2 * i + 1] = kHexDigits[byte & 15];
-    }
+        bytes[i] = hash.GetByte(i);
+    BytesToHexChars(bytes, sizeof(bytes), text.data());
     return text;
 }
 

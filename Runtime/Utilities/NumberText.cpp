@@ -43,7 +43,10 @@ core::string FormatNumber(const char* format, ...)
     return result;
 }
 
-inline int HexDigitValue(char c)
+const char kHexDigits[] = "0123456789abcdef";
+} // namespace
+
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -53,9 +56,6 @@ inline int HexDigitValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-const char kHexDigits[] = "0123456789abcdef";
-} // namespace
 
 int StringToInt(const char* s)
 {

@@ -2,23 +2,19 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
-constexpr char kHexDigits[] = "0123456789abcdef";
 // Texts below these sizes keep their work buffer on the stack.
 constexpr size_t kStackTextLimit = 2000;
 constexpr size_t kStackHexLimit = 4000;
 
+// Scrambled text is read leniently: a character that is not a hex digit counts as 0.
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    const int value = HexDigitValue(c);
+    return value < 0 ? 0 : value;
 }
 
 // A work buffer on the stack for short texts and under TempAlloc for longer ones.
@@ -77,13 +73,7 @@ bool ScrambleToHex(const core::string& key, const core::string& text, core::stri
     out.resize(2 * length);
     if (out.size() != 2 * length)
         return false;
-    char* hex = out.data();
-    for (size_t i = 0; i < length; ++i)
-    {
-        const unsigned char byte = static_cast<unsigned char>(scrambled[i]);
-        hex[2 * i] = kHexDigits[byte >> 4];
-        hex[2 * i + 1] = kHexDigits[byte & 15];
-    }
+    BytesToHexChars(scrambled, length, out.data());
     return true;
 }
 

@@ -64,6 +64,8 @@ core::string FormatWithPlaceholders(const char* message, ...) __attribute__((sen
 
 // Two lower-case hex digits per byte, high nibble first; BytesToHexChars writes no terminator.
 void BytesToHexChars(const void* data, size_t length, char* out);
+// The value of one hex digit of either case, or -1 for any other character.
+int HexDigitValue(char c);
 core::string BytesToHexString(const void* data, size_t length);
 // Reads 2 * byteCount hex digits (either case) from hex, which holds hexLength characters, into
 // out. False when the text is shorter, ends at a NUL, or holds a non-hex character; the bytes
