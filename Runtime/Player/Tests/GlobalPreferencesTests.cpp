@@ -14,6 +14,7 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerPrefsStore.h"
 #include "Runtime/Utilities/GlobalPreferences.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 
 namespace
 {
@@ -30,35 +31,6 @@ std::string ReadFile(const std::string& path)
     return bytes.str();
 }
 
-// Sets or unsets an environment variable for the life of the object.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_Name(name)
-    {
-        const char* previous = std::getenv(name);
-        m_HadValue = previous != nullptr;
-        if (m_HadValue)
-            m_Previous = previous;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_HadValue)
-            setenv(m_Name.c_str(), m_Previous.c_str(), 1);
-        else
-            unsetenv(m_Name.c_str());
-    }
-
-private:
-    std::string m_Name;
-    std::string m_Previous;
-    bool m_HadValue = false;
-};
-
 class GlobalPreferencesTest : public testing::Test
 {
 protected:
@@ -70,7 +42,7 @@ protected:
         m_Folder = m_Dir + "/moxel3d";
         m_Path = m_Folder + "/global.prefs";
         std::filesystem::create_directory(m_Folder);
-        m_ConfigHome = std::make_unique<ScopedEnvironment>("XDG_CONFIG_HOME", m_Dir.c_str());
+        m_ConfigHome = std::make_unique<ScopedEnvironmentVariable>("XDG_CONFIG_HOME", m_Dir.c_str());
     }
     void TearDown() override
     {
@@ -83,7 +55,7 @@ protected:
     std::string m_Dir;
     std::string m_Folder;
     std::string m_Path;
-    std::unique_ptr<ScopedEnvironment> m_ConfigHome;
+    std::unique_ptr<ScopedEnvironmentVariable> m_ConfigHome;
 };
 
 TEST_F(GlobalPreferencesTest, MissingFileReadsAsEmptyAndDefault)
@@ -178,8 +150,8 @@ TEST_F(GlobalPreferencesTest, WithoutTheConfigurationFolderNothingIsWritten)
 
 TEST_F(GlobalPreferencesTest, WithoutAnyUserFolderTheLookupIsReportedAndNothingIsWritten)
 {
-    ScopedEnvironment noConfigHome("XDG_CONFIG_HOME", nullptr);
-    ScopedEnvironment noHome("HOME", nullptr);
+    ScopedEnvironmentVariable noConfigHome("XDG_CONFIG_HOME", nullptr);
+    ScopedEnvironmentVariable noHome("HOME", nullptr);
     const std::filesystem::path workingFolder = std::filesystem::current_path();
     std::filesystem::current_path(m_Dir);
     {

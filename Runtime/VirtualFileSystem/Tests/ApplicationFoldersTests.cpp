@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Platform/Linux/Services/Tests/ScopedEnvironmentVariable.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Runtime/VirtualFileSystem/ApplicationFolders.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "Platform/Linux/Services/Tests/ScopedEnvironmentVariable.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/SpecialFolders.h"

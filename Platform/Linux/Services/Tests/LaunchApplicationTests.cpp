@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "Platform/Linux/Services/LaunchApplication.h"
-#include "Platform/Linux/Services/Tests/ScopedEnvironmentVariable.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Platform/Linux/Services/Tests/ScopedEnvironmentVariable.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Platform/Linux/Services/XdgFolders.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
