@@ -104,3 +104,13 @@ void UTF16String::TakeOwnership(std::uint16_t* data, std::int32_t length)
     m_Length = data != nullptr && length > 0 ? length : 0;
     m_Owns = data != nullptr;
 }
+
+void UTF16String::BorrowUnits(const std::uint16_t* data, std::int32_t length)
+{
+    Release();
+    if (data == nullptr || length <= 0)
+        return;
+    // The units stay read-only: GetData hands them out as const only.
+    m_Data = const_cast<std::uint16_t*>(data);
+    m_Length = length;
+}

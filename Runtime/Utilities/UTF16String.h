@@ -1,7 +1,8 @@
 #pragma once
 // UTF16String: a small buffer of UTF-16 code units (no terminator) that fonts and the immediate-mode
 // GUI pass around. It owns its block, allocated under its memory label and freed on destruction and
-// before every reassignment, or it is empty (data null, length 0). One thread at a time.
+// before every reassignment, borrows units that someone else keeps alive (never freed here), or is
+// empty (data null, length 0). Copying a borrowing buffer makes an owning one. One thread at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,10 @@ public:
     // Frees owned data and adopts data, which must come from AllocateUTF16Buffer with this
     // buffer's label.
     void TakeOwnership(std::uint16_t* data, std::int32_t length);
+    // Frees owned data, then points at units whose owner keeps them alive for as long as this
+    // buffer uses them; they are never written or freed here. Null data or a length below 1 gives
+    // the empty buffer.
+    void BorrowUnits(const std::uint16_t* data, std::int32_t length);
 
     const std::uint16_t* GetData() const { return m_Data; }
     std::int32_t GetLength() const { return m_Length; }
