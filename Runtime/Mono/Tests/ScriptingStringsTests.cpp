@@ -14,15 +14,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(GetScriptingTestRuntime().started); }
 };
 
-// The runtime's own UTF-8 conversion is the reference.
-std::string RuntimeUtf8(MonoString* string)
-{
-    char* utf8 = mono_string_to_utf8(string);
-    std::string text = utf8 != nullptr ? utf8 : "";
-    mono_moxel_g_free(utf8);
-    return text;
-}
-
 std::string EngineText(MonoString* string)
 {
     core::string out("previous");

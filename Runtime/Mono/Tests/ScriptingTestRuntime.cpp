@@ -149,3 +149,11 @@ std::string CallProbe(const char* methodName, std::initializer_list<void*> argum
     ScriptingStringToEngineString(text, reinterpret_cast<MonoString*>(result));
     return std::string(text.c_str(), text.size());
 }
+
+std::string RuntimeUtf8(MonoString* string)
+{
+    char* utf8 = mono_string_to_utf8(string);
+    std::string text = utf8 != nullptr ? utf8 : "";
+    mono_moxel_g_free(utf8);
+    return text;
+}

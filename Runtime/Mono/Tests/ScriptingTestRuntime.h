@@ -21,3 +21,7 @@ const ScriptingTestRuntime& GetScriptingTestRuntime();
 // Calls the static probe method with the given arguments and returns its managed string result
 // as UTF-8, or "uncaught exception" when the method let one escape.
 std::string CallProbe(const char* methodName, std::initializer_list<void*> arguments);
+
+// A managed string's text through the runtime's own UTF-8 conversion, the reference the engine's
+// conversions are checked against.
+std::string RuntimeUtf8(MonoString* string);

@@ -17,14 +17,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(GetScriptingTestRuntime().started); }
 };
 
-std::string RuntimeUtf8(MonoString* string)
-{
-    char* utf8 = mono_string_to_utf8(string);
-    std::string text = utf8 != nullptr ? utf8 : "";
-    mono_moxel_g_free(utf8);
-    return text;
-}
-
 MonoString* Managed(const std::string& utf8)
 {
     MonoString* string = mono_string_new_wrapper(utf8.c_str());
