@@ -7,7 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
 
-bash Tools/Scripts/install-dependencies.sh libbenchmark-dev libmimalloc-dev libjemalloc-dev libtbb-dev libconcurrentqueue-dev
+bash Tools/Scripts/install-dependencies.sh libbenchmark-dev libmimalloc-dev libjemalloc-dev libtbb-dev libconcurrentqueue-dev \
+    libxxhash-dev libfmt-dev
 
 build_dir="${MOXEL_BENCH_BUILD_DIR:-$root/build/bench}"
 cmake --preset bench -B "$build_dir" -DMOXEL_WERROR=ON >/dev/null
