@@ -80,3 +80,8 @@ void ReleaseJobGroup(JobGroup* group);
 // count entries linked in order, each pointing at group; the last entry's link is null.
 JobEntry* AcquireJobEntries(int count, JobGroup* group, JobEntry*& last);
 void ReleaseJobEntry(JobEntry* entry);
+// Between these calls the calling worker keeps the groups and entries it releases, reuses them
+// first, and hands them to the pools in batches; the end call hands over what it still holds. A
+// worker calls them around its work loop, which ends before the pools can be destroyed.
+void BeginWorkerJobPoolCache();
+void EndWorkerJobPoolCache();

@@ -6,7 +6,87 @@ namespace
 {
 AtomicStack* s_GroupPool = nullptr;
 AtomicStack* s_EntryPool = nullptr;
+
+// A worker's own stock of released records, one for groups and one for entries. Every job returns
+// its entry (and every finished group its node), and with all workers pushing onto the shared
+// pool one by one its top would change hands on every job; a worker keeps what it releases, takes
+// from that first, and hands the rest to the pool a batch at a time.
+class WorkerCache
+{
+public:
+    static constexpr int kBatch = 32;
+
+    bool IsEnabled() const { return m_Enabled; }
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+
+    AtomicNode* Take()
+    {
+        AtomicNode* node = m_First;
+        if (node != nullptr)
+        {
+            m_First = node->Next();
+            if (m_First == nullptr)
+                m_Last = nullptr;
+            --m_Count;
+        }
+        return node;
+    }
+    void Give(AtomicNode* node, AtomicStack* pool)
+    {
+        node->SetNext(m_First);
+        if (m_First == nullptr)
+            m_Last = node;
+        m_First = node;
+        if (++m_Count >= kBatch)
+            Flush(pool);
+    }
+    void Flush(AtomicStack* pool)
+    {
+        if (m_First != nullptr)
+            pool->PushAll(m_First, m_Last);
+        m_First = nullptr;
+        m_Last = nullptr;
+        m_Count = 0;
+    }
+
+private:
+    bool m_Enabled = false;
+    int m_Count = 0;
+    AtomicNode* m_First = nullptr;
+    AtomicNode* m_Last = nullptr;
+};
+
+thread_local WorkerCache s_WorkerGroups;
+thread_local WorkerCache s_WorkerEntries;
+
+AtomicNode* Take(WorkerCache& cache, AtomicStack* pool)
+{
+    AtomicNode* node = cache.Take();
+    return node != nullptr ? node : pool->Pop();
+}
+
+void Give(WorkerCache& cache, AtomicStack* pool, AtomicNode* node)
+{
+    if (cache.IsEnabled())
+        cache.Give(node, pool);
+    else
+        pool->Push(node);
+}
 } // namespace
+
+void BeginWorkerJobPoolCache()
+{
+    s_WorkerGroups.SetEnabled(true);
+    s_WorkerEntries.SetEnabled(true);
+}
+
+void EndWorkerJobPoolCache()
+{
+    s_WorkerGroups.Flush(s_GroupPool);
+    s_WorkerGroups.SetEnabled(false);
+    s_WorkerEntries.Flush(s_EntryPool);
+    s_WorkerEntries.SetEnabled(false);
+}
 
 bool CreateJobPools()
 {
@@ -52,7 +132,7 @@ void DestroyJobPools()
 JobGroup* AcquireJobGroup()
 {
     JobGroup* group;
-    AtomicNode* node = s_GroupPool->Pop();
+    AtomicNode* node = Take(s_WorkerGroups, s_GroupPool);
     if (node != nullptr)
     {
         group = static_cast<JobGroup*>(node->GetData(0));
@@ -82,7 +162,7 @@ JobGroup* AcquireJobGroup()
 
 void ReleaseJobGroup(JobGroup* group)
 {
-    s_GroupPool->Push(group->node);
+    Give(s_WorkerGroups, s_GroupPool, group->node);
 }
 
 JobEntry* AcquireJobEntries(int count, JobGroup* group, JobEntry*& last)
@@ -91,7 +171,7 @@ JobEntry* AcquireJobEntries(int count, JobGroup* group, JobEntry*& last)
     last = nullptr;
     for (int i = 0; i < count; ++i)
     {
-        JobEntry* entry = static_cast<JobEntry*>(s_EntryPool->Pop());
+        JobEntry* entry = static_cast<JobEntry*>(Take(s_WorkerEntries, s_EntryPool));
         if (entry == nullptr)
             entry = MOXEL_NEW(JobEntry, kMemThread);
         if (entry == nullptr)
@@ -118,5 +198,5 @@ JobEntry* AcquireJobEntries(int count, JobGroup* group, JobEntry*& last)
 
 void ReleaseJobEntry(JobEntry* entry)
 {
-    s_EntryPool->Push(entry);
+    Give(s_WorkerEntries, s_EntryPool, entry);
 }

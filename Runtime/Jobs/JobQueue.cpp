@@ -208,6 +208,7 @@ void* JobQueue::WorkerThreadEntry(void* queue)
 
 void JobQueue::WorkerLoop()
 {
+    BeginWorkerJobPoolCache();
     m_ActiveThreads.fetch_add(1);
     for (;;)
     {
@@ -236,6 +237,7 @@ void JobQueue::WorkerLoop()
         m_ActiveThreads.fetch_add(1);
     }
     m_ActiveThreads.fetch_sub(1);
+    EndWorkerJobPoolCache();
 }
 
 // ---- Scheduling ----
