@@ -1,5 +1,7 @@
 #include "Runtime/Utilities/CRC32.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace
@@ -39,13 +41,53 @@ constexpr std::uint32_t kCRC32Table[256] = {
     0xbdbdf21cu, 0xcabac28au, 0x53b39330u, 0x24b4a3a6u, 0xbad03605u, 0xcdd70693u, 0x54de5729u, 0x23d967bfu,
     0xb3667a2eu, 0xc4614ab8u, 0x5d681b02u, 0x2a6f2b94u, 0xb40bbe37u, 0xc30c8ea1u, 0x5a05df1bu, 0x2d02ef8du,
 };
+
+// Slicing-by-8: table k gives the CRC contribution of a byte followed by k zero bytes, so eight
+// input bytes fold into the CRC with eight independent look-ups instead of eight dependent steps.
+using SlicingTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr SlicingTables MakeSlicingTables()
+{
+    SlicingTables tables{};
+    for (int n = 0; n < 256; ++n)
+        tables[0][n] = kCRC32Table[n];
+    for (int k = 1; k < 8; ++k)
+    {
+        for (int n = 0; n < 256; ++n)
+        {
+            const std::uint32_t previous = tables[k - 1][n];
+            tables[k][n] = (previous >> 8) ^ kCRC32Table[previous & 0xFFu];
+        }
+    }
+    return tables;
+}
+
+constexpr SlicingTables kSlicingTables = MakeSlicingTables();
+
+// The eight-byte step reads two little-endian words and pairs byte i with table 7 - i.
+static_assert(std::endian::native == std::endian::little);
+
+inline std::uint32_t Load32(const unsigned char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
 } // namespace
 
 std::uint32_t CRC32Feed(std::uint32_t crc, const void* data, size_t length)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < length; ++i)
-        crc = kCRC32Table[(crc ^ bytes[i]) & 0xFFu] ^ (crc >> 8);
+    const auto& t = kSlicingTables;
+    for (; length >= 8; bytes += 8, length -= 8)
+    {
+        const std::uint32_t low = crc ^ Load32(bytes);
+        const std::uint32_t high = Load32(bytes + 4);
+        crc = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
+              t[3][high & 0xFFu] ^ t[2][(high >> 8) & 0xFFu] ^ t[1][(high >> 16) & 0xFFu] ^ t[0][high >> 24];
+    }
+    for (; length != 0; ++bytes, --length)
+        crc = kCRC32Table[(crc ^ *bytes) & 0xFFu] ^ (crc >> 8);
     return crc;
 }
 

@@ -26,43 +26,95 @@ inline std::uint32_t Load32(const std::uint8_t* p)
     return v;
 }
 
-struct State
+// The long-message state lives in twelve locals so that the compiler keeps it in registers: held
+// in an array behind a pointer it would be reloaded around every input load, since the input is
+// read through a byte pointer that may alias it.
+struct Words
 {
-    std::uint64_t h[12];
+    std::uint64_t h0, h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11;
 };
 
+inline Words LoadWords(const std::uint64_t* s)
+{
+    return {s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11]};
+}
+
+inline void StoreWords(const Words& w, std::uint64_t* s)
+{
+    const std::uint64_t words[12] = {w.h0, w.h1, w.h2, w.h3, w.h4,  w.h5,
+                                     w.h6, w.h7, w.h8, w.h9, w.h10, w.h11};
+    std::memcpy(s, words, sizeof(words));
+}
+
 // One 96-byte block into the twelve state words.
-inline void Mix(const std::uint8_t* block, std::uint64_t* s)
+inline void Mix(const std::uint8_t* block, Words& w)
 {
-    static constexpr int kRot[12] = {11, 32, 43, 31, 17, 28, 39, 57, 55, 54, 22, 46};
-    for (int i = 0; i < 12; ++i)
-    {
-        s[i] += Load64(block + 8 * i);
-        s[(i + 2) % 12] ^= s[(i + 10) % 12];
-        s[(i + 11) % 12] ^= s[i];
-        s[i] = Rot64(s[i], kRot[i]);
-        s[(i + 11) % 12] += s[(i + 1) % 12];
-    }
+    std::uint64_t h0 = w.h0, h1 = w.h1, h2 = w.h2, h3 = w.h3, h4 = w.h4, h5 = w.h5;
+    std::uint64_t h6 = w.h6, h7 = w.h7, h8 = w.h8, h9 = w.h9, h10 = w.h10, h11 = w.h11;
+    // clang-format off
+    h0  += Load64(block + 0);  h2  ^= h10; h11 ^= h0;  h0  = Rot64(h0, 11);  h11 += h1;
+    h1  += Load64(block + 8);  h3  ^= h11; h0  ^= h1;  h1  = Rot64(h1, 32);  h0  += h2;
+    h2  += Load64(block + 16); h4  ^= h0;  h1  ^= h2;  h2  = Rot64(h2, 43);  h1  += h3;
+    h3  += Load64(block + 24); h5  ^= h1;  h2  ^= h3;  h3  = Rot64(h3, 31);  h2  += h4;
+    h4  += Load64(block + 32); h6  ^= h2;  h3  ^= h4;  h4  = Rot64(h4, 17);  h3  += h5;
+    h5  += Load64(block + 40); h7  ^= h3;  h4  ^= h5;  h5  = Rot64(h5, 28);  h4  += h6;
+    h6  += Load64(block + 48); h8  ^= h4;  h5  ^= h6;  h6  = Rot64(h6, 39);  h5  += h7;
+    h7  += Load64(block + 56); h9  ^= h5;  h6  ^= h7;  h7  = Rot64(h7, 57);  h6  += h8;
+    h8  += Load64(block + 64); h10 ^= h6;  h7  ^= h8;  h8  = Rot64(h8, 55);  h7  += h9;
+    h9  += Load64(block + 72); h11 ^= h7;  h8  ^= h9;  h9  = Rot64(h9, 54);  h8  += h10;
+    h10 += Load64(block + 80); h0  ^= h8;  h9  ^= h10; h10 = Rot64(h10, 22); h9  += h11;
+    h11 += Load64(block + 88); h1  ^= h9;  h10 ^= h11; h11 = Rot64(h11, 46); h10 += h0;
+    // clang-format on
+    w = {h0, h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11};
 }
 
-inline void EndPartial(std::uint64_t* h)
+// Whole blocks from p on, the state kept in locals across them.
+inline void MixBlocks(const std::uint8_t* p, size_t blocks, Words& w)
 {
-    static constexpr int kRot[12] = {44, 15, 34, 21, 38, 33, 10, 13, 38, 53, 42, 54};
-    for (int i = 0; i < 12; ++i)
-    {
-        h[(i + 11) % 12] += h[(i + 1) % 12];
-        h[(i + 2) % 12] ^= h[(i + 11) % 12];
-        h[(i + 1) % 12] = Rot64(h[(i + 1) % 12], kRot[i]);
-    }
+    Words local = w;
+    for (; blocks != 0; --blocks, p += 96)
+        Mix(p, local);
+    w = local;
 }
 
-inline void End(const std::uint8_t* block, std::uint64_t* h)
+inline void EndPartial(Words& w)
 {
-    for (int i = 0; i < 12; ++i)
-        h[i] += Load64(block + 8 * i);
-    EndPartial(h);
-    EndPartial(h);
-    EndPartial(h);
+    std::uint64_t h0 = w.h0, h1 = w.h1, h2 = w.h2, h3 = w.h3, h4 = w.h4, h5 = w.h5;
+    std::uint64_t h6 = w.h6, h7 = w.h7, h8 = w.h8, h9 = w.h9, h10 = w.h10, h11 = w.h11;
+    // clang-format off
+    h11 += h1;  h2  ^= h11; h1  = Rot64(h1, 44);
+    h0  += h2;  h3  ^= h0;  h2  = Rot64(h2, 15);
+    h1  += h3;  h4  ^= h1;  h3  = Rot64(h3, 34);
+    h2  += h4;  h5  ^= h2;  h4  = Rot64(h4, 21);
+    h3  += h5;  h6  ^= h3;  h5  = Rot64(h5, 38);
+    h4  += h6;  h7  ^= h4;  h6  = Rot64(h6, 33);
+    h5  += h7;  h8  ^= h5;  h7  = Rot64(h7, 10);
+    h6  += h8;  h9  ^= h6;  h8  = Rot64(h8, 13);
+    h7  += h9;  h10 ^= h7;  h9  = Rot64(h9, 38);
+    h8  += h10; h11 ^= h8;  h10 = Rot64(h10, 53);
+    h9  += h11; h0  ^= h9;  h11 = Rot64(h11, 42);
+    h10 += h0;  h1  ^= h10; h0  = Rot64(h0, 54);
+    // clang-format on
+    w = {h0, h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11};
+}
+
+inline void End(const std::uint8_t* block, Words& w)
+{
+    w.h0 += Load64(block + 0);
+    w.h1 += Load64(block + 8);
+    w.h2 += Load64(block + 16);
+    w.h3 += Load64(block + 24);
+    w.h4 += Load64(block + 32);
+    w.h5 += Load64(block + 40);
+    w.h6 += Load64(block + 48);
+    w.h7 += Load64(block + 56);
+    w.h8 += Load64(block + 64);
+    w.h9 += Load64(block + 72);
+    w.h10 += Load64(block + 80);
+    w.h11 += Load64(block + 88);
+    EndPartial(w);
+    EndPartial(w);
+    EndPartial(w);
 }
 
 inline void ShortMix(std::uint64_t& h0, std::uint64_t& h1, std::uint64_t& h2, std::uint64_t& h3)
@@ -186,24 +238,20 @@ void ShortHash(const std::uint8_t* p, size_t length, std::uint64_t* hash1, std::
     *hash2 = b;
 }
 
-void SeedState(std::uint64_t* h, std::uint64_t seed1, std::uint64_t seed2)
+inline Words SeedWords(std::uint64_t seed1, std::uint64_t seed2)
 {
-    for (int i = 0; i < 12; i += 3)
-    {
-        h[i] = seed1;
-        h[i + 1] = seed2;
-        h[i + 2] = kSpookyConstant;
-    }
+    const std::uint64_t c = kSpookyConstant;
+    return {seed1, seed2, c, seed1, seed2, c, seed1, seed2, c, seed1, seed2, c};
 }
 
 // The final partial block: zero-padded, its last byte the count of real bytes in it.
-void EndWithTail(const std::uint8_t* tail, size_t remainder, std::uint64_t* h)
+void EndWithTail(const std::uint8_t* tail, size_t remainder, Words& w)
 {
     std::uint8_t block[SpookyHash::kBlockSize];
     std::memcpy(block, tail, remainder);
     std::memset(block + remainder, 0, sizeof(block) - remainder);
     block[sizeof(block) - 1] = static_cast<std::uint8_t>(remainder);
-    End(block, h);
+    End(block, w);
 }
 } // namespace
 
@@ -216,14 +264,13 @@ void SpookyHash128(const void* message, size_t length, std::uint64_t* hash1, std
         return;
     }
 
-    std::uint64_t h[12];
-    SeedState(h, *hash1, *hash2);
+    Words w = SeedWords(*hash1, *hash2);
     const size_t wholeBlocks = length / SpookyHash::kBlockSize;
-    for (size_t i = 0; i < wholeBlocks; ++i, p += SpookyHash::kBlockSize)
-        Mix(p, h);
-    EndWithTail(p, length - wholeBlocks * SpookyHash::kBlockSize, h);
-    *hash1 = h[0];
-    *hash2 = h[1];
+    MixBlocks(p, wholeBlocks, w);
+    p += wholeBlocks * SpookyHash::kBlockSize;
+    EndWithTail(p, length - wholeBlocks * SpookyHash::kBlockSize, w);
+    *hash1 = w.h0;
+    *hash2 = w.h1;
 }
 
 void SpookyHash::Init(std::uint64_t seed1, std::uint64_t seed2)
@@ -248,11 +295,7 @@ void SpookyHash::Update(const void* message, size_t length)
         return;
     }
 
-    std::uint64_t h[12];
-    if (m_Length < kBufferSize)
-        SeedState(h, m_State[0], m_State[1]);
-    else
-        std::memcpy(h, m_State, sizeof(h));
+    Words w = m_Length < kBufferSize ? SeedWords(m_State[0], m_State[1]) : LoadWords(m_State);
     m_Length += length;
 
     // Complete the buffered 192 bytes first.
@@ -260,20 +303,19 @@ void SpookyHash::Update(const void* message, size_t length)
     {
         const size_t prefix = kBufferSize - m_Remainder;
         std::memcpy(buffer + m_Remainder, p, prefix);
-        Mix(buffer, h);
-        Mix(buffer + kBlockSize, h);
+        MixBlocks(buffer, 2, w);
         p += prefix;
         length -= prefix;
     }
 
     const size_t wholeBlocks = length / kBlockSize;
-    for (size_t i = 0; i < wholeBlocks; ++i, p += kBlockSize)
-        Mix(p, h);
+    MixBlocks(p, wholeBlocks, w);
+    p += wholeBlocks * kBlockSize;
     const size_t remainder = length - wholeBlocks * kBlockSize;
     m_Remainder = static_cast<std::uint8_t>(remainder);
     if (remainder != 0)
         std::memcpy(buffer, p, remainder);
-    std::memcpy(m_State, h, sizeof(h));
+    StoreWords(w, m_State);
 }
 
 void SpookyHash::Final(std::uint64_t* hash1, std::uint64_t* hash2) const
@@ -287,16 +329,15 @@ void SpookyHash::Final(std::uint64_t* hash1, std::uint64_t* hash2) const
         return;
     }
 
-    std::uint64_t h[12];
-    std::memcpy(h, m_State, sizeof(h));
+    Words w = LoadWords(m_State);
     size_t remainder = m_Remainder;
     if (remainder >= kBlockSize)
     {
-        Mix(buffer, h);
+        MixBlocks(buffer, 1, w);
         buffer += kBlockSize;
         remainder -= kBlockSize;
     }
-    EndWithTail(buffer, remainder, h);
-    *hash1 = h[0];
-    *hash2 = h[1];
+    EndWithTail(buffer, remainder, w);
+    *hash1 = w.h0;
+    *hash2 = w.h1;
 }

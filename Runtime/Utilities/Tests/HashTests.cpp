@@ -73,6 +73,33 @@ TEST(CRC32, AgreesWithZlib)
     }
 }
 
+// The update folds eight bytes per step and the rest one by one: every start offset within a word
+// and every split point inside an eight-byte group must give zlib's value.
+TEST(CRC32, MisalignedStartsAndSplitsAgreeWithZlib)
+{
+    OracleLibrary zlib("libz.so.1");
+    using Crc32Function = unsigned long(unsigned long, const unsigned char*, unsigned int);
+    auto* crc32 = zlib.Lookup<Crc32Function>("crc32");
+    ASSERT_NE(crc32, nullptr) << "zlib (zlib1g) is a test dependency";
+    const std::vector<char> bytes = PatternBytes(200);
+    const auto* base = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t offset = 0; offset < 8; ++offset)
+    {
+        for (size_t length : {size_t(7), size_t(8), size_t(9), size_t(17), size_t(191)})
+        {
+            const std::uint32_t expected =
+                static_cast<std::uint32_t>(crc32(0, base + offset, static_cast<unsigned int>(length)));
+            EXPECT_EQ(CRC32Of(base + offset, length), expected) << offset << " " << length;
+            for (size_t split : {size_t(1), size_t(5), length / 2, length - 1})
+            {
+                const std::uint32_t pieces = CRC32Finish(CRC32Feed(
+                    CRC32Feed(CRC32Begin(), base + offset, split), base + offset + split, length - split));
+                EXPECT_EQ(pieces, expected) << offset << " " << length << " " << split;
+            }
+        }
+    }
+}
+
 // Published SpookyHash V2 results: the low 32 bits of the first word for messages whose byte i is
 // i + 128, with both seeds 0.
 TEST(SpookyHash, MatchesPublishedShortMessageValues)
