@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
 
-bash Tools/Scripts/install-dependencies.sh libbenchmark-dev libmimalloc-dev libjemalloc-dev libtbb-dev libconcurrentqueue-dev \
+bash Tools/Scripts/install-dependencies.sh libbenchmark-dev libmimalloc-dev libjemalloc-dev libtbb-dev libconcurrentqueue-dev libmeshoptimizer-dev \
     libxxhash-dev libfmt-dev
 
 build_dir="${MOXEL_BENCH_BUILD_DIR:-$root/build/bench}"
