@@ -14,19 +14,19 @@
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-struct KeySpec
+struct KeyValues
 {
     float time, value, inSlope, outSlope;
 };
 
-inline AnimationCurve MakeCurve(std::initializer_list<KeySpec> keys)
+inline AnimationCurve MakeCurve(std::initializer_list<KeyValues> keys)
 {
     AnimationCurve curve;
-    for (const KeySpec& spec : keys)
+    for (const KeyValues& values : keys)
     {
-        Keyframe key(spec.time, spec.value);
-        key.inSlope = spec.inSlope;
-        key.outSlope = spec.outSlope;
+        Keyframe key(values.time, values.value);
+        key.inSlope = values.inSlope;
+        key.outSlope = values.outSlope;
         EXPECT_GE(curve.AddKey(key), 0);
     }
     return curve;
