@@ -12,7 +12,7 @@ bash Tools/Scripts/install-dependencies.sh libbenchmark-dev libmimalloc-dev libj
 
 build_dir="${MOXEL_BENCH_BUILD_DIR:-$root/build/bench}"
 cmake --preset bench -B "$build_dir" -DMOXEL_WERROR=ON >/dev/null
-cmake --build "$build_dir" --target CoreRuntimeBenchmarks MathBenchmarks -j "${MOXEL_BUILD_JOBS:-4}"
+cmake --build "$build_dir" --target CoreRuntimeBenchmarks MathBenchmarks GeometryBenchmarks -j "${MOXEL_BUILD_JOBS:-4}"
 
 # jemalloc keeps its per-thread data in static TLS; a library opened with dlopen after start-up
 # gets static TLS only from the surplus glibc reserves, which must be raised for it.
@@ -44,3 +44,17 @@ math_results="$build_dir/MathBenchmarks.json"
 echo
 echo "Engine time / anchor time (below 1: the engine is faster), from $math_results:"
 python3 Tools/Benchmarks/compare_ratios.py "$math_results" || true
+
+# The geometry cases, with the same arguments.
+geometry_results="$build_dir/GeometryBenchmarks.json"
+"$build_dir/Tools/Benchmarks/GeometryBenchmarks" \
+    --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_display_aggregates_only=true \
+    --benchmark_out="$geometry_results" \
+    --benchmark_out_format=json \
+    "$@"
+
+echo
+echo "Engine time / anchor time (below 1: the engine is faster), from $geometry_results:"
+python3 Tools/Benchmarks/compare_ratios.py "$geometry_results" || true
