@@ -10,25 +10,6 @@
 
 namespace
 {
-// Must match the probe's raiser kinds (ScriptingTestRuntime.cpp).
-enum RaiseKind
-{
-    kRaiseArgument,
-    kRaiseInvalidOperation,
-    kRaiseNullReferenceFormatted,
-    kRaiseIndexOutOfRange,
-    kRaiseNotImplemented,
-    kRaiseInvalidCast,
-    kRaiseSecurity,
-    kRaiseMoxel,
-    kRaiseArgumentNull,
-    kRaiseNullReferenceForSelf,
-    kRaiseInNamespace,
-    kRaiseObjectDisposed,
-    kRaiseCreated,
-    kRaiseCorlibWithList,
-};
-
 // What the script caught: "Full.Type.Name|Message|ParamName" (ParamName only for argument errors).
 std::string CallRaise(int kind, const char* text, int number)
 {

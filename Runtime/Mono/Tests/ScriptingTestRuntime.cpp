@@ -11,25 +11,6 @@
 
 namespace
 {
-// Raisers selected by the probe's Raise(kind, text, number).
-enum RaiseKind
-{
-    kRaiseArgument,
-    kRaiseInvalidOperation,
-    kRaiseNullReferenceFormatted,
-    kRaiseIndexOutOfRange,
-    kRaiseNotImplemented,
-    kRaiseInvalidCast,
-    kRaiseSecurity,
-    kRaiseMoxel,
-    kRaiseArgumentNull,
-    kRaiseNullReferenceForSelf,
-    kRaiseInNamespace,
-    kRaiseObjectDisposed,
-    kRaiseCreated,
-    kRaiseCorlibWithList,
-};
-
 __attribute__((format(printf, 2, 3))) [[noreturn]] void RaiseCorlibWithList(const char* className,
                                                                             const char* format, ...)
 {

@@ -8,6 +8,25 @@
 
 #include "Runtime/Mono/MonoTypes.h"
 
+// The raisers the probe's Raise(kind, text, number) internal call selects.
+enum RaiseKind
+{
+    kRaiseArgument,
+    kRaiseInvalidOperation,
+    kRaiseNullReferenceFormatted,
+    kRaiseIndexOutOfRange,
+    kRaiseNotImplemented,
+    kRaiseInvalidCast,
+    kRaiseSecurity,
+    kRaiseMoxel,
+    kRaiseArgumentNull,
+    kRaiseNullReferenceForSelf,
+    kRaiseInNamespace,
+    kRaiseObjectDisposed,
+    kRaiseCreated,
+    kRaiseCorlibWithList,
+};
+
 struct ScriptingTestRuntime
 {
     bool started = false;
