@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/JobGroup.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -442,6 +443,30 @@ TEST_F(JobQueueTest, ShutdownWhenNoWorkIsLeftRunsEveryQueuedJob)
     queue->Shutdown(kJobQueueStopWhenNoWork);
     MOXEL_DELETE(queue, kMemThread);
     EXPECT_EQ(counter.load(), kJobs);
+}
+
+TEST_F(JobQueueTest, GroupsAndEntriesReleasedOnWorkersAreFreedWithThePools)
+{
+    // Workers keep what they release and hand it back in batches; whatever a worker still holds
+    // when it stops must reach the pools, or destroying them would leak it.
+    const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
+    CreateQueue(3);
+    std::atomic<int> counter{0};
+    for (int round = 0; round < 20; ++round)
+    {
+        JobFence fences[8];
+        for (JobFence& fence : fences)
+            JobFence::ScheduleJob(fence, &Increment, &counter);
+        JobFence forEach;
+        ScheduleJobForEach(
+            forEach, [](void* userData, unsigned) { Increment(userData); }, &counter, 37, nullptr);
+        for (JobFence& fence : fences)
+            SyncJobFence(fence);
+        SyncJobFence(forEach);
+    }
+    EXPECT_EQ(counter.load(), 20 * (8 + 37));
+    DestroyJobQueue();
+    EXPECT_EQ(GetMemoryManager().GetTotalAllocatedMemory(), before);
 }
 
 TEST(JobFenceWithoutQueue, WorkRunsOnTheCallingThreadAndIsReported)
