@@ -1,15 +1,9 @@
 #include "Runtime/Physics/PhysicsModuleRegistration.h"
+#include "Runtime/Physics/PhysicsModuleInterface.h"
 
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-
-// The object the physics module publishes; its operations come with the module's own code.
-class PhysicsModuleInterface
-{
-public:
-    virtual ~PhysicsModuleInterface() = default;
-};
 
 namespace
 {
