@@ -12,7 +12,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Geometry/Outline.h"
-#include "Runtime/Geometry/Rect.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 
 // A grid of cells, one bit each, cell (x, y) at bit x + y * width.
