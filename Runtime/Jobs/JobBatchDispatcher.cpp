@@ -29,24 +29,16 @@ void JobBatchDispatcher::AddGroup(JobFence& fence, int jobCount, JobFunc complet
     if (queue == nullptr && !runHere)
         ErrorString("Jobs were given to a job batch while the job system does not exist; they run on the "
                     "calling thread.");
-    JobGroup* group = queue != nullptr ? AcquireJobGroup() : nullptr;
+    JobEntry* first = nullptr;
     JobEntry* last = nullptr;
-    JobEntry* first = group != nullptr ? AcquireJobEntries(jobCount, group, last) : nullptr;
-    if (first == nullptr)
+    JobGroup* group = AcquireFilledJobGroup(queue != nullptr, jobCount, fillEntry, first, last);
+    if (group == nullptr)
     {
-        // No queue, or no memory (already reported): the work is done here rather than dropped.
-        if (group != nullptr)
-            ReleaseJobGroup(group);
-        // The dispatcher's own dependency is none or the queue's default, which is never scheduled.
-        WaitForJobFence(dependsOn);
-        runInline();
-        if (completionFunc != nullptr)
-            completionFunc(userData);
+        // The dispatcher's own dependency is none or the queue's default, which is never scheduled,
+        // so only the caller's dependency is waited for.
+        RunJobsInline(dependsOn, runInline, completionFunc, userData);
         return;
     }
-    int index = 0;
-    for (JobEntry* entry = first; entry != nullptr; entry = entry->NextEntry())
-        fillEntry(entry, index++);
     const std::uint32_t count = static_cast<std::uint32_t>(jobCount) + (completionFunc != nullptr ? 1 : 0);
     // Marked as queued from the start: a waiter that runs the group before submission leaves it
     // for the worker that later takes it from the queue to recycle.

@@ -23,22 +23,14 @@ struct JobQueueAccess
             ReportLogMessage("Jobs were scheduled while the job system does not exist; they run on the "
                              "calling thread.",
                              0, __FILE__, __LINE__, kLogModeError, 0, 0, 0);
-        JobGroup* group = queue != nullptr ? AcquireJobGroup() : nullptr;
+        JobEntry* first = nullptr;
         JobEntry* last = nullptr;
-        JobEntry* first = group != nullptr ? AcquireJobEntries(jobCount, group, last) : nullptr;
-        if (first == nullptr)
+        JobGroup* group = AcquireFilledJobGroup(queue != nullptr, jobCount, fillEntry, first, last);
+        if (group == nullptr)
         {
-            if (group != nullptr)
-                ReleaseJobGroup(group);
-            WaitForJobFence(dependsOn);
-            runInline();
-            if (completionFunc != nullptr)
-                completionFunc(completionUserData);
+            RunJobsInline(dependsOn, runInline, completionFunc, completionUserData);
             return;
         }
-        int index = 0;
-        for (JobEntry* entry = first; entry != nullptr; entry = entry->NextEntry())
-            fillEntry(entry, index++);
         group->count.store(static_cast<std::uint32_t>(jobCount) + (completionFunc != nullptr ? 1 : 0),
                            std::memory_order_relaxed);
         group->lastJob = last;

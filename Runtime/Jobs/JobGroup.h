@@ -85,3 +85,37 @@ void ReleaseJobEntry(JobEntry* entry);
 // worker calls them around its work loop, which ends before the pools can be destroyed.
 void BeginWorkerJobPoolCache();
 void EndWorkerJobPoolCache();
+
+// The shared first steps of every way of scheduling jobs. With a queue, takes a group and jobCount
+// entries from the pools and fills each with fillEntry(entry, index); gives the group with its
+// first and last entries, or null, holding nothing, when there is no queue or no memory (the
+// allocation failure is already reported). The caller then runs the work with RunJobsInline.
+template <class FillEntry>
+JobGroup* AcquireFilledJobGroup(bool haveQueue, int jobCount, FillEntry fillEntry, JobEntry*& first,
+                                JobEntry*& last)
+{
+    JobGroup* group = haveQueue ? AcquireJobGroup() : nullptr;
+    last = nullptr;
+    first = group != nullptr ? AcquireJobEntries(jobCount, group, last) : nullptr;
+    if (first == nullptr)
+    {
+        if (group != nullptr)
+            ReleaseJobGroup(group);
+        return nullptr;
+    }
+    int index = 0;
+    for (JobEntry* entry = first; entry != nullptr; entry = entry->NextEntry())
+        fillEntry(entry, index++);
+    return group;
+}
+
+// Work that could not be scheduled is done on the calling thread rather than dropped: after its
+// dependency, the jobs, then the completion.
+template <class RunInline>
+void RunJobsInline(const JobFence& dependsOn, RunInline runInline, JobFunc completionFunc, void* userData)
+{
+    WaitForJobFence(dependsOn);
+    runInline();
+    if (completionFunc != nullptr)
+        completionFunc(userData);
+}
