@@ -321,8 +321,8 @@ void CheckEngineBlockDecodes()
         std::vector<char>& destination = CompressionDestination();
         LZ4Compressor compressor;
         std::uint64_t compressedSize = destination.size();
-        if (!compressor.Compress(input.data(), input.size(), destination.data(), compressedSize))
-            Fail("LZ4Compressor::Compress refused the 1 MB text block");
+        if (!compressor.CompressBlock(input.data(), input.size(), destination.data(), &compressedSize, 0))
+            Fail("LZ4Compressor::CompressBlock refused the 1 MB text block");
         std::vector<char> decoded(input.size());
         const int decodedSize =
             LZ4_decompress_safe(destination.data(), decoded.data(), static_cast<int>(compressedSize),
@@ -348,7 +348,7 @@ void LZ4CompressEngine(benchmark::State& state)
     {
         compressedSize = destination.size();
         const bool compressed =
-            compressor.Compress(input.data(), input.size(), destination.data(), compressedSize);
+            compressor.CompressBlock(input.data(), input.size(), destination.data(), &compressedSize, 0);
         benchmark::DoNotOptimize(compressed);
         benchmark::ClobberMemory();
     }

@@ -52,10 +52,10 @@ std::vector<Bytes> SampleBlocks()
 
 Bytes CompressBlock(Compressor& compressor, const Bytes& source)
 {
-    const std::int64_t bound = compressor.GetMaxCompressedSize(static_cast<std::uint32_t>(source.size()));
+    const std::uint64_t bound = compressor.GetMaxCompressedSize(source.size());
     Bytes destination(static_cast<size_t>(bound));
     std::uint64_t size = destination.size();
-    EXPECT_TRUE(compressor.Compress(source.data(), source.size(), destination.data(), size));
+    EXPECT_TRUE(compressor.CompressBlock(source.data(), source.size(), destination.data(), &size, 5));
     EXPECT_GT(size, 0u);
     EXPECT_LE(size, destination.size());
     destination.resize(size);
@@ -109,15 +109,21 @@ TEST(LZ4Compressor, TypeBoundAndStreaming)
     EXPECT_EQ(compressor.GetCompressionType(), 2);
     const std::uint32_t sizes[] = {0, 1, 1000, 1 << 20, LZ4_MAX_INPUT_SIZE};
     for (std::uint32_t size : sizes)
-        EXPECT_EQ(compressor.GetMaxCompressedSize(size), LZ4_compressBound(static_cast<int>(size))) << size;
-    EXPECT_EQ(compressor.GetMaxCompressedSize(LZ4_MAX_INPUT_SIZE + 1u), 0);
-    EXPECT_EQ(compressor.GetMaxCompressedSize(0xFFFFFFFFu), 0);
+        EXPECT_EQ(compressor.GetMaxCompressedSize(size),
+                  static_cast<std::uint64_t>(LZ4_compressBound(static_cast<int>(size))))
+            << size;
+    // Sizes past LZ4's limit, also those whose low 32 bits alone would look small.
+    const std::uint64_t tooLarge[] = {LZ4_MAX_INPUT_SIZE + 1ull, 0xFFFFFFFFull, 0x100000010ull};
+    for (std::uint64_t size : tooLarge)
+        EXPECT_EQ(compressor.GetMaxCompressedSize(size), 0u) << size;
 
-    EXPECT_FALSE(compressor.CreateStreamState());
-    compressor.DestroyStreamState();
+    void* state = nullptr;
+    EXPECT_FALSE(compressor.CreateStreamState(&state, 5));
+    EXPECT_EQ(state, nullptr);
     char out[16];
+    std::uint64_t sourceSize = 3;
     std::uint64_t size = sizeof(out);
-    EXPECT_FALSE(compressor.CompressStream("abc", 3, out, size));
+    EXPECT_FALSE(compressor.CompressStream(state, "abc", &sourceSize, out, &size, true));
 }
 
 TEST(LZ4Compressor, BlocksDecodeWithTheLZ4Library)
@@ -160,14 +166,14 @@ TEST(LZ4Compressor, TooSmallADestinationFails)
     const Bytes source = RandomBytes(4096, 3);
     char tiny[1];
     std::uint64_t size = sizeof(tiny);
-    EXPECT_FALSE(compressor.Compress(source.data(), source.size(), tiny, size));
+    EXPECT_FALSE(compressor.CompressBlock(source.data(), source.size(), tiny, &size, 5));
     EXPECT_EQ(size, 0u);
 
     // One byte short of what incompressible data needs.
     const Bytes exact = CompressBlock(compressor, source);
     Bytes destination(exact.size() - 1);
     size = destination.size();
-    EXPECT_FALSE(compressor.Compress(source.data(), source.size(), destination.data(), size));
+    EXPECT_FALSE(compressor.CompressBlock(source.data(), source.size(), destination.data(), &size, 5));
     EXPECT_EQ(size, 0u);
 }
 
@@ -177,12 +183,12 @@ TEST(LZ4Compressor, RefusesSizesBeyondTheBlockLimit)
     const Bytes source = RepetitiveText(100);
     Bytes destination(1024);
     std::uint64_t size = 0x7FFFFFFF;
-    EXPECT_FALSE(compressor.Compress(source.data(), source.size(), destination.data(), size));
+    EXPECT_FALSE(compressor.CompressBlock(source.data(), source.size(), destination.data(), &size, 5));
     EXPECT_EQ(size, 0x7FFFFFFFu);
 
     // The source size is checked before anything is read from it.
     size = destination.size();
-    EXPECT_FALSE(compressor.Compress(source.data(), 0x7FFFFFFFull, destination.data(), size));
+    EXPECT_FALSE(compressor.CompressBlock(source.data(), 0x7FFFFFFFull, destination.data(), &size, 5));
     EXPECT_EQ(size, destination.size());
 }
 
@@ -202,7 +208,8 @@ TEST(LZ4Compressor, OneObjectServesSeveralThreads)
                 {
                     Bytes destination(expected.size() + 64);
                     std::uint64_t size = destination.size();
-                    if (compressor.Compress(source.data(), source.size(), destination.data(), size) &&
+                    if (compressor.CompressBlock(source.data(), source.size(), destination.data(), &size,
+                                                 5) &&
                         Bytes(destination.begin(), destination.begin() + static_cast<long>(size)) == expected)
                         ++matches[t];
                 }
