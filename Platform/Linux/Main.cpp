@@ -10,13 +10,16 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogFile.h"
+#include "Runtime/Player/DataFolder.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -131,6 +134,15 @@ void SetUpLogOutput()
     if (HasCommandLineArgument("logfile"))
         RedirectLogOutput(GetCommandLineOptionValue("logfile").c_str());
 }
+
+// The start-up options: the data folder's "boot.config" merged with the command line. A game
+// shipped without the file still gets its command-line options.
+void LoadBootConfig(int argc, char** argv)
+{
+    const core::string path = AppendPathName(GetDataFolder(), "boot.config");
+    if (!InitBootConfig(path.c_str(), argv + 1, argc - 1))
+        BootConfig::InitFromCommandLine(argv + 1, argc - 1);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,6 +150,7 @@ int main(int argc, char** argv)
     ParseCommandLine(argc, argv);
     InitializeRuntime();
     SetUpLogOutput();
+    LoadBootConfig(argc, argv);
     RunRuntimeExercise();
     CleanupRuntime();
     return 0;
