@@ -6,6 +6,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/SerializeIO/CacheReaderBase.h"
 #include "Runtime/SerializeIO/ResourceImage.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -113,9 +114,9 @@ bool BlockCachedReader::CheckRange(std::uint64_t position, std::uint64_t size)
 
 void BlockCachedReader::ReportOutOfBounds()
 {
-    core::string message("The file '");
-    message.append(GetSourcePath().c_str());
-    message.append("' is corrupted! Remove it and launch moxel again!\n[Position out of bounds!]");
+    const core::string message = FormatString(
+        "The file '%s' is corrupted! Remove it and launch moxel again!\n[Position out of bounds!]",
+        GetSourcePath().c_str());
     ReportLogMessage(message.c_str(), 0, __FILE__, __LINE__, kCorruptedDataLogMode, 0, 0, 0);
 }
 
@@ -255,18 +256,15 @@ void* BlockCachedReader::FetchResourceImageData(std::int32_t kind, std::uint64_t
     const ResourceImage* image = kind >= 0 && kind < kResourceImageCount ? m_ResourceImages[kind] : nullptr;
     if (image == nullptr)
     {
-        core::string message("Resource image for '");
-        message.append(GetSourcePath().c_str());
-        message.append("' couldn't be loaded!");
-        ErrorString(message.c_str());
+        ErrorString(
+            FormatString("Resource image for '%s' couldn't be loaded!", GetSourcePath().c_str()).c_str());
         return nullptr;
     }
     if (!FitsIn(offset, size, image->m_DataSize))
     {
-        core::string message("Resource image for '");
-        message.append(GetSourcePath().c_str());
-        message.append("' does not hold the referenced data!");
-        ErrorString(message.c_str());
+        ErrorString(FormatString("Resource image for '%s' does not hold the referenced data!",
+                                 GetSourcePath().c_str())
+                        .c_str());
         return nullptr;
     }
     return image->m_Data + offset;

@@ -6,6 +6,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -20,10 +21,8 @@ bool LoadResourceImage(ResourceImage& image, const core::string& path)
     const std::uint64_t length = GetFileLength(path);
     if (length > kMaxResourceImageSize)
     {
-        core::string message("Resource image '");
-        message.append(path.c_str());
-        message.append("' is 4 GiB or larger and can't be loaded");
-        ErrorString(message.c_str());
+        ErrorString(
+            FormatString("Resource image '%s' is 4 GiB or larger and can't be loaded", path.c_str()).c_str());
         return false;
     }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,8 +125,8 @@ TEST(ReadFileCache, BytesPastTheDataAreZeroAndReported)
     RecordingReadCacher cacher(data, 256);
     std::vector<std::uint8_t> out(100, 0xEE);
     EXPECT_FALSE(ReadFileCache(cacher, out.data(), 550, 100));
-    std::vector<std::uint8_t> expected(data.begin() + 550, data.end());
-    expected.resize(100, 0);
+    std::vector<std::uint8_t> expected(100, 0);
+    std::copy(data.begin() + 550, data.end(), expected.begin());
     EXPECT_EQ(out, expected);
     // Only block 2 holds data of that range.
     EXPECT_EQ(cacher.calls, (std::vector<CacherCall>{LockCall(2), UnlockCall(2)}));
