@@ -175,8 +175,11 @@ void AsyncReadManager::ProcessQueue(bool lastPass)
 void AsyncReadManager::Complete(AsyncReadCommand& command, AsyncReadStatus status)
 {
     Mutex::AutoLock lock(m_QueueMutex);
+    // Once the status is stored a client that is not waiting may free or reuse the command, so
+    // nothing of it is read afterwards. A waiting client cannot return before this lock is released.
+    const bool wake = command.waiting;
     command.status.store(status, std::memory_order_release);
-    if (command.waiting)
+    if (wake)
         command.semaphore.Signal();
 }
 
