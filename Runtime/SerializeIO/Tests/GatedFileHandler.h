@@ -42,7 +42,8 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_RecordMutex);
         m_Reads.push_back(ReadRecord{entry.path, offset, size, std::this_thread::get_id()});
-        if (m_HeldReads > 0 && m_HeldPath == entry.path)
+        if (m_HeldReads > 0 && m_HeldPath == entry.path &&
+            (m_HeldOffset == kAnyOffset || m_HeldOffset == offset))
         {
             --m_HeldReads;
             ++m_EnteredHolds;
@@ -54,12 +55,15 @@ public:
         return RecordingHandler::ReadAt(entry, offset, size, buffer, bytesRead);
     }
 
-    // The next `count` reads of path stop inside the handler until Release.
-    void Hold(const std::string& path, int count = 1)
+    static constexpr std::uint64_t kAnyOffset = ~std::uint64_t(0);
+
+    // The next `count` reads of path (at offset, unless any) stop inside the handler until Release.
+    void Hold(const std::string& path, int count = 1, std::uint64_t offset = kAnyOffset)
     {
         std::lock_guard<std::mutex> lock(m_RecordMutex);
         m_HeldPath = path;
         m_HeldReads = count;
+        m_HeldOffset = offset;
     }
     // Returns once `count` held reads in total have stopped inside the handler.
     void WaitUntilHeld(int count = 1)
@@ -101,6 +105,7 @@ private:
     std::map<std::string, int> m_Opens;
     std::string m_HeldPath;
     int m_HeldReads = 0;
+    std::uint64_t m_HeldOffset = kAnyOffset;
     int m_EnteredHolds = 0;
     bool m_Released = false;
 };
