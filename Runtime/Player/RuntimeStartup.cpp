@@ -5,6 +5,7 @@
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogFile.h"
+#include "Runtime/SerializeIO/AsyncReadManager.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/Local/PlayerLocalFileSystem.h"
@@ -17,12 +18,17 @@ void InitializeRuntime()
     GetMemoryManager().InitializeMainThreadAllocators();
     // Initialisers may already read files, so the file system exists before they run.
     CreateFileSystem(MOXEL_NEW(PlayerLocalFileSystem, kMemFile), nullptr);
+    // Serialized data streams through the background reader, which opens files through the
+    // file system.
+    CreateAsyncReadManager();
     ExecuteRuntimeInitializations();
 }
 
 void CleanupRuntime()
 {
     ExecuteRuntimeCleanups();
+    // Its cached files close through the file system, so it goes first.
+    DestroyAsyncReadManager();
     DestroyFileSystem();
     FileSystem::SetCurrentDirectory("");
     // Frees what other threads released from the main-thread heaps and checks the job
