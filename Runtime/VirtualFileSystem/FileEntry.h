@@ -79,6 +79,13 @@ public:
     // takes this entry and its open handle but is not marked open, so closing it keeps the lock.
     bool Lock(FileLockMode mode, FileAccessor* accessor);
 
+    // Moving and copying, also between handlers, with the FileMoveFlags of FileMoveCopy.h (which
+    // describes them).
+    bool MoveTo(FileEntry& destination, std::uint32_t flags);
+    bool CopyThenDelete(FileEntry& destination, std::uint32_t flags);
+    bool CopyTo(FileEntry& destination, std::uint32_t flags);
+    bool MoveWithin(FileEntry& destination);
+
     // The handler contract: handlers read and write these directly.
     char path[kFilePathBufferSize];
     FileSystemHandler* owner;
