@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/VirtualFileSystem/Memory/Tests/MemoryFileSystemFixture.h"
 
 namespace
@@ -249,5 +250,23 @@ TEST_F(MemoryFileSystemTree, EnumerateListsInKeyOrderAndAppliesTheFilter)
     EXPECT_FALSE(out[0].isDirectory);
     EXPECT_FALSE(out[0].isHidden);
     EXPECT_EQ(out[0].lastModified.ticks, 0);
+}
+
+TEST_F(MemoryFileSystemTree, AListingThatWouldCutAPathFailsAndSaysWhy)
+{
+    // Added names are not bound by the entry's path limit; a cut one would name another file.
+    const std::string longName = "long/" + std::string(kFileMaxPathLength, 'n');
+    ASSERT_TRUE(m_Memory->AddFile(longName.c_str(), nullptr, 0, false));
+    ASSERT_TRUE(WriteFile("mem:/short", "s"));
+    LogCapture capture;
+    dynamic_array<DirectoryEntry> out;
+    FileEntry root("mem:/");
+    EXPECT_FALSE(m_Memory->Enumerate(root, out, true, nullptr, 0));
+    const std::vector<LogCapture::Entry> entries = capture.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].mode, kLogModeError);
+    EXPECT_NE(entries[0].message.find("longer than 1039"), std::string::npos);
+    for (const DirectoryEntry& item : out)
+        EXPECT_LE(std::string(item.path).size(), kFileMaxPathLength);
 }
 } // namespace
