@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
@@ -66,6 +67,7 @@ public:
     void Align() { m_Cache.Align(); }
 
     // i32 element count, then the elements back to back; scalar elements are written as one block.
+    // Writing never changes the container (a string that refers to outside text keeps referring).
     template <typename Container>
     void TransferArray(Container& data, TransferMetaFlags = kNoMetaFlags)
     {
@@ -74,7 +76,8 @@ public:
         TransferBasicData(count);
         if constexpr (SerializeTraits<Element>::kIsBasicType && (!kSwap || sizeof(Element) == 1))
         {
-            m_Cache.Write(data.data(), static_cast<std::uint64_t>(data.size()) * sizeof(Element));
+            m_Cache.Write(std::as_const(data).data(),
+                          static_cast<std::uint64_t>(data.size()) * sizeof(Element));
         }
         else
         {
@@ -104,7 +107,7 @@ public:
         TransferBasicData(info.size);
         std::uint32_t length = static_cast<std::uint32_t>(info.path.size());
         TransferBasicData(length);
-        m_Cache.Write(info.path.data(), length);
+        m_Cache.Write(std::as_const(info.path).data(), length);
         Align();
     }
 

@@ -268,6 +268,17 @@ TEST(StreamWriteTransfer, StringsAreLengthCharactersAndPadding)
     }
 }
 
+TEST(StreamWriteTransfer, WritingLeavesAStringThatRefersToOutsideText)
+{
+    static const char kText[] = "outside";
+    OneString value;
+    value.m_Text.AssignExternal(kText, 7);
+    ASSERT_TRUE(value.m_Text.IsExternal());
+    EXPECT_EQ(WriteToBytes(value), (TestBytes{7, 0, 0, 0, 'o', 'u', 't', 's', 'i', 'd', 'e', 0}));
+    EXPECT_TRUE(value.m_Text.IsExternal());
+    EXPECT_EQ(value.m_Text.c_str(), kText);
+}
+
 TEST(StreamWriteTransfer, ArraysAreCountThenElements)
 {
     Arrays value;
