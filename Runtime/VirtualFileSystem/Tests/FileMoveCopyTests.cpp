@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/VirtualFileSystem/FileAccessor.h"
 #include "Runtime/VirtualFileSystem/FileMoveCopy.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
+#include "Runtime/VirtualFileSystem/Memory/MemoryFileSystem.h"
 #include "Runtime/VirtualFileSystem/Tests/RecordingFileSystemHandler.h"
 #include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
 
@@ -170,6 +172,27 @@ std::vector<std::string> Names(const std::string& path)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The bytes of a file read through the file system, or "<missing>".
+std::string ReadThrough(const char* path)
+{
+    FileAccessor reader;
+    if (!reader.OpenPath(path, kFileRead, 0))
+        return "<missing>";
+    std::string bytes(static_cast<size_t>(reader.GetFileLength()), 0);
+    std::uint64_t got = 0;
+    if (!bytes.empty() && (!reader.Read(bytes.size(), bytes.data(), &got) || got != bytes.size()))
+        return "<short>";
+    return bytes;
+}
+
+bool WriteThrough(const char* path, const std::string& bytes)
+{
+    FileAccessor writer;
+    std::uint64_t written = 0;
+    return writer.OpenPath(path, kFileWrite, 0) && writer.Write(bytes.size(), bytes.data(), &written) &&
+           written == bytes.size() && writer.Close();
 }
 
 using NameList = std::vector<std::string>;
@@ -616,5 +639,47 @@ TEST_F(FileMoveCopyTest, CopyFlagsDecideWhatHappensToTheDestinationsItems)
             ASSERT_TRUE(destination.Delete(true));
         }
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(FileMoveCopyTest, TreesAndFilesMoveBetweenTheMemoryFileSystemAndTheDisk)
+{
+    MemoryFileSystem memory("mem:/");
+    ASSERT_TRUE(GetFileSystem()->Mount(&memory));
+
+    MakeTree("src");
+    {
+        FileEntry source(At("src").c_str());
+        FileEntry destination("mem:/tree");
+        EXPECT_TRUE(source.MoveTo(destination, 0));
+    }
+    EXPECT_FALSE(Exists(At("src")));
+    EXPECT_EQ(ReadThrough("mem:/tree/a"), "1");
+    EXPECT_EQ(ReadThrough("mem:/tree/sub/deeper/c"), Pattern(70000));
+    EXPECT_TRUE(FileEntry("mem:/tree/empty").IsExistingDirectory());
+
+    {
+        FileEntry source("mem:/tree");
+        FileEntry destination(At("back").c_str());
+        EXPECT_TRUE(source.MoveTo(destination, 0));
+    }
+    ExpectTree("back");
+    EXPECT_FALSE(FileEntry("mem:/tree").Exists());
+    EXPECT_FALSE(FileEntry("mem:/tree.tmp").Exists());
+
+    // A file replaces one on the disk, and no backup stays.
+    ASSERT_TRUE(WriteThrough("mem:/big", Pattern(150000)));
+    ASSERT_TRUE(m_Scratch.MakeFile("big", "old"));
+    {
+        FileEntry source("mem:/big");
+        FileEntry destination(At("big").c_str());
+        EXPECT_TRUE(source.MoveTo(destination, kMoveKeepBackup));
+    }
+    EXPECT_EQ(Contents(At("big")), Pattern(150000));
+    EXPECT_FALSE(Exists(At("big.bak")));
+    EXPECT_FALSE(FileEntry("mem:/big").Exists());
+    GetFileSystem()->Unmount(&memory);
 }
 } // namespace
