@@ -105,6 +105,7 @@ public:
         using Element = typename Container::value_type;
         std::int32_t count = 0;
         TransferBasicData(count);
+        AdoptReadLabel(data);
         if (!AcceptCount(count, MinimalSerializedSize<Element>()) || !ResizeSerializedContainer(data, count))
         {
             data.resize(0);
@@ -163,6 +164,18 @@ public:
 
 protected:
     Derived& Self() { return static_cast<Derived&>(*this); }
+
+    // An array that holds no memory yet allocates what it reads under the visitor's label (the
+    // object's own); strings and arrays that already own memory keep theirs.
+    template <typename T>
+    void AdoptReadLabel(dynamic_array<T>& data)
+    {
+        data.set_memory_label(m_MemLabel);
+    }
+    template <typename Container>
+    void AdoptReadLabel(Container&)
+    {
+    }
 
     std::uint64_t RemainingBytes() const
     {

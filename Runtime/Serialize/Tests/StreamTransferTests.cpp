@@ -393,6 +393,25 @@ TEST(SwappedStreamReadTransfer, ReadsBigEndianScalars)
     EXPECT_EQ(WriteToBytes<SwappedStreamWriteTransfer>(value), bytes);
 }
 
+TEST(StreamReadTransfer, ArraysWithoutMemoryAllocateUnderTheReadersLabel)
+{
+    Arrays original;
+    original.m_Bytes = {1, 2};
+    original.m_Points = {Point{3, 4}};
+    const TestBytes bytes = WriteToBytes(original);
+    Arrays read;
+    ASSERT_NE(read.m_Bytes.get_memory_label(), kMemTempAlloc);
+    // One array already owns memory under its own label and keeps it.
+    ASSERT_TRUE(read.m_Points.reserve(4));
+    const MemLabelIdentifier pointsLabel = read.m_Points.get_memory_label();
+    ReadFromBytes(read, bytes);
+    EXPECT_EQ(read.m_Bytes.get_memory_label(), kMemTempAlloc);
+    EXPECT_EQ(read.m_Bytes.size(), 2u);
+    EXPECT_EQ(read.m_Points.get_memory_label(), pointsLabel);
+    ASSERT_EQ(read.m_Points.size(), 1u);
+    EXPECT_TRUE(read.m_Points[0] == (Point{3, 4}));
+}
+
 TEST(SwappedStreamReadTransfer, SwapsCountsButNotCharacters)
 {
     OneString value;
