@@ -76,6 +76,9 @@ public:
     void* GetTarget() const override { return m_Target; }
     T* GetOwner() const { return m_Target; }
 
+protected:
+    ~TargetCellOf() override = default;
+
 private:
     T* m_Target;
 };
