@@ -92,6 +92,8 @@ std::int32_t TypeTreeIterator::ByteOffset() const
 
 TypeTreeIterator TypeTreeIterator::FindChildByPath(const char* path) const
 {
+    if (path == nullptr)
+        return TypeTreeIterator();
     TypeTreeIterator node = *this;
     const char* component = path;
     while (true)

@@ -104,8 +104,11 @@ public:
 
     // Reads one stored tree at cursor into this tree, replacing its contents, and moves cursor past
     // it: the blob form for format versions 10 and 12 and above, else the recursive form; swapped
-    // for big-endian files. The tree read is checked (IsValidStoredTree). On failure the tree must
-    // be discarded and cursor lies somewhere inside the stored bytes.
+    // for big-endian files. The tree read is checked (IsValidStoredTree). A blob longer than the
+    // bytes left fails silently and changes nothing; any other damage (texts or fields past end,
+    // nesting beyond 50 levels, more than 5,000 children, a failed shape check) is reported as an
+    // invalid header. After a failure the tree must be discarded and cursor lies somewhere inside
+    // the stored bytes.
     bool ReadFromFile(const std::uint8_t*& cursor, const std::uint8_t* end, int formatVersion, bool swapped);
 
     // Appends the blob form to out, byte-swapped when asked. False when out could not grow.

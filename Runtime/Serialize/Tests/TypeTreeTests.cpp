@@ -119,6 +119,7 @@ TEST(TypeTree, FindChildByPathMatchesWholeNamesOnly)
         const TypeTreeIterator found = root.FindChildByPath(c.path);
         EXPECT_EQ(found.IsNull() ? -1 : found.GetNodeIndex(), c.node) << c.path;
     }
+    EXPECT_TRUE(root.FindChildByPath(nullptr).IsNull());
     // A component that is a prefix of a child's name does not match it.
     EXPECT_TRUE(TypeTreeIterator(&tree, 3).FindChildByPath("yz.").IsNull());
 }
