@@ -2,8 +2,10 @@
 // The object model's map from instance ID to live object: an open-addressing table of power-of-two
 // size, Robert Jenkins' 32-bit integer hash and triangular probing, with reserved keys for empty
 // (-1) and deleted (-2) buckets, so those two IDs can never be stored. This file holds the map's
-// layout, its creation and its lookup; the object model owns insertion, erasure and resizing and
-// decides who locks the map. Find takes no lock and allocates nothing.
+// layout, creation, lookup, insertion and erasure; the object model decides who locks the map.
+// Find takes no lock and allocates nothing. Insert may replace the bucket array, so no Find may run
+// on another thread while a write is under way: writers hold the instance-ID lock and lock-free
+// readers are the main thread's, which also does the writes that happen while it reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +63,19 @@ public:
         friend class InstanceIdMap;
     };
 
+    // The process-wide recursive instance-ID lock that guards every write to the object model's
+    // map; it exists from static initialisation to process exit.
+    static void Lock();
+    static void Unlock();
+    class AutoLock
+    {
+    public:
+        AutoLock() { Lock(); }
+        ~AutoLock() { Unlock(); }
+        AutoLock(const AutoLock&) = delete;
+        AutoLock& operator=(const AutoLock&) = delete;
+    };
+
     // The map as the object model creates it: 131,072 empty buckets under label STL in a map
     // object under label BaseObject. Null when the memory could not be had.
     static InstanceIdMap* Create();
@@ -68,6 +83,12 @@ public:
 
     // The bucket holding instanceID, or end().
     iterator Find(const int& instanceID) const;
+    // Enters {instanceID, object}; an ID already present keeps its entry. Grows the table when it
+    // passes half full, dropping deleted buckets, and considers shrinking after erasures. False
+    // for the reserved keys, a present ID, or a full table that could not grow.
+    bool Insert(std::int32_t instanceID, Object* object);
+    // Leaves a deleted bucket behind; false when the ID is not present.
+    bool Erase(std::int32_t instanceID);
     iterator begin() const;
     iterator end() const;
 
@@ -77,7 +98,7 @@ public:
     }
     std::uint64_t GetLiveCount() const { return m_ElementCount - m_DeletedCount; }
 
-    // The fields the object model maintains as it inserts and erases.
+    // The map's state; tests and diagnostics read it.
     std::uint64_t m_DeletedCount = 0;
     bool m_UseDeleted = false;
     bool m_UseEmpty = false;
@@ -89,4 +110,8 @@ public:
     std::uint64_t m_ShrinkThreshold = 0;
     std::uint64_t m_EnlargeThreshold = 0;
     bool m_ConsiderShrink = false;
+
+private:
+    bool Rehash(std::uint64_t bucketCount);
+    void MakeRoomForOneMore();
 };

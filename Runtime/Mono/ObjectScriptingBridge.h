@@ -1,0 +1,70 @@
+#pragma once
+// What the object model needs of the scripting host for an engine object's managed counterpart:
+// GC handles to managed objects and the binding of a managed wrapper to its engine object. The
+// host installs one ObjectScriptingBridge; until it does (and in processes without scripting)
+// every call has a safe answer: no handle is made, targets are null, binding does nothing.
+// Main thread only, like the scripting runtime itself.
+
+#include <cstdint>
+
+#include "Runtime/Mono/MonoTypes.h"
+
+class Object;
+
+typedef MonoObject* ScriptingObjectPtr;
+
+enum ScriptingGCHandleKind : std::int32_t
+{
+    kScriptingGCHandleNone = 0,
+    kScriptingGCHandleWeak = 1,
+    kScriptingGCHandleStrong = 2,
+};
+
+class ObjectScriptingBridge
+{
+public:
+    virtual ~ObjectScriptingBridge() = default;
+    // A weak handle for kind 1, a strong pinned one for any other kind; kScriptingGCHandleInvalid
+    // when none could be made.
+    virtual std::uint64_t CreateGCHandle(ScriptingObjectPtr object, ScriptingGCHandleKind kind) = 0;
+    virtual void FreeGCHandle(std::uint64_t handle) = 0;
+    // The managed object of a handle; null once a weak handle's object was collected.
+    virtual ScriptingObjectPtr GetGCHandleTarget(std::uint64_t handle) = 0;
+    // Stores object (or null, which unbinds) into the wrapper's native-pointer field.
+    virtual void BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* object) = 0;
+};
+
+// Null uninstalls; the caller keeps ownership of the bridge.
+void SetObjectScriptingBridge(ObjectScriptingBridge* bridge);
+ObjectScriptingBridge* GetObjectScriptingBridge();
+
+constexpr std::uint64_t kScriptingGCHandleInvalid = ~std::uint64_t(0);
+
+// The holder of a managed reference embedded in every engine object: a GC handle (all bits set =
+// none), its kind, and the managed object itself, cached only for strong handles.
+class ScriptingGCHandle
+{
+public:
+    // Weak for kind 1, strong (with the object cached) for any other kind; a null object, or a
+    // host that made no handle, leaves the holder empty. Releases what the holder had first.
+    void Acquire(ScriptingObjectPtr object, ScriptingGCHandleKind kind);
+    void AcquireStrong(ScriptingObjectPtr object) { Acquire(object, kScriptingGCHandleStrong); }
+    // Frees the handle if any; the holder becomes empty.
+    void Release();
+
+    bool HasTarget() const { return m_Handle != kScriptingGCHandleInvalid; }
+    // The cached object for a strong handle, else the handle's current target.
+    ScriptingObjectPtr Resolve() const;
+
+    std::uint64_t GetHandle() const { return m_Handle; }
+    ScriptingGCHandleKind GetKind() const { return m_Kind; }
+    ScriptingObjectPtr GetCachedObject() const { return m_Object; }
+
+private:
+    std::uint64_t m_Handle = kScriptingGCHandleInvalid;
+    ScriptingGCHandleKind m_Kind = kScriptingGCHandleNone;
+    ScriptingObjectPtr m_Object = nullptr;
+};
+
+// Through the installed bridge; nothing happens without one.
+void BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* object);
