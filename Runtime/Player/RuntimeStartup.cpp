@@ -9,6 +9,7 @@
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/Local/PlayerLocalFileSystem.h"
+#include "Runtime/VirtualFileSystem/Memory/MemoryFileSystem.h"
 
 void InitializeRuntime()
 {
@@ -16,8 +17,9 @@ void InitializeRuntime()
     // before the allocators are built.
     SetMainThreadIdentity(GetCurrentThreadIdentity());
     GetMemoryManager().InitializeMainThreadAllocators();
-    // Initialisers may already read files, so the file system exists before they run.
-    CreateFileSystem(MOXEL_NEW(PlayerLocalFileSystem, kMemFile), nullptr);
+    // Initialisers may already read files, so the file system exists before they run. "mem:/"
+    // paths are served from memory.
+    CreateFileSystem(MOXEL_NEW(PlayerLocalFileSystem, kMemFile), MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/"));
     // Serialized data streams through the background reader, which opens files through the
     // file system.
     CreateAsyncReadManager();
