@@ -238,6 +238,23 @@ TEST(StreamWriteTransfer, BoolThenAlignWritesFourBytes)
     EXPECT_EQ(result.consumed, 4u);
 }
 
+TEST(StreamReadTransfer, AnyNonZeroByteReadsAsTrue)
+{
+    for (const bool swapped : {false, true})
+    {
+        AlignedBool value;
+        value.m_Flag = false;
+        const TestBytes bytes = {0x02, 0, 0, 0};
+        if (swapped)
+            ReadFromBytes<SwappedStreamReadTransfer>(value, bytes);
+        else
+            ReadFromBytes(value, bytes);
+        EXPECT_TRUE(value.m_Flag);
+        // The value is a real bool: it is written back as 1.
+        EXPECT_EQ(WriteToBytes(value), (TestBytes{1, 0, 0, 0}));
+    }
+}
+
 TEST(StreamWriteTransfer, StringsAreLengthCharactersAndPadding)
 {
     struct Case
