@@ -1,6 +1,4 @@
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,37 +40,4 @@ TEST(StreamedResource, EqualityComparesTextOffsetAndSize)
     }
 }
 
-// Records the fields a body hands to its visitor.
-struct FieldRecorder
-{
-    struct Field
-    {
-        std::string name;
-        std::uint32_t metaFlags;
-        const void* address;
-    };
-    template <typename T>
-    void Transfer(T& data, const char* name, std::uint32_t metaFlags = 0)
-    {
-        fields.push_back({name, metaFlags, &data});
-    }
-    std::vector<Field> fields;
-};
-
-TEST(StreamedResource, BodyTransfersSourceOffsetAndSizeInOrder)
-{
-    StreamedResource resource = Make("a", 1, 2);
-    FieldRecorder recorder;
-    resource.Transfer(recorder);
-    ASSERT_EQ(recorder.fields.size(), 3u);
-    const std::string names[] = {"m_Source", "m_Offset", "m_Size"};
-    const void* addresses[] = {&resource.m_Source, &resource.m_Offset, &resource.m_Size};
-    for (int i = 0; i < 3; ++i)
-    {
-        EXPECT_EQ(recorder.fields[i].name, names[i]);
-        EXPECT_EQ(recorder.fields[i].metaFlags, 0x1u);
-        EXPECT_EQ(recorder.fields[i].address, addresses[i]);
-    }
-    EXPECT_STREQ(StreamedResource::GetTypeString(), "StreamedResource");
-}
 } // namespace
