@@ -114,9 +114,10 @@ bool ArchiveStorageWriter::BeginBlock(bool streamed, int compressionType, std::u
     if (streamed && m_StreamState == nullptr && m_Compressor != nullptr &&
         !m_Compressor->CreateStreamState(&m_StreamState, static_cast<int>(level)))
     {
-        ErrorString(FormatString("Streamed blocks cannot be compressed with this format (%d) in the archive '%s'",
-                                 compressionType, m_Path.c_str())
-                        .c_str());
+        ErrorString(
+            FormatString("Streamed blocks cannot be compressed with this format (%d) in the archive '%s'",
+                         compressionType, m_Path.c_str())
+                .c_str());
         return false;
     }
     m_Current.uncompressedSize = 0;
