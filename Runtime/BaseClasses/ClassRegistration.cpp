@@ -1,0 +1,59 @@
+#include "Runtime/BaseClasses/ClassRegistration.h"
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+struct NonObjectType
+{
+    const char* name;
+    ClassID classID;
+};
+
+// In registration order.
+constexpr NonObjectType kNonObjectTypes[] = {
+    {"int", 100000},
+    {"bool", 100001},
+    {"float", 100002},
+    {"void", 100011},
+    {"Polygon2D", 100010},
+    {"Vector3f", 100005},
+    {"AudioMixerLiveUpdateBool", 100009},
+    {"AudioMixerLiveUpdateFloat", 100008},
+    {"Collision", 100004},
+    {"Collision2D", 100007},
+    {"MonoObject", 100003},
+    {"RootMotionData", 100006},
+};
+constexpr size_t kNonObjectTypeCount = sizeof(kNonObjectTypes) / sizeof(kNonObjectTypes[0]);
+
+TypeInfo s_NonObjectTypeStorage[kNonObjectTypeCount];
+} // namespace
+
+void RegisterNonObjectTypes()
+{
+    TypeRegistry* registry = GetTypeRegistry();
+    if (registry == nullptr)
+    {
+        ErrorString("Classes cannot register before the type registry exists.");
+        return;
+    }
+    for (size_t i = 0; i < kNonObjectTypeCount; ++i)
+        registry->RegisterNonObjectType(kNonObjectTypes[i].classID, &s_NonObjectTypeStorage[i],
+                                        kNonObjectTypes[i].name, "");
+}
+
+void RegisterAllClasses()
+{
+    if (GetTypeRegistry() == nullptr)
+    {
+        ErrorString("Classes cannot register before the type registry exists.");
+        return;
+    }
+    RegisterNonObjectTypes();
+    // The core classes, each at its place in the fixed order.
+    EditorExtension::RegisterClass();
+    NamedObject::RegisterClass();
+}
