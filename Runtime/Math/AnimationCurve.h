@@ -75,6 +75,12 @@ public:
 
     explicit AnimationCurveTpl(MemLabelIdentifier label = kMemDynamicArray) : m_Curve(label) {}
 
+    // The stored form: keys, then the two infinity modes and the rotation order. Defined in
+    // AnimationCurveTransfer.h, which callers that serialize curves include.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     int GetKeyCount() const { return static_cast<int>(m_Curve.size()); }
     Keyframe& GetKey(int index) { return m_Curve[index]; }
     const Keyframe& GetKey(int index) const { return m_Curve[index]; }

@@ -1,0 +1,72 @@
+#pragma once
+// How the math value types take part in Transfer bodies: Vector3f as "Vector3f" (x, y, z),
+// Quaternionf as "Quaternionf" (x, y, z, w) and ColorRGBAf as "ColorRGBA" (r, g, b, a), each field
+// a "float". Include this header (not the type's own) wherever such a value is serialized.
+
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+template <>
+struct SerializeTraits<Vector3f>
+{
+    static constexpr bool kIsBasicType = false;
+    static const char* GetTypeString() { return "Vector3f"; }
+    template <class TransferFunction>
+    static void Transfer(Vector3f& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+    }
+};
+
+template <>
+struct SerializeTraits<Quaternionf>
+{
+    static constexpr bool kIsBasicType = false;
+    static const char* GetTypeString() { return "Quaternionf"; }
+    template <class TransferFunction>
+    static void Transfer(Quaternionf& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
+    }
+};
+
+template <>
+struct SerializeTraits<ColorRGBAf>
+{
+    static constexpr bool kIsBasicType = false;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <class TransferFunction>
+    static void Transfer(ColorRGBAf& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.r, "r");
+        transfer.Transfer(data.g, "g");
+        transfer.Transfer(data.b, "b");
+        transfer.Transfer(data.a, "a");
+    }
+};
+
+// Their stored forms are their float fields and nothing else: the bound on element counts read.
+template <>
+constexpr std::uint64_t MinimalSerializedSize<Vector3f>()
+{
+    return 3 * sizeof(float);
+}
+template <>
+constexpr std::uint64_t MinimalSerializedSize<Quaternionf>()
+{
+    return 4 * sizeof(float);
+}
+template <>
+constexpr std::uint64_t MinimalSerializedSize<ColorRGBAf>()
+{
+    return 4 * sizeof(float);
+}
