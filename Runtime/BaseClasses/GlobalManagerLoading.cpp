@@ -1,0 +1,84 @@
+#include "Runtime/BaseClasses/GlobalManagerLoading.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+GlobalManagerFiles* s_GlobalManagerFiles = nullptr;
+
+const std::int32_t kEarlyManagerSlots[] = {
+    kPlayerSettingsIndex,   kInputManagerIndex,    kBuildSettingsIndex,
+    kGraphicsSettingsIndex, kQualitySettingsIndex, kRuntimeInitializeOnLoadManagerIndex,
+};
+
+// The object with the local file ID in the file, live or loaded now; null when there is none.
+Object* LoadStoredObject(const core::string& path, std::int64_t localID)
+{
+    if (s_GlobalManagerFiles == nullptr)
+        return nullptr;
+    InstanceID id = s_GlobalManagerFiles->GetInstanceIDFromPathAndFileID(path, localID);
+    if (id == 0)
+        return nullptr;
+    return InstanceIDToObject(id, false);
+}
+} // namespace
+
+void SetGlobalManagerFiles(GlobalManagerFiles* files)
+{
+    s_GlobalManagerFiles = files;
+}
+
+GlobalManagerFiles* GetGlobalManagerFiles()
+{
+    return s_GlobalManagerFiles;
+}
+
+core::string LoadGlobalManagersEarly(const core::string& path)
+{
+    for (std::int32_t slot : kEarlyManagerSlots)
+    {
+        Object* manager = LoadStoredObject(path, slot + 1);
+        // A manager of another class would be handed out as the slot's class by its getter, so it
+        // never enters the slot.
+        if (manager == nullptr || !IsManagerOfContextSlotClass(slot, manager))
+        {
+            SetManagerPtrInContext(slot, nullptr);
+            return FormatString(
+                "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, "
+                "or built with mismatching\r\neditor and platform support versions.",
+                GetManagerContextClassName(slot), slot);
+        }
+        SetManagerPtrInContext(slot, manager);
+    }
+    return core::string();
+}
+
+core::string LoadGlobalManagers(const core::string& managersPath, const core::string& assetsPath,
+                                std::int32_t slotMask)
+{
+    const ManagerContext& context = GetManagerContext();
+    for (std::int32_t slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        if ((static_cast<std::uint32_t>(slotMask) & (1u << slot)) == 0 ||
+            context.m_ManagerTypes[slot] == nullptr)
+            continue;
+        SetManagerPtrInContext(slot, LoadStoredObject(managersPath, slot + 1));
+    }
+
+    Object* preloadData = LoadStoredObject(assetsPath, 1);
+    const TypeInfo* preloadType = FindTypeByClassID(kPreloadDataClassID);
+    if (preloadData == nullptr || preloadType == nullptr || !preloadData->IsDerivedFrom(preloadType))
+        return core::string("PreloadData is missing. It should always be there.");
+
+    dynamic_array<InstanceID> assets(kMemTempJobAlloc);
+    s_GlobalManagerFiles->GetPreloadDataAssetInstanceIDs(*preloadData, assets);
+    s_GlobalManagerFiles->LoadObjects(assets.data(), static_cast<std::int32_t>(assets.size()));
+
+    if (s_GlobalManagerFiles->LoadFileCompletely(assetsPath) != 0)
+        return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
+    return core::string();
+}
