@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdlib>
+#include <limits>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PersistentObjectBridge.h"
@@ -73,7 +75,20 @@ PersistentObjectBridge* GetPersistentObjectBridge()
 InstanceID NextRuntimeInstanceID()
 {
     const std::int64_t value = s_RuntimeInstanceIDCounter.fetch_sub(2, std::memory_order_relaxed) - 2;
-    return static_cast<InstanceID>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+    if (value < std::numeric_limits<InstanceID>::min())
+    {
+        // Past this point the IDs would wrap to positive numbers and reach 0, -1 and -2, naming
+        // file objects, null and the map's reserved keys: stop before any two objects share one.
+        ReportLogMessage("The run-time instance IDs are exhausted; the process cannot create more objects", 0,
+                         __FILE__, __LINE__, kLogModeError, 0, 0, 0);
+        abort();
+    }
+    return static_cast<InstanceID>(value);
+}
+
+void SetNextRuntimeInstanceIDCounter(std::int64_t lastHandedOut)
+{
+    s_RuntimeInstanceIDCounter.store(lastHandedOut, std::memory_order_relaxed);
 }
 
 InstanceIdMap* GetInstanceIdMap()

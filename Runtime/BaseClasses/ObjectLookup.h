@@ -15,8 +15,12 @@
 class Object;
 struct TypeInfo;
 
-// Atomic; never hands out the same ID twice.
+// Atomic; never hands out the same ID twice. Aborts with an error once the negative 32-bit range
+// is used up rather than wrapping into IDs that are taken or reserved.
 InstanceID NextRuntimeInstanceID();
+// Sets the counter as if lastHandedOut had been the last ID given, so tests can reach the end of
+// the range.
+void SetNextRuntimeInstanceIDCounter(std::int64_t lastHandedOut);
 
 // The process-wide map; null outside the object model's run-time initialisation and clean-up.
 // InstanceIdMap::Lock and Unlock take and release the instance-ID lock.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -55,6 +57,22 @@ TEST(RuntimeInstanceIDs, FirstIDsOfAFreshProcessAreMinusTwelveFourteenSixteen)
             std::_Exit(expected ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(RuntimeInstanceIDs, TheLastIDsOfTheRangeAreHandedOutAndThenTheProcessStops)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The error goes to the log on standard output; the abort is what the parent can see.
+    EXPECT_EXIT(
+        {
+            SetNextRuntimeInstanceIDCounter(std::numeric_limits<InstanceID>::min() + 4);
+            if (NextRuntimeInstanceID() != std::numeric_limits<InstanceID>::min() + 2 ||
+                NextRuntimeInstanceID() != std::numeric_limits<InstanceID>::min())
+                std::_Exit(1);
+            NextRuntimeInstanceID();
+            std::_Exit(2);
+        },
+        testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST_F(ObjectLookupTest, RuntimeIDsStepByTwoAndAreNeverReused)
