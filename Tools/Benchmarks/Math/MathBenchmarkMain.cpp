@@ -20,13 +20,16 @@ int main(int argc, char** argv)
     // Locals of main: they outlive the run and go before the runtime's statics do.
     MatrixBenchmarkData matrices;
     CurveBenchmarkData curves;
-    if (!BuildMatrixBenchmarkData(matrices) || !BuildCurveBenchmarkData(curves))
+    GradientBenchmarkData gradients;
+    if (!BuildMatrixBenchmarkData(matrices) || !BuildCurveBenchmarkData(curves) ||
+        !BuildGradientBenchmarkData(gradients))
     {
         std::fprintf(stderr, "MathBenchmarks: an engine result differs from its anchor; nothing was timed\n");
         std::abort();
     }
     RegisterMatrixBenchmarks(matrices);
     RegisterCurveBenchmarks(curves);
+    RegisterGradientBenchmarks(gradients);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -4,9 +4,11 @@
 // scalar forms) before anything is timed, and must outlive the benchmark run.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -34,10 +36,34 @@ struct CurveBenchmarkData
     std::vector<float> randomTimes;
 };
 
-// Both return false, after printing what disagreed to stderr, when an engine result differs from
+// A gradient's keys copied into plain arrays for the benchmark's own scalar form.
+struct ScalarGradient
+{
+    float red[Gradient::kMaxKeys];
+    float green[Gradient::kMaxKeys];
+    float blue[Gradient::kMaxKeys];
+    float alpha[Gradient::kMaxKeys];
+    std::uint16_t colorTimes[Gradient::kMaxKeys];
+    std::uint16_t alphaTimes[Gradient::kMaxKeys];
+    int colorCount;
+    int alphaCount;
+    bool fixed;
+};
+
+struct GradientBenchmarkData
+{
+    Gradient gradient;
+    ScalarGradient scalar;
+    // A multiple of four, for the four-at-once case.
+    std::vector<float> times;
+};
+
+// All return false, after printing what disagreed to stderr, when an engine result differs from
 // the scalar form it is timed against.
 bool BuildMatrixBenchmarkData(MatrixBenchmarkData& data);
 bool BuildCurveBenchmarkData(CurveBenchmarkData& data);
+bool BuildGradientBenchmarkData(GradientBenchmarkData& data);
 
 void RegisterMatrixBenchmarks(MatrixBenchmarkData& data);
 void RegisterCurveBenchmarks(CurveBenchmarkData& data);
+void RegisterGradientBenchmarks(GradientBenchmarkData& data);
