@@ -29,8 +29,9 @@ enum GradientMode
 };
 
 // The baked form particles read: sample times with the gradient's colour at each of them, so that
-// per-particle evaluation becomes a lookup between neighbouring samples.
-struct GradientSampleTable
+// per-particle evaluation becomes a lookup between neighbouring samples. Tables are 16-byte
+// aligned, so consecutive tables lie 52 floats apart.
+struct alignas(16) GradientSampleTable
 {
     static constexpr int kMaxSamples = 16;
 
@@ -39,6 +40,8 @@ struct GradientSampleTable
     float invDeltas[kMaxSamples]; // entry i >= 1 is 1 / (times[i] - times[i - 1]); entry 0 is not written
     std::int32_t count;           // sample times in use, 1..16
 };
+static_assert(sizeof(GradientSampleTable) == 52 * sizeof(float),
+              "a second table follows 52 floats after the first");
 
 class Gradient
 {
