@@ -176,6 +176,23 @@ TEST(AnimationCurveTransferTest, ReadingFewerKeysKeepsTheCapacityAndEmptiesTheCa
     }
 }
 
+TEST(AnimationCurveTransferTest, BorrowedKeysAreCopiedNotOverwritten)
+{
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        Keyframe lent[3] = {Keyframe(0.0f, 7.0f), Keyframe(1.0f, 8.0f), Keyframe(2.0f, 9.0f)};
+        AnimationCurve curve;
+        curve.GetKeys().assign_external(lent, 3);
+        ASSERT_FALSE(ReadCurve(curve, CurveFixture(bigEndian, kTwoKeyCurve), bigEndian).outOfBounds);
+        EXPECT_TRUE(curve.GetKeys().owns_data());
+        EXPECT_TRUE(SameKeys(curve, kTwoKeyCurve.keys));
+        EXPECT_EQ(lent[0].value, 7.0f);
+        EXPECT_EQ(lent[1].value, 8.0f);
+        EXPECT_EQ(lent[2].value, 9.0f);
+    }
+}
+
 TEST(AnimationCurveTransferTest, CountsThatCannotFitAreRefusedBeforeSizingTheKeys)
 {
     const struct
