@@ -25,8 +25,10 @@ struct GradientAlphaKey
 enum GradientMode
 {
     kGradientModeBlend = 0, // linear interpolation between keys
-    kGradientModeFixed = 1  // each key's value holds up to its time; evaluation takes any non-zero mode so
+    kGradientModeFixed = 1  // each key's value holds up to its time
 };
+// Evaluation treats every mode other than blend as fixed; baking shifts its samples only for
+// exactly kGradientModeFixed.
 
 // The baked form particles read: sample times with the gradient's colour at each of them, so that
 // per-particle evaluation becomes a lookup between neighbouring samples. Tables are 16-byte
