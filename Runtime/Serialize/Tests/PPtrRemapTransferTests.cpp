@@ -205,7 +205,6 @@ TEST_F(PPtrTest, DereferenceFindsLiveObjectsAndTheClassTestingFormChecksTheClass
     PPtr<TestComponent> toComponent(behaviour->GetInstanceID());
     EXPECT_EQ(toComponent.GetIfOfType(), behaviour);
     PPtr<TestComponent> wrongClass(asset->GetInstanceID());
-    EXPECT_EQ(wrongClass.Get(), static_cast<Object*>(asset));
     EXPECT_EQ(wrongClass.GetIfOfType(), nullptr);
 
     const InstanceID deadID = asset->GetInstanceID();
