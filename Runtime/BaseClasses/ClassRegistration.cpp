@@ -1,7 +1,6 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 
-#include "Runtime/BaseClasses/EditorExtension.h"
-#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -30,7 +29,14 @@ constexpr NonObjectType kNonObjectTypes[] = {
 constexpr size_t kNonObjectTypeCount = sizeof(kNonObjectTypes) / sizeof(kNonObjectTypes[0]);
 
 TypeInfo s_NonObjectTypeStorage[kNonObjectTypeCount];
+
+ModuleInitializationStep* s_ModuleInitializationStep = nullptr;
 } // namespace
+
+void SetModuleInitializationStep(ModuleInitializationStep* step)
+{
+    s_ModuleInitializationStep = step;
+}
 
 void RegisterNonObjectTypes()
 {
@@ -53,7 +59,7 @@ void RegisterAllClasses()
         return;
     }
     RegisterNonObjectTypes();
-    // The core classes, each at its place in the fixed order.
-    EditorExtension::RegisterClass();
-    NamedObject::RegisterClass();
+    RegisterCoreClasses();
+    if (s_ModuleInitializationStep != nullptr)
+        s_ModuleInitializationStep(GetCallbackRegistry());
 }

@@ -2,6 +2,8 @@
 // How engine classes join the type registry. A class declares its record with
 // MOXEL_DECLARE_OBJECT_CLASS in its body, defines its TypeInfo storage and a static RegisterClass
 // that fills a TypeRegistrationRecord (factory, flags, hooks) and hands it to the registry.
+// A core class whose stable record was made before its body existed (CoreClasses.h) declares
+// itself with MOXEL_DECLARE_CORE_OBJECT_CLASS instead and attaches its factory to that record.
 // RegisterAllClasses runs once at engine initialisation, on the main thread, after the object
 // module made the registry and registered Object, and before the type indices are assigned.
 
@@ -10,6 +12,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/CoreClasses.h"
 
 #define MOXEL_DECLARE_OBJECT_CLASS(ClassName, BaseName)                                                      \
 public:                                                                                                      \
@@ -26,6 +29,23 @@ public:                                                                         
                                                                                                              \
 protected:                                                                                                   \
     static TypeInfo s_TypeInfo;                                                                              \
+                                                                                                             \
+public:
+
+// The same for a core class: its record is the stable one of its ClassID, and the class attaches
+// its factory with AttachCoreClassFactory.
+#define MOXEL_DECLARE_CORE_OBJECT_CLASS(ClassName, BaseName, kClassID)                                       \
+public:                                                                                                      \
+    typedef BaseName Super;                                                                                  \
+    static const TypeInfo* GetClassTypeInfo()                                                                \
+    {                                                                                                        \
+        static const TypeInfo* const s_CoreType = GetCoreClassType(kClassID);                                \
+        return s_CoreType;                                                                                   \
+    }                                                                                                        \
+    const TypeInfo* GetTypeInfo() const override                                                             \
+    {                                                                                                        \
+        return GetClassTypeInfo();                                                                           \
+    }                                                                                                        \
                                                                                                              \
 public:
 
@@ -53,5 +73,13 @@ inline Object* ProduceNoObject(MemLabelIdentifier, ObjectCreationMode)
 
 // The twelve plain value types that serialized data and messages name, ClassIDs from 100000.
 void RegisterNonObjectTypes();
-// The non-object types, then each core class in the engine's fixed registration order.
+// The step that registers the engine's modules (their classes and callbacks) once the core
+// classes are in: InitializeModulesOnce, which lives above the object model and is installed by
+// the player. Null uninstalls; without a step RegisterAllClasses registers the core alone.
+struct CallbackRegistry;
+typedef void ModuleInitializationStep(CallbackRegistry& registry);
+void SetModuleInitializationStep(ModuleInitializationStep* step);
+
+// The non-object types, then each core class in the engine's fixed registration order, then the
+// modules through the installed step with the process-wide callback registry.
 void RegisterAllClasses();
