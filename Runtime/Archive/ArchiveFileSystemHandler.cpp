@@ -185,18 +185,39 @@ bool ArchiveFileSystemHandler::MountArchiveFile(const char* path, const char* no
         reader->Release();
         return false;
     }
+    return MountReader(reader, path, nodePrefix);
+}
+
+bool ArchiveFileSystemHandler::MountArchiveFile(const FileEntry& file, const char* nodePrefix)
+{
+    ArchiveStorageReader* reader = MOXEL_NEW(ArchiveStorageReader, kMemFile, kMemFile);
+    if (reader == nullptr)
+        return false;
+    if (reader->ReadHeader(file, 0) != 0)
+    {
+        reader->Release();
+        return false;
+    }
+    return MountReader(reader, file.path, nodePrefix);
+}
+
+// Takes the reader, whose header was read and whose file is still open, under key.
+bool ArchiveFileSystemHandler::MountReader(ArchiveStorageReader* reader, const char* key,
+                                           const char* nodePrefix)
+{
     reader->SetNodePrefix(nodePrefix != nullptr ? nodePrefix : "");
 
     Mutex::AutoLock lock(m_Lock);
-    const core::string key(path, kMemString);
-    if (IsReservedArchivePathKey(key.c_str(), key.size()) || m_ArchiveTable.find(key) != m_ArchiveTable.end())
+    const core::string path(key, kMemString);
+    if (IsReservedArchivePathKey(path.c_str(), path.size()) ||
+        m_ArchiveTable.find(path) != m_ArchiveTable.end())
     {
         reader->Close();
         reader->Release();
         return false;
     }
-    m_ArchiveTable.insert(std::make_pair(key, reader));
-    reader->SetMountPath(DeleteLastPathNameComponent(key).c_str());
+    m_ArchiveTable.insert(std::make_pair(path, reader));
+    reader->SetMountPath(DeleteLastPathNameComponent(path).c_str());
     AddArchiveNodes(reader);
     // The file stays closed until one of its nodes is opened.
     reader->Close();

@@ -46,6 +46,10 @@ public:
     // when the archive cannot be read (the reader has reported why) or the same path string is
     // mounted already. The handler owns one reference of the reader until UnmountArchiveFile.
     bool MountArchiveFile(const char* path, const char* nodePrefix);
+    // The same for an archive file whose entry the caller bound already (the mount key is its
+    // path). The player data archive is opened from the disk this way, so reading it never asks
+    // the chain it serves in.
+    bool MountArchiveFile(const FileEntry& file, const char* nodePrefix);
     // Undoes MountArchiveFile for exactly that path string; false when it is not mounted.
     // Streams still open keep the reader alive until they close.
     bool UnmountArchiveFile(const char* path);
@@ -128,6 +132,7 @@ private:
     using NodeTable = std::map<core::string, NodeStack, KeyLess,
                                stl_allocator<std::pair<const core::string, NodeStack>, kMemFile>>;
 
+    bool MountReader(ArchiveStorageReader* reader, const char* key, const char* nodePrefix);
     // Both with m_Lock held.
     void AddArchiveNodes(ArchiveStorageReader* reader);
     void RemoveArchiveNodes(ArchiveStorageReader* reader);

@@ -54,8 +54,8 @@ bool LoadPlayerDataArchive(const core::string& dataFolder, const core::string& a
     if (fileSystem == nullptr)
         return false;
     {
-        FileEntry archive(archivePath.c_str());
-        if (archive.owner == nullptr || !archive.owner->Exists(archive))
+        FileEntry found(archivePath.c_str());
+        if (found.owner == nullptr || !found.owner->Exists(found))
         {
             LogPrintf("Player data archive not found at `%s`, using local filesystem\n", archivePath.c_str());
             return false;
@@ -64,7 +64,10 @@ bool LoadPlayerDataArchive(const core::string& dataFolder, const core::string& a
 
     if (s_Installed.fileSystem != fileSystem && !InstallHandlers(*fileSystem, dataFolder))
         return false;
-    if (!s_Installed.archiveHandler->MountArchiveFile(archivePath.c_str(), nullptr))
+    // The archive file itself is read from the disk, not through the chain it serves in.
+    FileEntry archive;
+    archive.Init(archivePath.c_str(), fileSystem->GetLocalHandler());
+    if (!s_Installed.archiveHandler->MountArchiveFile(archive, nullptr))
     {
         LogPrintf("Failed to install Player data archive: %s!", archivePath.c_str());
         return false;
@@ -78,8 +81,7 @@ void UnloadPlayerDataArchive()
         return;
     if (GetFileSystem() == s_Installed.fileSystem)
         s_Installed.fileSystem->Unmount(s_Installed.chain);
-    // The archive's own file entry may be bound to the chain: the handler (and its readers) go
-    // first.
+    // Entries that readers keep may be bound to the chain: the handler and its readers go first.
     MOXEL_DELETE(s_Installed.archiveHandler, kMemFile);
     MOXEL_DELETE(s_Installed.chain, kMemFile);
     s_Installed = InstalledDataArchive();
