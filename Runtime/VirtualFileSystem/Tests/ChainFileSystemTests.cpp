@@ -2,8 +2,11 @@
 
 #include <cctype>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "Runtime/VirtualFileSystem/ChainFileSystem.h"
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
@@ -301,5 +304,41 @@ TEST_F(ChainFileSystemTest, LocalMemberResolvesLetterCase)
     ASSERT_TRUE(m_Chain.Enumerate(folderEntry, listing, false, &context, 0));
     ASSERT_EQ(listing.size(), 1u);
     EXPECT_STREQ(listing[0].path, (folder.Path() + "/Data/Level0").c_str());
+}
+
+// True when another open file description of path can take an exclusive lock right now.
+bool CanLockElsewhere(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return locked;
+}
+
+// The member that takes a lock keeps the entry, so that the unlock reaches it.
+TEST_F(ChainFileSystemTest, LockIsHeldByTheMemberThatTookIt)
+{
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    ASSERT_TRUE(folder.MakeFile("prefs", "x"));
+    PlayerLocalFileSystem local;
+    m_Archive.lockResult = false; // archives take no locks
+    m_Chain.Add(&local).Add(&m_Archive);
+
+    FileEntry entry;
+    BindToChain(entry, (folder / "prefs").c_str());
+    FileAccessor holder;
+    ASSERT_TRUE(entry.Lock(kFileLockExclusive, &holder));
+    EXPECT_EQ(holder.GetEntry().owner, &local);
+    EXPECT_FALSE(CanLockElsewhere(folder / "prefs"));
+    ASSERT_TRUE(holder.GetEntry().Lock(kFileUnlock, nullptr));
+    EXPECT_TRUE(CanLockElsewhere(folder / "prefs"));
+
+    FileEntry missing;
+    BindToChain(missing, (folder / "no-such-folder/prefs").c_str());
+    EXPECT_FALSE(missing.Lock(kFileLockShared, nullptr));
+    EXPECT_EQ(missing.owner, &m_Chain);
 }
 } // namespace
