@@ -270,7 +270,10 @@ bool TransformChangeDispatch::CheckSystemIndex(std::int32_t systemIndex) const
 void TransformChangeDispatch::ForEachChangedTransform(std::int32_t systemIndex, BatchCallback batch,
                                                       void* userData, CompletionCallback completion)
 {
-    if (!CheckSystemIndex(systemIndex) || m_Queue.empty())
+    const bool valid = CheckSystemIndex(systemIndex);
+    if (valid && batch == nullptr)
+        ErrorString("TransformChangeDispatch::ForEachChangedTransform needs a batch callback.");
+    if (!valid || batch == nullptr || m_Queue.empty())
     {
         if (completion != nullptr)
             completion(userData);

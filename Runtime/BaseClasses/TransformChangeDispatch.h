@@ -73,7 +73,8 @@ public:
 
     // Hands every queued node with the system's bit set to batch and clears the bit, then calls
     // completion (when given) on this thread. Returns when all jobs are done. Jobs run on the job
-    // system's workers, or on this thread when there is no job system.
+    // system's workers, or on this thread when there is no job system. A bad index or a null batch
+    // callback is reported and scans nothing.
     void ForEachChangedTransform(std::int32_t systemIndex, BatchCallback batch, void* userData,
                                  CompletionCallback completion);
     // Whether the system had changes; consumes them like any scan.

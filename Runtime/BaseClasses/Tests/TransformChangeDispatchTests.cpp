@@ -334,6 +334,15 @@ TEST_F(TransformChangeDispatchTest, IndicesThatAreNotRegisteredAreRefused)
         for (const LogCapture::Entry& entry : log.Entries())
             EXPECT_EQ(kLogModeError, entry.mode);
     }
+    {
+        // A scan without a batch callback is refused and keeps the changes.
+        LogCapture log;
+        Recorder recorder;
+        Dispatch().ForEachChangedTransform(system, nullptr, &recorder, &Recorder::Complete);
+        EXPECT_EQ(1, recorder.completions);
+        ASSERT_EQ(1u, log.Entries().size());
+        EXPECT_EQ(kLogModeError, log.Entries()[0].mode);
+    }
     // The real system's changes are untouched.
     EXPECT_EQ(2u, Scan(Dispatch(), system).size());
     DestroyTransformHierarchy(h);
