@@ -1,0 +1,10 @@
+#pragma once
+// The messages that game objects send about themselves: a component left the list, and the layer
+// or tag changed. Registered before main like every module's messages; numbered at engine start.
+
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+
+// Carries the removed component (type Component); sent to the components that remain.
+extern MessageIdentifier kOnDidRemoveComponent;
+// Carries nothing.
+extern MessageIdentifier kOnLayersChanged;
