@@ -44,6 +44,4 @@ private:
     ArchiveStorageReader* m_Reader;
     const ArchiveNode* m_Node;
     std::uint64_t m_Position;
-    // The reader's Open failed: the count still has to be balanced by Close.
-    bool m_OpenFailed;
 };

@@ -114,10 +114,10 @@ private:
     void CollectDirectoryBytes(std::uint64_t position, const void* bytes, std::uint64_t size);
 
     // Block cache (ArchiveBlockCache.cpp).
-    bool ReadFromBlock(std::uint32_t index, std::uint64_t offsetInBlock, std::uint64_t size, void* destination,
-                       std::uint64_t* bytesRead);
+    bool ReadFromBlock(std::uint32_t index, std::uint64_t offsetInBlock, std::uint64_t size,
+                       void* destination, std::uint64_t* bytesRead);
     ArchiveBlockCacheEntry* AcquireCachedBlock(std::uint32_t index, std::uint64_t offsetInBlock);
-    void ReleaseCachedBlock(ArchiveBlockCacheEntry* entry);
+    void ReleaseCachedBlock(ArchiveBlockCacheEntry* entry, bool streamed);
     ArchiveBlockCacheEntry* LoadBlock(std::uint32_t index, int* status);
     void AssignEntry(ArchiveBlockCacheEntry* entry, std::uint32_t index);
     int LoadNonStreamedBlock(ArchiveBlockCacheEntry* entry);
@@ -140,12 +140,15 @@ private:
     Mutex m_DirectoryLock;
     MemoryDataStream* m_DirectoryScratch;
     std::atomic<bool> m_DirectoryRead;
+    // The collected directory was invalid: collecting stops.
+    bool m_DirectoryFailed;
 
     FileEntry m_Path;
     FileAccessor m_File;
     std::uint64_t m_DataPosition;
     std::atomic<std::uint64_t> m_BytesRead;
     std::int32_t m_OpenCount;
+    bool m_FileOpen;
     Mutex m_FileLock;
 
     core::string m_NodePrefix;
