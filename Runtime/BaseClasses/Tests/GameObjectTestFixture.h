@@ -5,7 +5,8 @@
 // children and installs the tree links through which game objects find parents and children.
 //   Component <- TestTransform <- TestRectTransform
 //   Component <- TestCollider <- TestBoxCollider;  Component <- TestRenderer
-//   Component <- TestAbstractComponent (abstract);  Object <- TestPlainAsset (not a component)
+//   Component <- TestAbstractComponent (abstract);  Component <- TestScript (a script handler)
+//   Object <- TestPlainAsset (not a component)
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,19 @@ GAME_OBJECT_TEST_CLASS(TestRenderer, RecordingComponent);
 GAME_OBJECT_TEST_CLASS(TestAbstractComponent, RecordingComponent);
 GAME_OBJECT_TEST_CLASS(TestPlainAsset, Object);
 
+// Stands in for a script behaviour: its class handles every message scripts may receive, and each
+// instance says whether its script implements it.
+class TestScript : public RecordingComponent
+{
+public:
+    explicit TestScript(MemLabelIdentifier label) : RecordingComponent(label) {}
+    static const TypeInfo* GetClassTypeInfo() { return &s_Type; }
+    const TypeInfo* GetTypeInfo() const override { return &s_Type; }
+    static inline TypeInfo s_Type;
+
+    bool m_ImplementsMessages = true;
+};
+
 inline GameObject* TestParentGameObject(Component& transform)
 {
     TestTransform* father = static_cast<TestTransform&>(transform).m_Father;
@@ -112,6 +126,7 @@ inline MessageIdentifier s_Poke;         // handled by TestCollider and so by Te
 inline MessageIdentifier s_Render;       // handled by TestRenderer only
 inline MessageIdentifier s_DestroyOwner; // TestBoxCollider deletes its game object
 inline MessageIdentifier s_Unhandled;
+inline MessageIdentifier s_Scripted; // scripts may receive it
 struct RegisterTestMessages
 {
     RegisterTestMessages()
@@ -120,6 +135,8 @@ struct RegisterTestMessages
         RegisterMessageIdentifier(&s_Render, "OnGameObjectTestRender", 0, nullptr, nullptr);
         RegisterMessageIdentifier(&s_DestroyOwner, "OnGameObjectTestDestroyOwner", 0, nullptr, nullptr);
         RegisterMessageIdentifier(&s_Unhandled, "OnGameObjectTestUnhandled", 0, nullptr, nullptr);
+        RegisterMessageIdentifier(&s_Scripted, "OnGameObjectTestScripted", MessageIdentifier::kSendToScripts,
+                                  nullptr, nullptr);
     }
 };
 inline RegisterTestMessages s_RegisterTestMessages;
@@ -163,6 +180,15 @@ inline void BoxDestroyOwner(Object* r, std::int32_t id, MessageData& d)
     DeleteGameObjectUnlocked(static_cast<Component*>(r)->GetGameObject());
 }
 
+inline void ScriptHandler(Object* r, std::int32_t id, MessageData& d)
+{
+    RecordAs("Script", r, id, d);
+}
+inline bool ScriptCanHandle(Object* r, std::int32_t)
+{
+    return static_cast<TestScript*>(r)->m_ImplementsMessages;
+}
+
 class GameObjectTest : public testing::Test
 {
 protected:
@@ -183,6 +209,7 @@ protected:
         Register<TestRenderer>("TestRenderer", 9105, component);
         Register<TestAbstractComponent>("TestAbstractComponent", 9106, component, true);
         Register<TestPlainAsset>("TestPlainAsset", 9107, TypeOf<Object>());
+        Register<TestScript>("TestScript", 9108, component);
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
 
         MessageHandler& handler = GetMessageHandler();
@@ -196,6 +223,8 @@ protected:
                                                     &RendererRemoved, TypeOf<Component>()));
         ASSERT_TRUE(handler.RegisterMessageCallback(TypeOf<TestBoxCollider>(), s_DestroyOwner,
                                                     &BoxDestroyOwner, nullptr));
+        ASSERT_TRUE(
+            handler.SetScriptMessageCallbacks(TypeOf<TestScript>(), &ScriptHandler, &ScriptCanHandle));
         handler.ResolveCallbacks();
         GetTypeRegistry()->InitializeAllClasses();
         SetTransformTreeLinks(&kTestTreeLinks);

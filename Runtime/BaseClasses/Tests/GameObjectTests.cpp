@@ -204,6 +204,28 @@ TEST_F(GameObjectTest, SendMessageAnyReachesExactlyTheHandlingClassesInListOrder
     DeleteGameObjectUnlocked(*empty);
 }
 
+TEST_F(GameObjectTest, WillHandleMessageAsksAScriptClassWhetherThisInstanceImplementsIt)
+{
+    GameObject* go = MakeGameObject("Player");
+    auto* script = Make<TestScript>();
+    script->m_ImplementsMessages = false;
+    go->AddComponentInternal(Make<TestRenderer>());
+    go->AddComponentInternal(script);
+
+    EXPECT_FALSE(go->WillHandleMessage(s_Scripted));
+    EXPECT_FALSE(go->WillHandleMessage(s_Poke)) << "scripts receive only messages sent to scripts";
+    script->m_ImplementsMessages = true;
+    EXPECT_TRUE(go->WillHandleMessage(s_Scripted));
+
+    // Delivery goes by the class's bit; the script handler itself decides what to do with it.
+    MessageData data = {nullptr, 3, nullptr};
+    go->SendMessageAny(s_Scripted, data);
+    ASSERT_EQ(Deliveries().size(), 1u);
+    EXPECT_EQ(Deliveries()[0].handler, "Script");
+    EXPECT_EQ(Deliveries()[0].receiver, script);
+    DeleteGameObjectUnlocked(*go);
+}
+
 TEST_F(GameObjectTest, SendMessageAnyWarnsWhileSendingIsDisallowedAndStillDelivers)
 {
     GameObject* go = MakeGameObject("Crate");
@@ -325,6 +347,14 @@ TEST_F(GameObjectTest, ActiveStateIsCachedUntilForgottenAndObjectsWithoutTreeUse
     GameObjectTestAccess::ForgetCachedActive(*root);
     EXPECT_FALSE(child->ComputeActiveInHierarchy());
     EXPECT_FALSE(child->IsSelfAndAncestorsActive());
+
+    // Waking as loaded from disk forgets the cached state of that object only.
+    GameObjectTestAccess::SetActiveFlag(*root, true);
+    root->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_TRUE(root->IsInActiveList());
+    EXPECT_FALSE(child->IsActiveInHierarchy());
+    child->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_TRUE(child->IsActiveInHierarchy());
 
     // Without a transform, and under a father without game object, only the own flag counts.
     GameObject* bare = MakeGameObject("bare", true);
