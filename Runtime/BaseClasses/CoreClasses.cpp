@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -29,9 +31,10 @@ struct CoreClass
 };
 
 template <class T>
-constexpr CoreClass WithBody(const char* name, ClassID classID, ClassID baseClassID, bool isAbstract)
+constexpr CoreClass WithBody(const char* name, ClassID classID, ClassID baseClassID, bool isAbstract,
+                             const char* namespaceName = "")
 {
-    return {name, classID, baseClassID, "", isAbstract, false, &T::RegisterClass, &TypeOf<T>};
+    return {name, classID, baseClassID, namespaceName, isAbstract, false, &T::RegisterClass, &TypeOf<T>};
 }
 
 constexpr CoreClass Bodiless(const char* name, ClassID classID, ClassID baseClassID, bool isAbstract = false,
@@ -81,7 +84,7 @@ constexpr CoreClass kCoreClasses[] = {
     WithBody<EditorExtension>("EditorExtension", 18, kObject, kAbstract),
     Bodiless("Flare", 121, kNamedObject),
     Bodiless("FlareLayer", 124, kBehaviour),
-    Bodiless("GameObject", 1, kEditorExtension),
+    WithBody<GameObject>("GameObject", 1, kEditorExtension, kConcrete),
     WithBody<GameManager>("GameManager", 9, kObject, kAbstract),
     WithBody<GlobalGameManager>("GlobalGameManager", 6, kGameManager, kAbstract),
     Bodiless("GraphicsSettings", 30, kGlobalGameManager),
@@ -141,7 +144,7 @@ constexpr CoreClass kCoreClasses[] = {
     Bodiless("Transform", 4, kComponent),
     Bodiless("QualitySettings", 47, kGlobalGameManager),
     Bodiless("WindZone", 182, kBehaviour),
-    Bodiless("Component", 2, kEditorExtension, kConcrete, false, "Moxel"),
+    WithBody<Component>("Component", 2, kEditorExtension, kConcrete, "Moxel"),
     Bodiless("RectTransform", 224, kTransform, kConcrete, kSealed, "UI"),
     Bodiless("MonoBehaviour", 114, kBehaviour, kConcrete, kSealed),
     Bodiless("MonoManager", 116, kGlobalGameManager),

@@ -324,8 +324,8 @@ TEST_F(EngineClassRegistrationTest, DerivedTestsHoldAcrossTheClassTree)
 
 TEST_F(EngineClassRegistrationTest, ClassesWithoutABodyAreRefusedWithTheirNameAndUseNoID)
 {
-    const char* const bodiless[] = {"Camera",    "Mesh",       "Texture2D",
-                                    "Transform", "GameObject", "PlayerSettings"};
+    const char* const bodiless[] = {"Camera",    "Mesh",          "Texture2D",
+                                    "Transform", "MonoBehaviour", "PlayerSettings"};
     for (const char* name : bodiless)
     {
         SCOPED_TRACE(name);
