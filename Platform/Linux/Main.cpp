@@ -8,14 +8,16 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogFile.h"
 #include "Runtime/Player/DataFolder.h"
+#include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -151,7 +153,16 @@ int main(int argc, char** argv)
     InitializeRuntime();
     SetUpLogOutput();
     LoadBootConfig(argc, argv);
+    if (!InitializeEngineNoGraphics())
+    {
+        CleanupRuntime();
+        return 1;
+    }
+    // No graphics device is created yet; the engine goes on as if the null device stood there.
+    InitializeEngineGraphics();
+    LogPrintf("Object model ready: %u object classes numbered\n", TypeOf<Object>()->descendantCount);
     RunRuntimeExercise();
+    CleanupEngine();
     CleanupRuntime();
     return 0;
 }

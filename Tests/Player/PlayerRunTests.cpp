@@ -55,6 +55,9 @@ TEST(PlayerRun, RunsTheRuntimeExerciseAndExitsCleanly)
     // 0^2 + 1^2 + ... + 255^2
     EXPECT_TRUE(Contains(run.output, "jobs on ")) << run.output;
     EXPECT_TRUE(Contains(run.output, ": sum of squares 5559680\n")) << run.output;
+    // Object and the 86 engine classes, numbered at engine start; no class reported an error.
+    EXPECT_TRUE(Contains(run.output, "Object model ready: 87 object classes numbered\n")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "rror")) << run.output;
 }
 
 std::string ReadFile(const std::string& path)
