@@ -1,0 +1,71 @@
+#include "Runtime/Serialize/TextAsset.h"
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
+
+namespace
+{
+constexpr ClassID kTextAssetClassID = 49;
+
+void RegisterTextAssetFactoryEntry(void*)
+{
+    RegisterTextAssetFactory();
+}
+
+void RemoveTextAssetFactoryEntry(void*)
+{
+    AttachCoreClassFactory(kTextAssetClassID, nullptr, 0);
+}
+
+RegisterRuntimeInitializeAndCleanup s_TextAssetFactoryEntry(&RegisterTextAssetFactoryEntry,
+                                                            &RemoveTextAssetFactoryEntry);
+} // namespace
+
+TextAsset::TextAsset(MemLabelIdentifier label) : NamedObject(label), m_Script(kMemString) {}
+
+void TextAsset::SetScript(const core::string& text)
+{
+    // An owned copy: text may refer to memory that does not outlive it.
+    m_Script.assign(text.data(), text.size());
+}
+
+void TextAsset::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void TextAsset::VirtualTransferStreamRead(StreamReadTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void TextAsset::VirtualTransferRemap(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void TextAsset::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
+{
+    Transfer(transfer);
+}
+
+void TextAsset::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void TextAsset::VirtualTransferSafeRead(SafeReadTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+bool RegisterTextAssetFactory()
+{
+    return AttachCoreClassFactory(kTextAssetClassID, &ProduceClassObject<TextAsset>,
+                                  static_cast<std::int32_t>(sizeof(TextAsset)));
+}
