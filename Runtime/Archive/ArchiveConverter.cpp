@@ -116,6 +116,9 @@ void ArchiveConverter::RunWriterThread()
 {
     while (!m_Thread.IsQuitSignaled())
     {
+        // Taken before Process: bytes that arrive while it runs must end the wait below, or the
+        // feeder could fill the bounded pipe and wait for a release that never comes.
+        const std::uint64_t held = m_Pipe->GetSize();
         if (Process() == -1)
         {
             // Give back every block, and stop the pipe from waiting for releases that will never
@@ -124,17 +127,17 @@ void ArchiveConverter::RunWriterThread()
             m_Pipe->Reset(false);
             return;
         }
-        WaitForMoreData();
+        WaitForMoreData(held);
     }
 }
 
-void ArchiveConverter::WaitForMoreData()
+void ArchiveConverter::WaitForMoreData(std::uint64_t held)
 {
     // Whether Process finished or ran out of data, it has nothing to do until a byte past the
     // held ones arrives, the writer finishes, or the pipe is closed: a read of that byte waits
-    // for exactly that.
+    // for exactly that (and returns at once when it came already or was released).
     std::uint8_t byte = 0;
-    m_Pipe->Read(m_Pipe->GetSize(), 1, &byte);
+    m_Pipe->Read(held, 1, &byte);
 }
 
 int ArchiveConverter::Process()
@@ -175,6 +178,10 @@ int ArchiveConverter::ProcessSteps()
     // step (inside Finish) has no later call to report it in.
     if (status != -1 && !ReportDirectoryOnceRead())
         return -1;
+    // Done: bytes fed after the archive are never read, and holding them would leave the feeder
+    // waiting on the bounded pipe.
+    if (status == 0)
+        m_Pipe->ReleaseBefore(~std::uint64_t(0));
     return status;
 }
 

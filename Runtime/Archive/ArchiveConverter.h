@@ -89,7 +89,7 @@ public:
 private:
     static void* WriterThreadEntry(void* userData);
     void RunWriterThread();
-    void WaitForMoreData();
+    void WaitForMoreData(std::uint64_t held);
     void StopWriterThread();
 
     int Process();

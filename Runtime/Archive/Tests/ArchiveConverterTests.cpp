@@ -11,6 +11,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Archive/ArchiveConverter.h"
 #include "Runtime/Archive/ArchiveStorageReader.h"
+#include "Runtime/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Archive/Tests/ArchiveByteBuilder.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -413,6 +414,85 @@ TEST_F(ArchiveConverterTest, SourcesAlreadyInTheTargetFormAreCopiedByteForByte)
             EXPECT_EQ(listener.calls, (std::vector<std::string>{"header", "directory"}));
             EXPECT_EQ(crc, 0u);
             EXPECT_TRUE(ReadWholeFile(m_Out) == c.source);
+        }
+    }
+}
+
+TEST_F(ArchiveConverterTest, BytesAfterTheArchiveAreIgnored)
+{
+    // Far more trailing bytes than the bounded pipe holds, after a source that is rewritten (its
+    // stored blocks keep the bound small) and after one that is copied.
+    const std::string trailing = Noise(3 << 20, 9);
+    const std::string sources[] = {StoredSource(m_Content), LZ4Source(m_Content)};
+    for (const std::string& source : sources)
+    {
+        for (bool threaded : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "size " << source.size() << " threaded " << threaded);
+            LogCapture capture;
+            RecordingListener listener;
+            listener.path = m_Out;
+            {
+                ArchiveConverter converter(&listener, threaded);
+                EXPECT_NE(FeedInPieces(converter, source + trailing, 8192), -1);
+                ASSERT_TRUE(converter.Finish(nullptr)) << Messages(capture);
+            }
+            EXPECT_TRUE(capture.Entries().empty()) << Messages(capture);
+            if (listener.needsConversion)
+            {
+                EXPECT_EQ(ReadOutput(m_Out).data, m_Content.data);
+            }
+            else
+            {
+                EXPECT_TRUE(ReadWholeFile(m_Out) == source);
+            }
+        }
+    }
+}
+
+TEST_F(ArchiveConverterTest, SourceWithItsBlockInfoAtTheEndIsConvertedOnceComplete)
+{
+    // The writer's direct layout: the block info follows the data, so the whole archive must
+    // arrive before its header can be read.
+    const std::string sourcePath = m_Scratch / "source.bundle";
+    {
+        ArchiveStorageWriter writer;
+        ASSERT_TRUE(writer.Create(sourcePath.c_str(), false));
+        ASSERT_TRUE(writer.BeginChunkedBlock(kCompressionLZ4, 1, 50000));
+        for (const SourceNode& node : m_Content.nodes)
+            ASSERT_TRUE(writer.AddNodeWithData(node.path.c_str(), node.flags,
+                                               m_Content.data.data() + node.offset, node.size));
+        ASSERT_TRUE(writer.Finish(nullptr));
+    }
+    const std::string source = ReadWholeFile(sourcePath);
+    struct Case
+    {
+        int target;
+        bool copied;
+    };
+    for (const Case& c : {Case{kCompressionLZ4, true}, Case{kCompressionNone, false}})
+    {
+        for (bool threaded : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "target " << c.target << " threaded " << threaded);
+            LogCapture capture;
+            RecordingListener listener;
+            listener.path = m_Out;
+            listener.target = c.target;
+            {
+                ArchiveConverter converter(&listener, threaded);
+                EXPECT_NE(FeedInPieces(converter, source, 30000), -1);
+                ASSERT_TRUE(converter.Finish(nullptr)) << Messages(capture);
+            }
+            EXPECT_TRUE(capture.Entries().empty()) << Messages(capture);
+            EXPECT_EQ(listener.needsConversion, !c.copied);
+            if (c.copied)
+            {
+                EXPECT_TRUE(ReadWholeFile(m_Out) == source);
+            }
+            const ReadBack out = ReadOutput(m_Out);
+            EXPECT_EQ(out.data, m_Content.data);
+            ExpectSameNodes(out.nodes, m_Content.nodes);
         }
     }
 }
