@@ -207,9 +207,11 @@ struct StoredNumber
     {
         transfer.Transfer(value, "value");
         transfer.Transfer(wide, "wide");
+        transfer.Transfer(list, "list");
     }
     std::int32_t value = -12;
     std::int64_t wide = 5;
+    dynamic_array<std::int32_t> list{3, -4, 5};
 };
 
 struct CurrentNumber
@@ -220,9 +222,11 @@ struct CurrentNumber
     {
         transfer.Transfer(value, "value");
         transfer.Transfer(wide, "wide");
+        transfer.Transfer(list, "list");
     }
     float value = 0.5f;
     std::int32_t wide = 41;
+    dynamic_array<float> list;
 };
 
 TEST_F(SafeReadTransferTest, AnIntStoredAndReadAsFloatGoesThroughItsConverter)
@@ -236,6 +240,9 @@ TEST_F(SafeReadTransferTest, AnIntStoredAndReadAsFloatGoesThroughItsConverter)
     EXPECT_EQ(converted.value, -12.0f);
     // A stored SInt64 has no converter to int: the field keeps its value.
     EXPECT_EQ(converted.wide, 41);
+    // Elements of another type are converted one by one.
+    EXPECT_EQ(std::vector<float>(converted.list.begin(), converted.list.end()),
+              (std::vector<float>{3.0f, -4.0f, 5.0f}));
 
     ClearTypeConverters();
     CurrentNumber unconverted;
@@ -448,6 +455,18 @@ TEST_F(SafeReadTransferTest, TypelessDataIsReadWhenStoredAndEmptyWhenMissing)
     EXPECT_EQ(read.readSize, 5);
     EXPECT_EQ(read.bytes, stored.bytes);
     EXPECT_EQ(read.after, 77);
+
+    // A stored byte count beyond the object's bytes gives no bytes and reports the data.
+    TestBytes damaged = form.bytes;
+    const std::int32_t hugeCount = 0x7FFFFFF0;
+    std::memcpy(damaged.data(), &hugeCount, sizeof(hugeCount));
+    LogCapture log;
+    RawHolder<true> refused;
+    const SafeReadOutcome outcome = SafeReadFromStoredForm(refused, form.tree, damaged);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(refused.readSize, 0);
+    EXPECT_EQ(refused.after, 0);
+    EXPECT_EQ(log.Entries().size(), 1u);
 
     RawHolder<false> storedWithout;
     storedWithout.after = 8;
