@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
@@ -56,6 +58,16 @@ void NamedObject::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer
 }
 
 void NamedObject::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
+{
+    Transfer(transfer);
+}
+
+void NamedObject::VirtualTransferRemap(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void NamedObject::VirtualTransferSafeRead(SafeReadTransfer& transfer)
 {
     Transfer(transfer);
 }

@@ -22,6 +22,8 @@ class NamedObject : public EditorExtension
     void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
     void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
     void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
+    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
+    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -75,6 +75,25 @@ void LayoutProbe::RegisterClass()
     GetTypeRegistry()->RegisterClass(&record);
 }
 
+// A named asset with no fields of its own: every visitor reaches NamedObject's body.
+class NameOnlyProbe : public NamedObject
+{
+    MOXEL_DECLARE_OBJECT_CLASS(NameOnlyProbe, NamedObject)
+    explicit NameOnlyProbe(MemLabelIdentifier label) : NamedObject(label) {}
+};
+TypeInfo NameOnlyProbe::s_TypeInfo;
+void NameOnlyProbe::RegisterClass()
+{
+    TypeRegistrationRecord record;
+    record.base = TypeOf<NamedObject>();
+    record.factory = &ProduceClassObject<NameOnlyProbe>;
+    record.name = "NameOnlyProbe";
+    record.classID = 9305;
+    record.size = sizeof(NameOnlyProbe);
+    record.storage = &s_TypeInfo;
+    GetTypeRegistry()->RegisterClass(&record);
+}
+
 // Children are hierarchy links (0x41), the parent is walked with 0x1 only and the asset with
 // no flags, as the engine's bodies give them.
 class HierarchyNode : public Object
@@ -121,6 +140,7 @@ protected:
         CopyProbe::RegisterClass();
         LayoutProbe::RegisterClass();
         HierarchyNode::RegisterClass();
+        NameOnlyProbe::RegisterClass();
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
     }
     void TearDown() override
@@ -306,6 +326,26 @@ TEST_F(ObjectCopyTest, TextAssetSafeReadFindsItsFieldsByName)
     EXPECT_STREQ(read->GetName(), "own");
     ASSERT_EQ(read->GetScript().size(), 3u);
     EXPECT_EQ(std::memcmp(read->GetScript().data(), "x\0y", 3), 0);
+}
+
+TEST_F(ObjectCopyTest, NamedObjectBodySafeReadsTheNameOfASubclassWithoutItsOwnBody)
+{
+    NameOnlyProbe* source = Make<NameOnlyProbe>();
+    source->SetName("kept through the safe reader");
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, buffer));
+    TypeTree tree(kMemTypeTree);
+    ASSERT_TRUE(GenerateTypeTree(*source, tree));
+
+    MemoryBufferCacheReader cacher(buffer);
+    SafeReadTransfer reader;
+    ASSERT_TRUE(reader.BeginObject(tree.Root(), 0, buffer.size(), kTransferCopyThroughMemory, kMemBaseObject));
+    reader.Bind(cacher);
+    NameOnlyProbe* read = Make<NameOnlyProbe>();
+    SafeReadObject(*read, reader);
+    EXPECT_FALSE(reader.HasFailed());
+    reader.EndRead();
+    EXPECT_STREQ(read->GetName(), "kept through the safe reader");
 }
 
 TEST_F(ObjectCopyTest, CopyGivesTheDestinationTheSourceStateThenChecksAndAwakesIt)
