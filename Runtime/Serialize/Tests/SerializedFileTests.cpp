@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,10 @@
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/SerializeIO/AsyncReadManager.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
+#include "Runtime/VirtualFileSystem/Local/Tests/TemporaryFolder.h"
 
 using namespace serializedtest;
 
@@ -628,4 +633,37 @@ TEST(SerializedFileFormat, ReferencedClassNames)
         EXPECT_STREQ(GetReferencedClassName(tree.Root()).c_str(), c.className);
         EXPECT_STREQ(GetReferencedScriptClassName(tree.Root()).c_str(), c.scriptClassName);
     }
+}
+
+TEST_F(SerializedFileTest, OpensAFileOnDiskThroughTheFileCacher)
+{
+    TemporaryFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    ASSERT_NE(CreateFileSystem(MOXEL_NEW(LocalFileSystemPosix, kMemFile), nullptr), nullptr);
+    CreateAsyncReadManager();
+    const std::string path = folder / "level0.assets";
+    const Bytes bytes = WriteSerializedFile(AssetFile(17, true));
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+    std::fclose(out);
+    {
+        SerializedFile* file = MOXEL_NEW(SerializedFile, kMemSerialization, kMemSerialization);
+        EXPECT_EQ(file->Open(core::string(path.c_str()), nullptr, 7168, false, 0, 0, -1),
+                  kSerializedFileOpenSuccess);
+        EXPECT_EQ(file->GetAvailableLength(), bytes.size());
+        SerializedTestAsset* asset = MakeAsset();
+        EXPECT_EQ(ReadAsset(*file, 1, *asset).text, "hello");
+        DeleteObject(asset);
+        file->Release();
+
+        SerializedFile* missing = MOXEL_NEW(SerializedFile, kMemSerialization, kMemSerialization);
+        EXPECT_EQ(
+            missing->Open(core::string((folder / "none.assets").c_str()), nullptr, 7168, false, 0, 0, -1),
+            kSerializedFileOpenInvalid);
+        missing->Release();
+    }
+    DestroyAsyncReadManager();
+    DestroyFileSystem();
+    FileSystem::SetCurrentDirectory("");
 }
