@@ -1,5 +1,6 @@
 #pragma once
-// How the math value types take part in Transfer bodies: Vector3f as "Vector3f" (x, y, z),
+// How the math value types take part in Transfer bodies: Vector2f as "Vector2f" (x, y), Vector3f
+// as "Vector3f" (x, y, z),
 // Quaternionf as "Quaternionf" (x, y, z, w) and ColorRGBAf as "ColorRGBA" (r, g, b, a), each field
 // a "float". Include this header (not the type's own) wherever such a value is serialized.
 
@@ -7,8 +8,22 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+
+template <>
+struct SerializeTraits<Vector2f>
+{
+    static constexpr bool kIsBasicType = false;
+    static const char* GetTypeString() { return "Vector2f"; }
+    template <class TransferFunction>
+    static void Transfer(Vector2f& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+    }
+};
 
 template <>
 struct SerializeTraits<Vector3f>
