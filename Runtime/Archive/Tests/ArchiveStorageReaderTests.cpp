@@ -341,8 +341,9 @@ TEST_F(ArchiveStorageReaderTest, MutatedArchivesNeverCrash)
         state = state * 1664525u + 1013904223u;
         return state >> 8;
     };
+    LogCapture log;
     std::vector<char> buffer(4096);
-    for (int round = 0; round < 500; ++round)
+    for (int round = 0; round < 1000; ++round)
     {
         std::string bytes = original;
         const int edits = 1 + next() % 4;
@@ -369,6 +370,8 @@ TEST_F(ArchiveStorageReaderTest, MutatedArchivesNeverCrash)
         }
         reader->Close();
     }
+    // Refusals were reported, not just returned.
+    EXPECT_TRUE(HasMessage(log, "Unable to read header from archive file"));
 }
 
 TEST_F(ArchiveStorageReaderTest, OpenCountsFailuresAndClosesOnce)
