@@ -8,9 +8,6 @@
 //                                                M mutations (default 10000) of the files, or of
 //                                                the built-in seed archives when none are given
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,28 +15,16 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Archive/Tests/ArchiveMutation.h"
 #include "Runtime/Archive/Tests/ArchiveSectionsParse.h"
-#include "Runtime/Logging/LogOutput.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/VirtualFileSystem/Streams/MemoryFileEntry.h"
+#include "Tools/Fuzz/FuzzDriver.h"
 
 namespace
 {
-bool ReadWholeFile(const char* path, std::string& bytes)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return false;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.append(buffer, got);
-    std::fclose(file);
-    return true;
-}
-
 // Parses one input; false when the outcome breaks the readers' contract.
-bool ParseOne(std::string bytes)
+bool ParseOne(const std::string& input)
 {
+    std::string bytes = input;
     FileEntry entry = MakeMemoryFileEntry(kMemFile, kFileRead, bytes.data(), bytes.size(), false);
     FileAccessor file;
     if (!file.Open(entry, kFileRead, 0))
@@ -51,82 +36,21 @@ bool ParseOne(std::string bytes)
     return status >= -1 && status <= 1 && info.blocks.size() <= bytes.size() / 10 + 1 &&
            directory.size() <= bytes.size() / 9 + 1;
 }
+
+// One to four mutations per round.
+void MutateSome(std::string& bytes, std::mt19937& random)
+{
+    const int mutations = 1 + static_cast<int>(random() % 4);
+    for (int m = 0; m < mutations; ++m)
+        archivetest::Mutate(bytes, random);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     SetMainThreadIdentity(GetCurrentThreadIdentity());
     GetMemoryManager().InitializeMainThreadAllocators();
-
-    bool mutate = false;
-    unsigned long seed = 0;
-    long rounds = 10000;
-    std::vector<std::string> inputs;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
-        {
-            mutate = true;
-            seed = std::strtoul(argv[++i], nullptr, 10);
-        }
-        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
-            rounds = std::strtol(argv[++i], nullptr, 10);
-        else
-        {
-            std::string bytes;
-            if (!ReadWholeFile(argv[i], bytes))
-            {
-                std::fprintf(stderr, "cannot read %s\n", argv[i]);
-                return 2;
-            }
-            inputs.push_back(bytes);
-        }
-    }
-    if (!mutate && inputs.empty())
-    {
-        std::fprintf(stderr, "usage: %s FILE... | --seed N [--rounds M] [FILE...]\n", argv[0]);
-        return 2;
-    }
-
-    // Refusals are reported through the log; keep them off the console.
-    FILE* quiet = std::fopen("/dev/null", "w");
-    if (quiet != nullptr)
-        SetLogOutputStream(quiet);
-
-    int failures = 0;
-    if (!mutate)
-    {
-        for (size_t i = 0; i < inputs.size(); ++i)
-        {
-            if (!ParseOne(inputs[i]))
-            {
-                std::fprintf(stderr, "input %zu broke the section readers\n", i);
-                ++failures;
-            }
-        }
-    }
-    else
-    {
-        const std::vector<std::string> seeds = inputs.empty() ? archivetest::SeedArchives() : inputs;
-        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-        for (long round = 0; round < rounds; ++round)
-        {
-            std::string bytes = seeds[static_cast<size_t>(round) % seeds.size()];
-            const int mutations = 1 + static_cast<int>(random() % 4);
-            for (int m = 0; m < mutations; ++m)
-                archivetest::Mutate(bytes, random);
-            if (!ParseOne(bytes))
-            {
-                std::fprintf(stderr, "round %ld (seed %lu) broke the section readers\n", round, seed);
-                ++failures;
-            }
-        }
-    }
-    if (quiet != nullptr)
-    {
-        SetLogOutputStream(nullptr);
-        std::fclose(quiet);
-    }
-    std::printf("%d failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    const FuzzTarget<std::string> target = {"the section readers", &archivetest::SeedArchives, &MutateSome,
+                                            &ParseOne};
+    return RunFuzzDriver(argc, argv, target);
 }
