@@ -69,6 +69,16 @@ ArchiveFileSystemHandler::~ArchiveFileSystemHandler()
     m_NodeTable.clear();
 }
 
+bool ArchiveFileSystemHandler::MountMemoryArchive(const void* data, size_t size, bool takeOwnership)
+{
+    return m_MemoryArchives.Mount(data, size, takeOwnership);
+}
+
+bool ArchiveFileSystemHandler::UnmountMemoryArchive(const void* data)
+{
+    return m_MemoryArchives.Unmount(data);
+}
+
 bool ArchiveFileSystemHandler::MatchesPrefix(const char* path, const core::string& prefix) const
 {
     const size_t length = prefix.size();

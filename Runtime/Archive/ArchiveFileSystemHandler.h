@@ -22,6 +22,7 @@
 #include <map>
 
 #include "Runtime/Archive/ArchivePathTable.h"
+#include "Runtime/Archive/MemoryArchiveTable.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Core/Containers/String.h"
@@ -60,6 +61,11 @@ public:
     // Stops serving one listing of the reader; the reader itself is not touched. Always true.
     bool RemoveArchive(ArchiveStorageReader* reader);
     bool HasArchives();
+    // Serves the archive held in data[0..size) under its plain node paths; see MemoryArchiveTable
+    // for ownership. False when it is not a readable archive or the address is mounted already.
+    bool MountMemoryArchive(const void* data, size_t size, bool takeOwnership);
+    // False when the address is not mounted.
+    bool UnmountMemoryArchive(const void* data);
 
     const core::string& GetPrefix() const { return m_Prefix; }
 
@@ -145,4 +151,6 @@ private:
     ArchivePathTable<ArchiveStorageReader*> m_ArchiveTable;
     Mutex m_Lock;
     NodeTable m_NodeTable;
+    // Declared last so it is destroyed first, while the tables its readers leave still exist.
+    MemoryArchiveTable m_MemoryArchives{*this};
 };

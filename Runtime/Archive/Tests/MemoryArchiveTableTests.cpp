@@ -151,3 +151,26 @@ TEST_F(MemoryArchiveTableTest, UnmountAllLeavesTheHandlerEmpty)
     EXPECT_FALSE(MemoryFileExists(0));
     EXPECT_FALSE(MemoryFileExists(1));
 }
+
+TEST(ArchiveHandlerMemoryArchives, HandlerServesAndOnDestructionReleasesItsMemoryArchives)
+{
+    const std::string a = MakePayload(2000, 3);
+    const std::string bytes = BuildArchive(a, "tail");
+    // Owned by the handler's table once mounted, and freed with it.
+    void* owned = MOXEL_MALLOC(kMemFile, bytes.size());
+    std::memcpy(owned, bytes.data(), bytes.size());
+    {
+        ArchiveFileSystemHandler handler("archive:/");
+        ASSERT_TRUE(handler.MountMemoryArchive(owned, bytes.size(), true));
+        EXPECT_FALSE(handler.MountMemoryArchive(owned, bytes.size(), true));
+        FileEntry entry;
+        entry.Init("a/b", &handler);
+        EXPECT_TRUE(handler.Exists(entry));
+        const std::string borrowedBytes = BuildArchive("x", "y");
+        ASSERT_TRUE(handler.MountMemoryArchive(borrowedBytes.data(), borrowedBytes.size(), false));
+        EXPECT_TRUE(handler.UnmountMemoryArchive(borrowedBytes.data()));
+        EXPECT_FALSE(handler.UnmountMemoryArchive(borrowedBytes.data()));
+        // The owned archive is still mounted when the handler goes: the sanitizer builds report
+        // a leak or a use after free if the table does not release it first.
+    }
+}
