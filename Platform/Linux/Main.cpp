@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Archive/PlayerDataArchive.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace
 {
@@ -137,6 +140,21 @@ void SetUpLogOutput()
         RedirectLogOutput(GetCommandLineOptionValue("logfile").c_str());
 }
 
+// The application folder the file system reports is the executable's own path, from which the
+// data folder ("<name>_Data" or "Data" beside it) is found.
+void StoreApplicationPath()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof(path) - 1)
+    {
+        ErrorString("Could not read the player's executable path from /proc/self/exe");
+        return;
+    }
+    path[length] = '\0';
+    FileSystem::SetApplicationFolder(path);
+}
+
 // The start-up options: the data folder's "boot.config" merged with the command line. A game
 // shipped without the file still gets its command-line options.
 void LoadBootConfig(int argc, char** argv)
@@ -151,6 +169,7 @@ int main(int argc, char** argv)
 {
     ParseCommandLine(argc, argv);
     InitializeRuntime();
+    StoreApplicationPath();
     SetUpLogOutput();
     LoadBootConfig(argc, argv);
     if (!InitializeEngineNoGraphics())
@@ -158,6 +177,11 @@ int main(int argc, char** argv)
         CleanupRuntime();
         return 1;
     }
+    // A game shipped as one data archive is read from it before the disk; relative paths are the
+    // data folder's.
+    const core::string dataFolder = GetDataFolder();
+    FileSystem::SetCurrentDirectory(dataFolder.c_str());
+    LoadPlayerDataArchive(dataFolder, AppendPathName(dataFolder, "data.moxel3d"));
     // No graphics device is created yet; the engine goes on as if the null device stood there.
     InitializeEngineGraphics();
     LogPrintf("Object model ready: %u object classes numbered\n", TypeOf<Object>()->descendantCount);

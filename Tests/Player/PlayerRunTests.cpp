@@ -58,6 +58,8 @@ TEST(PlayerRun, RunsTheRuntimeExerciseAndExitsCleanly)
     // Object and the 86 engine classes, numbered at engine start; no class reported an error.
     EXPECT_TRUE(Contains(run.output, "Object model ready: 87 object classes numbered\n")) << run.output;
     EXPECT_FALSE(Contains(run.output, "rror")) << run.output;
+    // No data archive is shipped beside the test build: the disk serves the data folder.
+    EXPECT_TRUE(Contains(run.output, "Player data archive not found at `")) << run.output;
 }
 
 std::string ReadFile(const std::string& path)
