@@ -15,6 +15,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 
 class UnusedAssetCollectionState;
+class LoadedObjectAwakeQueue;
 
 // One entry of a game object's component list.
 struct ComponentPair
@@ -140,6 +141,23 @@ class GameObject : public EditorExtension
     // Marks the game object as being destroyed and tells every component in list order.
     void WillDestroyGameObject();
 
+    // Activation (GameObjectActivation.cpp). Activate refuses a game object being destroyed with an
+    // error; SetActive(true) is Activate, SetActive(false) is Deactivate(0). Deactivate's operation
+    // is what the components hear: 0 made inactive, 2 the game object is being destroyed.
+    void Activate();
+    void Deactivate(int operation);
+    void SetActive(bool active);
+    // Sets the own flag on every descendant and on this game object; no pass runs.
+    void SetIsActiveInSubtree(bool active);
+    void SetActiveRecursively(bool active);
+    // The activation pass over the subtree, then the queued components woken with mode 8.
+    void ActivateAwakeRecursively(int operation = 0);
+    // The pass alone: children first, then this game object's components, which are queued when it
+    // became active and told Deactivate(operation) at once when it became inactive.
+    void ActivateAwakeRecursivelyInternal(int operation, LoadedObjectAwakeQueue& queue);
+    // After a new parent: the subtree follows the parent's state, unless it was never computed.
+    void TransformParentHasChanged();
+
     // Links into the tagged or untagged list at its newest end (unlinked first); nothing without
     // the lists. Unlink takes it out of any list.
     void LinkIntoActiveList();
@@ -148,6 +166,26 @@ class GameObject : public EditorExtension
 
     // Every component of the list, to the collection of unreferenced assets.
     void ReportComponentsReachable(UnusedAssetCollectionState& state) const;
+
+    // Serialization (GameObjectTransfer.cpp): "m_Component" (left out of object copies), "m_Layer",
+    // "m_Name", "m_Tag", "m_IsActive"; layout version 5. Readers only fill fields: components are
+    // neither attached nor woken, and null entries stay in the list.
+    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
+    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
+    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
+    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
+    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
+    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+    void TransferStreamWrite(StreamWriteTransfer& transfer);
+    void TransferStreamRead(StreamReadTransfer& transfer);
+    void TransferRemap(PPtrRemapTransfer& transfer);
+    void TransferTypeTree(TypeTreeBuilder& transfer);
+    void TransferSwappedRead(SwappedStreamReadTransfer& transfer);
+    void TransferSafeRead(SafeReadTransfer& transfer);
+    void TransferComponentsStreamRead(StreamReadTransfer& transfer);
+    void TransferComponentsTypeTree(TypeTreeBuilder& transfer);
+    void TransferComponentsSafeRead(SafeReadTransfer& transfer);
+    void SafeReadComponentPairArray(SafeReadTransfer& transfer);
 
     // Queries over this game object and its descendants, depth first, parent before children,
     // each game object's components in list order; results are appended. The first takes only
@@ -164,6 +202,11 @@ private:
 
     void UpdateSupportedMessages();
     Component* GetTransformComponent() const;
+    // The stream readers' shared body (both byte orders).
+    template <class Reader>
+    void TransferFieldsStreamRead(Reader& transfer);
+    template <class Reader>
+    void TransferComponentsStreamReadAny(Reader& transfer);
     enum CollectMode
     {
         kCollectActiveDerived,
