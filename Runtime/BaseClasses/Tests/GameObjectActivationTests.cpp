@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Tests/GameObjectTestFixture.h"
+#include "Runtime/BaseClasses/Tests/TransformTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/LoadedObjectAwakeQueue.h"
 
@@ -377,3 +378,56 @@ TEST_F(GameObjectActivationTest, ThePassAloneFillsTheCallersQueueAndWakesNothing
 }
 } // namespace
 } // namespace gotest
+
+namespace transformtest
+{
+namespace
+{
+// With the active-object lists, which the game object class's start-up would make.
+class GameObjectActivationThroughTransformsTest : public TransformTest
+{
+protected:
+    void SetUp() override
+    {
+        TransformTest::SetUp();
+        ASSERT_TRUE(CreateActiveGameObjectLists());
+    }
+    void TearDown() override
+    {
+        TransformTest::TearDown();
+        DestroyActiveGameObjectLists();
+    }
+};
+
+TEST_F(GameObjectActivationThroughTransformsTest, ThePassWalksTheEngineTransformTree)
+{
+    Transform* root = MakeNode("root");
+    Transform* child = MakeNode("child", root);
+    Transform* grandChild = MakeNode("grandChild", child);
+    GameObject& rootGo = root->GetGameObject();
+    GameObject& childGo = child->GetGameObject();
+    GameObject& grandChildGo = grandChild->GetGameObject();
+
+    // Own flags set below an inactive root: nothing becomes active.
+    grandChildGo.SetActive(true);
+    childGo.SetActive(true);
+    EXPECT_TRUE(childGo.IsActive());
+    EXPECT_FALSE(childGo.IsActiveInHierarchy());
+    EXPECT_FALSE(grandChildGo.IsInActiveList());
+
+    rootGo.SetActive(true);
+    for (GameObject* go : {&rootGo, &childGo, &grandChildGo})
+    {
+        EXPECT_TRUE(go->IsActiveInHierarchy()) << go->GetName();
+        EXPECT_TRUE(go->IsInActiveList()) << go->GetName();
+    }
+
+    childGo.SetActive(false);
+    EXPECT_TRUE(rootGo.IsInActiveList());
+    EXPECT_FALSE(childGo.IsInActiveList());
+    EXPECT_FALSE(grandChildGo.IsActiveInHierarchy());
+    EXPECT_FALSE(grandChildGo.IsInActiveList());
+    EXPECT_TRUE(grandChildGo.IsActive());
+}
+} // namespace
+} // namespace transformtest
