@@ -169,8 +169,18 @@ TEST_F(MessageHandlerTest, InitializeNumbersTheRegisteredMessages)
 {
     const MessageIdentifierList* list = GetMessageIdentifierList();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(GetMaskedMessageCount(), 1);
-    EXPECT_EQ(s_OnTransformChanged.messageID, 0);
+    // The engine's own messages linked into this executable are numbered with the tests' ones:
+    // every mask-tracked message comes before all others.
+    int tracked = 0;
+    for (size_t i = 0; i < list->size(); ++i)
+        if (((*list)[i]->options & MessageIdentifier::kTrackedInMessageMask) != 0)
+        {
+            EXPECT_LT((*list)[i]->messageID, GetMaskedMessageCount()) << (*list)[i]->messageName;
+            ++tracked;
+        }
+    EXPECT_GE(tracked, 1);
+    EXPECT_EQ(GetMaskedMessageCount(), tracked);
+    EXPECT_LT(s_OnTransformChanged.messageID, tracked);
     for (size_t i = 0; i < list->size(); ++i)
         EXPECT_EQ(GetMessageIdentifier(static_cast<std::int32_t>(i))->messageID,
                   static_cast<std::int32_t>(i));
