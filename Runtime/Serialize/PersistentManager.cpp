@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/PersistentObjectBridge.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferConverters.h"
 #include "Runtime/SerializeIO/ResourceImage.h"
@@ -69,6 +70,7 @@ PersistentObjectManager::~PersistentObjectManager()
 
 void PersistentObjectManager::DestroyStreams()
 {
+    FreeActivations();
     Mutex::AutoLock lock(m_StreamMutex);
     for (StreamSlot& slot : m_Streams)
     {
@@ -620,8 +622,32 @@ public:
     }
 };
 
+// The object model's loading of positive IDs, forwarded to the manager.
+class ManagerObjectBridge : public PersistentObjectBridge
+{
+public:
+    Object* LoadObject(InstanceID id) override { return GetPersistentObjectManager()->LoadObject(id); }
+    Object* FindObjectForLoadingThread(InstanceID id) override
+    {
+        return GetPersistentObjectManager()->InstanceIDToObjectThreaded(id);
+    }
+    Object* FindObjectBeingLoaded(InstanceID id) override
+    {
+        return GetPersistentObjectManager()->FindCompletedActivationObject(id);
+    }
+    bool IsObjectAvailableOnDisk(InstanceID id) override
+    {
+        return GetPersistentObjectManager()->IsObjectAvailableOnDisk(id);
+    }
+    void MakeObjectUnpersistent(InstanceID id, int mode) override
+    {
+        GetPersistentObjectManager()->MakeObjectUnpersistent(id, mode == 1);
+    }
+};
+
 PersistentObjectManager* s_Manager = nullptr;
 ManagerFileReferenceConverter s_Converter;
+ManagerObjectBridge s_Bridge;
 } // namespace
 
 void CreatePersistentObjectManager()
@@ -632,6 +658,7 @@ void CreatePersistentObjectManager()
     if (s_Manager == nullptr)
         return;
     SetFileReferenceConverter(&s_Converter);
+    SetPersistentObjectBridge(&s_Bridge);
     RegisterTypeConverters();
 }
 
@@ -641,6 +668,8 @@ void DestroyPersistentObjectManager()
         return;
     if (GetFileReferenceConverter() == &s_Converter)
         SetFileReferenceConverter(nullptr);
+    if (GetPersistentObjectBridge() == &s_Bridge)
+        SetPersistentObjectBridge(nullptr);
     MOXEL_DELETE(s_Manager, kMemManager);
     s_Manager = nullptr;
 }

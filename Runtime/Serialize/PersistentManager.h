@@ -28,6 +28,8 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
 
+class Object;
+
 struct StreamSlot
 {
     SerializedFile* stream = nullptr; // counted reference; null while not open
@@ -36,6 +38,16 @@ struct StreamSlot
     std::int32_t openResult = kSerializedFileOpenSuccess; // of the last open attempt
 
     bool IsDestroyed(std::int64_t localIdentifier) const;
+};
+
+// An object produced for a load and not yet in the instance-ID map. A placeholder (readRequested
+// false) was produced only so a reference to it could be handed out on the loading thread.
+struct ActivationRecord
+{
+    InstanceID instanceID = 0;
+    Object* object = nullptr;
+    bool completed = false; // read, and its threaded awake step ran
+    bool readRequested = false;
 };
 
 // Directions of SetActiveFile and ClearActiveFile.
@@ -116,6 +128,39 @@ public:
     // the stream lock. Unknown IDs and closed files note nothing.
     void RecordDestroyedObject(InstanceID id);
 
+    // Loading objects. Objects are produced unregistered, read with the active read file set, given
+    // their threaded awake step, and registered and woken (mode 3) only at integration. A load
+    // asked for while an object is being read (a dereference from a Transfer body) is refused.
+    // Lock order: stream lock, activation lock, instance-ID lock.
+    //
+    // The object registered and woken; null for IDs of no file, missing files and objects, destroyed
+    // objects and failed production.
+    Object* LoadObject(InstanceID id);
+    // Reads without integrating: the object stays in the activation map.
+    Object* ReadPersistentObject(InstanceID id);
+    // For the loading thread: the registered object, one of the activation map, or a placeholder
+    // produced now that the load in progress reads before it integrates.
+    Object* InstanceIDToObjectThreaded(InstanceID id);
+    Object* FindActivationObject(InstanceID id);
+    Object* FindCompletedActivationObject(InstanceID id);
+    // Entered with the activation lock held, which it releases: a completed object registered and
+    // woken, else null.
+    Object* IntegrateThreadedObject(InstanceID id);
+    void IntegrateAllThreadedObjects();
+    // Reads the placeholders (and those their reads produce), then integrates everything.
+    void IntegratePendingActivations();
+    void LoadRemainingActivations();
+    bool HasPendingActivations();
+    // The caller holds the stream lock. The file of an object that is in it and not destroyed.
+    SerializedFile* GetFileIfObjectAvailable(int index, std::int64_t localIdentifier);
+    bool IsObjectAvailableOnDisk(InstanceID id);
+    // Forgets the ID's place on disk (noting it destroyed when asked) and clears a live object's
+    // persistent bit; a live object that is not persistent is left alone.
+    void MakeObjectUnpersistent(InstanceID id, bool recordAsDestroyed);
+    // Reads a live file object again from its file and wakes it; false (reported) for an object of
+    // no file or one no longer on disk.
+    bool ReloadFromDisk(Object& object);
+
 protected:
     // Appends one empty stream slot and file-ID tables for a newly registered path.
     bool AddStreamSlot();
@@ -138,6 +183,14 @@ private:
     bool IsExternalPathAllowed(const core::string& path);
     RemapTable::iterator FindRemap(const core::string& key);
     void CloseSlot(int index);
+    ActivationRecord* GetOrProduceActivation(SerializedFile& file, int index, std::int64_t localIdentifier,
+                                             InstanceID id, bool readRequested);
+    Object* ProduceObjectFromFile(SerializedFile& file, std::int64_t localIdentifier, InstanceID id);
+    void FreeActivations();
+
+    using ActivationMap =
+        std::map<InstanceID, ActivationRecord, std::less<InstanceID>,
+                 stl_allocator<std::pair<const InstanceID, ActivationRecord>, kMemSerialization>>;
 
     MemLabelIdentifier m_MemLabel;
     dynamic_array<StreamSlot> m_Streams;
@@ -148,7 +201,9 @@ private:
     std::int32_t m_ActiveReadFile = -1;
     std::int32_t m_ActiveWriteFile = -1;
     NameSet m_ExternalStreamNames;
+    ActivationMap m_Activations;
     Mutex m_StreamMutex;
+    Mutex m_ActivationMutex;
     Mutex m_ExternalNamesMutex;
 };
 
@@ -175,8 +230,9 @@ private:
 };
 
 // The process-wide manager. Creation makes it the global instance, installs its file-reference
-// conversions for the object model and registers the safe-read type converters; destruction
-// uninstalls the conversions and frees the manager. Main thread, during start-up and shutdown.
+// conversions and its object loading for the object model (FileReferenceConverter,
+// PersistentObjectBridge) and registers the safe-read type converters; destruction uninstalls
+// both and frees the manager. Main thread, during start-up and shutdown.
 void CreatePersistentObjectManager();
 void DestroyPersistentObjectManager();
 PersistentObjectManager* GetPersistentObjectManager();

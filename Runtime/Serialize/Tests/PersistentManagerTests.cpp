@@ -1,89 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
-#include "Runtime/SerializeIO/AsyncReadManager.h"
+#include "Runtime/Serialize/Tests/PersistentManagerTestFixture.h"
 #include "Runtime/SerializeIO/ResourceImage.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
 
 using namespace serializedtest;
 
 namespace
 {
-core::string Str(const std::string& text)
-{
-    return core::string(text.c_str());
-}
-
-FileDescription FileWithExternals(const std::vector<std::string>& paths)
-{
-    FileDescription file = AssetFile(17, false);
-    for (const std::string& path : paths)
-    {
-        ExternalRecord external;
-        external.path = path;
-        file.externals.push_back(external);
-    }
-    return file;
-}
-
 std::string ImageText(const ResourceImage* image)
 {
     return image == nullptr ? "<none>"
                             : std::string(reinterpret_cast<const char*>(image->m_Data), image->m_DataSize);
 }
 } // namespace
-
-class PersistentManagerTest : public SerializedFileTest
-{
-protected:
-    void SetUp() override
-    {
-        SerializedFileTest::SetUp();
-        ASSERT_TRUE(m_Folder.IsValid());
-        ASSERT_NE(CreateFileSystem(MOXEL_NEW(LocalFileSystemPosix, kMemFile), nullptr), nullptr);
-        FileSystem::SetCurrentDirectory(m_Folder.Path().c_str());
-        CreateAsyncReadManager();
-        CreatePersistentObjectManager();
-        m_Manager = GetPersistentObjectManager();
-        ASSERT_NE(m_Manager, nullptr);
-    }
-
-    void TearDown() override
-    {
-        DestroyPersistentObjectManager();
-        DestroyAsyncReadManager();
-        DestroyFileSystem();
-        FileSystem::SetCurrentDirectory("");
-        SerializedFileTest::TearDown();
-    }
-
-    void WriteBytes(const std::string& relative, const Bytes& bytes)
-    {
-        FILE* out = std::fopen((m_Folder / relative).c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-        std::fclose(out);
-    }
-    void WriteFile(const std::string& relative, const FileDescription& file = AssetFile(17, false))
-    {
-        WriteBytes(relative, WriteSerializedFile(file));
-    }
-    int Index(const std::string& path, bool create = true)
-    {
-        return m_Manager->PathNameToIndex(Str(path), create);
-    }
-
-    ScratchFolder m_Folder;
-    PersistentObjectManager* m_Manager = nullptr;
-};
 
 TEST_F(PersistentManagerTest, PathsShareAnIndexWhateverTheirLetterCase)
 {
