@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/TransformAccess.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Math/EulerAngles.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -164,6 +165,16 @@ class Transform : public Component
     void SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation);
     // Moves the transform so that localPoint lands on worldTarget.
     void MoveLocalPointTo(const Vector3f& worldTarget, const Vector3f& localPoint);
+    // Turns the world rotation by angle radians about a world axis; the position stays. An axis of
+    // squared length up to 1e-30 turns nothing.
+    void RotateAround(const Vector3f& axis, float angle);
+    // Turns the local rotation by angle radians about axis (applied after it); axes of squared
+    // length up to 1e-5 are ignored.
+    void RotateAroundLocal(const Vector3f& axis, float angle);
+    // Local rotation from or to Euler angles in degrees (TransformEuler.cpp); angles are not
+    // wrapped into 0..360.
+    void SetLocalEulerAngles(const Vector3f& degrees, RotationOrder order);
+    Vector3f GetLocalEulerAngles(RotationOrder order) const;
 
 private:
     friend class TransformTestAccess;

@@ -103,6 +103,76 @@ inline void RotationColumns(const Quaternionf& q, Vector3f columns[3])
     columns[2] = Vector3f(xz + wy, yz - wx, 1.0f - (xx + yy));
 }
 
+// Reciprocal square root: the estimate scaled by 0.9999998 and capped at the largest float, then
+// one Newton step with 3.0000002. 0 gives infinity.
+inline float RefinedReciprocalSqrt(float value)
+{
+    float estimate = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(value))) * 0.9999998f;
+    if (!(estimate <= 3.4028235e38f))
+        estimate = 3.4028235e38f;
+    return 0.5f * estimate * (3.0000002f - value * estimate * estimate);
+}
+
+// The reciprocal estimate refined by two Newton steps; the raw estimate when refining gives NaN.
+inline float RefinedReciprocal(float value)
+{
+    const float estimate = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(value)));
+    float refined = estimate * (2.0000005f - value * estimate);
+    refined = refined * (2.0f - value * refined);
+    return std::isnan(refined) ? estimate : refined;
+}
+
+// sin(2 pi t) for t in [-0.25, 0.25].
+inline float SinTurnsPolynomial(float t)
+{
+    const float t2 = t * t;
+    return t * (6.283185f + t2 * (-41.34166f + t2 * (81.60182f + t2 * (-76.56862f + t2 * 39.657032f))));
+}
+
+// Sine and cosine of an angle given in turns, reduced by rounding to nearest (ties to even).
+inline void SinCosTurns(float turns, float& sine, float& cosine)
+{
+    const float shifted = turns - 0.25f;
+    sine = SinTurnsPolynomial(0.25f - std::fabs(shifted - std::nearbyint(shifted)));
+    cosine = SinTurnsPolynomial(0.25f - std::fabs(turns - std::nearbyint(turns)));
+}
+
+inline float AtanPolynomial(float t)
+{
+    const float t2 = t * t;
+    return t *
+           (0.99999946f +
+            t2 * (-0.3332646f +
+                  t2 * (0.19881524f + t2 * (-0.13487266f +
+                                            t2 * (0.08387136f + t2 * (-0.037013143f + t2 * 0.007862508f))))));
+}
+
+// atan for t >= 0.
+inline float AtanPositive(float t)
+{
+    if (t <= 1.0f)
+        return AtanPolynomial(t);
+    return 1.5707964f - AtanPolynomial(RefinedReciprocal(t));
+}
+
+inline float Atan(float t)
+{
+    return std::copysign(AtanPositive(std::fabs(t)), t);
+}
+
+// sign(y) (x < 0 ? pi - A : A) with A = atan(|y / x|); 0 when both are 0.
+inline float Atan2(float y, float x)
+{
+    const float a = (x == 0.0f && y == 0.0f) ? 0.0f : AtanPositive(std::fabs(y / x));
+    return std::copysign(x < 0.0f ? 3.1415927f - a : a, y);
+}
+
+// atan(s rsqrt(1 - s^2)): |s| = 1 gives +-pi/2.
+inline float Asin(float s)
+{
+    return Atan(s * RefinedReciprocalSqrt(1.0f - s * s));
+}
+
 // An affine transform: three columns and a translation.
 struct Affine
 {

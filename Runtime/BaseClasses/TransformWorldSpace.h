@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/EulerAngles.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -58,3 +59,9 @@ Matrix3x3f GetWorldScaleMatrix(const TransformHierarchy& hierarchy, std::uint32_
 bool SetWorldPositionRotationScale(TransformHierarchy& hierarchy, std::uint32_t index,
                                    const Vector3f& position, const Quaternionf& rotation,
                                    const Matrix3x3f& worldScale);
+
+// The Euler angles in radians that give q back (up to sign) when composed in the same order: the
+// middle axis's angle in [-pi/2, pi/2], the others in [-pi, pi]. At gimbal lock the last-applied
+// angle is 0 and the first takes the whole turn about the shared axis. An order outside the six is
+// reported and read as ZXY.
+Vector3f QuaternionToEuler(const Quaternionf& q, RotationOrder order);
