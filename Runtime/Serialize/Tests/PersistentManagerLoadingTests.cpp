@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectLookup.h"
@@ -15,7 +18,15 @@ namespace
 constexpr ClassID kRecordingAssetClassID = 9310;
 
 // What loaded objects went through, in order: "read <value>", "threaded <value>", "awake <value> <mode>".
+// Objects may be read on a loading thread while others wake on the main thread.
 std::vector<std::string> s_Events;
+std::mutex s_EventsMutex;
+
+void Record(const std::string& event)
+{
+    std::lock_guard<std::mutex> lock(s_EventsMutex);
+    s_Events.push_back(event);
+}
 
 // A dereference made from inside the read of the object with that value: {target ID, on the
 // loading thread}, and what it found.
@@ -43,16 +54,16 @@ class RecordingAsset : public SerializedTestAsset
         Super::VirtualTransferSafeRead(transfer);
         AfterRead();
     }
-    void AwakeFromLoadThreaded() override { s_Events.push_back("threaded " + std::to_string(m_Value)); }
+    void AwakeFromLoadThreaded() override { Record("threaded " + std::to_string(m_Value)); }
     void AwakeFromLoad(int mode) override
     {
-        s_Events.push_back("awake " + std::to_string(m_Value) + " " + std::to_string(mode));
+        Record("awake " + std::to_string(m_Value) + " " + std::to_string(mode));
     }
 
 private:
     void AfterRead()
     {
-        s_Events.push_back("read " + std::to_string(m_Value));
+        Record("read " + std::to_string(m_Value));
         const auto found = s_Dereferences.find(m_Value);
         if (found != s_Dereferences.end())
             found->second.found = InstanceIDToObject(found->second.target, found->second.onLoadingThread);
@@ -255,4 +266,39 @@ TEST_F(PersistentManagerLoadingTest, ReloadingReadsTheStoredStateAgain)
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Trying to reload asset from disk that is not stored on disk");
     EXPECT_EQ(log.Entries()[0].instanceID, runtime->GetInstanceID());
+}
+
+TEST_F(PersistentManagerLoadingTest, ObjectsCompletedByALoadingThreadIntegrateWithoutTheStreamLock)
+{
+    WriteFile("level.assets", RecordingFile({{1, 10}, {2, 11}, {3, 12}}));
+    const InstanceID ids[] = {IDOf("level.assets", 1), IDOf("level.assets", 2), IDOf("level.assets", 3)};
+    std::atomic<bool> integrated{false};
+    // The loading thread holds the stream lock for its whole load, as a threaded load does, and
+    // lets it go only after the main thread took every object: integration must not need it.
+    std::thread loader(
+        [&]
+        {
+            m_Manager->Lock();
+            for (InstanceID id : ids)
+                EXPECT_NE(m_Manager->ReadPersistentObject(id), nullptr);
+            while (!integrated.load())
+                std::this_thread::yield();
+            m_Manager->Unlock();
+        });
+    for (InstanceID id : ids)
+    {
+        while (m_Manager->FindCompletedActivationObject(id) == nullptr)
+            std::this_thread::yield();
+        RecordingAsset* asset = Load(id);
+        ASSERT_NE(asset, nullptr);
+        EXPECT_EQ(InstanceIDToObject(id, false), asset);
+    }
+    integrated.store(true);
+    loader.join();
+    std::vector<std::string> awakes;
+    for (const std::string& event : s_Events)
+        if (event.rfind("awake", 0) == 0)
+            awakes.push_back(event);
+    EXPECT_EQ(awakes, (std::vector<std::string>{"awake 10 3", "awake 11 3", "awake 12 3"}));
+    EXPECT_FALSE(m_Manager->HasPendingActivations());
 }
