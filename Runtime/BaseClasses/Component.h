@@ -49,6 +49,28 @@ class Component : public EditorExtension
     // Reports the owner's instance ID (0 while detached) to the collection of unreferenced assets.
     void ReportGameObjectReachable(UnusedAssetCollectionState& state) const;
 
+    // Serialization (ComponentTransfer.cpp): the owner as "m_GameObject", left out of object copies
+    // (kTransferCopyThroughMemory). Every derived component's body starts with these routines,
+    // reached from its Transfer template through the overloads below.
+    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
+    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
+    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
+    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
+    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
+    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+    void TransferStreamWrite(StreamWriteTransfer& transfer);
+    void TransferStreamRead(StreamReadTransfer& transfer);
+    void TransferRemap(PPtrRemapTransfer& transfer);
+    void TransferTypeTree(TypeTreeBuilder& transfer);
+    void TransferSwappedRead(SwappedStreamReadTransfer& transfer);
+    void TransferSafeRead(SafeReadTransfer& transfer);
+    void Transfer(StreamWriteTransfer& transfer) { TransferStreamWrite(transfer); }
+    void Transfer(StreamReadTransfer& transfer) { TransferStreamRead(transfer); }
+    void Transfer(PPtrRemapTransfer& transfer) { TransferRemap(transfer); }
+    void Transfer(TypeTreeBuilder& transfer) { TransferTypeTree(transfer); }
+    void Transfer(SwappedStreamReadTransfer& transfer) { TransferSwappedRead(transfer); }
+    void Transfer(SafeReadTransfer& transfer) { TransferSafeRead(transfer); }
+
 private:
     friend class GameObject;
     GameObject* m_GameObject = nullptr;

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -133,7 +134,7 @@ constexpr CoreClass kCoreClasses[] = {
     Bodiless("SpriteRenderer", 212, kRenderer, kConcrete, kSealed),
     Bodiless("Sprite", 213, kNamedObject),
     Bodiless("SubstanceArchive", 184, kNamedObject),
-    Bodiless("TagManager", 78, kGlobalGameManager, kConcrete, kSealed),
+    WithBody<TagManager>("TagManager", 78, kGlobalGameManager, kConcrete),
     WithBody<TimeManager>("TimeManager", 5, kGlobalGameManager, kConcrete),
     Bodiless("TextAsset", 49, kNamedObject),
     Bodiless("Texture", 27, kNamedObject, kAbstract),
