@@ -205,7 +205,7 @@ private:
     TransformSceneRootNode m_SceneRootNode;
     RuntimeScene* m_Scene;
     // Tells a tree walk that it took this transform already.
-    std::uint32_t m_WalkMark;
+    std::uint64_t m_WalkMark;
 };
 
 // The bit of the hasChanged system; 0 while it is not registered.

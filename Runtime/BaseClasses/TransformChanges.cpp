@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/TransformHierarchy.h"
 #include "Runtime/BaseClasses/TransformMath.h"
 #include "Runtime/BaseClasses/TransformMessages.h"
+#include "Runtime/Logging/LogAssert.h"
 
 using namespace transformmath;
 
@@ -122,16 +123,21 @@ void SendTransformChanged(TransformHierarchy& hierarchy, std::uint32_t index, in
     }
 
     ChangeRecordList records(interested);
+    bool recordedAll = true;
     node = static_cast<std::int32_t>(index);
     for (std::uint32_t i = 0; i < count; ++i, node = hierarchy.nextIndices[node])
     {
         if (hierarchy.GetTransformChangedInterest(static_cast<std::uint32_t>(node)))
         {
             Transform* transform = hierarchy.transforms[node];
-            records.Add(ChangeRecord{transform, transform->GetInstanceID(), flags | pending[node]});
+            recordedAll &=
+                records.Add(ChangeRecord{transform, transform->GetInstanceID(), flags | pending[node]});
         }
         pending[node] = 0;
     }
+    if (!recordedAll)
+        ErrorString(
+            "OnTransformChanged reaches only some of its receivers: their list could not be allocated");
 
     for (std::uint32_t i = 0; i < records.Count(); ++i)
     {

@@ -13,8 +13,8 @@
 
 namespace
 {
-// Each tree walk marks the transforms it took with a new value.
-std::uint32_t s_WalkStamp = 0;
+// Each tree walk marks the transforms it took with a new value; 64 bits never wrap.
+std::uint64_t s_WalkStamp = 0;
 
 struct WalkFrame
 {
@@ -60,7 +60,7 @@ bool Transform::CollectTree(Transform& root, dynamic_array<Transform*>* nodes,
                             dynamic_array<std::int32_t>* parents, std::uint32_t& count)
 {
     const bool report = nodes != nullptr;
-    const std::uint32_t stamp = ++s_WalkStamp;
+    const std::uint64_t stamp = ++s_WalkStamp;
     dynamic_array<WalkFrame> stack(kMemTempAlloc);
     std::uint32_t taken = 0;
     auto take = [&](Transform* transform, std::int32_t parent)

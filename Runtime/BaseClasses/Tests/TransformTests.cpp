@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "Runtime/BaseClasses/Tests/TransformTestFixture.h"
@@ -491,4 +492,24 @@ TEST_F(TransformTest, DeletingARootLeavesItsSceneListAndFreesTheBlock)
     EXPECT_EQ(nullptr, before.next);
     // The freed block is checked by the sanitizer builds; the dispatch no longer lists it.
     EXPECT_EQ(0u, Dispatch().GetQueueLength());
+}
+
+TEST_F(TransformTest, EveryReceiverOfALargeSubtreeIsReachedInChainOrder)
+{
+    // More receivers than the record list keeps on the stack.
+    Transform* root = MakeNode("root", nullptr, true);
+    std::vector<std::string> expected = {"root"};
+    for (int i = 0; i < 300; ++i)
+    {
+        char name[8];
+        std::snprintf(name, sizeof name, "c%d", i);
+        expected.push_back(name);
+        MakeNode(name, root, true);
+    }
+    root->EnsureTransformHierarchy();
+    Settle(*root);
+    root->SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_EQ(expected, Receivers());
+    EXPECT_EQ(0xb, FlagsOf("root"));
+    EXPECT_EQ(0x1b, FlagsOf("c299"));
 }
