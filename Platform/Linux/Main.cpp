@@ -9,7 +9,6 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Archive/PlayerDataArchive.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -172,16 +171,13 @@ int main(int argc, char** argv)
     StoreApplicationPath();
     SetUpLogOutput();
     LoadBootConfig(argc, argv);
-    if (!InitializeEngineNoGraphics())
+    const core::string dataFolder = GetDataFolder();
+    if (!PlayerInitEngineNoGraphics(dataFolder, dataFolder))
     {
+        CleanupEngine();
         CleanupRuntime();
         return 1;
     }
-    // A game shipped as one data archive is read from it before the disk; relative paths are the
-    // data folder's.
-    const core::string dataFolder = GetDataFolder();
-    FileSystem::SetCurrentDirectory(dataFolder.c_str());
-    LoadPlayerDataArchive(dataFolder, AppendPathName(dataFolder, "data.moxel3d"));
     // No graphics device is created yet; the engine goes on as if the null device stood there.
     InitializeEngineGraphics();
     LogPrintf("Object model ready: %u object classes numbered\n", TypeOf<Object>()->descendantCount);

@@ -1,15 +1,22 @@
 #include "Runtime/Player/EngineInitialization.h"
 
+#include "Runtime/Archive/PlayerDataArchive.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TextAsset.h"
-#include "Runtime/Serialize/TransferConverters.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
-bool InitializeEngineNoGraphics()
+namespace
+{
+// Classes registered and numbered, messages numbered, manager slots typed, class hooks run.
+bool InitializeEngine()
 {
     // The modules live above the object model, so their registration is handed in from here.
     SetModuleInitializationStep(&InitializeModulesOnce);
@@ -22,8 +29,36 @@ bool InitializeEngineNoGraphics()
     GetMessageHandler().Initialize(registry, TypeOf<Object>());
     InitializeManagerContextTypes();
     registry->InitializeAllClasses();
-    // Data stored under older scalar types is converted while it is read.
-    RegisterTypeConverters();
+    return true;
+}
+} // namespace
+
+void RegisterDefaultResourcePathRemaps(const core::string& dataFolderForRemaps)
+{
+    PersistentObjectManager* manager = GetPersistentObjectManager();
+    if (manager == nullptr)
+        return;
+    manager->SetPathRemap(
+        core::string("library/moxel default resources"),
+        AppendPathName(dataFolderForRemaps, core::string("Resources/moxel default resources")));
+    manager->SetPathRemap(core::string("resources/moxel_builtin_extra"),
+                          core::string("Resources/moxel_builtin_extra"));
+}
+
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& dataFolderForRemaps)
+{
+    // Relative paths, those of serialized files included, resolve inside the data folder.
+    FileSystem::SetCurrentDirectory(dataFolder);
+    // The persistent manager also registers the scalar type converters of the safe reader.
+    CreatePersistentObjectManager();
+    RegisterDefaultResourcePathRemaps(dataFolderForRemaps);
+    if (!InitializeEngine())
+    {
+        LogPrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    // A game shipped as one data archive is read from it before the disk.
+    LoadPlayerDataArchive(dataFolder, AppendPathName(dataFolder, core::string("data.moxel3d")));
     return true;
 }
 
@@ -37,4 +72,5 @@ void CleanupEngine()
 {
     GetTypeRegistry()->CleanupAllClasses();
     GetMessageHandler().Cleanup();
+    DestroyPersistentObjectManager();
 }

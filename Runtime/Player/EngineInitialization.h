@@ -1,12 +1,17 @@
 #pragma once
-// The object model's part of the player's start-up and shutdown, after InitializeRuntime has run
-// the run-time initialisers (type registry, instance-ID map, event pool, change dispatchers):
-// InitializeEngineNoGraphics registers and numbers every class, numbers the messages, types the
-// manager slots and runs the class initialise hooks; InitializeEngineGraphics runs, once a
+// The player's engine start-up and shutdown around InitializeRuntime/CleanupRuntime.
+// PlayerInitEngineNoGraphics enters the data folder, creates the persistent manager with its path
+// remaps, registers and numbers every class, numbers the messages, types the manager slots, runs
+// the class initialise hooks and installs the data archive; InitializeEngineGraphics runs, once a
 // graphics device exists, the post-initialise hooks and resolves the message handlers; and
-// CleanupEngine runs the class clean-up hooks before CleanupRuntime. Main thread only, once each.
+// CleanupEngine undoes both before CleanupRuntime. Main thread only, once each.
 
-// False, with the error reported, when the class tree cannot be numbered; the engine cannot run.
-bool InitializeEngineNoGraphics();
+#include "Runtime/Core/Containers/String.h"
+
+// File references to the built-in resources are read from the files under dataFolderForRemaps.
+void RegisterDefaultResourcePathRemaps(const core::string& dataFolderForRemaps);
+
+// False, with the reason printed, when the engine cannot run.
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& dataFolderForRemaps);
 void InitializeEngineGraphics();
 void CleanupEngine();
