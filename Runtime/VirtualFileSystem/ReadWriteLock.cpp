@@ -1,8 +1,13 @@
 #include "Runtime/VirtualFileSystem/ReadWriteLock.h"
 
+#include <cstdlib>
+
+#include "Runtime/Logging/LogAssert.h"
+
 namespace
 {
 constexpr std::uint64_t kCountMask = (std::uint64_t(1) << 21) - 1;
+constexpr std::uint64_t kWritersMask = (std::uint64_t(1) << 22) - 1;
 constexpr int kWaitingReadersShift = 21;
 constexpr int kWritersShift = 42;
 constexpr std::uint64_t kOneActiveReader = 1;
@@ -19,7 +24,17 @@ std::uint64_t WaitingReaders(std::uint64_t state)
 }
 std::uint64_t Writers(std::uint64_t state)
 {
-    return (state >> kWritersShift) & kCountMask;
+    return (state >> kWritersShift) & kWritersMask;
+}
+
+// A wait that failed (the semaphore reported why) leaves the caller without exclusion: going on
+// would let it change what the lock guards beside other holders, so the process stops instead.
+void WaitOrAbort(Semaphore& semaphore)
+{
+    if (semaphore.WaitForSignal())
+        return;
+    ErrorString("A reader-writer lock could not wait for its turn; stopping rather than running unguarded.");
+    abort();
 }
 } // namespace
 
@@ -32,9 +47,8 @@ void ReadWriteLock::ReadLock()
         next = Writers(old) > 0 ? old + kOneWaitingReader : old + kOneActiveReader;
     } while (!m_State.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
 
-    // A failed wait is reported by the semaphore; the lock goes on as if it had been signalled.
     if (Writers(old) > 0)
-        m_ReadersSemaphore.WaitForSignal();
+        WaitOrAbort(m_ReadersSemaphore);
 }
 
 void ReadWriteLock::ReadUnlock()
@@ -48,7 +62,7 @@ void ReadWriteLock::WriteLock()
 {
     const std::uint64_t old = m_State.fetch_add(kOneWriter, std::memory_order_acq_rel);
     if (ActiveReaders(old) > 0 || Writers(old) > 0)
-        m_WritersSemaphore.WaitForSignal();
+        WaitOrAbort(m_WritersSemaphore);
 }
 
 void ReadWriteLock::WriteUnlock()

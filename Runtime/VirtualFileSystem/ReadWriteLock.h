@@ -1,8 +1,11 @@
 #pragma once
-// The file system's reader-writer lock: many readers or one writer. Readers that arrive while a
+// The engine's reader-writer lock (the file system's mount list, the asset bundle registry and
+// other shared tables): many readers or one writer. Readers that arrive while a
 // writer is active or waiting queue behind it, and a writer's release lets every queued reader in
 // before the next writer. Uncontended lock and unlock are one compare-and-swap; the semaphores
-// are touched only when a writer is present. Not recursive: a holder must not lock it again.
+// are touched only when a writer is present. Not recursive: a holder must not lock it again, nor
+// turn a read lock into a write lock. A semaphore wait that fails (not merely interrupted) stops
+// the process: the lock cannot go on without exclusion.
 
 #include <atomic>
 #include <cstdint>
@@ -51,7 +54,7 @@ public:
     };
 
 private:
-    // Bits 0-20 active readers, 21-41 waiting readers, 42-62 writers.
+    // Bits 0-20 active readers, 21-41 waiting readers, 42-63 writers.
     std::atomic<std::uint64_t> m_State{0};
     Semaphore m_ReadersSemaphore;
     Semaphore m_WritersSemaphore;

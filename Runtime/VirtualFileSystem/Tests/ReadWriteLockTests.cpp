@@ -90,6 +90,81 @@ TEST(ReadWriteLockTest, WriterWaitsForReadersAndLaterReadersQueueBehindIt)
     EXPECT_EQ(lock.GetWriters(), 0u);
 }
 
+TEST(ReadWriteLockTest, SecondWriterWaitsForTheFirstToUnlock)
+{
+    ReadWriteLock lock;
+    std::atomic<bool> secondIn{false};
+    lock.WriteLock();
+    std::thread second(
+        [&]
+        {
+            lock.WriteLock();
+            secondIn = true;
+            lock.WriteUnlock();
+        });
+    WaitUntil([&] { return lock.GetWriters() == 2; });
+    EXPECT_FALSE(secondIn.load());
+    lock.WriteUnlock();
+    second.join();
+    EXPECT_TRUE(secondIn.load());
+    EXPECT_EQ(lock.GetWriters(), 0u);
+}
+
+TEST(ReadWriteLockTest, ReadersQueuedBehindAWriterAreReleasedTogetherBeforeTheNextWriter)
+{
+    ReadWriteLock lock;
+    std::atomic<int> writersIn{0};
+    std::atomic<int> releasedWriters{0};
+    std::atomic<int> readersIn{0};
+    std::atomic<bool> releaseReaders{false};
+    auto writer = [&]
+    {
+        lock.WriteLock();
+        const int order = writersIn.fetch_add(1);
+        WaitUntil([&] { return releasedWriters.load() > order; });
+        lock.WriteUnlock();
+    };
+    auto reader = [&]
+    {
+        lock.ReadLock();
+        readersIn.fetch_add(1);
+        WaitUntil([&] { return releaseReaders.load(); });
+        lock.ReadUnlock();
+    };
+
+    lock.ReadLock();
+    std::vector<std::thread> threads;
+    threads.emplace_back(writer);
+    WaitUntil([&] { return lock.GetWriters() == 1; });
+    threads.emplace_back(reader);
+    threads.emplace_back(reader);
+    WaitUntil([&] { return lock.GetWaitingReaders() == 2; });
+    threads.emplace_back(writer);
+    WaitUntil([&] { return lock.GetWriters() == 2; });
+
+    // The last reader out lets one writer in; the queued readers keep waiting.
+    lock.ReadUnlock();
+    WaitUntil([&] { return writersIn.load() == 1; });
+    EXPECT_EQ(readersIn.load(), 0);
+    EXPECT_EQ(lock.GetWaitingReaders(), 2u);
+
+    // Its release lets both queued readers in at once, ahead of the writer that waited longer.
+    releasedWriters = 1;
+    WaitUntil([&] { return readersIn.load() == 2 || writersIn.load() == 2; });
+    EXPECT_EQ(readersIn.load(), 2);
+    EXPECT_EQ(writersIn.load(), 1);
+    EXPECT_EQ(lock.GetActiveReaders(), 2u);
+    EXPECT_EQ(lock.GetWaitingReaders(), 0u);
+    EXPECT_EQ(lock.GetWriters(), 1u);
+
+    releaseReaders = true;
+    WaitUntil([&] { return writersIn.load() == 2; });
+    releasedWriters = 2;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(lock.GetActiveReaders() + lock.GetWaitingReaders() + lock.GetWriters(), 0u);
+}
+
 TEST(ReadWriteLockTest, WritersAreExclusiveUnderContention)
 {
     ReadWriteLock lock;
