@@ -513,3 +513,57 @@ TEST_F(TransformTest, EveryReceiverOfALargeSubtreeIsReachedInChainOrder)
     EXPECT_EQ(0xb, FlagsOf("root"));
     EXPECT_EQ(0x1b, FlagsOf("c299"));
 }
+
+namespace
+{
+std::vector<TransformAccess>& StorageChanges()
+{
+    static std::vector<TransformAccess> changes;
+    return changes;
+}
+
+void RecordStorageChange(const TransformAccess* transforms, std::uint32_t count)
+{
+    StorageChanges().insert(StorageChanges().end(), transforms, transforms + count);
+}
+} // namespace
+
+TEST_F(TransformTest, NewBlocksAreAnnouncedAndKeepChangesNotYetCollected)
+{
+    Transform* root = MakeNode("root");
+    Transform* a = MakeNode("a", root);
+    Transform* b = MakeNode("b", root);
+    root->EnsureTransformHierarchy();
+    TransformHierarchyChangeDispatch& structure = *GetTransformHierarchyChangeDispatch();
+    std::int32_t storage = structure.RegisterSystem(TransformHierarchyChangeDispatch::kHierarchyChangeStorage,
+                                                    &RecordStorageChange);
+    ASSERT_GE(storage, 0);
+    std::int32_t positions = Dispatch().RegisterSystem(TransformChangeDispatch::kInterestedInPosition);
+    structure.SetSystemInterested(root->GetTransformAccess().hierarchy, 2, storage, true);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        Dispatch().SetSystemInterested(root->GetTransformAccess().hierarchy, i, positions, true);
+    Settle(*root);
+    a->SetLocalPosition(Vector3f(1, 0, 0));
+
+    // Resizing and rebuilding both move every node into a new block; the interested node is
+    // announced with its new handle and the change of a waits for its system in the new block.
+    for (int rebuild = 0; rebuild < 2; ++rebuild)
+    {
+        StorageChanges().clear();
+        TransformHierarchy* before = root->GetTransformAccess().hierarchy;
+        if (rebuild == 0)
+            root->SetHierarchyCapacity(8);
+        else
+            ASSERT_TRUE(root->RebuildTransformHierarchy());
+        EXPECT_NE(before, root->GetTransformAccess().hierarchy) << rebuild;
+        ASSERT_EQ(1u, StorageChanges().size()) << rebuild;
+        EXPECT_EQ(b->GetTransformAccess(), StorageChanges()[0]) << rebuild;
+        EXPECT_EQ(1u, Dispatch().GetQueueLength()) << rebuild;
+    }
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    ASSERT_EQ(1u, Dispatch().GetChangedTransforms(positions, changed));
+    EXPECT_EQ(a->GetTransformAccess(), changed[0]);
+
+    structure.UnregisterSystem(&storage);
+    Dispatch().UnregisterSystem(&positions);
+}
