@@ -68,6 +68,13 @@ TEST_F(TransformTest, EnsureTransformHierarchyBuildsOneBlockForTheWholeTreeInDep
     // A second request keeps the block.
     b->EnsureTransformHierarchy();
     EXPECT_EQ(h, b->GetTransformAccess().hierarchy);
+
+    // Game objects find their neighbours through the transforms.
+    EXPECT_EQ(&a->GetGameObject(), a1->GetGameObject().GetParentGameObject());
+    EXPECT_EQ(nullptr, root->GetGameObject().GetParentGameObject());
+    dynamic_array<Component*> below(kMemTempAlloc);
+    a->GetGameObject().GetAllComponentsInChildren(TypeOf<Transform>(), below);
+    EXPECT_EQ((std::vector<Component*>{a, a1, a2}), std::vector<Component*>(below.begin(), below.end()));
 }
 
 TEST_F(TransformTest, BuildingLeavesOutChildrenThatAreMissingBelongElsewhereOrAreListedTwice)
