@@ -38,6 +38,14 @@ void SetModuleInitializationStep(ModuleInitializationStep* step)
     s_ModuleInitializationStep = step;
 }
 
+const TypeInfo* GetNonObjectType(ClassID classID)
+{
+    for (size_t i = 0; i < kNonObjectTypeCount; ++i)
+        if (kNonObjectTypes[i].classID == classID)
+            return &s_NonObjectTypeStorage[i];
+    return nullptr;
+}
+
 void RegisterNonObjectTypes()
 {
     TypeRegistry* registry = GetTypeRegistry();

@@ -73,6 +73,10 @@ inline Object* ProduceNoObject(MemLabelIdentifier, ObjectCreationMode)
 
 // The twelve plain value types that serialized data and messages name, ClassIDs from 100000.
 void RegisterNonObjectTypes();
+// The record of one of those types by ClassID (100000 "int" ... 100011 "void"), or null. The
+// record exists before main, so message identifiers registered by static constructors can name it
+// as their parameter type; it is filled in when RegisterNonObjectTypes runs.
+const TypeInfo* GetNonObjectType(ClassID classID);
 // The step that registers the engine's modules (their classes and callbacks) once the core
 // classes are in: InitializeModulesOnce, which lives above the object model and is installed by
 // the player. Null uninstalls; without a step RegisterAllClasses registers the core alone.

@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/TransformMessages.h"
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
+
 MessageIdentifier kOnTransformChanged;
 MessageIdentifier kOnBeforeTransformParentChanged;
 MessageIdentifier kOnTransformParentChanged;
@@ -11,10 +13,10 @@ struct RegisterTransformMessages
 {
     RegisterTransformMessages()
     {
-        // The int parameter names no type record: the plain value types' records cannot be reached
-        // from here, so handlers register this message without a declared parameter type.
+        // Carries the change flags as an int.
         RegisterMessageIdentifier(&kOnTransformChanged, "OnTransformChanged",
-                                  MessageIdentifier::kTrackedInMessageMask, nullptr, nullptr);
+                                  MessageIdentifier::kTrackedInMessageMask, GetNonObjectType(100000),
+                                  nullptr);
         RegisterMessageIdentifier(&kOnBeforeTransformParentChanged, "OnBeforeTransformParentChanged",
                                   MessageIdentifier::kSendToScripts, nullptr, nullptr);
         RegisterMessageIdentifier(&kOnTransformParentChanged, "OnTransformParentChanged",

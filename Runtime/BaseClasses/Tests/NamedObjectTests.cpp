@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/TransformMessages.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/MemoryBufferCache.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -125,7 +126,11 @@ TEST_F(ClassRegistrationTest, NonObjectTypesAndCoreClassesAreKnownByIDAndName)
         EXPECT_EQ(type->factory, nullptr);
         EXPECT_EQ(type->descendantCount, 1u);
         EXPECT_FALSE(type->IsDerivedFrom(object));
+        // The same record messages name as their parameter type.
+        EXPECT_EQ(GetNonObjectType(e.classID), type);
     }
+    EXPECT_EQ(GetNonObjectType(4), nullptr);
+    EXPECT_EQ(kOnTransformChanged.parameterType, FindTypeByClassID(100000));
 
     const TypeInfo* named = FindTypeByName("NamedObject");
     ASSERT_NE(named, nullptr);
