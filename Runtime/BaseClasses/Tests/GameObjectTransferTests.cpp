@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/FileReference.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PersistentObjectBridge.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestFixture.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -45,6 +46,22 @@ public:
     }
     std::vector<std::pair<InstanceID, InstanceID>> table;
     std::vector<std::pair<InstanceID, TransferMetaFlags>> asked;
+};
+
+// Answers loading-thread lookups from the instance-ID map and records them.
+class RecordingBridge : public PersistentObjectBridge
+{
+public:
+    Object* LoadObject(InstanceID) override { return nullptr; }
+    Object* FindObjectForLoadingThread(InstanceID id) override
+    {
+        loadingThreadLookups.push_back(id);
+        return InstanceIDToObject(id, false);
+    }
+    Object* FindObjectBeingLoaded(InstanceID) override { return nullptr; }
+    bool IsObjectAvailableOnDisk(InstanceID) override { return false; }
+    void MakeObjectUnpersistent(InstanceID, int) override {}
+    std::vector<InstanceID> loadingThreadLookups;
 };
 
 // The version-4 and version-3 layouts: components as {class ID, link} pairs.
@@ -99,6 +116,7 @@ protected:
             DeleteObject(component);
         DeleteGameObjectUnlocked(*m_Source);
         SetFileReferenceConverter(nullptr);
+        SetPersistentObjectBridge(nullptr);
         GameObjectTest::TearDown();
     }
 
@@ -227,6 +245,32 @@ TEST_F(GameObjectTransferTest, ReadBackRestoresComponentsOwnersAndFields)
         auto* component = DetachedReader<TestRenderer>();
         ReadObjectStream(*component, WriteObjectStream(*m_Collider, flags), flags);
         EXPECT_EQ(component->GetGameObjectPtr(), m_Source);
+    }
+}
+
+TEST_F(GameObjectTransferTest, FileLinksReadOnTheLoadingThreadUseItsLookup)
+{
+    RecordingBridge bridge;
+    SetPersistentObjectBridge(&bridge);
+    const InstanceID transform = m_Transform->GetInstanceID();
+    const InstanceID collider = m_Collider->GetInstanceID();
+    const struct
+    {
+        TransferFlags flags;
+        std::vector<InstanceID> lookups;
+    } kCases[] = {
+        {kTransferReadWriteFromSerializedFile | kTransferLoadingThread, {transform, collider}},
+        {kTransferReadWriteFromSerializedFile, {}},
+        {kTransferLoadingThread, {}},
+    };
+    for (const auto& expected : kCases)
+    {
+        SCOPED_TRACE(expected.flags);
+        bridge.loadingThreadLookups.clear();
+        GameObject* go = Reader();
+        ReadObjectStream(*go, WriteObjectStream(*m_Source, expected.flags), expected.flags);
+        EXPECT_EQ(bridge.loadingThreadLookups, expected.lookups);
+        ExpectSameFieldsAsSource(*go);
     }
 }
 
