@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -595,7 +596,9 @@ TEST_F(AssetBundleManifestTest, LongDependencyChainIsWalkedWithoutRecursion)
     ManifestData chain;
     for (std::int32_t i = 0; i < kBundles; ++i)
     {
-        chain.names.push_back({i, "b" + std::to_string(i)});
+        char name[16];
+        std::snprintf(name, sizeof(name), "b%d", i);
+        chain.names.push_back({i, name});
         InfoData info{i, 0, {}};
         if (i + 1 < kBundles)
             info.dependencies.push_back(i + 1);
