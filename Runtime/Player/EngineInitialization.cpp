@@ -1,6 +1,7 @@
 #include "Runtime/Player/EngineInitialization.h"
 
 #include "Runtime/Archive/PlayerDataArchive.h"
+#include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -22,6 +23,7 @@ bool InitializeEngine()
     SetModuleInitializationStep(&InitializeModulesOnce);
     // Class bodies that live above the object model attach their factories to the stable records.
     RegisterTextAssetFactory();
+    RegisterAssetBundleFactory();
     RegisterAllClasses();
     TypeRegistry* registry = GetTypeRegistry();
     if (!registry->AssignTypeIndices())
