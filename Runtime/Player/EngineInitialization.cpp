@@ -2,6 +2,7 @@
 
 #include "Runtime/Archive/PlayerDataArchive.h"
 #include "Runtime/Assets/AssetBundle.h"
+#include "Runtime/Assets/AssetBundleManifest.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -24,6 +25,7 @@ bool InitializeEngine()
     // Class bodies that live above the object model attach their factories to the stable records.
     RegisterTextAssetFactory();
     RegisterAssetBundleFactory();
+    RegisterAssetBundleManifestFactory();
     RegisterAllClasses();
     TypeRegistry* registry = GetTypeRegistry();
     if (!registry->AssignTypeIndices())
