@@ -39,18 +39,7 @@ const TypeInfo* GetStoredOrLiveType(InstanceID id)
             return found->value->GetTypeInfo();
     }
     PersistentObjectManager* manager = GetPersistentObjectManager();
-    if (manager == nullptr)
-        return nullptr;
-    const TypeInfo* type = nullptr;
-    manager->Lock();
-    SerializedObjectIdentifier identifier;
-    if (manager->InstanceIDToSerializedObjectIdentifier(id, identifier))
-    {
-        if (SerializedFile* file = manager->GetSerializedFile(identifier.serializedFileIndex))
-            type = file->GetObjectType(identifier.localIdentifierInFile);
-    }
-    manager->Unlock();
-    return type;
+    return manager != nullptr ? manager->GetSerializedType(id) : nullptr;
 }
 
 bool IsInMemory(InstanceID id)
