@@ -39,7 +39,18 @@ const TypeInfo* GetStoredOrLiveType(InstanceID id)
             return found->value->GetTypeInfo();
     }
     PersistentObjectManager* manager = GetPersistentObjectManager();
-    return manager != nullptr ? manager->GetSerializedType(id) : nullptr;
+    if (manager == nullptr)
+        return nullptr;
+    const TypeInfo* type = nullptr;
+    manager->Lock();
+    SerializedObjectIdentifier identifier;
+    if (manager->InstanceIDToSerializedObjectIdentifier(id, identifier))
+    {
+        if (SerializedFile* file = manager->GetSerializedFile(identifier.serializedFileIndex))
+            type = file->GetObjectType(identifier.localIdentifierInFile);
+    }
+    manager->Unlock();
+    return type;
 }
 
 bool IsInMemory(InstanceID id)
