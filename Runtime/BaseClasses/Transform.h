@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/TransformAccess.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Math/EulerAngles.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -20,6 +21,12 @@
 struct TransformHierarchy;
 class RuntimeScene;
 class Transform;
+class StreamWriteTransfer;
+class StreamReadTransfer;
+class SwappedStreamReadTransfer;
+class PPtrRemapTransfer;
+class TypeTreeBuilder;
+class SafeReadTransfer;
 
 // The int carried by "OnTransformChanged".
 enum TransformChangedFlags : int
@@ -65,6 +72,14 @@ class Transform : public Component
 
     // Leaves the scene's root list and, at node 0, frees the hierarchy.
     void CleanupBeforeDelete() override;
+    // Builds the tree's hierarchy at the first wake of any of its transforms; with awake mode 0 the
+    // stored values are written into the node and announced as loaded (0x10b). A root that is not
+    // persistent joins the root list of the scene being loaded, else of the active scene.
+    void AwakeFromLoad(int awakeMode) override;
+    // Repairs stored data on request: non-finite numbers become 0, the rotation is normalised, a
+    // father that does not list this transform gets it appended, and children that are missing,
+    // name another father or are listed twice are dropped with their errors.
+    void CheckConsistency() override;
     // The serialized copies only: identity rotation, zero position, unit scale.
     void Reset() override;
     std::uint32_t GetSupportedMessageMask() const override;
@@ -77,7 +92,40 @@ class Transform : public Component
     Transform* GetParent() const { return m_Father; }
     std::size_t GetChildrenCount() const { return m_Children.size(); }
     Transform* GetChild(std::size_t index) const { return m_Children[index]; }
-    RuntimeScene* GetScene() const { return m_Scene; }
+    // The scene whose root list holds this transform, else that of its topmost ancestor; or null.
+    RuntimeScene* GetScene() const;
+    bool IsInSceneRootList() const { return m_SceneRootNode.IsLinked(); }
+
+    // Parenting and tree queries (TransformParenting.cpp, TransformPaths.cpp). kWorldPositionStays
+    // keeps the world position, rotation and scale; any other flags value keeps the local ones.
+    enum SetParentFlags
+    {
+        kWorldPositionStays = 1,
+        kLocalPositionStays = 2,
+    };
+    // Moves this transform with its subtree under newParent (null: to the top), keeping the tree's
+    // block storage depth-first. Refused (false, nothing changed or sent) when either game object
+    // is being destroyed, when an old or new father's game object is being activated or
+    // deactivated (with an error), or when newParent is this transform or one of its descendants.
+    // Message handlers run before and after the move; the refusals are checked again after the
+    // first broadcast, with every transform found again by instance ID.
+    bool SetParent(Transform* newParent, int flags = kWorldPositionStays);
+    // Position among the father's children (clamped to the last; negative counts as past the end).
+    void SetSiblingIndex(int index, bool notify = true);
+    int GetSiblingIndex() const;
+    // For each transform of a subtree being destroyed; top is set for its topmost transform only,
+    // whose nodes then leave the surviving father's block.
+    void DetachForDestruction(bool top);
+    Transform& GetRoot();
+    // True when candidate is this transform or one of its ancestors.
+    bool IsChildOf(const Transform* candidate) const;
+    std::uint32_t GetDepth() const;
+    // The position of child among the children; the child count when it is not listed.
+    std::size_t FindChildEntry(const Transform* child) const;
+    // Names separated by "/" from this transform down; ".." steps to the father, a leading "/" looks
+    // among the active game objects (FindActiveTransformByPath). Null when nothing matches or the
+    // searches nest more than 2000 deep.
+    Transform* FindByPath(const char* path, bool activeOnly = false);
 
     // The hierarchy.
     TransformAccess GetTransformAccess() const { return m_TransformAccess; }
@@ -91,7 +139,8 @@ class Transform : public Component
     bool RebuildTransformHierarchy();
     // This transform and every descendant, counted through the children lists (checked as above).
     std::uint32_t CountNodesDeep() const;
-    // The node of the last transform of the subtree (following the last child repeatedly).
+    // The node of the last transform of the subtree: found by following the last child down, and
+    // along the block's chain when the children lists disagree with the block.
     std::uint32_t GetLastDescendant() const;
     std::uint32_t GetHierarchyCount() const;
     std::uint32_t GetHierarchyCapacity() const;
@@ -176,8 +225,27 @@ class Transform : public Component
     void SetLocalEulerAngles(const Vector3f& degrees, RotationOrder order);
     Vector3f GetLocalEulerAngles(RotationOrder order) const;
 
+    // Serialization (TransformTransfer.cpp): after the component's owner, "m_LocalRotation",
+    // "m_LocalPosition", "m_LocalScale", then (unless copying through memory) "m_Children" and
+    // "m_Father" as links to transforms. Writing takes the live node values first; readers only
+    // fill the fields, and links that do not name a transform read as null.
+    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
+    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
+    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
+    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
+    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
+    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+    void TransferStreamWrite(StreamWriteTransfer& transfer);
+    void TransferStreamRead(StreamReadTransfer& transfer);
+    void TransferRemap(PPtrRemapTransfer& transfer);
+    void TransferTypeTree(TypeTreeBuilder& transfer);
+    void TransferSwappedRead(SwappedStreamReadTransfer& transfer);
+    void TransferSafeRead(SafeReadTransfer& transfer);
+
 private:
     friend class TransformTestAccess;
+    friend class RuntimeScene;
+    friend struct TransformSlotAccess;
     friend void RebindTransforms(TransformHierarchy& hierarchy, std::uint32_t first);
 
     Transform* FindRoot() const;
@@ -195,6 +263,13 @@ private:
     void ApplyLocalScale(const Vector3f& scale, bool dispatch);
     void ApplyWorldPositionRotation(const Vector3f* position, const Quaternionf* rotation, bool notify);
     bool EnsureNode();
+    // Moves the count nodes of this subtree after the father links changed: into ownBlock (made
+    // for them) when there is no new parent, else after the new parent's last node, appending this
+    // transform to its children. The hierarchy-change kinds of the move.
+    std::uint32_t MoveNodes(Transform* oldFather, Transform* newParent, std::uint32_t count,
+                            TransformHierarchy* ownBlock);
+    template <class Reader>
+    void TransferStreamReadAny(Reader& transfer);
 
     TransformAccess m_TransformAccess;
     Quaternionf m_LocalRotation;
@@ -220,3 +295,12 @@ void RebindTransforms(TransformHierarchy& hierarchy, std::uint32_t first);
 // subtree is cleared. A receiver that destroys a later receiver's transform is safe: each is found
 // again by its instance ID before it is sent to.
 void SendTransformChanged(TransformHierarchy& hierarchy, std::uint32_t index, int flags);
+
+// The transform with that path among the active game objects: the first segment names an active
+// game object (a root only when the path starts with "/"), the rest is searched below it.
+Transform* FindActiveTransformByPath(const char* path);
+// The names from below root down to transform joined by "/"; empty when transform is root, the
+// full path when root is not an ancestor.
+core::string CalculateTransformPath(const Transform* transform, const Transform* root);
+// Appends "/" and name, or sets name when path is empty.
+void AppendTransformPathComponent(core::string& path, const char* name);

@@ -218,10 +218,33 @@ std::uint32_t Transform::CountNodesDeep() const
 
 std::uint32_t Transform::GetLastDescendant() const
 {
+    const TransformHierarchy* hierarchy = m_TransformAccess.hierarchy;
+    if (hierarchy == nullptr)
+        return m_TransformAccess.index;
+    const std::uint32_t top = m_TransformAccess.index;
+    // Down the last children while each one is this block's node under its father.
     const Transform* last = this;
-    while (!last->m_Children.empty() && last->m_Children.back() != nullptr)
-        last = last->m_Children.back();
-    return last->m_TransformAccess.index;
+    while (!last->m_Children.empty())
+    {
+        const Transform* child = last->m_Children.back();
+        if (child == nullptr || child->m_Father != last || child->m_TransformAccess.hierarchy != hierarchy ||
+            hierarchy->parentIndices[child->m_TransformAccess.index] !=
+                static_cast<std::int32_t>(last->m_TransformAccess.index))
+            break;
+        last = child;
+    }
+    // It is the end of the subtree's run of the chain when the next node lies outside the subtree.
+    const std::int32_t next = hierarchy->nextIndices[last->m_TransformAccess.index];
+    bool inside = false;
+    for (std::int32_t i = next; i != -1 && !inside; i = hierarchy->parentIndices[i])
+        inside = i == static_cast<std::int32_t>(top);
+    if (!inside)
+        return last->m_TransformAccess.index;
+    // Children lists that were left out of the block (missing, foreign or repeated entries).
+    std::int32_t node = static_cast<std::int32_t>(top);
+    for (std::uint32_t i = 1; i < hierarchy->deepChildCount[top]; ++i)
+        node = hierarchy->nextIndices[node];
+    return static_cast<std::uint32_t>(node);
 }
 
 std::uint32_t Transform::GetHierarchyCount() const

@@ -130,11 +130,13 @@ protected:
         RegisterAllClasses();
         Register<TransformListener>("TransformListener", 9301);
         Register<TransformBystander>("TransformBystander", 9302);
+        RegisterTestClasses();
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize(GetTypeRegistry(), TypeOf<Object>());
         ASSERT_TRUE(handler.RegisterMessageCallback(TypeOf<TransformListener>(), kOnTransformChanged,
                                                     &ListenerReceives, nullptr));
+        RegisterTestMessages(handler);
         handler.ResolveCallbacks();
         Transform::InitializeClass();
         ASSERT_NE(0u, GetHasChangedSystemMask());
@@ -155,6 +157,10 @@ protected:
         DestroyEventManager();
         ObjectModuleCleanup();
     }
+
+    // Suites with test classes or handlers of their own add them here.
+    virtual void RegisterTestClasses() {}
+    virtual void RegisterTestMessages(MessageHandler& handler) { (void)handler; }
 
     template <class T>
     static void Register(const char* name, ClassID classID)
@@ -188,11 +194,14 @@ protected:
         Transform* transform = Produce<Transform>();
         transform->Reset();
         transform->SetLocalPositionRotationScale(position, rotation, scale);
+        // Attaching wakes the transform, which gives it a block of its own; loaded data has none
+        // until the tree is asked for one.
+        go->InsertComponentAtFront(transform);
+        transform->DissolveTransformHierarchy();
         if (father != nullptr)
             TransformTestAccess::Link(*transform, *father);
         else
             m_Roots.push_back(transform);
-        go->InsertComponentAtFront(transform);
         if (listener)
             go->AddComponentInternal(Produce<TransformListener>());
         return transform;
