@@ -330,6 +330,11 @@ ResourceManager* GetResourceManager()
 
 bool RegisterResourceManagerFactory()
 {
-    return AttachCoreClassFactory(kResourceManagerClassID, &ProduceClassObject<ResourceManager>,
+    // The unused-asset walk must not follow the container's references: what the resource manager
+    // lists is only reachable when something else references it.
+    std::uint64_t attributeCount = 0;
+    const TypeAttribute* attributes = ResourceManager::GetClassAttributes(&attributeCount);
+    return AttachCoreClassAttributes(kResourceManagerClassID, attributes, attributeCount) &&
+           AttachCoreClassFactory(kResourceManagerClassID, &ProduceClassObject<ResourceManager>,
                                   static_cast<std::int32_t>(sizeof(ResourceManager)));
 }

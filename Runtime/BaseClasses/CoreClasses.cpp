@@ -163,6 +163,8 @@ static_assert(kCoreClassCount == 86, "the engine has 86 core classes");
 TypeInfo s_BodilessTypes[kCoreClassCount];
 ObjectFactoryFunction s_AttachedFactories[kCoreClassCount];
 std::int32_t s_AttachedSizes[kCoreClassCount];
+const TypeAttribute* s_AttachedAttributes[kCoreClassCount];
+std::uint64_t s_AttachedAttributeCounts[kCoreClassCount];
 
 // Each class without a body gets a factory of its own, so the refusal can name the class.
 template <std::size_t Index>
@@ -220,6 +222,8 @@ void RegisterBodilessClass(TypeRegistry& registry, std::size_t index)
     record.size = s_AttachedFactories[index] != nullptr ? s_AttachedSizes[index] : -1;
     record.isAbstract = entry.isAbstract;
     record.isSealed = entry.isSealed;
+    record.attributes = s_AttachedAttributes[index];
+    record.attributeCount = s_AttachedAttributeCounts[index];
     record.storage = &s_BodilessTypes[index];
     registry.RegisterClass(&record);
 }
@@ -267,6 +271,29 @@ bool AttachCoreClassFactory(ClassID classID, ObjectFactoryFunction factory, std:
     {
         storage.factory = BodilessFactory(index);
         storage.size = factory != nullptr ? size : -1;
+    }
+    return true;
+}
+
+bool AttachCoreClassAttributes(ClassID classID, const TypeAttribute* attributes, std::uint64_t count)
+{
+    const int found = FindCoreClass(classID);
+    if (found < 0 || kCoreClasses[found].registerBody != nullptr)
+    {
+        ErrorString(FormatString("Cannot attach class attributes to ClassID %d: it names no core class without "
+                                 "a registration of its own.",
+                                 classID)
+                        .c_str());
+        return false;
+    }
+    const std::size_t index = static_cast<std::size_t>(found);
+    s_AttachedAttributes[index] = attributes;
+    s_AttachedAttributeCounts[index] = count;
+    TypeInfo& storage = s_BodilessTypes[index];
+    if (storage.classID == classID)
+    {
+        storage.attributes = attributes;
+        storage.attributeCount = count;
     }
     return true;
 }

@@ -24,6 +24,11 @@ const TypeInfo* GetCoreClassType(ClassID classID);
 // abstract class.
 bool AttachCoreClassFactory(ClassID classID, ObjectFactoryFunction factory, std::int32_t size);
 
+// Gives a core class without a body of its own its class attributes (the array must outlive the
+// registry), the same way as its factory: at once when registered, and on later registrations.
+// False, with an error, for a ClassID that names no such class.
+bool AttachCoreClassAttributes(ClassID classID, const TypeAttribute* attributes, std::uint64_t count);
+
 // Registers a core class as a stub known by ClassID only (not by name, never numbered, no
 // factory). The engine itself never calls it; false for a ClassID that names no core class.
 bool RegisterCoreClassStub(ClassID classID);

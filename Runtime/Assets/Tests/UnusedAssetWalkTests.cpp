@@ -230,6 +230,8 @@ TEST_F(UnusedAssetWalkTest, SkipSetHoldsExactlyTheClassesRegisteredWithTheAttrib
     const UnusedAssetSkipBitset& skip = GetUnusedAssetSkipBitset();
     EXPECT_TRUE(skip.Test(TypeOf<OpaqueAsset>()->typeIndex));
     EXPECT_TRUE(skip.Test(TypeOf<TagManager>()->typeIndex));
+    // Attached to its core record by its factory registration.
+    EXPECT_TRUE(skip.Test(TypeOf<ResourceManager>()->typeIndex));
     EXPECT_FALSE(skip.Test(TypeOf<OpaqueDerivedAsset>()->typeIndex)) << "not inherited";
     EXPECT_FALSE(skip.Test(TypeOf<WalkAsset>()->typeIndex));
     EXPECT_FALSE(skip.Test(TypeOf<GlobalGameManager>()->typeIndex));
@@ -318,8 +320,6 @@ TEST_F(UnusedAssetWalkTest, WalkReachesExactlyWhatHangsOffTheRootsOnceEach)
     resources->VirtualTransferStreamRead(reader);
     ASSERT_EQ(reader.EndRead(), bytes.size());
     ASSERT_EQ(resources->GetContainer().size(), 1u);
-    // The skip bit its registration's attribute gives it once the core record carries that list.
-    GetUnusedAssetSkipBitset().Set(TypeOf<ResourceManager>()->typeIndex);
 
     std::vector<Object*> all(m_Objects.begin(), m_Objects.end());
     const std::set<Object*> reached = Walk(all, {a["root"], resources});
