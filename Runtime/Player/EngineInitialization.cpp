@@ -3,6 +3,9 @@
 #include "Runtime/Archive/PlayerDataArchive.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleManifest.h"
+#include "Runtime/Assets/BuiltinResourceManager.h"
+#include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Assets/UnusedAssetWalk.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -26,10 +29,12 @@ bool InitializeEngine()
     RegisterTextAssetFactory();
     RegisterAssetBundleFactory();
     RegisterAssetBundleManifestFactory();
+    RegisterResourceManagerFactory();
     RegisterAllClasses();
     TypeRegistry* registry = GetTypeRegistry();
     if (!registry->AssignTypeIndices())
         return false;
+    BuildUnusedAssetSkipBitset();
     GetMessageHandler().Initialize(registry, TypeOf<Object>());
     InitializeManagerContextTypes();
     registry->InitializeAllClasses();
@@ -68,12 +73,17 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
 
 void InitializeEngineGraphics()
 {
+    CreateBuiltinResourceManager();
+    InitializeBuiltinResources();
     GetTypeRegistry()->PostInitializeAllClasses();
     GetMessageHandler().ResolveCallbacks();
 }
 
 void CleanupEngine()
 {
+    if (BuiltinResourceManager* builtins = GetBuiltinResourceManager())
+        builtins->DestroyAllResources();
+    DestroyBuiltinResourceManager();
     GetTypeRegistry()->CleanupAllClasses();
     GetMessageHandler().Cleanup();
     DestroyPersistentObjectManager();

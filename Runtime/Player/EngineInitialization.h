@@ -2,9 +2,10 @@
 // The player's engine start-up and shutdown around InitializeRuntime/CleanupRuntime.
 // PlayerInitEngineNoGraphics enters the data folder, creates the persistent manager with its path
 // remaps, registers and numbers every class, numbers the messages, types the manager slots, runs
-// the class initialise hooks and installs the data archive; InitializeEngineGraphics runs, once a
-// graphics device exists, the post-initialise hooks and resolves the message handlers; and
-// CleanupEngine undoes both before CleanupRuntime. Main thread only, once each.
+// the class initialise hooks and installs the data archive; InitializeEngineGraphics, once a
+// graphics device exists, fills the built-in resource table, runs the post-initialise hooks and
+// resolves the message handlers; CleanupEngine undoes both before CleanupRuntime. Main thread
+// only, once each.
 
 #include "Runtime/Core/Containers/String.h"
 
