@@ -46,7 +46,6 @@ public:
         m_Roots.previous->next = &node;
         m_Roots.previous = &node;
         transform.m_Scene = this;
-        ++m_RootCount;
         if (GameObject* go = transform.GetGameObjectPtr())
         {
             for (int i = 0; i < kMaxRootAddedCallbacks; ++i)
@@ -60,14 +59,18 @@ public:
     // Unlinks the transform from whichever list holds it; the scene it named is forgotten.
     static void RemoveRootTransform(Transform& transform)
     {
-        TransformSceneRootNode& node = transform.m_SceneRootNode;
-        if (node.IsLinked() && transform.m_Scene != nullptr)
-            --transform.m_Scene->m_RootCount;
-        node.Unlink();
+        transform.m_SceneRootNode.Unlink();
         transform.m_Scene = nullptr;
     }
 
-    std::size_t GetRootCount() const { return m_RootCount; }
+    // Counted along the list: a root deleted with its transform unlinks itself.
+    std::size_t GetRootCount() const
+    {
+        std::size_t count = 0;
+        for (const TransformSceneRootNode* node = m_Roots.next; node != &m_Roots; node = node->next)
+            ++count;
+        return count;
+    }
     // The first root, or null; NextRoot gives the one after it in list order, null after the last.
     Transform* FirstRoot() const { return m_Roots.next != &m_Roots ? m_Roots.next->owner : nullptr; }
     Transform* NextRoot(const Transform& root) const
@@ -108,7 +111,6 @@ private:
     }
 
     TransformSceneRootNode m_Roots; // the list's anchor; its owner stays null
-    std::size_t m_RootCount = 0;
     std::uint64_t m_CullingMask = kDefaultCullingMask;
 };
 
