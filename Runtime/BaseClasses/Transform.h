@@ -247,6 +247,8 @@ private:
     friend class RuntimeScene;
     friend struct TransformSlotAccess;
     friend void RebindTransforms(TransformHierarchy& hierarchy, std::uint32_t first);
+    friend void WireClonedTransforms(TransformHierarchy& hierarchy, const Transform* const* sources,
+                                     const std::uint32_t* newIndexOf, std::uint32_t first);
 
     Transform* FindRoot() const;
     // The accepted transforms of root's subtree in depth-first pre-order, with each one's parent
@@ -295,6 +297,13 @@ void RebindTransforms(TransformHierarchy& hierarchy, std::uint32_t first);
 // subtree is cleared. A receiver that destroys a later receiver's transform is safe: each is found
 // again by its instance ID before it is sent to.
 void SendTransformChanged(TransformHierarchy& hierarchy, std::uint32_t index, int flags);
+
+// Gives freshly cloned transforms, already placed in the nodes of the subtree at first (with their
+// parent indices), their handles, fathers and children: sources[node] is the transform each node was
+// copied from and newIndexOf[source node] the node its copy went to. Source children that are not
+// nodes of the source's block are left out.
+void WireClonedTransforms(TransformHierarchy& hierarchy, const Transform* const* sources,
+                          const std::uint32_t* newIndexOf, std::uint32_t first);
 
 // The transform with that path among the active game objects: the first segment names an active
 // game object (a root only when the path starts with "/"), the rest is searched below it.

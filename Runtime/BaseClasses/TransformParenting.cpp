@@ -147,10 +147,11 @@ bool Transform::SetParent(Transform* newParent, int flags)
     Transform* oldFather = m_Father;
     if (!EnsureNode() || (newParent != nullptr && !newParent->EnsureNode()))
         return false;
-    if (oldFather != nullptr && (m_TransformAccess.hierarchy != oldFather->m_TransformAccess.hierarchy ||
-                                 m_TransformAccess.hierarchy->parentIndices[m_TransformAccess.index] !=
-                                     static_cast<std::int32_t>(oldFather->m_TransformAccess.index) ||
-                                 oldFather->FindChildEntry(this) == oldFather->m_Children.size()))
+    if ((oldFather == nullptr && m_TransformAccess.index != 0) ||
+        (oldFather != nullptr && (m_TransformAccess.hierarchy != oldFather->m_TransformAccess.hierarchy ||
+                                  m_TransformAccess.hierarchy->parentIndices[m_TransformAccess.index] !=
+                                      static_cast<std::int32_t>(oldFather->m_TransformAccess.index) ||
+                                  oldFather->FindChildEntry(this) == oldFather->m_Children.size())))
     {
         ErrorStringObject("The transform is not part of its father's transform hierarchy; it cannot be moved",
                           GetInstanceID());
@@ -451,4 +452,36 @@ std::uint32_t Transform::GetDepth() const
     for (const Transform* t = m_Father; t != nullptr; t = t->m_Father)
         ++depth;
     return depth;
+}
+
+void WireClonedTransforms(TransformHierarchy& hierarchy, const Transform* const* sources,
+                          const std::uint32_t* newIndexOf, std::uint32_t first)
+{
+    const std::uint32_t count = hierarchy.deepChildCount[first];
+    std::int32_t node = static_cast<std::int32_t>(first);
+    for (std::uint32_t i = 0; i < count && node != -1; ++i, node = hierarchy.nextIndices[node])
+    {
+        Transform* clone = hierarchy.transforms[node];
+        clone->m_TransformAccess = TransformAccess{&hierarchy, static_cast<std::uint32_t>(node)};
+        const std::int32_t parent = hierarchy.parentIndices[node];
+        clone->m_Father = parent == -1 ? nullptr : hierarchy.transforms[parent];
+        const Transform* source = sources[node];
+        std::size_t taken = 0;
+        for (const Transform* child : source->m_Children)
+            taken +=
+                child != nullptr && child->m_TransformAccess.hierarchy == source->m_TransformAccess.hierarchy;
+        if (!clone->m_Children.reserve(taken) || !clone->m_Children.resize(taken))
+        {
+            ErrorStringObject("The children list of a cloned transform could not grow",
+                              clone->GetInstanceID());
+            clone->m_Children.clear();
+            continue;
+        }
+        std::size_t next = 0;
+        for (const Transform* child : source->m_Children)
+        {
+            if (child != nullptr && child->m_TransformAccess.hierarchy == source->m_TransformAccess.hierarchy)
+                clone->m_Children[next++] = hierarchy.transforms[newIndexOf[child->m_TransformAccess.index]];
+        }
+    }
 }

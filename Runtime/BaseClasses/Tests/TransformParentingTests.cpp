@@ -592,3 +592,53 @@ TEST_F(TransformParentingTest, ActivePathsStartAtActiveGameObjects)
     EXPECT_EQ(N("child"), root->FindByPath("child")) << "the plain search takes inactive ones";
     DestroyActiveGameObjectLists();
 }
+
+TEST_F(TransformParentingTest, ClonedNodesAreWiredLikeTheirSources)
+{
+    Transform* r = Tree("r(a(a1 a2) b)");
+    TransformHierarchy* source = r->GetTransformAccess().hierarchy;
+    const std::uint32_t count = r->GetHierarchyCount();
+    TransformHierarchy* copy = CreateTransformHierarchy(count, kMemBaseObject);
+    ASSERT_TRUE(source->CopySubtreeCompact(0, *copy, 0, false));
+    // The copies go in reverse index order, as a cloner may produce them.
+    std::vector<const Transform*> sources(count);
+    std::vector<std::uint32_t> newIndexOf(count);
+    std::vector<Transform*> clones;
+    for (std::uint32_t node = 0; node < count; ++node)
+    {
+        sources[node] = source->transforms[node];
+        newIndexOf[node] = node;
+        copy->parentIndices[node] = source->parentIndices[node];
+    }
+    for (std::uint32_t node = count; node > 0; --node)
+    {
+        Transform* clone = Produce<Transform>();
+        clones.push_back(clone);
+        copy->transforms[node - 1] = clone;
+    }
+    WireClonedTransforms(*copy, sources.data(), newIndexOf.data(), 0);
+
+    for (std::uint32_t node = 0; node < count; ++node)
+    {
+        Transform* clone = copy->transforms[node];
+        const Transform* original = sources[node];
+        EXPECT_TRUE((clone->GetTransformAccess() == TransformAccess{copy, node}));
+        ASSERT_EQ(original->GetChildrenCount(), clone->GetChildrenCount());
+        for (std::size_t i = 0; i < clone->GetChildrenCount(); ++i)
+        {
+            EXPECT_EQ(copy->transforms[original->GetChild(i)->GetTransformAccess().index],
+                      clone->GetChild(i));
+            EXPECT_EQ(clone, clone->GetChild(i)->GetParent());
+        }
+    }
+    EXPECT_EQ(nullptr, copy->transforms[0]->GetParent());
+    // The clones are taken apart again without game objects: block first, then the transforms.
+    for (Transform* clone : clones)
+    {
+        TransformTestAccess::Children(*clone).clear();
+        TransformTestAccess::SetFatherOnly(*clone, nullptr);
+    }
+    copy->transforms[0]->DissolveTransformHierarchy();
+    for (Transform* clone : clones)
+        DeleteObject(clone);
+}
