@@ -1,0 +1,31 @@
+#pragma once
+// A batch of objects to delete together under one hold of the instance-ID lock. It lives on the
+// stack of the destroying call and holds at most 256 objects: adding to a full batch commits it
+// first. Committing unregisters (destroyed event, removal from the instance-ID map) and then
+// destructs and frees every queued object, in queue order. Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+
+class Object;
+
+struct BatchDelete
+{
+    static constexpr std::uint64_t kMaxCapacity = 256;
+
+    std::uint64_t capacity = 0;
+    std::uint64_t count = 0;
+    Object* items[kMaxCapacity];
+
+    explicit BatchDelete(std::uint64_t requested) { Reset(requested); }
+    BatchDelete(const BatchDelete&) = delete;
+    BatchDelete& operator=(const BatchDelete&) = delete;
+
+    // Empty, with capacity min(requested, 256).
+    void Reset(std::uint64_t requested);
+    // Queues a live object; a persistent object first forgets its file association. A full batch
+    // is committed and reset to 256 before the object is stored.
+    void Add(Object* object);
+    // Deletes every queued object in order, then empties the batch (capacity kept).
+    void Commit();
+};

@@ -1,0 +1,86 @@
+#pragma once
+// What adding and destroying components need of the scripting host for script behaviours (the
+// MonoBehaviour class) and their script assets: a behaviour's managed class and destroy state, a
+// script asset's class and status, the host's class tests, and the requirement and single-instance
+// attributes that script classes declare. The host installs one ComponentScriptingBridge; until it
+// does, no script is known, no behaviour has a class and no script class requires anything.
+// Main thread only, like the scripting runtime.
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/MonoTypes.h"
+
+class Component;
+class Object;
+struct TypeInfo;
+
+// A managed class; null means none.
+typedef MonoClass* ScriptingClassPtr;
+
+// Script type status values of a script asset.
+enum ScriptTypeStatus : int
+{
+    kScriptTypeUsable = 0,
+    kScriptTypeNotCompiled = -1,
+    kScriptTypeClassNameMismatch = -3,
+    kScriptTypeAbstract = -4,
+    kScriptTypeInterface = -5,
+    kScriptTypeGeneric = -6,
+};
+
+class ComponentScriptingBridge
+{
+public:
+    virtual ~ComponentScriptingBridge() = default;
+
+    // Script behaviours (components whose class is MonoBehaviour).
+    virtual ScriptingClassPtr GetBehaviourClass(const Component& behaviour) = 0;
+    // The class name of the behaviour's script, else of its managed class, else empty.
+    virtual core::string GetBehaviourScriptClassName(const Component& behaviour) = 0;
+    // True once the behaviour was told it is about to be destroyed.
+    virtual bool IsBehaviourDestroyNotified(const Component& behaviour) = 0;
+    // Both may run managed code, which may destroy the behaviour.
+    virtual void SetBehaviourScript(Component& behaviour, InstanceID script) = 0;
+    virtual void SetBehaviourClass(Component& behaviour, ScriptingClassPtr klass) = 0;
+
+    // Script assets.
+    virtual Object* FindScriptForClass(ScriptingClassPtr klass) = 0;
+    // By class name; a name with dots is namespace, last dot, class name.
+    virtual Object* FindScriptByClassName(const char* name) = 0;
+    virtual ScriptingClassPtr GetScriptClass(Object& script) = 0;
+    virtual core::string GetScriptClassName(Object& script) = 0;
+    // A ScriptTypeStatus; kScriptTypeNotCompiled also for a script without class information.
+    virtual int GetScriptTypeStatus(Object& script) = 0;
+    virtual bool IsEditorScript(Object& script) = 0;
+
+    // Classes.
+    // The managed class that stands for a native engine class, or null.
+    virtual ScriptingClassPtr GetScriptingClassForType(const TypeInfo* type) = 0;
+    // True also when klass is parent.
+    virtual bool IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr parent) = 0;
+    virtual const char* GetClassName(ScriptingClassPtr klass) = 0;
+    virtual const char* GetClassNamespace(ScriptingClassPtr klass) = 0;
+    // The classes the script class declares it requires, null entries kept where the managed array
+    // held null; false when the managed answer was null (no requirement).
+    virtual bool GetRequiredComponents(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out) = 0;
+    // The class in klass's ancestry that allows only one instance per game object, or null.
+    virtual ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) = 0;
+};
+
+// Null uninstalls; the caller keeps ownership.
+void SetComponentScriptingBridge(ComponentScriptingBridge* bridge);
+ComponentScriptingBridge* GetComponentScriptingBridge();
+
+// The MonoBehaviour class record, and whether a component is a script behaviour.
+const TypeInfo* GetScriptBehaviourType();
+bool IsScriptBehaviour(const Component& component);
+
+// The safe forms used by the object model: without a bridge they answer null, false or empty.
+ScriptingClassPtr GetScriptBehaviourClass(const Component& behaviour);
+bool IsScriptBehaviourDestroyNotified(const Component& behaviour);
+Object* FindScriptForClass(ScriptingClassPtr klass);
+ScriptingClassPtr GetScriptingClassForType(const TypeInfo* type);
+bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr parent);
