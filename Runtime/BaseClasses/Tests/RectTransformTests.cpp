@@ -202,6 +202,42 @@ TEST_F(RectTransformTest, AChildDestroyedByAnEarlierChildsReceiverIsPassedOver)
     EXPECT_EQ(root->GetChildrenCount(), 1u);
 }
 
+TEST_F(RectTransformTest, AGivenRectangleReplacesTheCachedOneAndLeavesThePosition)
+{
+    RectTransform* root = Make("root");
+    RectTransform* child = Make("child", root);
+    child->SetAnchorMin(Vector2f(0, 0));
+    child->SetAnchorMax(Vector2f(1, 1));
+    child->SetSizeDelta(Vector2f(0, 0));
+    Settle(*root);
+    root->GetRect();
+    Heard().clear();
+
+    const Rectf given = MakeRect(-10, -20, 20, 40);
+    root->UpdateRectTransformWithRect(true, &given);
+    EXPECT_TRUE(SameRect(given, root->GetRect()));
+    EXPECT_TRUE(SameRect(given, child->GetRect()));
+    EXPECT_TRUE(Near(Vector3f(0, 0, 0), root->GetLocalPosition()));
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"size child", "size root"}));
+
+    Heard().clear();
+    root->UpdateRectTransformWithRect(true, &given);
+    EXPECT_TRUE(Heard().empty()) << "the same rectangle changes nothing";
+}
+
+TEST_F(RectTransformTest, ANaNInTheValuesMakesEveryUpdateAChange)
+{
+    RectTransform* root = Make("root");
+    Settle(*root);
+    root->GetRect();
+    Heard().clear();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    root->SetSizeDelta(Vector2f(nan, 10));
+    EXPECT_EQ(Heard().size(), 1u);
+    root->UpdateRectTransform(true);
+    EXPECT_EQ(Heard().size(), 2u);
+}
+
 TEST_F(RectTransformTest, SettersIgnoreValuesWithinTenStepsOfTheStoredOne)
 {
     RectTransform* root = Make("root");
@@ -251,18 +287,17 @@ TEST_F(RectTransformTest, ANewFatherRecomputesTheRectangle)
     Settle(*small);
     EXPECT_TRUE(SameRect(MakeRect(-50, -50, 100, 100), child->GetRect()));
 
-    // Linked under the other father as loading or re-parenting leaves it, then told so.
-    dynamic_array<Transform*>& children = TransformTestAccess::Children(*large);
-    children.erase(children.begin(), children.end());
-    TransformTestAccess::SetFatherOnly(*child, small);
+    // A position change made by the rectangle code is not turned back into an anchored position.
+    child->SetLocalPositionNoDispatch(Vector3f(7, 0, 0));
     child->OnTransformChanged(kPositionChanged | kLoadedChanged);
-    EXPECT_TRUE(SameRect(MakeRect(-50, -50, 100, 100), child->GetRect())) << "only a new father recomputes";
-    child->OnTransformChanged(kParentChanged);
-    EXPECT_TRUE(SameRect(MakeRect(-5, -10, 10, 20), child->GetRect()));
-    EXPECT_EQ(Heard(), (std::vector<std::string>{"size child"}));
+    EXPECT_EQ(child->GetAnchoredPosition().x, 0.0f);
+    child->OnTransformChanged(kPositionChanged);
+    EXPECT_EQ(child->GetAnchoredPosition().x, 7.0f);
 
-    TransformTestAccess::SetFatherOnly(*child, large);
-    children.push_back(child);
+    ASSERT_TRUE(child->SetParent(small, Transform::kLocalPositionStays));
+    EXPECT_TRUE(SameRect(MakeRect(-5, -10, 10, 20), child->GetRect()));
+    EXPECT_TRUE(Near(Vector3f(7, 0, 0), child->GetLocalPosition()));
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"size child"}));
 }
 
 TEST_F(RectTransformTest, KeepingWorldValuesRestoresSizeAndWorldPosition)
