@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/PersistentObjectBridge.h"
 #include "Runtime/BaseClasses/Tests/ComponentLifecycleTestFixture.h"
 
 using namespace lifecycletest;
@@ -467,5 +468,41 @@ TEST_F(DestroyObjectTest, ASmallHierarchyUsesABatchOfItsOwnSize)
     EXPECT_EQ(batch.capacity, 256u);
     batch.Commit();
     EXPECT_FALSE(Alive(ids[2]));
+}
+} // namespace
+
+namespace
+{
+class RecordingPersistence : public PersistentObjectBridge
+{
+public:
+    Object* LoadObject(InstanceID) override { return nullptr; }
+    Object* FindObjectForLoadingThread(InstanceID) override { return nullptr; }
+    Object* FindObjectBeingLoaded(InstanceID) override { return nullptr; }
+    bool IsObjectAvailableOnDisk(InstanceID) override { return false; }
+    void MakeObjectUnpersistent(InstanceID id, int mode) override
+    {
+        calls.push_back({id, mode});
+        if (Object* object = InstanceIDToObjectThreadSafe(id, false))
+            object->SetIsPersistent(false);
+    }
+    std::vector<std::pair<InstanceID, int>> calls;
+};
+
+TEST_F(DestroyObjectTest, PersistentObjectsForgetTheirFileBeforeTheyAreQueued)
+{
+    GameObject* root = Root(MakeNode("root"));
+    GameObject* child = MakeNode("child", root);
+    Component* body = AddComponent(*child, "Rigidbody", nullptr);
+    child->SetIsPersistent(true);
+    body->SetIsPersistent(true);
+    const std::vector<std::pair<InstanceID, int>> expected = {{body->GetInstanceID(), 1},
+                                                              {child->GetInstanceID(), 1}};
+    RecordingPersistence persistence;
+    SetPersistentObjectBridge(&persistence);
+    DestroyObjectChecked(root, false);
+    SetPersistentObjectBridge(nullptr);
+    EXPECT_EQ(persistence.calls, expected);
+    EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u);
 }
 } // namespace
