@@ -184,6 +184,15 @@ bool Transform::RebuildTransformHierarchy()
     TransformHierarchy* hierarchy = CreateTransformHierarchy(count, root->GetMemoryLabel());
     if (hierarchy == nullptr)
         return false;
+    // Blocks whose root joins this tree (a tree linked under another without a move) are taken
+    // apart below, so none is left without an owner.
+    dynamic_array<TransformHierarchy*> absorbed(kMemTempAlloc);
+    for (std::uint32_t i = 1; i < count; ++i)
+    {
+        const TransformAccess access = nodes[i]->m_TransformAccess;
+        if (access.hierarchy != nullptr && access.hierarchy != old && access.index == 0)
+            absorbed.push_back(access.hierarchy);
+    }
     hierarchy->TakeFirstNodes(count - 1);
     for (std::uint32_t i = 0; i < count; ++i)
         nodes[i]->FillHierarchyNode(*hierarchy, i, parents[i]);
@@ -203,6 +212,19 @@ bool Transform::RebuildTransformHierarchy()
             }
         }
         DestroyTransformHierarchy(old);
+    }
+    for (TransformHierarchy* block : absorbed)
+    {
+        for (std::int32_t i = 0; i != -1; i = block->nextIndices[i])
+        {
+            Transform* transform = block->transforms[i];
+            if (transform != nullptr && transform->m_TransformAccess.hierarchy == block)
+            {
+                transform->SyncSerializedTRS();
+                transform->m_TransformAccess.hierarchy = nullptr;
+            }
+        }
+        DestroyTransformHierarchy(block);
     }
     QueueHierarchy(hierarchy);
     DispatchStorageChanged(hierarchy);

@@ -116,6 +116,8 @@ struct TransformSlotAccess
                     father->m_Children.erase(father->m_Children.begin() + slot);
                 else
                 {
+                    // The survivor's own block is left behind: its tree joins the father's.
+                    survivor.DissolveTransformHierarchy();
                     RuntimeScene::RemoveRootTransform(survivor);
                     father->m_Children[slot] = &survivor;
                     survivor.m_Father = father;

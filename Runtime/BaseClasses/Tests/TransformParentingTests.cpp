@@ -59,8 +59,12 @@ public:
     const TypeInfo* GetTypeInfo() const override { return &s_Type; }
     void Deactivate(int) override
     {
-        if (s_Hook)
-            s_Hook();
+        // Taken out first: the hook runs once, and is not destroyed while it runs.
+        if (std::function<void()> hook = std::move(s_Hook))
+        {
+            s_Hook = nullptr;
+            hook();
+        }
     }
     static inline TypeInfo s_Type;
     static inline std::function<void()> s_Hook;
@@ -361,7 +365,6 @@ TEST_F(TransformParentingTest, ActivationPassesOnEitherFatherRefuseTheMoveWithTh
         LogCapture log;
         DeactivationProbe::s_Hook = [&]
         {
-            DeactivationProbe::s_Hook = nullptr;
             ran = true;
             result = c.move();
         };
@@ -641,4 +644,17 @@ TEST_F(TransformParentingTest, ClonedNodesAreWiredLikeTheirSources)
     copy->transforms[0]->DissolveTransformHierarchy();
     for (Transform* clone : clones)
         DeleteObject(clone);
+}
+
+TEST_F(TransformParentingTest, ATreeLinkedUnderAnotherWithoutAMoveIsTakenIntoOneBlockOnRebuild)
+{
+    Transform* a = Tree("a(a1)");
+    Transform* b = Tree("b(b1)");
+    ForgetRoot(b);
+    // Linked the way loaded data arrives, while b still owns its block.
+    TransformTestAccess::Link(*b, *a);
+    ASSERT_TRUE(a->RebuildTransformHierarchy());
+    EXPECT_EQ("a a1 b b1", ChainOrder(*a));
+    EXPECT_TRUE(BlockMatchesTree(*a));
+    EXPECT_EQ(a->GetTransformAccess().hierarchy, N("b1")->GetTransformAccess().hierarchy);
 }
