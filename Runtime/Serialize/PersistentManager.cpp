@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/PersistentObjectBridge.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferConverters.h"
@@ -645,9 +646,40 @@ public:
     }
 };
 
+// The start-up loading of the global managers' files, through the manager, on the main thread.
+class ManagerGlobalFiles : public GlobalManagerFiles
+{
+public:
+    InstanceID GetInstanceIDFromPathAndFileID(const core::string& path, std::int64_t localID) override
+    {
+        return GetPersistentObjectManager()->PathAndLocalIDToInstanceID(path, localID);
+    }
+    void LoadObjects(const InstanceID* ids, std::int32_t count) override
+    {
+        PersistentObjectManager& manager = *GetPersistentObjectManager();
+        manager.Lock();
+        LoadProgress progress;
+        manager.LoadObjectsThreaded(ids, count, progress);
+        manager.IntegrateAllThreadedObjects();
+        manager.Unlock();
+    }
+    int LoadFileCompletely(const core::string& path) override
+    {
+        return GetPersistentObjectManager()->LoadFileCompletely(path) ? 1 : 0;
+    }
+    void GetPreloadDataAssetInstanceIDs(Object& preloadData, dynamic_array<InstanceID>& out) override
+    {
+        // PreloadData is registered without a stored body in this build, so no asset list is read
+        // into it; the assets file is still loaded whole right after.
+        (void)preloadData;
+        out.clear();
+    }
+};
+
 PersistentObjectManager* s_Manager = nullptr;
 ManagerFileReferenceConverter s_Converter;
 ManagerObjectBridge s_Bridge;
+ManagerGlobalFiles s_GlobalFiles;
 } // namespace
 
 void CreatePersistentObjectManager()
@@ -659,6 +691,7 @@ void CreatePersistentObjectManager()
         return;
     SetFileReferenceConverter(&s_Converter);
     SetPersistentObjectBridge(&s_Bridge);
+    SetGlobalManagerFiles(&s_GlobalFiles);
     RegisterTypeConverters();
 }
 
@@ -670,6 +703,8 @@ void DestroyPersistentObjectManager()
         SetFileReferenceConverter(nullptr);
     if (GetPersistentObjectBridge() == &s_Bridge)
         SetPersistentObjectBridge(nullptr);
+    if (GetGlobalManagerFiles() == &s_GlobalFiles)
+        SetGlobalManagerFiles(nullptr);
     MOXEL_DELETE(s_Manager, kMemManager);
     s_Manager = nullptr;
 }

@@ -14,6 +14,7 @@
 // Paths named by the external-file table of a file are only followed when they stay inside the
 // data folder: relative paths without "..", "archive:/" paths, and paths with a registered remap.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -28,6 +29,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
 
+class LoadedObjectAwakeQueue;
 class Object;
 
 struct StreamSlot
@@ -48,6 +50,34 @@ struct ActivationRecord
     Object* object = nullptr;
     bool completed = false; // read, and its threaded awake step ran
     bool readRequested = false;
+};
+
+// The progress of one threaded load, owned by the caller for the length of the load. Every entry
+// of an ID list advances done by one (to at most total), whether it loads or not; the target, when
+// set, then receives weight * done / total, or 1 when total is 0. The callbacks run on the loading
+// thread for every object read and completed, in array order.
+struct LoadProgress
+{
+    struct Callback
+    {
+        void (*function)(Object* object, void* userData);
+        void* userData;
+    };
+
+    explicit LoadProgress(float* progressTarget = nullptr, float progressWeight = 0.0f,
+                          float objectTotal = 0.0f)
+        : target(progressTarget), weight(progressWeight), total(objectTotal), callbacks(kMemSerialization)
+    {
+    }
+
+    void Step();
+    void CallCallbacks(Object* object) const;
+
+    float* target;
+    float weight;
+    float total;
+    float done = 0.0f;
+    dynamic_array<Callback> callbacks;
 };
 
 // Directions of SetActiveFile and ClearActiveFile.
@@ -161,6 +191,79 @@ public:
     // no file or one no longer on disk.
     bool ReloadFromDisk(Object& object);
 
+    // What files hold, answered from the open files' object tables and the remapper without
+    // producing or reading any object (a file not open yet is opened). Each takes the stream lock
+    // unless it says otherwise; unknown IDs, unregistered paths, missing files and objects give
+    // null, -1 or nothing, and nothing is reported.
+    //
+    // The class the file records for the ID's object; the destroyed lists are not consulted.
+    const TypeInfo* GetSerializedType(InstanceID id);
+    // The class recorded for the local identifier of the file (the path is registered).
+    const TypeInfo* GetSerializedTypeInFile(const core::string& path, std::int64_t localIdentifier);
+    // One entry appended per ID, in order.
+    void GetSerializedTypes(const dynamic_array<InstanceID>& ids, dynamic_array<const TypeInfo*>& outTypes);
+    // Also the remapper's identifier of each ID ({-1, 0} for an unknown one).
+    void GetSerializedTypesAndIdentifiers(const dynamic_array<InstanceID>& ids,
+                                          dynamic_array<const TypeInfo*>& outTypes,
+                                          dynamic_array<SerializedObjectIdentifier>& outIdentifiers);
+    // No lock: the caller holds the stream lock.
+    void GetSerializedTypeAndIdentifier(InstanceID id, const TypeInfo*& outType,
+                                        SerializedObjectIdentifier& outIdentifier);
+    // The class of a live object, else that of its file entry when the class can be produced.
+    const TypeInfo* GetTypeOfInstanceID(InstanceID id);
+    ClassID GetClassIDOfInstanceID(InstanceID id);
+    // The producible objects of the file that were not destroyed, in table order, appended with
+    // their classes.
+    void GetLocalIDsAndTypesOfFile(const core::string& path, dynamic_array<std::int64_t>& outLocalIDs,
+                                   dynamic_array<const TypeInfo*>& outTypes);
+    // Appends the producible objects of the file, then removes from the whole list every local
+    // identifier destroyed in that file.
+    void GetLocalIDsOfFile(const core::string& path, dynamic_array<std::int64_t>& localIDs);
+    // The IDs of the file's objects (made for those that have none yet) and of its objects that
+    // are live, including live ones its table no longer lists.
+    void GetInstanceIDsOfFile(const core::string& path, InstanceIDSet& out);
+    // The same in ascending order, replacing out's contents.
+    void GetSortedInstanceIDsOfFile(const core::string& path, dynamic_array<InstanceID>& out);
+    int CountInstanceIDsOfFile(const core::string& path);
+
+    // Threaded loading. The preload thread reads whole files or lists of objects holding the stream
+    // lock throughout; every object read waits, completed, in the activation map until the main
+    // thread integrates it (registers it and wakes it with mode 3). The main thread never waits for
+    // the stream lock to integrate: it tries the activation lock (TryLockActivations) and, when it
+    // got it, calls IntegrateThreadedObject, which releases it.
+    //
+    // Reads the listed local identifiers of the file (count -1: every object not destroyed) into
+    // the activation map, writing their IDs to outIDs when given. With useIDRange the IDs of the
+    // file's objects are computed from one range of new IDs, the objects are not persistent and
+    // stay tied to the file only while the load runs. Entries already loaded or waiting are left
+    // alone. True (failed) when the file does not open; nothing else happens then.
+    bool LoadFileThreaded(const core::string& path, const std::int64_t* localIDs, InstanceID* outIDs,
+                          int count, bool useIDRange, LoadProgress& progress);
+    // Reads every object of the file and integrates everything read; true when the file does not
+    // open. For the main thread.
+    bool LoadFileCompletely(const core::string& path);
+    // Reads the listed objects that are neither live nor waiting; unknown, destroyed and missing
+    // ones are skipped.
+    void LoadObjectsThreaded(const InstanceID* ids, int count, LoadProgress& progress);
+    // Sets to 0 every ID that waits in the activation map or is live.
+    void FilterLoadedInstanceIDs(InstanceID* ids, int count);
+    // Runs the threaded awake step of the ID's record and marks it completed.
+    void CompleteActivation(InstanceID id);
+    // Appends the IDs of every waiting object in the order they are to be woken (the awake queue's
+    // bucket order, then ascending ID), leaving the records in place: the preload operation moves
+    // them into its integration queue for the main thread.
+    void HandOverActivations(dynamic_array<InstanceID>& out);
+    // Moves the listed IDs' waiting objects into the caller's awake queue (in list order) and
+    // forgets their records; IDs without a record are skipped.
+    void ExtractActivations(const InstanceID* ids, int count, LoadedObjectAwakeQueue& queue);
+    // The main thread's attempt on the activation lock; on success IntegrateThreadedObject follows.
+    bool TryLockActivations() { return m_ActivationMutex.TryLock(); }
+
+    // Once set (by the preload manager's stop request), loads end at their next check; nothing
+    // clears it.
+    void StopLoading() { m_StopLoading.store(true, std::memory_order_relaxed); }
+    bool IsLoadingStopped() const { return m_StopLoading.load(std::memory_order_relaxed); }
+
 protected:
     // Appends one empty stream slot and file-ID tables for a newly registered path.
     bool AddStreamSlot();
@@ -187,6 +290,14 @@ private:
                                              InstanceID id, bool readRequested);
     Object* ProduceObjectFromFile(SerializedFile& file, std::int64_t localIdentifier, InstanceID id);
     void FreeActivations();
+    // The queries over a stream index; the caller holds the stream lock.
+    const TypeInfo* GetSerializedTypeOfIdentifier(const SerializedObjectIdentifier& identifier);
+    void GetLocalIDsOfStream(int index, dynamic_array<std::int64_t>& localIDs);
+    void GetInstanceIDsOfStream(int index, InstanceIDSet& out);
+    // Computes the IDs of a whole-file load; false when no range could stand for them.
+    bool AssignRangeInstanceIDs(int index, const std::int64_t* localIDs, InstanceID* ids, int count);
+    void ReadFileObjects(SerializedFile& file, int index, const std::int64_t* localIDs, const InstanceID* ids,
+                         int count, bool persistent, LoadProgress& progress);
 
     using ActivationMap =
         std::map<InstanceID, ActivationRecord, std::less<InstanceID>,
@@ -205,6 +316,7 @@ private:
     Mutex m_StreamMutex;
     Mutex m_ActivationMutex;
     Mutex m_ExternalNamesMutex;
+    std::atomic<bool> m_StopLoading{false};
 };
 
 // The player's manager: paths indexed by their ASCII lower-cased text, each kept in the letter
@@ -229,10 +341,15 @@ private:
     PathNames m_PathNames;
 };
 
+// The text a caller reports when the file of path failed to open: the unknown-error text for a file
+// that could not be registered or was unreadable, the version text for a file of a newer format,
+// and an empty string otherwise (including a file that does not exist). Takes the stream lock.
+core::string GetLoadErrorText(PersistentObjectManager& manager, const core::string& path);
+
 // The process-wide manager. Creation makes it the global instance, installs its file-reference
-// conversions and its object loading for the object model (FileReferenceConverter,
-// PersistentObjectBridge) and registers the safe-read type converters; destruction uninstalls
-// both and frees the manager. Main thread, during start-up and shutdown.
+// conversions, its object loading and its global-manager file access for the object model
+// (FileReferenceConverter, PersistentObjectBridge, GlobalManagerFiles) and registers the safe-read type
+// converters; destruction uninstalls both and frees the manager. Main thread, during start-up and shutdown.
 void CreatePersistentObjectManager();
 void DestroyPersistentObjectManager();
 PersistentObjectManager* GetPersistentObjectManager();

@@ -160,7 +160,7 @@ void PersistentObjectManager::LoadRemainingActivations()
 {
     dynamic_array<InstanceID> placeholders(kMemTempAlloc);
     placeholders.reserve(100);
-    for (;;)
+    while (!IsLoadingStopped())
     {
         placeholders.clear();
         {
@@ -174,7 +174,11 @@ void PersistentObjectManager::LoadRemainingActivations()
         if (placeholders.empty())
             return;
         for (InstanceID id : placeholders)
+        {
+            if (IsLoadingStopped())
+                break;
             ReadPersistentObject(id);
+        }
         // A placeholder whose read found nothing any more (its file or entry went) is integrated as
         // it is rather than collected again forever.
         Mutex::AutoLock lock(m_ActivationMutex);
