@@ -1,0 +1,285 @@
+// Loading many small objects from one serialized file. SerializedFileLoad100k: a file of 100,000
+// objects (an int, a short string and a float each, 24 bytes) written by the test writer is
+// loaded whole with LoadFileCompletely: opened, every object produced, read, registered and
+// woken. SerializedFileLoad100kRanged does the same through LoadFileThreaded with an ID range and
+// IntegrateAllThreadedObjects, as a scene load does. The anchor "raw-read" is the floor of the
+// work: pread() of the whole file and one memcpy of every object's bytes into its own slot.
+// The loaded objects' values and the anchor's copied bytes are checked against the written
+// values before anything is timed. Objects are deleted and the stream closed outside the timing.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Allocator/InstanceIdMap.h"
+#include "Runtime/BaseClasses/EventManager.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/Tests/SerializedFileTestAsset.h"
+#include "Runtime/SerializeIO/AsyncReadManager.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
+#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+
+namespace
+{
+using namespace serializedtest;
+
+constexpr std::int64_t kObjectCount = 100000;
+const char kFileName[] = "objects.assets";
+
+struct LoadData
+{
+    ScratchFolder folder;
+    std::string absolutePath;
+    std::uint64_t fileSize = 0;
+    // Where each object's bytes lie in the file, and their size.
+    std::vector<std::uint64_t> offsets;
+    std::vector<std::uint32_t> sizes;
+    std::vector<std::int64_t> localIDs;
+    bool prepared = false;
+    bool ready = false;
+};
+
+LoadData* s_Data = nullptr;
+
+std::string ObjectText(std::int64_t local)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "n%d", static_cast<int>(local % 1000));
+    return text;
+}
+
+bool WriteObjectsFile(LoadData& data)
+{
+    FileDescription file = AssetFile(17, false);
+    file.objects.clear();
+    for (std::int64_t local = 1; local <= kObjectCount; ++local)
+    {
+        file.objects.push_back(AssetObject(
+            17, local, AssetBytes(static_cast<std::int32_t>(local), ObjectText(local), 0.5f, false)));
+        data.localIDs.push_back(local);
+    }
+    const Bytes bytes = WriteSerializedFile(file);
+    // The writer's layout: objects 8-aligned from the data offset that follows the metadata.
+    std::vector<std::uint32_t> relative;
+    std::uint32_t length = 0;
+    for (const ObjectRecord& object : file.objects)
+    {
+        length = (length + 7) & ~7u;
+        relative.push_back(length);
+        length += static_cast<std::uint32_t>(object.data.size());
+    }
+    const std::uint32_t dataOffset =
+        (kHeader + static_cast<std::uint32_t>(WriteMetadata(file, relative).size()) + 15) & ~15u;
+    for (size_t i = 0; i < file.objects.size(); ++i)
+    {
+        data.offsets.push_back(dataOffset + relative[i]);
+        data.sizes.push_back(static_cast<std::uint32_t>(file.objects[i].data.size()));
+    }
+    data.absolutePath = data.folder.Path() + "/" + kFileName;
+    FILE* out = std::fopen(data.absolutePath.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    std::fclose(out);
+    data.fileSize = bytes.size();
+    return written;
+}
+
+bool BringUpEngine(LoadData& data)
+{
+    if (!data.folder.IsValid() || !ObjectModuleInitialize() || !CreateEventManager())
+        return false;
+    SerializedTestAsset::RegisterClass();
+    if (!GetTypeRegistry()->AssignTypeIndices())
+        return false;
+    if (CreateFileSystem(MOXEL_NEW(LocalFileSystemPosix, kMemFile), nullptr) == nullptr)
+        return false;
+    FileSystem::SetCurrentDirectory(data.folder.Path().c_str());
+    CreateAsyncReadManager();
+    CreatePersistentObjectManager();
+    return GetPersistentObjectManager() != nullptr;
+}
+
+// Deletes the loaded objects and closes the stream (with its destroyed list), so the next load
+// reads the file anew.
+void ForgetLoad()
+{
+    std::vector<Object*> live;
+    InstanceIdMap* map = GetInstanceIdMap();
+    for (InstanceIdMap::iterator i = map->begin(); i != map->end(); ++i)
+        if (i->value != nullptr)
+            live.push_back(i->value);
+    for (Object* object : live)
+        DeleteObject(object);
+    PersistentObjectManager* manager = GetPersistentObjectManager();
+    manager->UnloadStream(core::string(kFileName), true);
+    manager->ForgetFileInstanceIDs(core::string(kFileName));
+}
+
+void LoadWhole()
+{
+    GetPersistentObjectManager()->LoadFileCompletely(core::string(kFileName));
+}
+
+void LoadRanged(LoadData& data, std::vector<InstanceID>& ids)
+{
+    PersistentObjectManager* manager = GetPersistentObjectManager();
+    manager->Lock();
+    LoadProgress progress;
+    manager->LoadFileThreaded(core::string(kFileName), data.localIDs.data(), ids.data(),
+                              static_cast<int>(kObjectCount), true, progress);
+    manager->IntegrateAllThreadedObjects();
+    manager->Unlock();
+}
+
+// Every object live with the value and text it was written with.
+bool CheckLoaded(const std::vector<InstanceID>& ids)
+{
+    if (GetInstanceIdMap()->GetLiveCount() != static_cast<std::uint64_t>(kObjectCount))
+        return false;
+    for (std::int64_t local = 1; local <= kObjectCount; ++local)
+    {
+        const InstanceIdMap::iterator found = GetInstanceIdMap()->Find(ids[local - 1]);
+        if (found == GetInstanceIdMap()->end() || found->value == nullptr)
+            return false;
+        const SerializedTestAsset* asset = static_cast<const SerializedTestAsset*>(found->value);
+        if (asset->m_Value != local || asset->m_Text != ObjectText(local).c_str())
+            return false;
+    }
+    return true;
+}
+
+void RawRead(LoadData& data, std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& objects)
+{
+    const int fd = open(data.absolutePath.c_str(), O_RDONLY);
+    if (fd < 0 || pread(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size()))
+        std::abort();
+    close(fd);
+    // One 32-byte slot per object, as small allocations would get.
+    for (size_t i = 0; i < data.offsets.size(); ++i)
+        std::memcpy(objects.data() + 32 * i, file.data() + data.offsets[i], data.sizes[i]);
+}
+
+bool CheckRawRead(LoadData& data)
+{
+    std::vector<std::uint8_t> file(data.fileSize);
+    std::vector<std::uint8_t> objects(32 * data.offsets.size());
+    RawRead(data, file, objects);
+    for (std::int64_t local = 1; local <= kObjectCount; ++local)
+    {
+        std::int32_t value;
+        std::memcpy(&value, objects.data() + 32 * (local - 1), 4);
+        if (value != local)
+            return false;
+    }
+    return true;
+}
+
+bool CheckBothAgree(LoadData& data)
+{
+    PersistentObjectManager* manager = GetPersistentObjectManager();
+    LoadWhole();
+    std::vector<InstanceID> ids;
+    for (std::int64_t local = 1; local <= kObjectCount; ++local)
+        ids.push_back(manager->PathAndLocalIDToInstanceID(core::string(kFileName), local));
+    const bool whole = CheckLoaded(ids);
+    ForgetLoad();
+    LoadRanged(data, ids);
+    const bool ranged = CheckLoaded(ids);
+    ForgetLoad();
+    return whole && ranged && CheckRawRead(data);
+}
+
+bool Prepare()
+{
+    static LoadData data;
+    s_Data = &data;
+    if (s_Data->prepared)
+        return s_Data->ready;
+    s_Data->prepared = true;
+    s_Data->ready = BringUpEngine(*s_Data) && WriteObjectsFile(*s_Data) && CheckBothAgree(*s_Data);
+    if (!s_Data->ready)
+        std::fprintf(stderr, "PersistentLoadingBenchmarks: the objects file could not be loaded and checked; "
+                             "nothing was timed\n");
+    return s_Data->ready;
+}
+
+void EngineLoadWhole(benchmark::State& state)
+{
+    if (!Prepare())
+    {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    for (auto _ : state)
+    {
+        LoadWhole();
+        state.PauseTiming();
+        ForgetLoad();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+void EngineLoadRanged(benchmark::State& state)
+{
+    if (!Prepare())
+    {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    std::vector<InstanceID> ids(kObjectCount, 0);
+    for (auto _ : state)
+    {
+        LoadRanged(*s_Data, ids);
+        state.PauseTiming();
+        ForgetLoad();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+void RawReadAnchor(benchmark::State& state)
+{
+    if (!Prepare())
+    {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    std::vector<std::uint8_t> file(s_Data->fileSize);
+    std::vector<std::uint8_t> objects(32 * s_Data->offsets.size());
+    for (auto _ : state)
+    {
+        RawRead(*s_Data, file, objects);
+        benchmark::DoNotOptimize(objects.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+BENCHMARK(EngineLoadWhole)
+    ->Name("SerializedFileLoad100k/engine")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(RawReadAnchor)
+    ->Name("SerializedFileLoad100k/raw-read")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(EngineLoadRanged)
+    ->Name("SerializedFileLoad100kRanged/engine")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(RawReadAnchor)
+    ->Name("SerializedFileLoad100kRanged/raw-read")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+} // namespace
