@@ -1,16 +1,10 @@
 #include "Runtime/Animation/AnimationModuleRegistration.h"
 
+#include "Runtime/Animation/AnimationModuleInterface.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-
-// The object the animation module publishes; its operations come with the module's own code.
-class AnimationModuleInterface
-{
-public:
-    virtual ~AnimationModuleInterface() = default;
-};
 
 namespace
 {
