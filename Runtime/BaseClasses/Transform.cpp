@@ -5,7 +5,10 @@
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/BaseClasses/TransformHierarchy.h"
 #include "Runtime/BaseClasses/TransformMessages.h"
+#include "Runtime/BaseClasses/TransformSlot.h"
+#include "Runtime/BaseClasses/TransformSlotOperations.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -36,6 +39,26 @@ const TransformTreeLinks& GetTreeLinks()
                                              &TransformChildCount, &TransformChildGameObject};
     return links;
 }
+
+bool ReplaceTransformSlot(GameObject& go, Component& newTransform)
+{
+    if (!newTransform.IsDerivedFrom<Transform>())
+    {
+        ErrorStringObject("Only a transform can take the place of a game object's transform",
+                          go.GetInstanceID());
+        return false;
+    }
+    return ReplaceTransformComponent(go, static_cast<Transform&>(newTransform));
+}
+
+void DetachTransformForDestruction(Component& transform)
+{
+    if (transform.IsDerivedFrom<Transform>())
+        static_cast<Transform&>(transform).DetachForDestruction(true);
+}
+
+// What adding and destroying components ask of the transform tree.
+const TransformSlotOperations s_SlotOperations = {&ReplaceTransformSlot, &DetachTransformForDestruction};
 
 // After the change dispatch (order -2) exists and before it goes.
 void InitializeTransformClassCallback(void*)
@@ -92,12 +115,15 @@ void Transform::InitializeClass()
             dispatch->SetNonQueuedSystem(s_HasChangedSystem);
     }
     SetTransformTreeLinks(&GetTreeLinks());
+    SetTransformSlotOperations(&s_SlotOperations);
 }
 
 void Transform::CleanupClass()
 {
     if (GetTransformTreeLinks() == &GetTreeLinks())
         SetTransformTreeLinks(nullptr);
+    if (GetTransformSlotOperations() == &s_SlotOperations)
+        SetTransformSlotOperations(nullptr);
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
     if (dispatch != nullptr)
         dispatch->UnregisterSystem(&s_HasChangedSystem);

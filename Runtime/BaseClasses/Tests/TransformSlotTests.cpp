@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/Tests/TransformTestFixture.h"
 #include "Runtime/BaseClasses/TransformSlot.h"
+#include "Runtime/BaseClasses/TransformSlotOperations.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/SceneManager/RuntimeScene.h"
@@ -273,4 +274,29 @@ TEST_F(TransformSlotTest, TheRootOfTheMergedTreeIsInactiveDuringTheMergeAndActiv
     EXPECT_TRUE(r->GetGameObject().IsActiveInHierarchy());
     EXPECT_TRUE(go.IsActiveInHierarchy());
     EXPECT_EQ(r, static_cast<Transform*>(go.GetComponentPtrAtIndex(0))->GetParent());
+}
+
+TEST_F(TransformSlotTest, TheTransformClassInstallsTheSlotOperationsThatAddingAndDestroyingUse)
+{
+    const TransformSlotOperations* operations = GetTransformSlotOperations();
+    ASSERT_NE(nullptr, operations);
+    Transform* r = MakeNode("r");
+    Transform* a = MakeNode("a", r);
+    Transform* b = MakeNode("b", r);
+    r->EnsureTransformHierarchy();
+
+    LogCapture log;
+    Component* bystander = Produce<TransformBystander>();
+    EXPECT_FALSE(operations->replaceTransformComponent(a->GetGameObject(), *bystander));
+    EXPECT_EQ(1u, log.Entries().size());
+    DeleteObject(bystander);
+
+    Transform* replacement = Make(9320);
+    ASSERT_TRUE(operations->replaceTransformComponent(b->GetGameObject(), *replacement));
+    EXPECT_EQ(replacement, r->GetChild(1));
+
+    operations->detachForDestruction(*a);
+    EXPECT_EQ(1u, r->GetChildrenCount());
+    EXPECT_EQ(2u, r->GetHierarchyCount());
+    DeleteGameObjectUnlocked(a->GetGameObject());
 }
