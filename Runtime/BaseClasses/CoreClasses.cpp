@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -72,7 +71,7 @@ constexpr ClassID kGUIElement = 133;
 constexpr CoreClass kCoreClasses[] = {
     Bodiless("AssetBundle", 142, kNamedObject),
     Bodiless("AssetBundleManifest", 290, kNamedObject),
-    WithBody<Behaviour>("Behaviour", 8, kComponent, kAbstract),
+    Bodiless("Behaviour", 8, kComponent, kAbstract),
     Bodiless("BillboardAsset", 226, kNamedObject, kConcrete, kSealed),
     Bodiless("BillboardRenderer", 227, kRenderer, kConcrete, kSealed),
     Bodiless("BuildSettings", 141, kGlobalGameManager),
@@ -165,6 +164,13 @@ TypeInfo s_BodilessTypes[kCoreClassCount];
 ObjectFactoryFunction s_AttachedFactories[kCoreClassCount];
 std::int32_t s_AttachedSizes[kCoreClassCount];
 const TypeAttribute* s_AttachedAttributes[kCoreClassCount];
+struct AttachedHooks
+{
+    ClassHookFunction* initialize;
+    ClassHookFunction* postInitialize;
+    ClassHookFunction* cleanup;
+};
+AttachedHooks s_AttachedHooks[kCoreClassCount];
 std::uint64_t s_AttachedAttributeCounts[kCoreClassCount];
 
 // Each class without a body gets a factory of its own, so the refusal can name the class.
@@ -225,6 +231,9 @@ void RegisterBodilessClass(TypeRegistry& registry, std::size_t index)
     record.isSealed = entry.isSealed;
     record.attributes = s_AttachedAttributes[index];
     record.attributeCount = s_AttachedAttributeCounts[index];
+    record.initializeHook = s_AttachedHooks[index].initialize;
+    record.postInitializeHook = s_AttachedHooks[index].postInitialize;
+    record.cleanupHook = s_AttachedHooks[index].cleanup;
     record.storage = &s_BodilessTypes[index];
     registry.RegisterClass(&record);
 }
@@ -296,6 +305,22 @@ bool AttachCoreClassAttributes(ClassID classID, const TypeAttribute* attributes,
         storage.attributes = attributes;
         storage.attributeCount = count;
     }
+    return true;
+}
+
+bool AttachCoreClassHooks(ClassID classID, ClassHookFunction* initialize, ClassHookFunction* postInitialize,
+                          ClassHookFunction* cleanup)
+{
+    const int found = FindCoreClass(classID);
+    if (found < 0 || kCoreClasses[found].registerBody != nullptr)
+    {
+        ErrorString(FormatString("Cannot attach class hooks to ClassID %d: it names no core class without a "
+                                 "registration of its own.",
+                                 classID)
+                        .c_str());
+        return false;
+    }
+    s_AttachedHooks[found] = {initialize, postInitialize, cleanup};
     return true;
 }
 

@@ -29,6 +29,12 @@ bool AttachCoreClassFactory(ClassID classID, ObjectFactoryFunction factory, std:
 // False, with an error, for a ClassID that names no such class.
 bool AttachCoreClassAttributes(ClassID classID, const TypeAttribute* attributes, std::uint64_t count);
 
+// Gives a core class without a body of its own its class hooks (null for none). Registration takes
+// them, so attach them before RegisterAllClasses. False, with an error, for a ClassID that names
+// no such class.
+bool AttachCoreClassHooks(ClassID classID, ClassHookFunction* initialize, ClassHookFunction* postInitialize,
+                          ClassHookFunction* cleanup);
+
 // Registers a core class as a stub known by ClassID only (not by name, never numbered, no
 // factory). The engine itself never calls it; false for a ClassID that names no core class.
 bool RegisterCoreClassStub(ClassID classID);

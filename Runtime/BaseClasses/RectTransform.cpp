@@ -113,7 +113,9 @@ RectTransform::~RectTransform() = default;
 
 bool RectTransform::RegisterFactory()
 {
-    return AttachCoreClassFactory(kRectTransformClassID, &ProduceClassObject<RectTransform>,
+    return AttachCoreClassHooks(kRectTransformClassID, &RectTransform::InitializeClass, nullptr,
+                                &RectTransform::CleanupClass) &&
+           AttachCoreClassFactory(kRectTransformClassID, &ProduceClassObject<RectTransform>,
                                   static_cast<std::int32_t>(sizeof(RectTransform)));
 }
 

@@ -33,7 +33,7 @@ class RectTransform : public Transform
     // position and the animation binding of the local z. Clean-up withdraws and frees the binding.
     static void InitializeClass();
     static void CleanupClass();
-    // Gives the core class record its factory.
+    // Gives the core class record its factory and the two class hooks above.
     static bool RegisterFactory();
     // Without an animation module nothing is made; unregistering withdraws the binding from the
     // module before freeing it.

@@ -405,6 +405,52 @@ TEST_F(EngineClassRegistrationTest, AttachingIsRefusedOutsideConcreteBodilessCor
     DeleteObject(manager);
 }
 
+std::vector<std::string> s_CameraHookCalls;
+void RecordCameraInitialize()
+{
+    s_CameraHookCalls.push_back("initialize");
+}
+void RecordCameraPostInitialize()
+{
+    s_CameraHookCalls.push_back("post-initialize");
+}
+void RecordCameraCleanup()
+{
+    s_CameraHookCalls.push_back("cleanup");
+}
+
+TEST_F(EngineClassRegistrationTest, AttachedHooksAndAttributesReachTheRegisteredRecord)
+{
+    static const int kAttributeValue = 7;
+    static const TypeAttribute kAttribute = {FindTypeByClassID(100000), &kAttributeValue};
+    ASSERT_TRUE(
+        AttachCoreClassHooks(20, &RecordCameraInitialize, &RecordCameraPostInitialize, &RecordCameraCleanup));
+    ASSERT_TRUE(AttachCoreClassAttributes(20, &kAttribute, 1));
+    // Attributes reach the registered record at once; hooks with the next registration.
+    EXPECT_EQ(FindTypeByClassID(20)->attributes, &kAttribute);
+    EXPECT_EQ(FindTypeByClassID(20)->attributeCount, 1u);
+
+    RestartRegistry();
+    RegisterAllClasses();
+    ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
+    EXPECT_EQ(FindTypeByClassID(20)->attributes, &kAttribute);
+    s_CameraHookCalls.clear();
+    GetTypeRegistry()->InitializeAllClasses();
+    GetTypeRegistry()->PostInitializeAllClasses();
+    GetTypeRegistry()->CleanupAllClasses();
+    EXPECT_EQ(s_CameraHookCalls, (std::vector<std::string>{"initialize", "post-initialize", "cleanup"}));
+
+    for (ClassID classID : {12345, 5 /* has its own body */})
+    {
+        LogCapture capture;
+        EXPECT_FALSE(AttachCoreClassHooks(classID, &RecordCameraInitialize, nullptr, nullptr)) << classID;
+        EXPECT_FALSE(AttachCoreClassAttributes(classID, &kAttribute, 1)) << classID;
+        EXPECT_EQ(ErrorCount(capture), 2) << classID;
+    }
+    ASSERT_TRUE(AttachCoreClassHooks(20, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(AttachCoreClassAttributes(20, nullptr, 0));
+}
+
 CallbackRegistry* s_StepRegistry = nullptr;
 int s_StepCalls = 0;
 bool s_CoreWasRegistered = false;
