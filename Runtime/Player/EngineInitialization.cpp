@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RectTransform.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
@@ -25,7 +27,10 @@ bool InitializeEngine()
 {
     // The modules live above the object model, so their registration is handed in from here.
     SetModuleInitializationStep(&InitializeModulesOnce);
-    // Class bodies that live above the object model attach their factories to the stable records.
+    // Class bodies attach their factories (and hooks) to the stable core records; naming them here
+    // also keeps their code in the player.
+    Transform::RegisterFactory();
+    RectTransform::RegisterFactory();
     RegisterTextAssetFactory();
     RegisterAssetBundleFactory();
     RegisterAssetBundleManifestFactory();
