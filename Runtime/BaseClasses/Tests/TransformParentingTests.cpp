@@ -658,3 +658,34 @@ TEST_F(TransformParentingTest, ATreeLinkedUnderAnotherWithoutAMoveIsTakenIntoOne
     EXPECT_TRUE(BlockMatchesTree(*a));
     EXPECT_EQ(a->GetTransformAccess().hierarchy, N("b1")->GetTransformAccess().hierarchy);
 }
+
+TEST_F(TransformParentingTest, PathSearchesNestAtMost2000Deep)
+{
+    Transform* top = MakeNode("top");
+    Transform* leaf = top;
+    for (int i = 0; i < 2100; ++i)
+        leaf = MakeNode("n", leaf);
+    auto up = [](int steps)
+    {
+        std::string path;
+        for (int i = 0; i < steps; ++i)
+            path += i == 0 ? ".." : "/..";
+        return path;
+    };
+    // Each ".." followed by more path is one nested search.
+    Transform* expected = leaf;
+    for (int i = 0; i < 1999; ++i)
+        expected = expected->GetParent();
+    EXPECT_EQ(expected, leaf->FindByPath(up(1999).c_str()));
+    EXPECT_EQ(nullptr, leaf->FindByPath(up(2050).c_str()));
+    EXPECT_EQ(leaf->GetParent(), leaf->FindByPath("..")) << "the counter is back down afterwards";
+    // Take the chain apart from the bottom; a recursive delete of it would go 2100 deep.
+    std::vector<Transform*> chain;
+    for (Transform* t = leaf; t != top; t = t->GetParent())
+        chain.push_back(t);
+    for (Transform* t : chain)
+    {
+        t->DetachForDestruction(true);
+        DeleteGameObjectUnlocked(t->GetGameObject());
+    }
+}
