@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "Platform/Linux/ObjectModelExercise.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -182,7 +183,8 @@ int main(int argc, char** argv)
     InitializeEngineGraphics();
     LogPrintf("Object model ready: %u object classes numbered\n", TypeOf<Object>()->descendantCount);
     RunRuntimeExercise();
+    const bool exercised = RunObjectModelExercise();
     CleanupEngine();
     CleanupRuntime();
-    return 0;
+    return exercised ? 0 : 1;
 }

@@ -58,6 +58,11 @@ TEST(PlayerRun, RunsTheRuntimeExerciseAndExitsCleanly)
     // Object and the 86 engine classes, numbered at engine start; no class reported an error.
     EXPECT_TRUE(Contains(run.output, "Object model ready: 87 object classes numbered\n")) << run.output;
     EXPECT_FALSE(Contains(run.output, "rror")) << run.output;
+    // A root at (1, 2, 3) with a child at local (0, 1, 0), cloned, then both trees destroyed.
+    EXPECT_TRUE(Contains(run.output, "Object model exercise: child at (1, 3, 3) in world space; instantiated "
+                                     "'Exercise Root(Clone)' with 1 child\n"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "Object model exercise: both trees destroyed\n")) << run.output;
     // No data archive is shipped beside the test build: the disk serves the data folder.
     EXPECT_TRUE(Contains(run.output, "Player data archive not found at `")) << run.output;
 }
