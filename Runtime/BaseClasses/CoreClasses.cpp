@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -71,7 +72,7 @@ constexpr ClassID kGUIElement = 133;
 constexpr CoreClass kCoreClasses[] = {
     Bodiless("AssetBundle", 142, kNamedObject),
     Bodiless("AssetBundleManifest", 290, kNamedObject),
-    Bodiless("Behaviour", 8, kComponent, kAbstract),
+    WithBody<Behaviour>("Behaviour", 8, kComponent, kAbstract),
     Bodiless("BillboardAsset", 226, kNamedObject, kConcrete, kSealed),
     Bodiless("BillboardRenderer", 227, kRenderer, kConcrete, kSealed),
     Bodiless("BuildSettings", 141, kGlobalGameManager),
