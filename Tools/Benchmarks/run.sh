@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
 
 bash Tools/Scripts/install-dependencies.sh libbenchmark-dev libmimalloc-dev libjemalloc-dev libtbb-dev libconcurrentqueue-dev libmeshoptimizer-dev \
-    libxxhash-dev libfmt-dev
+    libxxhash-dev libfmt-dev libflatbuffers-dev
 
 build_dir="${MOXEL_BENCH_BUILD_DIR:-$root/build/bench}"
 benchmarks=(CoreRuntimeBenchmarks MathBenchmarks GeometryBenchmarks FileSystemBenchmarks BaseClassesBenchmarks)

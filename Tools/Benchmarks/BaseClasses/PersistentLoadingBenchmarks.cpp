@@ -3,11 +3,15 @@
 // loaded whole with LoadFileCompletely: opened, every object produced, read, registered and
 // woken. SerializedFileLoad100kRanged does the same through LoadFileThreaded with an ID range and
 // IntegrateAllThreadedObjects, as a scene load does. The anchor "raw-read" is the floor of the
-// work: pread() of the whole file and one memcpy of every object's bytes into its own slot.
+// work: pread() of the whole file and one memcpy of every object's bytes into its own slot. The
+// anchor "flatbuffers" reads an equivalent FlatBuffers buffer of the same 100,000 records (a
+// vector of tables with the int, the string and the float), held in memory: the buffer is
+// verified and every record's fields are copied into its own object, as a loader would.
 // The loaded objects' values and the anchor's copied bytes are checked against the written
 // values before anything is timed. Objects are deleted and the stream closed outside the timing.
 
 #include <benchmark/benchmark.h>
+#include <flatbuffers/flatbuffers.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -266,12 +270,94 @@ void RawReadAnchor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
 
+// The records as FlatBuffers tables: field 0 the int, field 1 the text, field 2 the float.
+constexpr flatbuffers::voffset_t kValueField = 4;
+constexpr flatbuffers::voffset_t kTextField = 6;
+constexpr flatbuffers::voffset_t kFloatField = 8;
+using RecordVector = flatbuffers::Vector<flatbuffers::Offset<flatbuffers::Table>>;
+
+struct FlatRecord
+{
+    std::int32_t value;
+    std::string text;
+    float number;
+};
+
+std::vector<std::uint8_t> BuildFlatBuffer()
+{
+    flatbuffers::FlatBufferBuilder builder(4 * 1024 * 1024);
+    std::vector<flatbuffers::Offset<flatbuffers::Table>> records;
+    records.reserve(kObjectCount);
+    for (std::int64_t local = 1; local <= kObjectCount; ++local)
+    {
+        const flatbuffers::Offset<flatbuffers::String> text = builder.CreateString(ObjectText(local));
+        const flatbuffers::uoffset_t start = builder.StartTable();
+        builder.AddElement<std::int32_t>(kValueField, static_cast<std::int32_t>(local), 0);
+        builder.AddOffset(kTextField, text);
+        builder.AddElement<float>(kFloatField, 0.5f, 0.0f);
+        records.push_back(flatbuffers::Offset<flatbuffers::Table>(builder.EndTable(start)));
+    }
+    builder.Finish(builder.CreateVector(records));
+    return std::vector<std::uint8_t>(builder.GetBufferPointer(),
+                                     builder.GetBufferPointer() + builder.GetSize());
+}
+
+// False when the buffer does not verify.
+bool ReadFlatBuffer(const std::vector<std::uint8_t>& buffer, std::vector<FlatRecord>& out)
+{
+    flatbuffers::Verifier verifier(buffer.data(), buffer.size());
+    if (!verifier.Verify<flatbuffers::uoffset_t>(0))
+        return false;
+    const RecordVector* records = flatbuffers::GetRoot<RecordVector>(buffer.data());
+    if (!verifier.VerifyVector(records))
+        return false;
+    out.resize(records->size());
+    for (flatbuffers::uoffset_t i = 0; i < records->size(); ++i)
+    {
+        const flatbuffers::Table* record = records->Get(i);
+        if (!record->VerifyTableStart(verifier) ||
+            !record->VerifyField<std::int32_t>(verifier, kValueField, 4) ||
+            !record->VerifyOffset(verifier, kTextField) ||
+            !verifier.VerifyString(record->GetPointer<const flatbuffers::String*>(kTextField)) ||
+            !record->VerifyField<float>(verifier, kFloatField, 4) || !verifier.EndTable())
+            return false;
+        out[i].value = record->GetField<std::int32_t>(kValueField, 0);
+        const flatbuffers::String* text = record->GetPointer<const flatbuffers::String*>(kTextField);
+        out[i].text.assign(text->c_str(), text->size());
+        out[i].number = record->GetField<float>(kFloatField, 0.0f);
+    }
+    return true;
+}
+
+void FlatBuffersAnchor(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> buffer = BuildFlatBuffer();
+    std::vector<FlatRecord> records;
+    if (!ReadFlatBuffer(buffer, records) || records.size() != static_cast<size_t>(kObjectCount) ||
+        records[41].value != 42 || records[41].text != ObjectText(42))
+    {
+        state.SkipWithError("the FlatBuffers records did not read back");
+        return;
+    }
+    for (auto _ : state)
+    {
+        ReadFlatBuffer(buffer, records);
+        benchmark::DoNotOptimize(records.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
 BENCHMARK(EngineLoadWhole)
     ->Name("SerializedFileLoad100k/engine")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(RawReadAnchor)
     ->Name("SerializedFileLoad100k/raw-read")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(FlatBuffersAnchor)
+    ->Name("SerializedFileLoad100k/flatbuffers")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(EngineLoadRanged)
