@@ -141,7 +141,7 @@ void BuiltinResourceManager::InitializeResources()
 }
 
 InstanceID BuiltinResourceManager::RegisterResource(std::int64_t localIdentifier, const char* name,
-                                                    const TypeInfo* type)
+                                                    const TypeInfo* type, std::int32_t flags)
 {
     PersistentObjectManager* persistent = GetPersistentObjectManager();
     if (persistent == nullptr)
@@ -153,8 +153,20 @@ InstanceID BuiltinResourceManager::RegisterResource(std::int64_t localIdentifier
         return 0;
     }
     const InstanceID id = persistent->PathAndLocalIDToInstanceID(m_ResourcePath, localIdentifier);
-    m_Resources.push_back(BuiltinResource{name, type, localIdentifier, id});
+    m_Resources.push_back(BuiltinResource{name, type, localIdentifier, id, flags});
     return id;
+}
+
+InstanceID BuiltinResourceManager::RegisterScript(std::int64_t localIdentifier, const char* name)
+{
+    return RegisterResource(localIdentifier, name, RowType(kMonoScript), 0);
+}
+
+InstanceID BuiltinResourceManager::RegisterShader(std::int64_t localIdentifier, const char* name,
+                                                  const char* text, std::int32_t flags)
+{
+    (void)text;
+    return RegisterResource(localIdentifier, name, RowType(kShader), flags);
 }
 
 InstanceID BuiltinResourceManager::GetResourceInstanceID(const TypeInfo* type, const core::string& name) const

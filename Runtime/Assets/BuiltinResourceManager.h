@@ -19,6 +19,7 @@ struct BuiltinResource
     const TypeInfo* type; // null for an untyped entry
     std::int64_t localIdentifier;
     InstanceID instanceID;
+    std::int32_t flags; // registration flags, stored as given
 };
 
 // The file the built-in objects are read from.
@@ -38,7 +39,13 @@ public:
     // Appends an entry for the object of the resource file with that local identifier; returns
     // its instance ID. name must stay valid for the manager's life. Entries registered after
     // InitializeResources are not sorted in: the lookup expects the sorted table.
-    InstanceID RegisterResource(std::int64_t localIdentifier, const char* name, const TypeInfo* type);
+    InstanceID RegisterResource(std::int64_t localIdentifier, const char* name, const TypeInfo* type,
+                                std::int32_t flags = 0);
+    // RegisterResource for a built-in script (class MonoScript, flags 0) and for a built-in shader
+    // (class Shader; its source text is not kept).
+    InstanceID RegisterScript(std::int64_t localIdentifier, const char* name);
+    InstanceID RegisterShader(std::int64_t localIdentifier, const char* name, const char* text,
+                              std::int32_t flags);
 
     // The entry whose name equals name byte for byte and that is untyped or has type's ClassID; a
     // null type matches only untyped entries. 0 when there is none.

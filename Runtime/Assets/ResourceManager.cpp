@@ -328,6 +328,11 @@ ResourceManager* GetResourceManager()
     return GetManagerOfTypeFromContext<ResourceManager>(kResourceManagerIndex);
 }
 
+void ResourceManager::ClearDependentAssets()
+{
+    m_DependentAssets.clear();
+}
+
 bool RegisterResourceManagerFactory()
 {
     // The unused-asset walk must not follow the container's references: what the resource manager

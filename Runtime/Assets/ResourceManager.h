@@ -69,6 +69,8 @@ class ResourceManager : public GlobalGameManager
     // Appends id and, depth-first in stored order, its dependencies, each at most once; IDs the
     // array already holds are not appended again.
     void GetDependencies(InstanceID id, dynamic_array<InstanceID>& out) const;
+    // Empties the dependency records.
+    void ClearDependentAssets();
 
     const ResourceContainer& GetContainer() const { return m_Container; }
     // Sorted by m_Object after every read.

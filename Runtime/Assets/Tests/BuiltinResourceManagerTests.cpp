@@ -242,4 +242,20 @@ TEST_F(BuiltinResourceManagerTest, DestroyingTheManagerClearsTheInitializedFlag)
     CreateBuiltinResourceManager(); // for the fixture's tear-down
     EXPECT_FALSE(IsBuiltinResourceManagerInitialized());
 }
+TEST_F(BuiltinResourceManagerTest, ScriptsAndShadersRegisterUnderTheirClassesWithTheirFlags)
+{
+    InitializeBuiltinResources();
+    BuiltinResourceManager& manager = *GetBuiltinResourceManager();
+    const InstanceID script = manager.RegisterScript(20001, "ExtraScript");
+    const InstanceID shader = manager.RegisterShader(20002, "Extra.shader", "Shader \"Extra\" {}", 6);
+    EXPECT_EQ(script, IDOf(20001));
+    EXPECT_EQ(shader, IDOf(20002));
+    const BuiltinResource& scriptEntry = manager.GetResources()[manager.GetResources().size() - 2];
+    const BuiltinResource& shaderEntry = manager.GetResources().back();
+    EXPECT_EQ(scriptEntry.type->classID, 115);
+    EXPECT_EQ(scriptEntry.flags, 0);
+    EXPECT_EQ(shaderEntry.type->classID, 48);
+    EXPECT_EQ(shaderEntry.flags, 6);
+    EXPECT_STREQ(shaderEntry.name, "Extra.shader");
+}
 } // namespace

@@ -166,6 +166,12 @@ TEST_F(ResourceManagerTest, ReadKeepsEqualKeysInStoredOrderAndSortsRecordsInEith
         EXPECT_EQ(manager->FindDependencyRecord(50), nullptr);
         EXPECT_TRUE(manager->FindDependencyRecord(12)->m_Dependencies.empty());
     }
+    // Clearing the records keeps the container.
+    ResourceManager* manager = m_Resources != nullptr ? m_Resources : MakeManager();
+    manager->ClearDependentAssets();
+    EXPECT_TRUE(manager->GetDependentAssets().empty());
+    EXPECT_EQ(manager->FindDependencyRecord(40), nullptr);
+    EXPECT_FALSE(manager->GetContainer().empty());
 }
 
 TEST_F(ResourceManagerTest, PathLookupLowersOnlyAsciiCapitals)
