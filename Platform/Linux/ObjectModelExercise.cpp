@@ -1,37 +1,15 @@
 #include "Platform/Linux/ObjectModelExercise.h"
 
-#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/ComponentArgumentChecks.h"
 
 namespace
 {
-// An active game object carrying a transform, as scripts create them.
-GameObject* CreateGameObjectWithTransform(const char* name)
-{
-    auto* go = static_cast<GameObject*>(
-        ProduceObject(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (go == nullptr)
-        return nullptr;
-    go->Reset();
-    go->SetName(name);
-    go->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    core::string error(kMemString);
-    if (AddComponent(*go, TypeOf<Transform>(), nullptr, &error) == nullptr)
-    {
-        ErrorString(FormatString("Could not give '%s' a transform: %s", name, error.c_str()).c_str());
-        DestroyObjectChecked(go, false);
-        return nullptr;
-    }
-    go->SetActive(true);
-    return go;
-}
-
 Transform* TransformOf(GameObject& go)
 {
     return go.QueryComponent<Transform>();
