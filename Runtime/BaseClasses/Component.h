@@ -23,6 +23,9 @@ class Component : public EditorExtension
     const char* GetName() const override;
     // Names the owner; nothing while detached.
     void SetName(const char* name) override;
+    // An owner that does not list this component gets it appended and attached. Component classes
+    // that check more call this first.
+    void CheckConsistency() override;
 
     // Bit n set: this component implements the mask-tracked message with ID n.
     virtual std::uint32_t GetSupportedMessageMask() const { return 0; }

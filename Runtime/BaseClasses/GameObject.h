@@ -77,6 +77,9 @@ class GameObject : public EditorExtension
     void SetName(const char* name) override;
     // Stores the flags and hands them to every component.
     void SetHideFlags(int flags) override;
+    // Repairs loaded data: duplicate, missing and foreign entries leave the list, unowned components
+    // are claimed, and the transforms are reduced to one in entry 0 (GameObjectConsistency.cpp).
+    void CheckConsistency() override;
 
     // Component queries: the first pair whose class is type or derives from it / is exactly type.
     // Null entries never match.
@@ -101,6 +104,9 @@ class GameObject : public EditorExtension
     bool AddComponentInternal(Component* component);
     // Inserts the pair at entry 0 and attaches the component; false as above.
     bool InsertComponentAtFront(Component* component);
+    // Appends the pair and sets the component's owner, nothing more: no hide flags, no message mask,
+    // no wake. For code that assembles an internal game object before any of that matters.
+    void AppendComponentEntry(Component* component);
     // Owner, hide flags, supported-message mask, then wakes the component (mode 8 when this game
     // object is active in the hierarchy, else 0).
     void AttachComponent(Component* component);
