@@ -74,8 +74,54 @@ size_t SceneKeyHash::operator()(const core::string& key) const
     return XXH32(key.data(), key.size(), kSceneKeyHashSeed);
 }
 
-AssetBundleManager::AssetBundleManager() : m_LoadedBundles(kMemResource), m_ScenePaths(32), m_SceneNames(32)
+size_t LoadRequestHash::operator()(const PendingAssetLoadRequest* request) const
 {
+    return static_cast<size_t>(reinterpret_cast<std::uintptr_t>(request) * 0x106689D45497FDB5ull);
+}
+
+AssetBundleManager::AssetBundleManager()
+    : m_LoadedBundles(kMemResource), m_LoadRequests(32), m_ScenePaths(32), m_SceneNames(32)
+{
+}
+
+void AssetBundleManager::AddLoadRequest(PendingAssetLoadRequest* request)
+{
+    if (request == nullptr)
+        return;
+    ReadWriteLock::AutoWriteLock lock(m_Lock);
+    m_LoadRequests.insert(request);
+    m_LoadRequestCount.store(m_LoadRequests.size(), std::memory_order_release);
+}
+
+void AssetBundleManager::RemoveLoadRequest(PendingAssetLoadRequest* request)
+{
+    if (request == nullptr)
+        return;
+    ReadWriteLock::AutoWriteLock lock(m_Lock);
+    m_LoadRequests.erase(request);
+    m_LoadRequestCount.store(m_LoadRequests.size(), std::memory_order_release);
+}
+
+void AssetBundleManager::CollectRequestedObjects(dynamic_array<InstanceID>& out)
+{
+    // A request added meanwhile is picked up by the next collection.
+    if (m_LoadRequestCount.load(std::memory_order_acquire) == 0)
+        return;
+    std::set<InstanceID, std::less<InstanceID>, stl_allocator<InstanceID, kMemTempAlloc>> requested;
+    dynamic_array<InstanceID> objects(kMemTempAlloc);
+    {
+        ReadWriteLock::AutoReadLock lock(m_Lock);
+        for (const PendingAssetLoadRequest* request : m_LoadRequests)
+        {
+            if (!request->IsRequestDone())
+                continue;
+            objects.clear();
+            request->AppendRequestedObjects(objects);
+            requested.insert(objects.begin(), objects.end());
+        }
+    }
+    for (InstanceID id : requested)
+        out.push_back(id);
 }
 
 size_t AssetBundleManager::LowerBound(const char* name) const

@@ -7,8 +7,10 @@
 // is always taken before the instance-ID lock and before the persistent manager's stream lock.
 // One manager exists from the runtime initialisation (order 1) to the matching clean-up.
 
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Runtime/Assets/AssetBundle.h"
@@ -22,6 +24,25 @@ struct LoadedAssetBundle
 {
     SharedBundleName name;
     AssetBundle* bundle = nullptr;
+};
+
+// What the registry needs of a pending asset-load request: whether it is done and the objects it
+// hands out (both its lists). A request adds itself when it is created and removes itself before
+// it is destroyed, so the unloading of unused assets spares what it is about to return.
+class PendingAssetLoadRequest
+{
+public:
+    virtual bool IsRequestDone() const = 0;
+    virtual void AppendRequestedObjects(dynamic_array<InstanceID>& out) const = 0;
+
+protected:
+    ~PendingAssetLoadRequest() = default;
+};
+
+// Request pointers hash as their value times 0x106689D45497FDB5.
+struct LoadRequestHash
+{
+    size_t operator()(const PendingAssetLoadRequest* request) const;
 };
 
 // Scene keys hash with xxHash32 (seed 0x8F37154B) over their bytes and compare byte for byte.
@@ -61,6 +82,13 @@ public:
     // non-empty archive directory holds the scene.
     bool ResolveSceneFile(const core::string& input, core::string& scenePath, core::string& sceneFile);
 
+    // Null requests are ignored; a request is held once however often it is added.
+    void AddLoadRequest(PendingAssetLoadRequest* request);
+    void RemoveLoadRequest(PendingAssetLoadRequest* request);
+    // The objects of every request that is done, ascending and each once, appended to out.
+    // Returns without the lock while no request is pending.
+    void CollectRequestedObjects(dynamic_array<InstanceID>& out);
+
     // Replaces list (the start IDs) with every ID reachable from them through the preload lists
     // of bundle and of the loaded bundles that deps names, ascending. Objects in memory are kept
     // but not followed; a found asset's list is searched in its own bundle and that bundle's
@@ -93,6 +121,11 @@ private:
     size_t LowerBound(const char* name) const;
 
     dynamic_array<LoadedAssetBundle> m_LoadedBundles;
+    std::unordered_set<PendingAssetLoadRequest*, LoadRequestHash, std::equal_to<PendingAssetLoadRequest*>,
+                       stl_allocator<PendingAssetLoadRequest*, kMemSTL>>
+        m_LoadRequests;
+    // Read without the lock by the collection's quick test, so it is atomic.
+    std::atomic<size_t> m_LoadRequestCount{0};
     SceneTable m_ScenePaths;
     SceneTable m_SceneNames;
     ReadWriteLock m_Lock;

@@ -196,6 +196,49 @@ TEST_F(AssetBundleManagerTest, SceneFilesNeedAnArchiveDirectory)
     m_Manager.UnregisterAssetBundle(bundle);
 }
 
+class FakeRequest : public PendingAssetLoadRequest
+{
+public:
+    FakeRequest(bool done, std::vector<InstanceID> ids) : m_Done(done), m_IDs(std::move(ids)) {}
+    bool IsRequestDone() const override { return m_Done; }
+    void AppendRequestedObjects(dynamic_array<InstanceID>& out) const override
+    {
+        for (InstanceID id : m_IDs)
+            out.push_back(id);
+    }
+    bool m_Done;
+    std::vector<InstanceID> m_IDs;
+};
+
+TEST_F(AssetBundleManagerTest, RequestedObjectsOfDoneRequestsAreCollectedOnceInOrder)
+{
+    FakeRequest first(true, {30, 10, 20, 10});
+    FakeRequest second(true, {20, -5, 40});
+    FakeRequest pending(false, {99});
+    FakeRequest removed(true, {77});
+    auto collect = [&]
+    {
+        dynamic_array<InstanceID> out = List({1000}); // appended to
+        m_Manager.CollectRequestedObjects(out);
+        return IDs(out);
+    };
+    EXPECT_EQ(collect(), (std::vector<InstanceID>{1000}));
+
+    m_Manager.AddLoadRequest(nullptr);
+    for (FakeRequest* request : {&first, &second, &second, &pending, &removed})
+        m_Manager.AddLoadRequest(request);
+    m_Manager.RemoveLoadRequest(&removed);
+    m_Manager.RemoveLoadRequest(nullptr);
+    EXPECT_EQ(collect(), (std::vector<InstanceID>{1000, -5, 10, 20, 30, 40}));
+
+    pending.m_Done = true;
+    m_Manager.RemoveLoadRequest(&second); // added twice, held once
+    EXPECT_EQ(collect(), (std::vector<InstanceID>{1000, 10, 20, 30, 99}));
+    m_Manager.RemoveLoadRequest(&first);
+    m_Manager.RemoveLoadRequest(&pending);
+    EXPECT_EQ(collect(), (std::vector<InstanceID>{1000}));
+}
+
 // Bundle a depends on b (which depends back on a), on c and on a bundle that is not loaded.
 class DependencyWalkTest : public AssetBundleManagerTest
 {
