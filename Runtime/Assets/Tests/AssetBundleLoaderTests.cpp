@@ -1,0 +1,569 @@
+// Bundle loading end to end: archives written with the archive writer around serialized files
+// written with the test writer, loaded from files (in place and through the converter) and from
+// memory; the recorded error codes and messages, the first-error-wins rule and what is reported.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Archive/ArchiveFileSystem.h"
+#include "Runtime/Archive/ArchiveStorageReader.h"
+#include "Runtime/Archive/ArchiveStorageWriter.h"
+#include "Runtime/Assets/AssetBundle.h"
+#include "Runtime/Assets/AssetBundleArchivePaths.h"
+#include "Runtime/Assets/AssetBundleFileLoader.h"
+#include "Runtime/Assets/AssetBundleManager.h"
+#include "Runtime/Assets/AssetBundleMemoryLoader.h"
+#include "Runtime/Assets/Tests/AssetBundleTestSupport.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/Tests/SerializedFileTestAsset.h"
+#include "Runtime/Serialize/Tests/SerializedFileTestWriter.h"
+#include "Runtime/SerializeIO/AsyncReadManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/VirtualFileSystem/Compression/Compressor.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
+#include "Runtime/VirtualFileSystem/Memory/MemoryFileSystem.h"
+#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+
+namespace
+{
+using serializedtest::Bytes;
+using serializedtest::SerializedTestAsset;
+
+const char* const kNode = "CAB-hero";
+const char* const kFilePath = "archive:/CAB-hero/CAB-hero";
+
+// Bit-by-bit reflected CRC-32, independent of the table-driven one under test.
+std::uint32_t ReferenceCRC32(const Bytes& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t byte : bytes)
+    {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A reference in its file form: file index 0 (this file), then the local identifier.
+void FileReference(bundletest::StreamBytes& out, std::int64_t local)
+{
+    out.I32(0);
+    out.I64(local);
+}
+
+// The stored AssetBundle: its container maps keys to local identifiers of this file.
+Bytes EncodeBundle(const std::vector<std::pair<std::string, std::int64_t>>& container, std::uint32_t stamp)
+{
+    bundletest::StreamBytes out(false);
+    out.String("hero");
+    out.U32(0).Align(); // preload table
+    out.U32(static_cast<std::uint32_t>(container.size()));
+    for (const auto& [key, local] : container)
+    {
+        out.String(key);
+        out.I32(0).I32(0);
+        FileReference(out, local);
+    }
+    out.I32(0).I32(0);
+    FileReference(out, 0); // no main asset
+    out.U32(stamp);
+    out.String("hero");
+    out.U32(0).Align(); // dependencies
+    out.U8(0).Align();
+    out.I32(3);
+    return Bytes(out.Bytes().begin(), out.Bytes().end());
+}
+
+// A serialized file (no stored type trees) with the bundle at local 1 when withBundle, and two
+// test assets at 2 and 3.
+Bytes BundleFile(bool withBundle, std::uint32_t stamp = 1)
+{
+    serializedtest::FileDescription file;
+    file.version = 17;
+    file.typeTrees = false;
+    serializedtest::TypeRecord assetType;
+    assetType.classID = serializedtest::kTestAssetClassID;
+    file.types.push_back(assetType);
+    if (withBundle)
+    {
+        serializedtest::TypeRecord bundleType;
+        bundleType.classID = 142;
+        file.types.push_back(bundleType);
+        serializedtest::ObjectRecord bundle;
+        bundle.localIdentifier = 1;
+        bundle.type = 1;
+        bundle.classID = 142;
+        bundle.data = EncodeBundle({{"assets/hero.png", 2}, {"assets/villain.png", 3}}, stamp);
+        file.objects.push_back(bundle);
+    }
+    file.objects.push_back(
+        serializedtest::AssetObject(17, 2, serializedtest::AssetBytes(42, "hero", 1.5f, false)));
+    file.objects.push_back(
+        serializedtest::AssetObject(17, 3, serializedtest::AssetBytes(7, "villain", 2.0f, false)));
+    return serializedtest::WriteSerializedFile(file);
+}
+
+struct ArchiveSpec
+{
+    Bytes node;
+    std::uint32_t nodeFlags = kArchiveNodeSerializedFile;
+    int compression = kCompressionNone;
+    std::string nodeName = kNode;
+};
+
+Bytes ReadWholeFile(const std::string& path)
+{
+    Bytes bytes;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return bytes;
+    std::uint8_t buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), in)) != 0)
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    std::fclose(in);
+    return bytes;
+}
+
+class AssetBundleLoaderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ObjectModuleInitialize());
+        ASSERT_TRUE(CreateEventManager());
+        SerializedTestAsset::RegisterClass();
+        ASSERT_TRUE(RegisterAssetBundleFactory());
+        RegisterAllClasses();
+        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
+        ASSERT_TRUE(m_Folder.IsValid());
+        m_Memory = MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/");
+        ASSERT_NE(CreateFileSystem(MOXEL_NEW(LocalFileSystemPosix, kMemFile), m_Memory), nullptr);
+        FileSystem::SetCurrentDirectory(m_Folder.Path().c_str());
+        CreateAsyncReadManager();
+        CreatePersistentObjectManager();
+        CreateAssetBundleManager();
+    }
+
+    void TearDown() override
+    {
+        for (InstanceID id : m_Bundles)
+            UnloadBundle(id);
+        DestroyAssetBundleManager();
+        DestroyPersistentObjectManager();
+        DestroyAsyncReadManager();
+        DestroyFileSystem();
+        FileSystem::SetCurrentDirectory("");
+        EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u) << "a test left objects alive";
+        DestroyEventManager();
+        ObjectModuleCleanup();
+        AttachCoreClassFactory(142, nullptr, 0);
+    }
+
+    // Writes an archive with one node into the scratch folder, behind offset bytes of 0xAB; returns
+    // its absolute path.
+    std::string WriteArchive(const std::string& name, const ArchiveSpec& spec, size_t offset = 0)
+    {
+        const std::string plain = m_Folder / (name + ".plain");
+        ArchiveStorageWriter writer;
+        EXPECT_TRUE(writer.Create(plain.c_str(), true));
+        EXPECT_TRUE(writer.BeginChunkedBlock(spec.compression, ArchiveStorageWriter::kDefaultLevel, 1024));
+        EXPECT_TRUE(writer.AddNodeWithData(spec.nodeName.c_str(), spec.nodeFlags, spec.node.data(),
+                                           spec.node.size()));
+        std::uint32_t crc = 0;
+        EXPECT_TRUE(writer.Finish(&crc));
+        EXPECT_EQ(crc, ReferenceCRC32(spec.node));
+        Bytes bytes(offset, 0xAB);
+        const Bytes archive = ReadWholeFile(plain);
+        bytes.insert(bytes.end(), archive.begin(), archive.end());
+        std::remove(plain.c_str());
+        WriteBytes(name, bytes);
+        return m_Folder / name;
+    }
+
+    void WriteBytes(const std::string& name, const Bytes& bytes)
+    {
+        FILE* out = std::fopen((m_Folder / name).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+    }
+
+    struct Outcome
+    {
+        InstanceID bundle;
+        std::int32_t code;
+        std::string error;
+        std::vector<std::string> reported;
+    };
+
+    template <class Loader, class Run>
+    Outcome Load(Loader* loader, Run run)
+    {
+        LogCapture log;
+        run(*loader);
+        Outcome outcome{
+            loader->GetResultInstanceID(), loader->GetErrorCode(), loader->GetError().c_str(), {}};
+        EXPECT_TRUE(loader->IsDone());
+        loader->Release();
+        for (const LogCapture::Entry& entry : log.Entries())
+            outcome.reported.push_back(entry.message);
+        if (outcome.bundle != 0)
+            m_Bundles.push_back(outcome.bundle);
+        return outcome;
+    }
+
+    Outcome LoadFile(const std::string& path, std::uint32_t crc = 0, std::uint64_t offset = 0,
+                     bool checks = true)
+    {
+        AssetBundleFileLoader* loader = MOXEL_NEW(AssetBundleFileLoader, kMemFile, kMemFile);
+        loader->SetExpectedCRC(crc);
+        loader->SetPath(core::string(path.c_str()));
+        loader->SetOffset(offset);
+        loader->SetCompatibilityChecks(checks);
+        return Load(loader, [](AssetBundleFileLoader& l) { l.LoadSync(); });
+    }
+
+    Outcome LoadMemory(const Bytes& bytes, std::uint32_t crc = 0)
+    {
+        AssetBundleMemoryLoader* loader = MOXEL_NEW(AssetBundleMemoryLoader, kMemFile, kMemFile);
+        loader->SetExpectedCRC(crc);
+        return Load(loader, [&bytes](AssetBundleMemoryLoader& l) { l.LoadSync(bytes.data(), bytes.size()); });
+    }
+
+    static AssetBundle* Bundle(InstanceID id)
+    {
+        Object* object = InstanceIDToObject(id, false);
+        return object != nullptr && object->IsDerivedFrom<AssetBundle>() ? static_cast<AssetBundle*>(object)
+                                                                         : nullptr;
+    }
+
+    // What unloading a bundle does, for the bundles the tests load.
+    void UnloadBundle(InstanceID id)
+    {
+        AssetBundle* bundle = Bundle(id);
+        if (bundle == nullptr)
+            return;
+        GetAssetBundleManager()->UnregisterAssetBundle(bundle);
+        ArchiveStorageReader* archive = bundle->GetArchiveStorage();
+        const core::string folder = bundle->GetDataFolder();
+        dynamic_array<core::string> files(kMemFile);
+        const ArchiveDirectory& directory = archive->GetDirectory();
+        const core::string prefix = GetAssetBundleArchivePathPrefix(directory[0].path);
+        for (const ArchiveNode& node : directory)
+            if ((node.flags & kArchiveNodeSerializedFile) != 0)
+                files.push_back(AppendPathName(prefix, node.path));
+        bundle->SetArchiveStorage(nullptr);
+        for (const core::string& path : files)
+        {
+            InstanceIDSet loaded;
+            GetPersistentObjectManager()->GetLoadedInstanceIDsOfFile(path, loaded);
+            for (InstanceID object : loaded)
+                DeleteObjectByInstanceID(object);
+        }
+        if (InstanceIDToObjectThreadSafe(id, true) != nullptr)
+            DeleteObject(bundle);
+        UnloadAssetBundleStreams(files);
+        GetArchiveFileSystem()->RemoveArchive(archive);
+        archive->Release();
+        if (!folder.empty())
+        {
+            PathDeleteFileOrDirectory(folder);
+            GetFileSystem()->ReleaseMemoryFileSystem();
+        }
+    }
+
+    InstanceID AssetID(std::int64_t local)
+    {
+        return GetPersistentObjectManager()->PathAndLocalIDToInstanceID(core::string(kFilePath), local);
+    }
+
+    // The bundle answers lookups with the file's assets, which load with their stored values.
+    void ExpectHeroBundle(InstanceID id)
+    {
+        AssetBundle* bundle = Bundle(id);
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_EQ(bundletest::Entries(bundle->GetPathRange(core::string("assets/hero.png"))),
+                  (std::vector<std::pair<std::string, InstanceID>>{{"assets/hero.png", AssetID(2)}}));
+        EXPECT_EQ(bundletest::Entries(bundle->GetPathRange(core::string("villain"))),
+                  (std::vector<std::pair<std::string, InstanceID>>{{"villain", AssetID(3)}}));
+        Object* hero = InstanceIDToObject(AssetID(2), false);
+        ASSERT_NE(hero, nullptr);
+        ASSERT_TRUE(hero->IsDerivedFrom<SerializedTestAsset>());
+        EXPECT_EQ(static_cast<SerializedTestAsset*>(hero)->m_Value, 42);
+        EXPECT_STREQ(static_cast<SerializedTestAsset*>(hero)->m_Text.c_str(), "hero");
+
+        GetAssetBundleManager()->GetLock().ReadLock();
+        EXPECT_EQ(GetAssetBundleManager()->FindLoadedAssetBundleNoLock("hero"), bundle);
+        GetAssetBundleManager()->GetLock().ReadUnlock();
+    }
+
+    ScratchFolder m_Folder;
+    MemoryFileSystem* m_Memory = nullptr;
+    std::vector<InstanceID> m_Bundles;
+};
+
+TEST_F(AssetBundleLoaderTest, FileBundlesLoadInPlaceAndThroughTheConverterAtAnyOffset)
+{
+    struct Case
+    {
+        const char* name;
+        int compression;
+        size_t offset;
+        bool throughStream;
+    };
+    const Case cases[] = {
+        {"plain.bundle", kCompressionNone, 0, false},           {"lz4.bundle", kCompressionLZ4, 0, false},
+        {"offset.bundle", kCompressionLZ4, 300, false},         {"streamed.bundle", kCompressionLZ4, 0, true},
+        {"streamed-offset.bundle", kCompressionNone, 77, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ArchiveSpec spec;
+        spec.node = BundleFile(true);
+        spec.compression = c.compression;
+        const std::string path = WriteArchive(c.name, spec, c.offset);
+        AssetBundleFileLoader* loader = MOXEL_NEW(AssetBundleFileLoader, kMemFile, kMemFile);
+        loader->SetPath(core::string(path.c_str()));
+        loader->SetOffset(c.offset);
+        EXPECT_STREQ(loader->GetBundleName().c_str(), c.name);
+        const bool stream = c.throughStream;
+        const Outcome outcome = Load(loader,
+                                     [stream](AssetBundleFileLoader& l)
+                                     {
+                                         if (!stream)
+                                             return l.LoadSync();
+                                         EXPECT_TRUE(l.LoadThroughStream());
+                                         l.FinishAndRelease();
+                                     });
+        EXPECT_EQ(outcome.code, kAssetBundleLoadErrorNone) << outcome.error;
+        EXPECT_EQ(outcome.reported, std::vector<std::string>{});
+        ASSERT_NE(outcome.bundle, 0);
+        ExpectHeroBundle(outcome.bundle);
+        // Only the converted archive lives in a folder of the memory file system.
+        const std::string folder = Bundle(outcome.bundle)->GetDataFolder().c_str();
+        EXPECT_EQ(folder.rfind("mem:/CAB-hero", 0) == 0, c.throughStream) << folder;
+        UnloadBundle(outcome.bundle);
+        m_Bundles.clear();
+    }
+}
+
+TEST_F(AssetBundleLoaderTest, MemoryBundleIsConvertedIntoAMemoryFolder)
+{
+    ArchiveSpec spec;
+    spec.node = BundleFile(true);
+    spec.compression = kCompressionLZ4;
+    const Bytes bytes = ReadWholeFile(WriteArchive("hero.bundle", spec));
+
+    AssetBundleMemoryLoader* loader = MOXEL_NEW(AssetBundleMemoryLoader, kMemFile, kMemFile);
+    EXPECT_STREQ(loader->GetBundleName().c_str(), "Memory");
+    loader->Retain(); // kept to look at it after the load
+    const Outcome outcome =
+        Load(loader, [&bytes](AssetBundleMemoryLoader& l) { l.LoadSync(bytes.data(), bytes.size()); });
+    ASSERT_NE(outcome.bundle, 0) << outcome.error;
+    EXPECT_TRUE(outcome.reported.empty());
+    EXPECT_EQ(loader->GetProgress(), 1.0f);
+    EXPECT_EQ(loader->GetArchiveSize(), 0u); // the converter is gone once the stream finished
+    // The finished loader takes no more bytes.
+    EXPECT_FALSE(loader->Feed(bytes.data(), bytes.size()));
+    EXPECT_FALSE(loader->FinishStream());
+    EXPECT_EQ(loader->GetErrorCode(), kAssetBundleLoadErrorNone);
+    loader->Release();
+
+    ExpectHeroBundle(outcome.bundle);
+    const std::string folder = Bundle(outcome.bundle)->GetDataFolder().c_str();
+    ASSERT_EQ(folder.size(), std::string("mem:/CAB-hero").size() + 32) << folder;
+    EXPECT_EQ(folder.find_first_not_of("0123456789abcdef", 13), std::string::npos) << folder;
+    EXPECT_FALSE(Bundle(outcome.bundle)->IsDataFolderCached());
+    EXPECT_TRUE(FileEntry((folder + "/__data").c_str()).Exists());
+}
+
+TEST_F(AssetBundleLoaderTest, CrcIsCheckedOnEveryRoad)
+{
+    ArchiveSpec plainSpec;
+    plainSpec.node = BundleFile(true);
+    ArchiveSpec lz4Spec = plainSpec;
+    lz4Spec.compression = kCompressionLZ4;
+    const std::uint32_t good = ReferenceCRC32(plainSpec.node);
+    const std::string plain = WriteArchive("plain.bundle", plainSpec);
+    const std::string lz4 = WriteArchive("lz4.bundle", lz4Spec);
+    const Bytes plainBytes = ReadWholeFile(plain);
+    const Bytes lz4Bytes = ReadWholeFile(lz4);
+
+    struct Case
+    {
+        const char* name; // copied unchanged (plain) or rewritten (lz4) by the converter
+        bool memory;
+        const Bytes* bytes;
+        const std::string* path;
+    };
+    const Case cases[] = {
+        {"plain.bundle", false, nullptr, &plain},
+        {"lz4.bundle", false, nullptr, &lz4},
+        {"Memory", true, &plainBytes, nullptr},
+        {"Memory", true, &lz4Bytes, nullptr},
+    };
+    const std::uint32_t bad = 0xDEADBEEF;
+    char expectedText[200];
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.bytes == &lz4Bytes ? " lz4" : ""));
+        const Outcome wrong = c.memory ? LoadMemory(*c.bytes, bad) : LoadFile(*c.path, bad);
+        std::snprintf(
+            expectedText, sizeof(expectedText),
+            "CRC Mismatch. Provided deadbeef, calculated %x from data. Will not load AssetBundle '%s'", good,
+            c.name);
+        EXPECT_EQ(wrong.code, kAssetBundleLoadErrorInvalidCRC);
+        EXPECT_EQ(wrong.bundle, 0);
+        EXPECT_EQ(wrong.error, expectedText);
+        EXPECT_EQ(wrong.reported, std::vector<std::string>{expectedText});
+
+        const Outcome right = c.memory ? LoadMemory(*c.bytes, good) : LoadFile(*c.path, good);
+        EXPECT_EQ(right.code, kAssetBundleLoadErrorNone) << right.error;
+        ASSERT_NE(right.bundle, 0);
+        UnloadBundle(right.bundle);
+        m_Bundles.clear();
+    }
+}
+
+TEST_F(AssetBundleLoaderTest, FailuresCarryTheirCodesAndStandardMessagesReportedOnce)
+{
+    ArchiveSpec noFiles;
+    noFiles.node = BundleFile(true);
+    noFiles.nodeFlags = 0;
+    const std::string noFilesPath = WriteArchive("nofiles.bundle", noFiles);
+    WriteBytes("garbage.bundle", Bytes(400, 0x5A));
+
+    struct Case
+    {
+        const char* what;
+        bool memory;
+        std::string source;
+        std::int32_t code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no serialized file, from a file", false, noFilesPath, kAssetBundleLoadErrorNoSerializedData,
+         "The AssetBundle 'nofiles.bundle' can't be loaded because it doesn't have serialized data."},
+        {"no serialized file, from memory", true, noFilesPath, kAssetBundleLoadErrorNotAnAssetBundle,
+         "The 'Memory' file is not a valid AssetBundle."},
+        {"not an archive, from a file", false, m_Folder / "garbage.bundle",
+         kAssetBundleLoadErrorNotAnAssetBundle, "The 'garbage.bundle' file is not a valid AssetBundle."},
+        {"not an archive, from memory", true, m_Folder / "garbage.bundle",
+         kAssetBundleLoadErrorDecompressFailed, "Failed to decompress data for the AssetBundle 'Memory'."},
+        {"missing file", false, m_Folder / "missing.bundle", kAssetBundleLoadErrorReadFailed,
+         "Failed to read data for the AssetBundle 'missing.bundle'."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = c.memory ? LoadMemory(ReadWholeFile(c.source)) : LoadFile(c.source);
+        EXPECT_EQ(outcome.bundle, 0);
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.error, c.message);
+        // The loader's own report comes once, last, after whatever the readers logged.
+        ASSERT_FALSE(outcome.reported.empty());
+        EXPECT_EQ(outcome.reported.back(), c.message);
+        EXPECT_EQ(std::count(outcome.reported.begin(), outcome.reported.end(), c.message), 1);
+    }
+}
+
+TEST_F(AssetBundleLoaderTest, SecondCopyOfALoadedBundleIsRefusedAndLeavesTheFirstAlone)
+{
+    ArchiveSpec spec;
+    spec.node = BundleFile(true);
+    const std::string path = WriteArchive("hero.bundle", spec);
+    const Outcome first = LoadFile(path);
+    ASSERT_NE(first.bundle, 0) << first.error;
+
+    const Outcome second = LoadFile(path);
+    EXPECT_EQ(second.bundle, 0);
+    EXPECT_EQ(second.code, kAssetBundleLoadErrorFilesAlreadyLoaded);
+    EXPECT_EQ(second.reported,
+              std::vector<std::string>{"The AssetBundle 'hero.bundle' can't be loaded because another "
+                                       "AssetBundle with the same files is already loaded."});
+    ExpectHeroBundle(first.bundle);
+
+    // Once the first copy is unloaded the same file loads again.
+    UnloadBundle(first.bundle);
+    m_Bundles.clear();
+    const Outcome again = LoadFile(path);
+    ASSERT_NE(again.bundle, 0) << again.error;
+    ExpectHeroBundle(again.bundle);
+}
+
+TEST_F(AssetBundleLoaderTest, RuntimeCompatibilityDecidesWhenChecksAreOn)
+{
+    ArchiveSpec stampZero;
+    stampZero.node = BundleFile(true, 0);
+    ArchiveSpec noBundle;
+    noBundle.node = BundleFile(false);
+    const std::string stampPath = WriteArchive("stamp.bundle", stampZero);
+    const std::string emptyPath = WriteArchive("empty.bundle", noBundle);
+
+    for (const std::string& path : {stampPath, emptyPath})
+    {
+        SCOPED_TRACE(path);
+        const Outcome refused = LoadFile(path);
+        EXPECT_EQ(refused.bundle, 0);
+        EXPECT_EQ(refused.code, kAssetBundleLoadErrorIncompatible);
+        ASSERT_EQ(refused.reported.size(), 1u);
+        EXPECT_EQ(refused.reported[0], refused.error);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        EXPECT_NE(refused.error.find("'" + name + "'"), std::string::npos) << refused.error;
+        // The refused bundle took nothing with it: the files load again, here without checks.
+        const Outcome accepted = LoadFile(path, 0, 0, false);
+        ASSERT_NE(accepted.bundle, 0) << accepted.error;
+        EXPECT_TRUE(accepted.reported.empty());
+        EXPECT_EQ(Bundle(accepted.bundle)->GetRuntimeCompatibility(), 0u);
+        EXPECT_EQ(Bundle(accepted.bundle)->GetContainer().empty(), path == emptyPath);
+        UnloadBundle(accepted.bundle);
+        m_Bundles.clear();
+    }
+}
+
+TEST_F(AssetBundleLoaderTest, FirstErrorWinsAndCancelledLoadsStaySilent)
+{
+    AssetBundleMemoryLoader* loader = MOXEL_NEW(AssetBundleMemoryLoader, kMemFile, kMemFile);
+    EXPECT_EQ(loader->GetReferenceCount(), 2);
+    EXPECT_FALSE(loader->IsDone());
+    EXPECT_EQ(loader->GetErrorText(kAssetBundleLoadErrorNone), core::string());
+    EXPECT_EQ(loader->GetErrorText(10),
+              core::string("The AssetBundle 'Memory' can't be loaded because of internal error."));
+    EXPECT_EQ(loader->GetErrorText(-3), loader->GetErrorText(10));
+    loader->SetError(kAssetBundleLoadErrorReadFailed, "first");
+    loader->SetError(kAssetBundleLoadErrorDecompressFailed);
+    loader->Cancel();
+    EXPECT_EQ(loader->GetErrorCode(), kAssetBundleLoadErrorReadFailed);
+    EXPECT_EQ(loader->GetError(), core::string("first"));
+    EXPECT_TRUE(loader->IsDone());
+    const Bytes bytes(64, 1);
+    EXPECT_FALSE(loader->Feed(bytes.data(), bytes.size()));
+    const Outcome failed = Load(loader, [](AssetBundleMemoryLoader& l) { l.FinishAndRelease(); });
+    EXPECT_EQ(failed.reported, std::vector<std::string>{"first"});
+
+    // A load cancelled before it ran reports nothing and makes no bundle.
+    ArchiveSpec spec;
+    spec.node = BundleFile(true);
+    const std::string path = WriteArchive("hero.bundle", spec);
+    AssetBundleFileLoader* cancelled = MOXEL_NEW(AssetBundleFileLoader, kMemFile, kMemFile);
+    cancelled->SetPath(core::string(path.c_str()));
+    cancelled->Cancel();
+    cancelled->SetError(kAssetBundleLoadErrorReadFailed);
+    const Outcome silent = Load(cancelled, [](AssetBundleFileLoader& l) { l.FinishAndRelease(); });
+    EXPECT_EQ(silent.code, kAssetBundleLoadErrorCancelled);
+    EXPECT_EQ(silent.error, "Cancelled loading AssetBundle 'hero.bundle'.");
+    EXPECT_EQ(silent.bundle, 0);
+    EXPECT_TRUE(silent.reported.empty());
+}
+} // namespace
