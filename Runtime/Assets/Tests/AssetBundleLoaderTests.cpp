@@ -15,6 +15,7 @@
 #include "Runtime/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleArchivePaths.h"
+#include "Runtime/Assets/AssetBundleCompatibility.h"
 #include "Runtime/Assets/AssetBundleFileLoader.h"
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/AssetBundleMemoryLoader.h"
@@ -530,6 +531,36 @@ TEST_F(AssetBundleLoaderTest, RuntimeCompatibilityDecidesWhenChecksAreOn)
         UnloadBundle(accepted.bundle);
         m_Bundles.clear();
     }
+}
+
+// A build that expects another layout of every class than the files record.
+class MismatchedHashes : public ExpectedTypeHashes
+{
+public:
+    Hash128 GetRuntimeClassHash(const TypeInfo*) const override { return Hash128("layout", 6); }
+    Hash128 GetScriptHash(const Hash128&) const override { return Hash128("script", 6); }
+};
+
+TEST_F(AssetBundleLoaderTest, FilesOfAnotherLayoutAreRefusedAndUnmountedUnlessChecksAreOff)
+{
+    ArchiveSpec spec;
+    spec.node = BundleFile(true);
+    const std::string path = WriteArchive("layout.bundle", spec);
+    MismatchedHashes hashes;
+    SetExpectedTypeHashes(&hashes);
+    const Outcome refused = LoadFile(path);
+    EXPECT_EQ(refused.bundle, 0);
+    EXPECT_EQ(refused.code, kAssetBundleLoadErrorIncompatible);
+    EXPECT_NE(refused.error.find("'layout.bundle'"), std::string::npos) << refused.error;
+    EXPECT_EQ(refused.reported, std::vector<std::string>{refused.error});
+    EXPECT_FALSE(GetPersistentObjectManager()->IsStreamLoaded(core::string(kFilePath)));
+    EXPECT_FALSE(FileEntry(kFilePath).Exists()) << "the refused archive is still mounted";
+
+    const Outcome unchecked = LoadFile(path, 0, 0, false);
+    SetExpectedTypeHashes(nullptr);
+    ASSERT_NE(unchecked.bundle, 0) << unchecked.error;
+    ExpectHeroBundle(unchecked.bundle);
+    EXPECT_TRUE(FileEntry(kFilePath).Exists());
 }
 
 TEST_F(AssetBundleLoaderTest, FirstErrorWinsAndCancelledLoadsStaySilent)
