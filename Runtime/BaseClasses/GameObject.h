@@ -202,6 +202,10 @@ class GameObject : public EditorExtension
     // Nearest first from this game object up the parent chain; null when none matches.
     Component* FindComponentOfTypeInParents(const TypeInfo* type) const;
     Component* FindComponentOfExactTypeInParents(const TypeInfo* type) const;
+    // For the script behaviour class: the first behaviour (list order) whose managed class is the
+    // script's class or derives from it; null without a script or when the script has no class. Any
+    // other class: FindComponentOfType (GameObjectUtility.cpp).
+    Component* FindComponentWithScript(const TypeInfo* type, Object* script) const;
 
 private:
     friend class GameObjectTestAccess;

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Tests/TransformTestFixture.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/LoadedObjectAwakeQueue.h"
 
 using namespace transformtest;
 
@@ -367,5 +368,74 @@ TEST_F(GameObjectConsistencyTest, AComponentItsOwnerDoesNotListIsAppendedAndWoke
         lost->CheckConsistency();
         EXPECT_EQ(go->GetComponentCount(), 2) << "a second run finds nothing";
     }
+}
+} // namespace
+
+namespace
+{
+// Loaded objects go through the awake queue with its consistency mode, the way a caller that asks
+// for repair wakes them: every broken link is mended and reported, and the woken tree is sound.
+TEST_F(GameObjectConsistencyTest, TheAwakeQueueRepairsABrokenLoadedTreeBeforeWakingIt)
+{
+    auto loadedNode = [&](const char* name)
+    {
+        GameObject* go = Produce<GameObject>();
+        go->Reset();
+        go->SetName(name);
+        go->SetIsActiveInSubtree(true);
+        Transform* t = Produce<Transform>();
+        t->Reset();
+        go->AppendComponentEntry(t);
+        return t;
+    };
+    Transform* root = loadedNode("Root");
+    Transform* child = loadedNode("Child");
+    Transform* otherRoot = loadedNode("OtherRoot");
+    Transform* stray = loadedNode("Stray");
+    m_Roots.push_back(root);
+    m_Roots.push_back(otherRoot);
+    TransformTestAccess::Link(*stray, *otherRoot);
+    TransformTestAccess::SetFatherOnly(*child, root);
+    // The root lists a missing child, the child twice and a child of another father.
+    TransformTestAccess::Children(*root).push_back(nullptr);
+    TransformTestAccess::Children(*root).push_back(child);
+    TransformTestAccess::Children(*root).push_back(child);
+    TransformTestAccess::Children(*root).push_back(stray);
+    GameObject& childGO = child->GetGameObject();
+    ListOnly(childGO, nullptr);
+    auto* unlisted = Produce<Recorder>();
+    childGO.AppendComponentEntry(unlisted);
+    childGO.GetComponentContainer().pop_back();
+
+    LoadedObjectAwakeQueue queue(kMemTempAlloc);
+    for (Transform* t : {root, child, otherRoot, stray})
+    {
+        queue.Add(&t->GetGameObject());
+        queue.Add(t);
+    }
+    queue.Add(unlisted);
+    LogCapture capture;
+    queue.AwakeFromLoad(kDidLoadFromDisk, true);
+
+    EXPECT_EQ(Components(childGO), (std::vector<Object*>{child, unlisted}));
+    ASSERT_EQ(root->GetChildrenCount(), 1u);
+    EXPECT_EQ(root->GetChild(0), child);
+    EXPECT_EQ(stray->GetParent(), otherRoot);
+    EXPECT_EQ(childGO.GetParentGameObject(), &root->GetGameObject());
+    EXPECT_TRUE(childGO.IsActiveInHierarchy());
+    // Attaching wakes it by its owner's state; the queue then wakes it as loaded.
+    EXPECT_EQ(Heard(), (Names{"Child awake 8", "Child awake 3"}));
+    Names errors = Errors(capture);
+    std::sort(errors.begin(), errors.end());
+    Names expected = {
+        At("Component could not be loaded when loading game object. Cleaning up!", childGO),
+        At("CheckConsistency: Transform child can't be loaded", *root),
+        At("CheckConsistency: Transform child has another parent", *stray),
+        At("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
+           "links from parent",
+           *child),
+        At("CheckConsistency: GameObject does not reference component Recorder. Fixing.", childGO)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(errors, expected);
 }
 } // namespace
