@@ -1,7 +1,6 @@
 #pragma once
-// Access to the player settings manager (manager slot 0) for code that runs before or without it.
-// The settings manager is not part of this runtime yet, so the pointer is null and callers take
-// their documented path for missing settings.
+// Access to the player settings manager (manager slot 0) for code that runs before or without it:
+// callers test for null and take their documented path for missing settings.
 
 class PlayerSettings;
 

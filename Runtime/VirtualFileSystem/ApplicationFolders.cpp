@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "Platform/Linux/Services/XdgFolders.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/SpecialFolders.h"
 
@@ -134,6 +136,38 @@ core::string GetTemporaryCachePath(const core::string& company, const core::stri
     return GetCompanyProductFolder(GetUserCacheFolder(), company, product);
 }
 
+namespace
+{
+struct CompanyProductNames
+{
+    core::string company{kMemString};
+    core::string product{kMemString};
+};
+
+CompanyProductNames GetSettingsNames()
+{
+    CompanyProductNames names;
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+    {
+        names.company = settings->companyName;
+        names.product = settings->productName;
+    }
+    return names;
+}
+} // namespace
+
+core::string GetPersistentDataPath()
+{
+    const CompanyProductNames names = GetSettingsNames();
+    return GetPersistentDataPath(names.company, names.product);
+}
+
+core::string GetTemporaryCachePath()
+{
+    const CompanyProductNames names = GetSettingsNames();
+    return GetTemporaryCachePath(names.company, names.product);
+}
+
 core::string GetDataPath()
 {
     return GetPlayerDataFolder();
@@ -153,4 +187,10 @@ core::string GetDefaultCacheName(const core::string& company, const core::string
             return name;
     }
     return BuildCompanyProductName(company, product, kCompanyProductNameCurrent);
+}
+
+core::string GetDefaultCacheName()
+{
+    const CompanyProductNames names = GetSettingsNames();
+    return GetDefaultCacheName(names.company, names.product);
 }

@@ -39,6 +39,10 @@ core::string GetCompanyProductFolder(const core::string& base, const core::strin
 // GetCompanyProductFolder in the user configuration and the user cache folder.
 core::string GetPersistentDataPath(const core::string& company, const core::string& product);
 core::string GetTemporaryCachePath(const core::string& company, const core::string& product);
+// The same with the player settings' company and product names (both empty while no settings
+// exist).
+core::string GetPersistentDataPath();
+core::string GetTemporaryCachePath();
 
 // The player's data folder and its "StreamingAssets" folder.
 core::string GetDataPath();
@@ -47,3 +51,4 @@ core::string GetStreamingAssetsPath();
 // The mode-0 name when a folder of that name exists in the current directory, else the mode-1
 // name when one exists, else the mode-3 name.
 core::string GetDefaultCacheName(const core::string& company, const core::string& product);
+core::string GetDefaultCacheName();
