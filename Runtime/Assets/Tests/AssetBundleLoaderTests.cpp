@@ -113,7 +113,7 @@ Bytes BundleFile(bool withBundle, std::uint32_t stamp = 1)
     return serializedtest::WriteSerializedFile(file);
 }
 
-struct ArchiveSpec
+struct ArchiveLayout
 {
     Bytes node;
     std::uint32_t nodeFlags = kArchiveNodeSerializedFile;
@@ -172,17 +172,17 @@ protected:
 
     // Writes an archive with one node into the scratch folder, behind offset bytes of 0xAB; returns
     // its absolute path.
-    std::string WriteArchive(const std::string& name, const ArchiveSpec& spec, size_t offset = 0)
+    std::string WriteArchive(const std::string& name, const ArchiveLayout& layout, size_t offset = 0)
     {
         const std::string plain = m_Folder / (name + ".plain");
         ArchiveStorageWriter writer;
         EXPECT_TRUE(writer.Create(plain.c_str(), true));
-        EXPECT_TRUE(writer.BeginChunkedBlock(spec.compression, ArchiveStorageWriter::kDefaultLevel, 1024));
-        EXPECT_TRUE(writer.AddNodeWithData(spec.nodeName.c_str(), spec.nodeFlags, spec.node.data(),
-                                           spec.node.size()));
+        EXPECT_TRUE(writer.BeginChunkedBlock(layout.compression, ArchiveStorageWriter::kDefaultLevel, 1024));
+        EXPECT_TRUE(writer.AddNodeWithData(layout.nodeName.c_str(), layout.nodeFlags, layout.node.data(),
+                                           layout.node.size()));
         std::uint32_t crc = 0;
         EXPECT_TRUE(writer.Finish(&crc));
-        EXPECT_EQ(crc, ReferenceCRC32(spec.node));
+        EXPECT_EQ(crc, ReferenceCRC32(layout.node));
         Bytes bytes(offset, 0xAB);
         const Bytes archive = ReadWholeFile(plain);
         bytes.insert(bytes.end(), archive.begin(), archive.end());
@@ -330,10 +330,10 @@ TEST_F(AssetBundleLoaderTest, FileBundlesLoadInPlaceAndThroughTheConverterAtAnyO
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ArchiveSpec spec;
-        spec.node = BundleFile(true);
-        spec.compression = c.compression;
-        const std::string path = WriteArchive(c.name, spec, c.offset);
+        ArchiveLayout layout;
+        layout.node = BundleFile(true);
+        layout.compression = c.compression;
+        const std::string path = WriteArchive(c.name, layout, c.offset);
         AssetBundleFileLoader* loader = MOXEL_NEW(AssetBundleFileLoader, kMemFile, kMemFile);
         loader->SetPath(core::string(path.c_str()));
         loader->SetOffset(c.offset);
@@ -361,10 +361,10 @@ TEST_F(AssetBundleLoaderTest, FileBundlesLoadInPlaceAndThroughTheConverterAtAnyO
 
 TEST_F(AssetBundleLoaderTest, MemoryBundleIsConvertedIntoAMemoryFolder)
 {
-    ArchiveSpec spec;
-    spec.node = BundleFile(true);
-    spec.compression = kCompressionLZ4;
-    const Bytes bytes = ReadWholeFile(WriteArchive("hero.bundle", spec));
+    ArchiveLayout layout;
+    layout.node = BundleFile(true);
+    layout.compression = kCompressionLZ4;
+    const Bytes bytes = ReadWholeFile(WriteArchive("hero.bundle", layout));
 
     AssetBundleMemoryLoader* loader = MOXEL_NEW(AssetBundleMemoryLoader, kMemFile, kMemFile);
     EXPECT_STREQ(loader->GetBundleName().c_str(), "Memory");
@@ -391,9 +391,9 @@ TEST_F(AssetBundleLoaderTest, MemoryBundleIsConvertedIntoAMemoryFolder)
 
 TEST_F(AssetBundleLoaderTest, CrcIsCheckedOnEveryRoad)
 {
-    ArchiveSpec plainSpec;
+    ArchiveLayout plainSpec;
     plainSpec.node = BundleFile(true);
-    ArchiveSpec lz4Spec = plainSpec;
+    ArchiveLayout lz4Spec = plainSpec;
     lz4Spec.compression = kCompressionLZ4;
     const std::uint32_t good = ReferenceCRC32(plainSpec.node);
     const std::string plain = WriteArchive("plain.bundle", plainSpec);
@@ -439,7 +439,7 @@ TEST_F(AssetBundleLoaderTest, CrcIsCheckedOnEveryRoad)
 
 TEST_F(AssetBundleLoaderTest, FailuresCarryTheirCodesAndStandardMessagesReportedOnce)
 {
-    ArchiveSpec noFiles;
+    ArchiveLayout noFiles;
     noFiles.node = BundleFile(true);
     noFiles.nodeFlags = 0;
     const std::string noFilesPath = WriteArchive("nofiles.bundle", noFiles);
@@ -481,9 +481,9 @@ TEST_F(AssetBundleLoaderTest, FailuresCarryTheirCodesAndStandardMessagesReported
 
 TEST_F(AssetBundleLoaderTest, SecondCopyOfALoadedBundleIsRefusedAndLeavesTheFirstAlone)
 {
-    ArchiveSpec spec;
-    spec.node = BundleFile(true);
-    const std::string path = WriteArchive("hero.bundle", spec);
+    ArchiveLayout layout;
+    layout.node = BundleFile(true);
+    const std::string path = WriteArchive("hero.bundle", layout);
     const Outcome first = LoadFile(path);
     ASSERT_NE(first.bundle, 0) << first.error;
 
@@ -505,9 +505,9 @@ TEST_F(AssetBundleLoaderTest, SecondCopyOfALoadedBundleIsRefusedAndLeavesTheFirs
 
 TEST_F(AssetBundleLoaderTest, RuntimeCompatibilityDecidesWhenChecksAreOn)
 {
-    ArchiveSpec stampZero;
+    ArchiveLayout stampZero;
     stampZero.node = BundleFile(true, 0);
-    ArchiveSpec noBundle;
+    ArchiveLayout noBundle;
     noBundle.node = BundleFile(false);
     const std::string stampPath = WriteArchive("stamp.bundle", stampZero);
     const std::string emptyPath = WriteArchive("empty.bundle", noBundle);
@@ -543,9 +543,9 @@ public:
 
 TEST_F(AssetBundleLoaderTest, FilesOfAnotherLayoutAreRefusedAndUnmountedUnlessChecksAreOff)
 {
-    ArchiveSpec spec;
-    spec.node = BundleFile(true);
-    const std::string path = WriteArchive("layout.bundle", spec);
+    ArchiveLayout layout;
+    layout.node = BundleFile(true);
+    const std::string path = WriteArchive("layout.bundle", layout);
     MismatchedHashes hashes;
     SetExpectedTypeHashes(&hashes);
     const Outcome refused = LoadFile(path);
@@ -584,9 +584,9 @@ TEST_F(AssetBundleLoaderTest, FirstErrorWinsAndCancelledLoadsStaySilent)
     EXPECT_EQ(failed.reported, std::vector<std::string>{"first"});
 
     // A load cancelled before it ran reports nothing and makes no bundle.
-    ArchiveSpec spec;
-    spec.node = BundleFile(true);
-    const std::string path = WriteArchive("hero.bundle", spec);
+    ArchiveLayout layout;
+    layout.node = BundleFile(true);
+    const std::string path = WriteArchive("hero.bundle", layout);
     AssetBundleFileLoader* cancelled = MOXEL_NEW(AssetBundleFileLoader, kMemFile, kMemFile);
     cancelled->SetPath(core::string(path.c_str()));
     cancelled->Cancel();

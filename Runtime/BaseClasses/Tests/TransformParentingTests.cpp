@@ -90,31 +90,31 @@ protected:
         TransformTest::TearDown();
     }
 
-    // A tree from a spec like "r(a(a1 a2) b)": names, with children in parentheses.
-    Transform* MakeTree(const char*& spec, Transform* father = nullptr)
+    // A tree from a shape like "r(a(a1 a2) b)": names, with children in parentheses.
+    Transform* MakeTree(const char*& shape, Transform* father = nullptr)
     {
         std::string name;
-        while (*spec != '\0' && *spec != '(' && *spec != ')' && *spec != ' ')
-            name += *spec++;
+        while (*shape != '\0' && *shape != '(' && *shape != ')' && *shape != ' ')
+            name += *shape++;
         Transform* node = MakeNode(name.c_str(), father, true);
         m_ByName[name] = node;
-        if (*spec == '(')
+        if (*shape == '(')
         {
-            ++spec;
-            while (*spec != ')')
+            ++shape;
+            while (*shape != ')')
             {
-                if (*spec == ' ')
-                    ++spec;
+                if (*shape == ' ')
+                    ++shape;
                 else
-                    MakeTree(spec, node);
+                    MakeTree(shape, node);
             }
-            ++spec;
+            ++shape;
         }
         return node;
     }
-    Transform* Tree(const char* spec)
+    Transform* Tree(const char* shape)
     {
-        Transform* root = MakeTree(spec);
+        Transform* root = MakeTree(shape);
         root->EnsureTransformHierarchy();
         return root;
     }
