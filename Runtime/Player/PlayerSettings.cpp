@@ -3,6 +3,7 @@
 #include "Runtime/Player/PlayerSettingsAccess.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
@@ -48,6 +49,45 @@ void StoredGUID::Transfer(TransferFunction& transfer)
     transfer.Transfer(words[3], "data[3]");
 }
 
+// A rectangle as its stored node, version 2.
+struct StoredRect
+{
+    MOXEL_DECLARE_SERIALIZE(Rectf)
+    Rectf* rect;
+};
+
+template <class TransferFunction>
+void StoredRect::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(rect->x, "x");
+    transfer.Transfer(rect->y, "y");
+    transfer.Transfer(rect->width, "width");
+    transfer.Transfer(rect->height, "height");
+}
+
+// The splash background colour: its channels carry meta flag 1.
+struct StoredSplashColor
+{
+    MOXEL_DECLARE_SERIALIZE(ColorRGBA)
+    ColorRGBAf* color;
+};
+
+template <class TransferFunction>
+void StoredSplashColor::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(color->r, "r", 1);
+    transfer.Transfer(color->g, "g", 1);
+    transfer.Transfer(color->b, "b", 1);
+    transfer.Transfer(color->a, "a", 1);
+}
+
+// The background colour that data older than version 12 stored when nobody had chosen one.
+bool IsOldDefaultSplashColor(const ColorRGBAf& c)
+{
+    return c.r == 34.0f / 255.0f && c.g == 44.0f / 255.0f && c.b == 54.0f / 255.0f && c.a == 1.0f;
+}
+
 void RegisterPlayerSettingsFactoryEntry(void*)
 {
     PlayerSettings::RegisterFactory();
@@ -72,6 +112,51 @@ bool IsNear(float ratio, float known)
     return std::fabs(ratio - known) < 0.05f;
 }
 } // namespace
+
+template <class TransferFunction>
+void SplashScreenLogo::Transfer(TransferFunction& transfer)
+{
+    transfer.TransferWithTypeString(logo, "logo", "PPtr<Sprite>");
+    transfer.Transfer(duration, "duration");
+    transfer.Align();
+}
+
+template <class TransferFunction>
+void SplashScreenSettings::Transfer(TransferFunction& transfer)
+{
+    StoredSplashColor color{&m_SplashScreenBackgroundColor};
+    transfer.Transfer(color, "m_SplashScreenBackgroundColor", kEditorOnlyVectorMetaFlags);
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+    {
+        // The enclosing settings node is current again here.
+        if (transfer.IsVersionAtMost(11) && IsOldDefaultSplashColor(m_SplashScreenBackgroundColor))
+            m_SplashScreenBackgroundColor = GetDefaultBackgroundColor();
+    }
+    transfer.Transfer(m_ShowMoxelSplashScreen, "m_ShowMoxelSplashScreen");
+    transfer.Transfer(m_ShowMoxelSplashLogo, "m_ShowMoxelSplashLogo");
+    transfer.Align();
+    transfer.Transfer(m_SplashScreenOverlayOpacity, "m_SplashScreenOverlayOpacity");
+    transfer.Transfer(m_SplashScreenAnimation, "m_SplashScreenAnimation");
+    transfer.Transfer(m_SplashScreenLogoStyle, "m_SplashScreenLogoStyle");
+    transfer.Transfer(m_SplashScreenDrawMode, "m_SplashScreenDrawMode");
+    transfer.Align();
+    transfer.Transfer(m_SplashScreenBackgroundAnimationZoom, "m_SplashScreenBackgroundAnimationZoom");
+    transfer.Transfer(m_SplashScreenLogoAnimationZoom, "m_SplashScreenLogoAnimationZoom");
+    transfer.Transfer(m_SplashScreenBackgroundLandscapeAspect, "m_SplashScreenBackgroundLandscapeAspect");
+    transfer.Transfer(m_SplashScreenBackgroundPortraitAspect, "m_SplashScreenBackgroundPortraitAspect");
+    StoredRect landscape{&m_SplashScreenBackgroundLandscapeUvs};
+    transfer.Transfer(landscape, "m_SplashScreenBackgroundLandscapeUvs");
+    StoredRect portrait{&m_SplashScreenBackgroundPortraitUvs};
+    transfer.Transfer(portrait, "m_SplashScreenBackgroundPortraitUvs");
+    transfer.Transfer(m_SplashScreenLogos, "m_SplashScreenLogos");
+    transfer.Align();
+    transfer.TransferWithTypeString(m_SplashScreenBackgroundLandscape, "m_SplashScreenBackgroundLandscape",
+                                    kTexture2DReference);
+    transfer.TransferWithTypeString(m_SplashScreenBackgroundPortrait, "m_SplashScreenBackgroundPortrait",
+                                    kTexture2DReference);
+    transfer.TransferWithTypeString(m_VirtualRealitySplashScreen, "m_VirtualRealitySplashScreen",
+                                    kTexture2DReference);
+}
 
 template <class TransferFunction>
 void PlayerSettings::AspectRatios::Transfer(TransferFunction& transfer)
@@ -143,6 +228,7 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(productName, "productName");
     transfer.TransferWithTypeString(defaultCursor, "defaultCursor", kTexture2DReference);
     transfer.Transfer(cursorHotspot, "cursorHotspot", kEditorOnlyVectorMetaFlags);
+    m_SplashScreenSettings.Transfer(transfer);
     transfer.TransferWithTypeString(m_HolographicTrackingLossScreen, "m_HolographicTrackingLossScreen",
                                     kTexture2DReference);
     transfer.Transfer(defaultScreenWidth, "defaultScreenWidth");
@@ -264,8 +350,9 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
 PlayerSettings::PlayerSettings(MemLabelIdentifier label)
     : GlobalGameManager(label), productGUID(), cloudProjectId(kMemString), projectName(kMemString),
       organizationId(kMemString), companyName(kMemString), productName(kMemString),
-      m_StackTraceTypes(kMemDynamicArray), macAppStoreCategory(kMemString), absoluteURL(kMemString),
-      srcValue(kMemString), bundleVersion(kMemString), preloadedAssets(kMemDynamicArray)
+      m_SplashScreenSettings(this), m_StackTraceTypes(kMemDynamicArray), macAppStoreCategory(kMemString),
+      absoluteURL(kMemString), srcValue(kMemString), bundleVersion(kMemString),
+      preloadedAssets(kMemDynamicArray)
 {
     Reset();
 }
@@ -384,6 +471,7 @@ void PlayerSettings::Reset()
     disableOldInputManagerSupport = false;
     targetPixelDensity = 0;
     resolutionScalingMode = 0;
+    m_SplashScreenSettings.Reset();
     bundleVersion = "1.0";
     macAppStoreCategory = "public.app-category.games";
     preloadedAssets.clear();

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Player/SplashScreenSettings.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/GUID.h"
 
@@ -115,6 +116,7 @@ class PlayerSettings : public GlobalGameManager
     core::string organizationId;
     core::string companyName;
     core::string productName;
+    SplashScreenSettings m_SplashScreenSettings;
     PPtr<Object> m_HolographicTrackingLossScreen;
     PPtr<Object> defaultCursor;
     Vector2f cursorHotspot;

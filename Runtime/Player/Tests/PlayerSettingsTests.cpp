@@ -13,6 +13,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/ActiveColorSpace.h"
+#include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Serialize/RenamedFields.h"
@@ -95,6 +96,24 @@ protected:
         s.productName = "Rocket Game";
         s.defaultCursor = PPtr<Object>(42);
         s.cursorHotspot = Vector2f{1.5f, -2.0f};
+        SplashScreenSettings& splash = s.m_SplashScreenSettings;
+        splash.m_SplashScreenBackgroundColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 0.125f);
+        splash.m_ShowMoxelSplashLogo = false;
+        splash.m_SplashScreenOverlayOpacity = 0.5f;
+        splash.m_SplashScreenAnimation = 2;
+        splash.m_SplashScreenLogoStyle = 0;
+        splash.m_SplashScreenDrawMode = 1;
+        splash.m_SplashScreenBackgroundAnimationZoom = 2.0f;
+        splash.m_SplashScreenLogoAnimationZoom = 3.0f;
+        splash.m_SplashScreenBackgroundLandscapeAspect = 4.0f;
+        splash.m_SplashScreenBackgroundPortraitAspect = 5.0f;
+        splash.m_SplashScreenBackgroundLandscapeUvs = Rectf{0.5f, 0.25f, 2.0f, 4.0f};
+        splash.m_SplashScreenBackgroundPortraitUvs = Rectf{-1.0f, 8.0f, 0.5f, 16.0f};
+        splash.m_SplashScreenLogos.push_back(SplashScreenLogo{PPtr<Object>(61), 2.5f});
+        splash.m_SplashScreenLogos.push_back(SplashScreenLogo{PPtr<Object>(62), 0.75f});
+        splash.m_SplashScreenBackgroundLandscape = PPtr<Object>(63);
+        splash.m_SplashScreenBackgroundPortrait = PPtr<Object>(64);
+        splash.m_VirtualRealitySplashScreen = PPtr<Object>(65);
         s.m_HolographicTrackingLossScreen = PPtr<Object>(44);
         s.defaultScreenWidth = 1920;
         s.defaultScreenHeight = 1080;
@@ -170,6 +189,13 @@ protected:
         b.U32(0x11111111u).U32(0x22222222u).U32(0x33333333u).U32(0x44444444u);
         b.U8(1).Align().I32(3).I32(7).U8(1).Align().I32(30).Align();
         b.Str("Acme").Str("Rocket Game").Link(42).U32(FloatBits(1.5f)).U32(FloatBits(-2.0f));
+        // The splash screen record.
+        b.U32(FloatBits(0.25f)).U32(FloatBits(0.5f)).U32(FloatBits(0.75f)).U32(FloatBits(0.125f));
+        b.U8(1).U8(0).Align().U32(FloatBits(0.5f)).I32(2).I32(0).I32(1).Align();
+        for (float value : {2.0f, 3.0f, 4.0f, 5.0f, 0.5f, 0.25f, 2.0f, 4.0f, -1.0f, 8.0f, 0.5f, 16.0f})
+            b.U32(FloatBits(value));
+        b.I32(2).Link(61).U32(FloatBits(2.5f)).Link(62).U32(FloatBits(0.75f)).Align();
+        b.Link(63).Link(64).Link(65);
         b.Link(44).I32(1920).I32(1080).I32(800).I32(450).I32(2).I32(1);
         b.U8(0).U8(1).Align();
         b.I32(6);
@@ -426,6 +452,9 @@ TEST_F(PlayerSettingsTest, BothByteOrdersReadBackEveryField)
         ASSERT_EQ(read->preloadedAssets.size(), 2u);
         EXPECT_EQ(read->preloadedAssets[1].GetInstanceID(), 52);
         EXPECT_EQ(read->vrSettings.daydream.depthFormat, 3);
+        ASSERT_EQ(read->m_SplashScreenSettings.m_SplashScreenLogos.size(), 2u);
+        EXPECT_EQ(read->m_SplashScreenSettings.m_SplashScreenLogos[1].duration, 0.75f);
+        EXPECT_EQ(read->m_SplashScreenSettings.m_SplashScreenBackgroundPortraitUvs.height, 16.0f);
     }
 }
 
@@ -465,7 +494,7 @@ TEST_F(PlayerSettingsTest, TypeTreeDescribesTheStoredLayout)
     }
     EXPECT_EQ(first, "productGUID");
     EXPECT_EQ(last, "disableOldInputManagerSupport");
-    EXPECT_EQ(count, 102);
+    EXPECT_EQ(count, 119);
     std::string vrRecords;
     for (TypeTreeIterator child = root.FindChildByPath("vrSettings").FirstChild(); !child.IsNull();
          child = child.Next())
@@ -476,6 +505,15 @@ TEST_F(PlayerSettingsTest, TypeTreeDescribesTheStoredLayout)
     EXPECT_STREQ(root.FindChildByPath("defaultCursor").Type(), "PPtr<Texture2D>");
     EXPECT_STREQ(root.FindChildByPath("productGUID.data[2]").Type(), "unsigned int");
     EXPECT_EQ(root.FindChildByPath("cursorHotspot").GetNode().m_MetaFlag & 0x200000, 0x200000);
+    EXPECT_EQ(root.FindChildByPath("m_SplashScreenBackgroundColor").GetNode().m_MetaFlag & 0x200000,
+              0x200000);
+    EXPECT_EQ(root.FindChildByPath("m_SplashScreenBackgroundColor.a").GetNode().m_MetaFlag & 1, 1);
+    EXPECT_EQ(root.FindChildByPath("m_SplashScreenBackgroundLandscapeUvs").GetNode().m_Version, 2);
+    EXPECT_STREQ(root.FindChildByPath("m_SplashScreenLogos.Array.data.logo").Type(), "PPtr<Sprite>");
+    // The splash fields sit between the cursor hot spot and the tracking-loss texture.
+    EXPECT_STREQ(root.FindChildByPath("cursorHotspot").Next().Name(), "m_SplashScreenBackgroundColor");
+    EXPECT_STREQ(root.FindChildByPath("m_VirtualRealitySplashScreen").Next().Name(),
+                 "m_HolographicTrackingLossScreen");
 }
 
 TEST_F(PlayerSettingsTest, SafeReaderTakesTheCurrentLayout)
@@ -531,6 +569,64 @@ TEST_F(PlayerSettingsTest, SafeReaderTakesOldNamesAndKeepsWhatIsAbsent)
     EXPECT_EQ(read->bundleVersion, "0.9");
     EXPECT_EQ(read->defaultScreenHeightWeb, 600);
     EXPECT_EQ(read->defaultScreenWidth, 1024);
+}
+
+TEST_F(PlayerSettingsTest, SplashDefaultsAndTheirReset)
+{
+    PlayerSettings* s = Make();
+    ASSERT_NE(s, nullptr);
+    const SplashScreenSettings& splash = s->m_SplashScreenSettings;
+    EXPECT_EQ(splash.GetOwner(), s);
+    const ColorRGBAf& color = splash.m_SplashScreenBackgroundColor;
+    EXPECT_EQ(FloatBits(color.r), 0x3E0C8C8Du);
+    EXPECT_EQ(FloatBits(color.g), 0x3DF8F8F9u);
+    EXPECT_EQ(FloatBits(color.b), 0x3E008081u);
+    EXPECT_EQ(FloatBits(color.a), 0x3F800000u);
+    EXPECT_TRUE(splash.m_ShowMoxelSplashScreen);
+    EXPECT_EQ(splash.m_SplashScreenLogoStyle, 1);
+    EXPECT_EQ(splash.m_SplashScreenBackgroundPortraitUvs.width, 1.0f);
+    Fill(*s);
+    s->Reset();
+    EXPECT_TRUE(splash.m_SplashScreenLogos.empty());
+    EXPECT_TRUE(splash.m_ShowMoxelSplashLogo);
+    EXPECT_EQ(splash.m_VirtualRealitySplashScreen.GetInstanceID(), 0);
+}
+
+// Older data holding only the splash background colour.
+TEST_F(PlayerSettingsTest, OldDefaultSplashColourIsReplacedOnlyInOlderData)
+{
+    const struct
+    {
+        int version;
+        std::uint32_t alpha;
+        bool replaced;
+    } cases[] = {
+        {11, 0x3F800000u, true},                 // (34, 44, 54, 255) / 255 in version 11
+        {12, 0x3F800000u, false},                // the same colour in current data
+        {11, FloatBits(254.0f / 255.0f), false}, // alpha differs
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        ColorRGBAf stored;
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, kNoTransferFlags, &stored, sizeof(stored));
+            builder.BeginTransfer("Base", "PlayerSettings", &stored, kNoMetaFlags);
+            builder.SetVersion(c.version);
+            builder.Transfer(stored, "m_SplashScreenBackgroundColor");
+            builder.EndTransfer();
+            ASSERT_FALSE(builder.HasFailed());
+        }
+        const TestBytes bytes =
+            StreamBytes().U32(0x3E088889u).U32(0x3E30B0B1u).U32(0x3E58D8D9u).U32(c.alpha).Bytes();
+        PlayerSettings* read = Make();
+        ASSERT_NE(read, nullptr);
+        SafeReadObjectStream(*read, tree, bytes);
+        const ColorRGBAf& color = read->m_SplashScreenSettings.m_SplashScreenBackgroundColor;
+        EXPECT_EQ(FloatBits(color.r), c.replaced ? 0x3E0C8C8Du : 0x3E088889u);
+        EXPECT_EQ(FloatBits(color.a), c.replaced ? 0x3F800000u : c.alpha);
+    }
 }
 
 TEST_F(PlayerSettingsTest, EmptyStackTraceListLoadsEmpty)
