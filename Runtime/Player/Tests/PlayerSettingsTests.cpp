@@ -16,6 +16,7 @@
 #include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Serialize/TransferConverters.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
@@ -627,6 +628,35 @@ TEST_F(PlayerSettingsTest, OldDefaultSplashColourIsReplacedOnlyInOlderData)
         EXPECT_EQ(FloatBits(color.r), c.replaced ? 0x3E0C8C8Du : 0x3E088889u);
         EXPECT_EQ(FloatBits(color.a), c.replaced ? 0x3F800000u : c.alpha);
     }
+}
+
+// Records every reference met and answers with the ID plus 1000.
+class RecordingMapping : public InstanceIDMapping
+{
+public:
+    InstanceID MapInstanceID(InstanceID oldID, TransferMetaFlags) override
+    {
+        seen.push_back(oldID);
+        return oldID + 1000;
+    }
+    std::vector<InstanceID> seen;
+};
+
+TEST_F(PlayerSettingsTest, RemapperVisitsTheReferencesInStoredOrder)
+{
+    PlayerSettings* s = Make();
+    ASSERT_NE(s, nullptr);
+    Fill(*s);
+    RecordingMapping mapping;
+    PPtrRemapTransfer remap(kNoTransferFlags, true);
+    remap.SetIDMapping(&mapping);
+    s->VirtualTransferRemap(remap);
+    EXPECT_EQ(mapping.seen, (std::vector<InstanceID>{42, 61, 62, 63, 64, 65, 44, 51, 52}));
+    EXPECT_EQ(s->defaultCursor.GetInstanceID(), 1042);
+    EXPECT_EQ(s->preloadedAssets[1].GetInstanceID(), 1052);
+    EXPECT_EQ(s->m_SplashScreenSettings.m_SplashScreenLogos[0].logo.GetInstanceID(), 1061);
+    // Values that are not references are left alone.
+    EXPECT_EQ(s->defaultScreenWidth, 1920);
 }
 
 TEST_F(PlayerSettingsTest, EmptyStackTraceListLoadsEmpty)
