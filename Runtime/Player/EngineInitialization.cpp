@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TextAsset.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -31,6 +32,7 @@ bool InitializeEngine()
     // also keeps their code in the player.
     Transform::RegisterFactory();
     RectTransform::RegisterFactory();
+    PlayerSettings::RegisterFactory();
     RegisterTextAssetFactory();
     RegisterAssetBundleFactory();
     RegisterAssetBundleManifestFactory();
