@@ -13,7 +13,7 @@
 #include <sparsehash/dense_hash_map>
 #include <xxhash.h>
 
-#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Containers/LabelledHashAllocator.h"
 #include "Runtime/Core/Containers/String.h"
 
 constexpr std::uint32_t kArchivePathHashSeed = 0x8F37154Bu;
@@ -35,56 +35,10 @@ struct ArchivePathEqual
     }
 };
 
-template <typename T>
-class ArchivePathTableAllocator
-{
-public:
-    using value_type = T;
-    using pointer = T*;
-    using const_pointer = const T*;
-    using reference = T&;
-    using const_reference = const T&;
-    using size_type = size_t;
-    using difference_type = std::ptrdiff_t;
-
-    template <typename U>
-    struct rebind
-    {
-        using other = ArchivePathTableAllocator<U>;
-    };
-
-    ArchivePathTableAllocator() noexcept = default;
-    template <typename U>
-    ArchivePathTableAllocator(const ArchivePathTableAllocator<U>&) noexcept
-    {
-    }
-
-    T* allocate(size_t n)
-    {
-        if (n > max_size())
-            return nullptr;
-        return static_cast<T*>(AllocateWithLabel(n * sizeof(T), alignof(T) > 16 ? alignof(T) : 16, kMemFile,
-                                                 kAllocDefault, "", __LINE__));
-    }
-    void deallocate(T* p, size_t) noexcept { FreeWithLabel(p, kMemFile); }
-    size_t max_size() const noexcept { return SIZE_MAX / sizeof(T); }
-
-    template <typename U>
-    bool operator==(const ArchivePathTableAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const ArchivePathTableAllocator<U>&) const noexcept
-    {
-        return false;
-    }
-};
-
 template <typename Value>
 using ArchivePathTable =
     google::dense_hash_map<core::string, Value, ArchivePathHash, ArchivePathEqual,
-                           ArchivePathTableAllocator<std::pair<const core::string, Value>>>;
+                           LabelledHashAllocator<std::pair<const core::string, Value>, kMemFile>>;
 
 inline const char* const kArchivePathDeletedKey = "<>";
 

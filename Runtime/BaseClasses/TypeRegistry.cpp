@@ -7,7 +7,7 @@
 
 #include "Runtime/Allocator/InstanceIdMap.h"
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/BaseClasses/LabelledHashAllocator.h"
+#include "Runtime/Core/Containers/LabelledHashAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/ReadWriteLock.h"

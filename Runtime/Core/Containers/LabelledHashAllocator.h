@@ -1,6 +1,7 @@
 #pragma once
-// The allocator the object model gives sparsehash's dense_hash_map: bucket arrays come from the
-// memory manager under one fixed label and alignment and go back under the same label.
+// The allocator the engine gives sparsehash's dense_hash_map tables: bucket arrays come from the
+// memory manager under one fixed label, aligned to Align or the element's own alignment when that
+// is larger, and go back under the same label.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,9 @@ public:
     {
         if (n > max_size())
             return nullptr;
-        return static_cast<T*>(AllocateWithLabel(n * sizeof(T), Align, Label, kAllocDefault, "", __LINE__));
+        constexpr size_t kAlignment = alignof(T) > Align ? alignof(T) : Align;
+        return static_cast<T*>(
+            AllocateWithLabel(n * sizeof(T), kAlignment, Label, kAllocDefault, "", __LINE__));
     }
     void deallocate(T* p, size_t) noexcept { FreeWithLabel(p, Label); }
     size_t max_size() const noexcept { return SIZE_MAX / sizeof(T); }
