@@ -1,0 +1,225 @@
+#include "Tools/DataWriter/Writer/SerializedFileWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/MemoryBufferCache.h"
+#include "Runtime/Serialize/SerializedFileFormat.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+constexpr std::uint32_t kHeaderSize = 20;
+// The build target recorded for the player's own platform.
+constexpr std::int32_t kLinuxStandaloneTarget = 24;
+constexpr ClassID kMonoBehaviourClassID = 114;
+
+class LittleEndianBytes
+{
+public:
+    explicit LittleEndianBytes(dynamic_array<std::uint8_t>& bytes) : m_Bytes(bytes) {}
+
+    void U8(std::uint8_t value) { m_Bytes.push_back(value); }
+    void I16(std::int16_t value) { Put(static_cast<std::uint16_t>(value), 2); }
+    void I32(std::int32_t value) { Put(static_cast<std::uint32_t>(value), 4); }
+    void U32(std::uint32_t value) { Put(value, 4); }
+    void I64(std::int64_t value) { Put(static_cast<std::uint64_t>(value), 8); }
+    void Text(const char* text)
+    {
+        const size_t length = std::strlen(text);
+        for (size_t i = 0; i <= length; ++i)
+            m_Bytes.push_back(static_cast<std::uint8_t>(text[i]));
+    }
+    void Zeros(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            m_Bytes.push_back(0);
+    }
+    void AlignTo(size_t alignment, size_t base = 0)
+    {
+        while ((m_Bytes.size() - base) % alignment != 0)
+            m_Bytes.push_back(0);
+    }
+
+private:
+    void Put(std::uint64_t value, int width)
+    {
+        for (int i = 0; i < width; ++i)
+            m_Bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+
+    dynamic_array<std::uint8_t>& m_Bytes;
+};
+
+void PutBigEndianWord(dynamic_array<std::uint8_t>& bytes, size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+bool BuildTypeTree(Object& object, TypeTree& tree)
+{
+    TypeTreeBuilder builder(tree, kTransferReadWriteFromSerializedFile, &object, object.GetTypeInfo()->size);
+    builder.BeginTransfer("Base", object.GetTypeInfo()->name, &object, kNoMetaFlags);
+    object.VirtualTransferTypeTree(builder);
+    builder.EndTransfer();
+    return !builder.HasFailed() && builder.GetActiveNode().IsNull();
+}
+
+void WriteObjectStream(Object& object, dynamic_array<std::uint8_t>& out)
+{
+    MemoryBufferCacheWriter cacher(out);
+    StreamWriteTransfer writer;
+    writer.SetupWrite(kTransferReadWriteFromSerializedFile, 0, 0).Init(cacher);
+    object.VirtualTransferStreamWrite(writer);
+    writer.GetCachedWriter().Finish();
+}
+
+struct TypeRecord
+{
+    explicit TypeRecord(const TypeInfo* recordType) : type(recordType), tree(kMemTypeTree) {}
+
+    const TypeInfo* type;
+    TypeTree tree;
+};
+} // namespace
+
+SerializedFileWriter::SerializedFileWriter() : m_Entries(kMemSerialization) {}
+
+bool SerializedFileWriter::AddObject(Object& object, std::int64_t localIdentifier)
+{
+    for (const Entry& entry : m_Entries)
+    {
+        if (entry.localIdentifier == localIdentifier)
+        {
+            ErrorString(FormatString("Two objects share the local identifier %lld",
+                                     static_cast<long long>(localIdentifier))
+                            .c_str());
+            return false;
+        }
+    }
+    if (localIdentifier == 0)
+    {
+        ErrorString("Objects need a local identifier other than 0");
+        return false;
+    }
+    m_Entries.push_back({&object, localIdentifier});
+    return true;
+}
+
+bool SerializedFileWriter::WriteToMemory(dynamic_array<std::uint8_t>& out) const
+{
+    // The reader finds objects by binary search: the table is sorted by local identifier.
+    dynamic_array<Entry> entries(m_Entries, kMemSerialization);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.localIdentifier < b.localIdentifier; });
+
+    // One type record per class, in the order the classes first appear.
+    dynamic_array<TypeRecord*> types(kMemSerialization);
+    dynamic_array<std::uint32_t> typeIndexOfEntry(kMemSerialization);
+    bool built = true;
+    for (const Entry& entry : entries)
+    {
+        const TypeInfo* type = entry.object->GetTypeInfo();
+        std::uint32_t index = 0;
+        while (index < types.size() && types[index]->type != type)
+            ++index;
+        if (index == types.size())
+        {
+            TypeRecord* record = MOXEL_NEW(TypeRecord, kMemSerialization, type);
+            types.push_back(record);
+            if (!BuildTypeTree(*entry.object, record->tree))
+            {
+                ErrorString(
+                    FormatString("Could not describe the stored layout of class %s", type->name).c_str());
+                built = false;
+            }
+        }
+        typeIndexOfEntry.push_back(index);
+    }
+
+    dynamic_array<dynamic_array<std::uint8_t>> streams(kMemSerialization);
+    for (const Entry& entry : entries)
+    {
+        streams.emplace_back(kMemSerialization);
+        WriteObjectStream(*entry.object, streams.back());
+    }
+
+    dynamic_array<std::uint8_t> metadata(kMemSerialization);
+    LittleEndianBytes meta(metadata);
+    meta.Text(kSerializedFileEngineVersion);
+    meta.I32(kLinuxStandaloneTarget);
+    meta.U8(1); // type trees present
+    meta.I32(static_cast<std::int32_t>(types.size()));
+    for (const TypeRecord* record : types)
+    {
+        meta.I32(record->type->classID);
+        meta.U8(0);   // not stripped
+        meta.I16(-1); // no script type
+        if (record->type->classID == kMonoBehaviourClassID)
+            meta.Zeros(16); // script identifier
+        meta.Zeros(16);     // old type hash
+        if (!record->tree.WriteBlob(metadata, false))
+            built = false;
+    }
+    meta.I32(static_cast<std::int32_t>(entries.size()));
+    std::uint32_t dataLength = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        dataLength = (dataLength + 7u) & ~7u;
+        meta.AlignTo(4);
+        meta.I64(entries[i].localIdentifier);
+        meta.U32(dataLength);
+        meta.U32(static_cast<std::uint32_t>(streams[i].size()));
+        meta.I32(static_cast<std::int32_t>(typeIndexOfEntry[i]));
+        dataLength += static_cast<std::uint32_t>(streams[i].size());
+    }
+    meta.I32(0);   // script types
+    meta.I32(0);   // external files
+    meta.Text(""); // trailing text
+
+    for (TypeRecord* record : types)
+        MOXEL_DELETE(record, kMemSerialization);
+    if (!built)
+        return false;
+
+    const std::uint32_t dataOffset = (kHeaderSize + static_cast<std::uint32_t>(metadata.size()) + 15u) & ~15u;
+    out.clear();
+    LittleEndianBytes file(out);
+    file.Zeros(kHeaderSize);
+    for (std::uint8_t byte : metadata)
+        out.push_back(byte);
+    file.Zeros(dataOffset - out.size());
+    for (const dynamic_array<std::uint8_t>& stream : streams)
+    {
+        file.AlignTo(8, dataOffset);
+        for (std::uint8_t byte : stream)
+            out.push_back(byte);
+    }
+    PutBigEndianWord(out, 0, static_cast<std::uint32_t>(metadata.size()));
+    PutBigEndianWord(out, 4, static_cast<std::uint32_t>(out.size()));
+    PutBigEndianWord(out, 8, kCurrentSerializedFileVersion);
+    PutBigEndianWord(out, 12, dataOffset);
+    out[16] = 0; // little-endian
+    return true;
+}
+
+bool SerializedFileWriter::WriteToFile(const core::string& path) const
+{
+    dynamic_array<std::uint8_t> bytes(kMemSerialization);
+    if (!WriteToMemory(bytes))
+        return false;
+    if (!WriteBytesToFile(bytes.data(), bytes.size(), path))
+    {
+        ErrorString(FormatString("Could not write the serialized file '%s'", path.c_str()).c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// SerializedFileWriter lays engine objects out as one serialized file of the current format
+// version (17, little-endian, with type trees) so that the player's persistent manager loads them
+// like any shipped data: a header, the metadata (engine version, build target, one type record per
+// class with its stored type tree, the object table) and each object's stream, 8-byte aligned.
+// The build's data tools use it; the player never writes serialized files.
+//
+// Objects are written with the file-data transfer flag, so references become file references:
+// an object referred to must already be known to the persistent manager under the file's path
+// (make it with the instance ID PathAndLocalIDToInstanceID gives). One thread uses a writer.
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/String.h"
+
+class SerializedFileWriter
+{
+public:
+    SerializedFileWriter();
+
+    // Adds the object under its local identifier (the file stores objects sorted by it). False
+    // (with an error) for a second object of the same identifier or identifier 0.
+    bool AddObject(Object& object, std::int64_t localIdentifier);
+
+    // The whole file; false when an object's type tree could not be built or memory ran out.
+    bool WriteToMemory(dynamic_array<std::uint8_t>& out) const;
+    // WriteToMemory, then the bytes to path (replacing it); false with an error when writing fails.
+    bool WriteToFile(const core::string& path) const;
+
+private:
+    struct Entry
+    {
+        Object* object;
+        std::int64_t localIdentifier;
+    };
+    dynamic_array<Entry> m_Entries;
+};
