@@ -1,0 +1,311 @@
+#include "Runtime/Renderers/Renderer.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Geometry/BoundsTransforms.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+constexpr ClassID kRendererClassID = 25;
+constexpr std::uint16_t kNoLightmap = 0xFFFF;
+constexpr std::uint8_t kShadowsOnMode = 0x40;
+// Receive shadows, motion vectors 1 (per object), reflection probe usage 1 (blend probes).
+constexpr std::uint8_t kDefaultFlags = 0x45;
+constexpr int kIdentityTransformHideFlags = 125;
+
+Transform* s_IdentityTransform = nullptr;
+
+void RegisterRendererHooksEntry(void*)
+{
+    Renderer::RegisterClassHooks();
+}
+
+void RemoveRendererHooksEntry(void*)
+{
+    AttachCoreClassHooks(kRendererClassID, nullptr, nullptr, nullptr);
+}
+
+RegisterRuntimeInitializeAndCleanup s_RendererHooksEntry(&RegisterRendererHooksEntry,
+                                                         &RemoveRendererHooksEntry);
+
+Matrix4x4f IdentityMatrix()
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
+}
+} // namespace
+
+Renderer::Renderer(RendererType type, MemLabelIdentifier label)
+    : Component(label), m_StaticBatchInfo{0, 0}, m_SortingWord(0x80008000u),
+      m_LightmapTilingOffset(1.0f, 1.0f, 0.0f, 0.0f), m_LightmapTilingOffsetDynamic(1.0f, 1.0f, 0.0f, 0.0f),
+      m_LightmapIndex(kNoLightmap), m_LightmapIndexDynamic(kNoLightmap),
+      m_TypeByte(static_cast<std::uint8_t>((type & 0x3F) | kShadowsOnMode)), m_FlagsByte(kDefaultFlags),
+      m_ProbeByte(1), m_Materials(label), m_Enabled(1), m_SortingLayerID(0), m_SortingOrder(0),
+      m_SortingLayer(0)
+{
+    m_TransformInfo.worldMatrix.SetIdentity();
+    m_TransformInfo.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    m_TransformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    m_TransformInfo.transformType = 0;
+}
+
+void Renderer::CheckConsistency()
+{
+    Super::CheckConsistency();
+    ClampStaticBatchToMaterials();
+}
+
+void Renderer::ResetFromOwner()
+{
+    // A longer array keeps its first entry; an empty one gets an empty slot.
+    if (m_Materials.size() != 1)
+        m_Materials.resize(1, MaterialReference());
+    m_StaticBatchInfo.subMeshCount = std::min<std::uint16_t>(m_StaticBatchInfo.subMeshCount, 1);
+}
+
+InstanceID Renderer::GetMaterialID(int index) const
+{
+    if (index < 0 || index >= GetMaterialCount())
+    {
+        ErrorStringObject(
+            FormatString("Material index %d is out of range: the renderer has %d material slots.", index,
+                         GetMaterialCount())
+                .c_str(),
+            GetInstanceID());
+        return 0;
+    }
+    return m_Materials[index].GetInstanceID();
+}
+
+void Renderer::SetMaterialInstanceID(InstanceID material, int index)
+{
+    if (index < 0 || index >= GetMaterialCount())
+    {
+        ErrorStringObject(
+            FormatString("Material index %d is out of range: the renderer has %d material slots.", index,
+                         GetMaterialCount())
+                .c_str(),
+            GetInstanceID());
+        return;
+    }
+    m_Materials[index].SetInstanceID(material);
+}
+
+void Renderer::SetMaterialCount(int count)
+{
+    if (count < 0)
+    {
+        ErrorStringObject(FormatString("Material count %d is negative.", count).c_str(), GetInstanceID());
+        return;
+    }
+    if (count == GetMaterialCount())
+        return;
+    if (!m_Materials.resize(static_cast<std::size_t>(count), MaterialReference()))
+        ErrorStringObject("The material slots could not be resized.", GetInstanceID());
+    ClampStaticBatchToMaterials();
+}
+
+void Renderer::SetMaterials(const dynamic_array<InstanceID>& materials)
+{
+    if (!m_Materials.resize(materials.size(), MaterialReference()))
+    {
+        ErrorStringObject("The material slots could not be resized.", GetInstanceID());
+        return;
+    }
+    for (std::size_t i = 0; i < materials.size(); ++i)
+        m_Materials[i].SetInstanceID(materials[i]);
+    ClampStaticBatchToMaterials();
+}
+
+int Renderer::GetSubsetIndex(int materialIndex) const
+{
+    if (m_StaticBatchInfo.subMeshCount > 0)
+        return m_StaticBatchInfo.firstSubMesh + std::min(materialIndex, m_StaticBatchInfo.subMeshCount - 1);
+    return m_StaticBatchInfo.firstSubMesh + materialIndex;
+}
+
+void Renderer::ClampStaticBatchToMaterials()
+{
+    const std::uint16_t slots = static_cast<std::uint16_t>(m_Materials.size());
+    m_StaticBatchInfo.subMeshCount = std::min(m_StaticBatchInfo.subMeshCount, slots);
+}
+
+void Renderer::SetStaticBatchInfo(std::uint16_t firstSubMesh, std::uint16_t subMeshCount)
+{
+    m_StaticBatchInfo.firstSubMesh = firstSubMesh;
+    m_StaticBatchInfo.subMeshCount = subMeshCount;
+}
+
+Transform* Renderer::GetStaticBatchRootTransform() const
+{
+    if (m_StaticBatchInfo.subMeshCount == 0)
+    {
+        GameObject* go = GetGameObjectPtr();
+        return go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    }
+    const InstanceID root = m_StaticBatchRoot.GetInstanceID();
+    if (root == 0)
+        return GetIdentityTransform();
+    // Only a live transform counts: a root that is gone or not loaded yet is never loaded here.
+    Object* object = InstanceIDToObjectThreadSafe(root, true);
+    if (object == nullptr || !object->IsDerivedFrom<Transform>())
+        return GetIdentityTransform();
+    return static_cast<Transform*>(object);
+}
+
+Matrix4x4f Renderer::GetLocalToWorldMatrix() const
+{
+    Transform* transform = GetStaticBatchRootTransform();
+    return transform != nullptr ? transform->GetLocalToWorldMatrix() : IdentityMatrix();
+}
+
+Matrix4x4f Renderer::GetWorldToLocalMatrix() const
+{
+    Transform* transform = GetStaticBatchRootTransform();
+    return transform != nullptr ? transform->GetWorldToLocalMatrix() : IdentityMatrix();
+}
+
+void Renderer::SetLightmapIndex(int index, int which)
+{
+    std::uint16_t stored = kNoLightmap;
+    if (index == -1 || static_cast<unsigned>(index) <= 65535u)
+        stored = static_cast<std::uint16_t>(index);
+    else
+        ErrorStringObject(FormatString("Lightmap index must be less than %d", 65535).c_str(),
+                          GetInstanceID());
+    (which == 0 ? m_LightmapIndex : m_LightmapIndexDynamic) = stored;
+}
+
+int Renderer::GetLightmapIndex(int which) const
+{
+    const std::uint16_t stored = which == 0 ? m_LightmapIndex : m_LightmapIndexDynamic;
+    return stored == kNoLightmap ? -1 : stored;
+}
+
+void Renderer::SetLightmapScaleOffset(const Vector4f& scaleOffset, int which)
+{
+    (which == 0 ? m_LightmapTilingOffset : m_LightmapTilingOffsetDynamic) = scaleOffset;
+}
+
+const Vector4f& Renderer::GetLightmapScaleOffset(int which) const
+{
+    return which == 0 ? m_LightmapTilingOffset : m_LightmapTilingOffsetDynamic;
+}
+
+void Renderer::SetSortingOrder(int order)
+{
+    const std::int16_t truncated = static_cast<std::int16_t>(order);
+    if (truncated == m_SortingOrder)
+        return;
+    m_SortingOrder = truncated;
+    RefreshSortingData();
+}
+
+void Renderer::RefreshSortingData()
+{
+    // Both halves biased into 0..0xFFFF, so unsigned comparison orders by layer, then order.
+    const std::uint32_t layer = static_cast<std::uint32_t>(m_SortingLayer + 0x8000) & 0xFFFFu;
+    const std::uint32_t order = static_cast<std::uint32_t>(m_SortingOrder + 0x8000) & 0xFFFFu;
+    m_SortingWord = (layer << 16) | order;
+}
+
+void Renderer::SetShadowCastingMode(int mode)
+{
+    m_TypeByte = static_cast<std::uint8_t>((m_TypeByte & 0x3F) | ((mode & 3) << 6));
+}
+
+void Renderer::SetReceiveShadows(bool receive)
+{
+    m_FlagsByte =
+        static_cast<std::uint8_t>((m_FlagsByte & ~kReceiveShadowsBit) | (receive ? kReceiveShadowsBit : 0));
+}
+
+void Renderer::SetMotionVectors(int mode)
+{
+    m_FlagsByte = static_cast<std::uint8_t>((m_FlagsByte & ~0x0C) | ((mode & 3) << 2));
+}
+
+void Renderer::SetReflectionProbeUsage(int usage)
+{
+    m_FlagsByte = static_cast<std::uint8_t>((m_FlagsByte & 0x3F) | ((usage & 3) << 6));
+}
+
+void Renderer::UpdateTransformInfo()
+{
+    Transform* transform = GetStaticBatchRootTransform();
+    if (transform != nullptr)
+    {
+        m_TransformInfo.worldMatrix = transform->GetLocalToWorldMatrix();
+        m_TransformInfo.transformType = transform->GetWorldTransformType();
+    }
+    else
+    {
+        m_TransformInfo.worldMatrix.SetIdentity();
+        m_TransformInfo.transformType = 0;
+    }
+    TransformAABB(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
+}
+
+const TransformInfo& Renderer::GetTransformInfo()
+{
+    UpdateTransformInfo();
+    return m_TransformInfo;
+}
+
+void Renderer::GetWorldAABB(AABB& out)
+{
+    UpdateTransformInfo();
+    out = m_TransformInfo.worldAABB;
+}
+
+void Renderer::GetLocalAABB(AABB& out)
+{
+    UpdateTransformInfo();
+    out = m_TransformInfo.localAABB;
+}
+
+bool Renderer::RegisterClassHooks()
+{
+    return AttachCoreClassHooks(kRendererClassID, nullptr, &Renderer::PostInitializeClass,
+                                &Renderer::CleanupClass);
+}
+
+void Renderer::PostInitializeClass()
+{
+    auto* go = static_cast<GameObject*>(
+        ProduceObject(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* transform =
+        static_cast<Transform*>(ProduceObject(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (go == nullptr || transform == nullptr)
+    {
+        ErrorString("The identity transform could not be created.");
+        DeleteObject(go);
+        DeleteObject(transform);
+        return;
+    }
+    go->Reset();
+    go->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    go->SetName("InternalIdentityTransform");
+    transform->Reset();
+    transform->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    s_IdentityTransform = transform;
+    go->AppendComponentEntry(transform);
+    go->SetHideFlags(kIdentityTransformHideFlags);
+}
+
+void Renderer::CleanupClass()
+{
+    s_IdentityTransform = nullptr;
+}
+
+Transform* GetIdentityTransform()
+{
+    return s_IdentityTransform;
+}

@@ -1,0 +1,226 @@
+#pragma once
+// Renderer (ClassID 25, abstract): the base of every component that draws for its game object. It
+// holds the material slots, the static-batching range and root, lightmap, sorting, shadow and probe
+// settings, and the renderer's transform data (world matrix, world and local bounds), which every
+// bounds query first brings up to date from the transform the renderer draws with. Subclasses pass
+// their renderer type to the constructor and keep the local bounds current (SetLocalAABB).
+// Main thread only.
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+class Transform;
+
+// The renderer kinds; the low six bits of a renderer's type byte.
+enum RendererType : std::uint8_t
+{
+    kRendererTypeNone = 0,
+    kRendererTypeMesh = 1,
+    kRendererTypeSkinnedMesh = 2,
+    kRendererTypeSprite = 3,
+    kRendererTypeParticle = 4,
+    kRendererTypeTrail = 5,
+    kRendererTypeLine = 6,
+    kRendererTypeParticleSystem = 7,
+    kRendererTypeBillboard = 8,
+    kRendererTypeSpriteMask = 9,
+    kRendererTypeIntermediate = 10,
+};
+
+// The sub-mesh range of a combined static-batch mesh; subMeshCount 0 means not statically batched.
+struct StaticBatchInfo
+{
+    MOXEL_DECLARE_SERIALIZE(StaticBatchInfo)
+    std::uint16_t firstSubMesh;
+    std::uint16_t subMeshCount;
+};
+
+template <class TransferFunction>
+void StaticBatchInfo::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(firstSubMesh, "firstSubMesh");
+    transfer.Transfer(subMeshCount, "subMeshCount");
+}
+
+// A material slot: a reference to a material, stored under the material class's reference name.
+class MaterialReference : public PPtr<Object>
+{
+public:
+    MaterialReference() = default;
+    explicit MaterialReference(InstanceID id) : PPtr<Object>(id) {}
+    static const char* GetTypeString() { return "PPtr<Material>"; }
+};
+
+// The renderer's transform data: what it draws with and where its bounds are.
+struct TransformInfo
+{
+    Matrix4x4f worldMatrix;
+    AABB worldAABB;
+    AABB localAABB;
+    std::uint32_t transformType;
+};
+
+class Renderer : public Component
+{
+    MOXEL_DECLARE_CORE_OBJECT_CLASS(Renderer, Component, 25)
+
+    Renderer(RendererType type, MemLabelIdentifier label);
+    ~Renderer() override = default;
+
+    // Clamps the static-batch sub-mesh count to the material count (after loading).
+    void CheckConsistency() override;
+    // Exactly one material slot: the first is kept, an empty renderer gets one empty slot.
+    void ResetFromOwner() override;
+    bool HasEnabledProperty() const override { return true; }
+    bool GetEnabled() const override { return m_Enabled != 0; }
+    void SetEnabled(bool enabled) override { m_Enabled = enabled ? 1 : 0; }
+
+    RendererType GetRendererType() const { return static_cast<RendererType>(m_TypeByte & 0x3F); }
+
+    // Material slots: instance IDs of materials, 0 for an empty slot. Indices outside the slots
+    // are refused with an error (reads give 0).
+    int GetMaterialCount() const { return static_cast<int>(m_Materials.size()); }
+    InstanceID GetMaterialID(int index) const;
+    void SetMaterialInstanceID(InstanceID material, int index);
+    // New slots are empty; the static-batch sub-mesh count never exceeds the slot count. A
+    // negative count is refused with an error.
+    void SetMaterialCount(int count);
+    void SetMaterials(const dynamic_array<InstanceID>& materials);
+    // The sub-mesh that material slot index draws.
+    int GetSubsetIndex(int materialIndex) const;
+
+    // Static batching: the range is stored as given; clearing leaves the batch.
+    const StaticBatchInfo& GetStaticBatchInfo() const { return m_StaticBatchInfo; }
+    void SetStaticBatchInfo(std::uint16_t firstSubMesh, std::uint16_t subMeshCount);
+    void ClearStaticBatchInfo() { SetStaticBatchInfo(0, 0); }
+    bool IsPartOfStaticBatch() const { return m_StaticBatchInfo.subMeshCount != 0; }
+    InstanceID GetStaticBatchRoot() const { return m_StaticBatchRoot.GetInstanceID(); }
+    void SetStaticBatchRoot(InstanceID transform) { m_StaticBatchRoot.SetInstanceID(transform); }
+    // The transform the renderer draws with: its own when not statically batched; else the static
+    // batch root when that is a live transform, otherwise the identity transform. Null only for a
+    // detached renderer or before the identity transform exists.
+    Transform* GetStaticBatchRootTransform() const;
+    Matrix4x4f GetLocalToWorldMatrix() const;
+    Matrix4x4f GetWorldToLocalMatrix() const;
+
+    // Lightmaps; which 0 is the baked one, 1 the realtime one. An index above 65535 is stored as
+    // none with an error; -1 and 65535 both mean none and read back as -1.
+    void SetLightmapIndex(int index, int which);
+    int GetLightmapIndex(int which) const;
+    void SetLightmapScaleOffset(const Vector4f& scaleOffset, int which);
+    const Vector4f& GetLightmapScaleOffset(int which) const;
+
+    // Sorting: the order is kept in 16 bits; the sorting word orders by layer, then order.
+    void SetSortingOrder(int order);
+    int GetSortingOrder() const { return m_SortingOrder; }
+    int GetSortingLayer() const { return m_SortingLayer; }
+    std::int32_t GetStoredSortingLayerID() const { return m_SortingLayerID; }
+    std::uint32_t GetSortingWord() const { return m_SortingWord; }
+    virtual void RefreshSortingData();
+
+    // Shadows, motion vectors and probes: two-bit modes (receive shadows one bit).
+    void SetShadowCastingMode(int mode);
+    int GetShadowCastingMode() const { return m_TypeByte >> 6; }
+    void SetReceiveShadows(bool receive);
+    bool GetReceiveShadows() const { return (m_FlagsByte & kReceiveShadowsBit) != 0; }
+    void SetMotionVectors(int mode);
+    int GetMotionVectors() const { return (m_FlagsByte >> 2) & 3; }
+    void SetLightProbeUsage(int usage)
+    {
+        m_ProbeByte = static_cast<std::uint8_t>((m_ProbeByte & ~3) | (usage & 3));
+    }
+    int GetLightProbeUsage() const { return m_ProbeByte & 3; }
+    void SetReflectionProbeUsage(int usage);
+    int GetReflectionProbeUsage() const { return m_FlagsByte >> 6; }
+    InstanceID GetProbeAnchor() const { return m_ProbeAnchor.GetInstanceID(); }
+    void SetProbeAnchor(InstanceID transform) { m_ProbeAnchor.SetInstanceID(transform); }
+    InstanceID GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride.GetInstanceID(); }
+    void SetLightProbeVolumeOverride(InstanceID gameObject)
+    {
+        m_LightProbeVolumeOverride.SetInstanceID(gameObject);
+    }
+
+    // The transform data, recomputed from the transform the renderer draws with: its matrix and
+    // transform type, and the world bounds as the local bounds carried through that matrix.
+    void UpdateTransformInfo();
+    const TransformInfo& GetTransformInfo();
+    void GetWorldAABB(AABB& out);
+    void GetLocalAABB(AABB& out);
+
+    // The hidden "InternalIdentityTransform" game object (hide flags 125) and its transform are
+    // made after start-up and left to the general object teardown at shutdown.
+    static void PostInitializeClass();
+    static void CleanupClass();
+    // Attaches the class hooks to the core record of ClassID 25.
+    static bool RegisterClassHooks();
+
+    // Serialization (RendererTransfer.cpp): Component's fields, then the renderer's settings,
+    // material slots, static batching, probe references and sorting. Subclasses start their bodies
+    // with these routines through the Transfer overloads below.
+    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
+    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
+    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
+    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
+    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
+    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+    void TransferStreamWrite(StreamWriteTransfer& transfer);
+    void TransferStreamRead(StreamReadTransfer& transfer);
+    void TransferRemap(PPtrRemapTransfer& transfer);
+    void TransferTypeTree(TypeTreeBuilder& transfer);
+    void TransferSwappedRead(SwappedStreamReadTransfer& transfer);
+    void TransferSafeRead(SafeReadTransfer& transfer);
+    void Transfer(StreamWriteTransfer& transfer) { TransferStreamWrite(transfer); }
+    void Transfer(StreamReadTransfer& transfer) { TransferStreamRead(transfer); }
+    void Transfer(PPtrRemapTransfer& transfer) { TransferRemap(transfer); }
+    void Transfer(TypeTreeBuilder& transfer) { TransferTypeTree(transfer); }
+    void Transfer(SwappedStreamReadTransfer& transfer) { TransferSwappedRead(transfer); }
+    void Transfer(SafeReadTransfer& transfer) { TransferSafeRead(transfer); }
+
+protected:
+    // Subclasses store their bounds in their own space here whenever their geometry changes.
+    void SetLocalAABB(const AABB& bounds) { m_TransformInfo.localAABB = bounds; }
+
+private:
+    static constexpr std::uint8_t kReceiveShadowsBit = 0x01;
+
+    template <class TransferFunction>
+    void TransferFields(TransferFunction& transfer);
+    // Clamps the static-batch sub-mesh count to the slot count (16-bit comparison).
+    void ClampStaticBatchToMaterials();
+
+    TransformInfo m_TransformInfo;
+    StaticBatchInfo m_StaticBatchInfo;
+    std::uint32_t m_SortingWord;
+    Vector4f m_LightmapTilingOffset;
+    Vector4f m_LightmapTilingOffsetDynamic;
+    std::uint16_t m_LightmapIndex;
+    std::uint16_t m_LightmapIndexDynamic;
+    // Bits 0..5 the renderer type, 6..7 the shadow casting mode.
+    std::uint8_t m_TypeByte;
+    // Bit 0 receive shadows, bits 2..3 motion vectors, bits 6..7 reflection probe usage; the other
+    // bits belong to culling.
+    std::uint8_t m_FlagsByte;
+    // Bits 0..1 the light probe usage.
+    std::uint8_t m_ProbeByte;
+    PPtr<GameObject> m_LightProbeVolumeOverride;
+    PPtr<Transform> m_ProbeAnchor;
+
+    dynamic_array<MaterialReference> m_Materials;
+    PPtr<Transform> m_StaticBatchRoot;
+    std::uint8_t m_Enabled;
+    std::int32_t m_SortingLayerID;
+    std::int16_t m_SortingOrder;
+    std::int16_t m_SortingLayer;
+};
+
+// The transform of the hidden identity game object; null before Renderer::PostInitializeClass and
+// after Renderer::CleanupClass.
+Transform* GetIdentityTransform();
