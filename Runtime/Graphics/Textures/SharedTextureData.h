@@ -1,0 +1,60 @@
+#pragma once
+// The CPU pixels of a texture: one block of images lying one after another, each with its mip
+// chain from level 0, followed by guard bytes (one pixel for uncompressed formats). Blocks are
+// reference counted with atomic counts so that readers on other threads may hold them; the last
+// Release frees the block under its own label. A block may carry its sizes without a pixel
+// buffer (pixels streamed from a resource file and not read yet).
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Graphics/Textures/TextureFormat.h"
+
+class SharedTextureData
+{
+public:
+    // Null when the block or its pixels could not be had. With allocatePixels false only the sizes
+    // are kept; fill 0xCD fills new pixel memory, as textures made from scripts expect.
+    static SharedTextureData* Create(MemLabelIdentifier label, int width, int height, TextureFormat format,
+                                     std::uint64_t imageSize, int imageCount, int mipCount,
+                                     bool allocatePixels, bool fillPattern);
+
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
+    // A private copy of the block with one reference; null when memory could not be had.
+    SharedTextureData* Clone() const;
+
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    TextureFormat GetFormat() const { return m_Format; }
+    std::uint64_t GetImageSize() const { return m_ImageSize; }
+    int GetImageCount() const { return m_ImageCount; }
+    int GetMipCount() const { return m_MipCount; }
+    // Null without a pixel buffer.
+    std::uint8_t* GetData() { return m_Data; }
+    const std::uint8_t* GetData() const { return m_Data; }
+    // Bytes of all images (guard bytes not counted); 0 without a pixel buffer.
+    std::uint64_t GetDataSize() const { return m_Data != nullptr ? m_ImageSize * m_ImageCount : 0; }
+    // Pixels of level `level` of image `image`; null when out of range or without pixels.
+    const std::uint8_t* GetLevelData(int image, int level) const;
+
+    // Use Create and Release; public only for the labelled allocation helpers.
+    SharedTextureData() = default;
+    ~SharedTextureData();
+    SharedTextureData(const SharedTextureData&) = delete;
+    SharedTextureData& operator=(const SharedTextureData&) = delete;
+
+private:
+    MemLabelIdentifier m_Label = kMemTexture;
+    std::atomic<int> m_RefCount{1};
+    std::uint8_t* m_Data = nullptr;
+    std::uint64_t m_AllocatedSize = 0;
+    int m_Width = 0;
+    int m_Height = 0;
+    TextureFormat m_Format = kTexFormatNone;
+    std::uint64_t m_ImageSize = 0;
+    int m_ImageCount = 0;
+    int m_MipCount = 1;
+};
