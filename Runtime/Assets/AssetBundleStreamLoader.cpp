@@ -2,9 +2,11 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Archive/ArchiveStorageReader.h"
+#include "Runtime/Assets/CachingManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/TemporaryFiles.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/Compression/Compressor.h"
 #include "Runtime/VirtualFileSystem/FileEntry.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
@@ -20,7 +22,7 @@ const std::uint64_t kFolderAttempts = 100;
 
 AssetBundleStreamLoader::AssetBundleStreamLoader(MemLabelIdentifier label)
     : AssetBundleLoader(label), m_Converter(nullptr), m_ConversionProgress(0.0f), m_LockFile(), m_CachePath(),
-      m_ConvertOnOwnThread(false), m_StreamFinished(false)
+      m_Cache(nullptr), m_ConvertOnOwnThread(false), m_StreamFinished(false)
 {
 }
 
@@ -28,6 +30,8 @@ AssetBundleStreamLoader::~AssetBundleStreamLoader()
 {
     DestroyConverter();
     m_LockFile.Close();
+    if (m_Cache != nullptr)
+        m_Cache->Release();
 }
 
 void AssetBundleStreamLoader::DestroyConverter()
@@ -132,12 +136,8 @@ bool AssetBundleStreamLoader::FinishConversion()
     }
     if (!CommitToCache())
         return false;
-    return OpenArchive(dataPath, 0) == kAssetBundleOpened;
-}
-
-bool AssetBundleStreamLoader::CommitToCache()
-{
-    return !m_DataFolderIsCached;
+    // A cached download has moved to its version folder by now.
+    return OpenArchive(GetDataFilePath(), 0) == kAssetBundleOpened;
 }
 
 bool AssetBundleStreamLoader::ValidateArchive(ArchiveStorageReader& archive)
@@ -175,7 +175,7 @@ bool AssetBundleStreamLoader::PrepareMemoryFolder(ArchiveConverter& converter)
 bool AssetBundleStreamLoader::PrepareDestination(ArchiveConverter& converter, ArchiveStorageReader& archive)
 {
     (void)archive;
-    if (m_DataFolder.empty() && !PrepareMemoryFolder(converter))
+    if (m_DataFolder.empty() && !PrepareCacheFolder(converter) && !PrepareMemoryFolder(converter))
     {
         SetError(kAssetBundleLoadErrorCacheInitializationFailed);
         return false;
@@ -189,8 +189,12 @@ bool AssetBundleStreamLoader::PrepareDestination(ArchiveConverter& converter, Ar
         return false;
     }
     m_LockFile.Lock(kFileLockExclusive);
-    // Stored uncompressed: without a cache there is no compression setting asking for more.
-    if (!converter.Start(GetDataFilePath().c_str(), 0, kOutputBlockSize))
+    // The caching manager's setting decides for both destinations; it is on until a manager says
+    // otherwise, and a load that caches nothing does not bring the manager up for it.
+    const CachingManager* caching = GetCachingManagerIfCreated();
+    const bool compress = caching == nullptr || caching->GetCompressionEnabled();
+    const int compression = compress ? kCompressionLZ4 : kCompressionNone;
+    if (!converter.Start(GetDataFilePath().c_str(), compression, kOutputBlockSize))
     {
         SetError(kAssetBundleLoadErrorDecompressFailed);
         return false;

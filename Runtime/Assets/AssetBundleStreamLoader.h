@@ -17,6 +17,8 @@
 #include "Runtime/Assets/AssetBundleLoader.h"
 #include "Runtime/Utilities/File.h"
 
+class Cache;
+
 class AssetBundleStreamLoader : public AssetBundleLoader, public ArchiveConverterListener
 {
 public:
@@ -60,8 +62,13 @@ protected:
     ~AssetBundleStreamLoader() override;
 
     bool FinishConversion();
-    // Settles the data folder once the data is verified; nothing to settle for a memory folder.
+    // Settles the data folder once the data is verified: a download written into the cache's
+    // temporary area is moved to its place in the cache and recorded there; nothing to settle for
+    // a memory folder.
     bool CommitToCache();
+    // A fresh temporary folder of the current cache when the load is to be cached (m_CachePath)
+    // and the cache has room; false, with a warning for each refusal, otherwise.
+    bool PrepareCacheFolder(ArchiveConverter& converter);
     // A fresh folder in the in-memory file system, named after the archive's first node.
     bool PrepareMemoryFolder(ArchiveConverter& converter);
     core::string GetDataFilePath() const;
@@ -70,7 +77,10 @@ protected:
     ArchiveConverter* m_Converter;
     std::atomic<float> m_ConversionProgress;
     File m_LockFile;
+    // The version folder relative to the cache; empty when the load is not cached.
     core::string m_CachePath;
+    // One reference to the cache being written, from PrepareCacheFolder until the commit.
+    Cache* m_Cache;
     bool m_ConvertOnOwnThread;
     // FinishStream ran: the stream takes no more pieces, also once the archive went to the bundle.
     bool m_StreamFinished;
