@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 
@@ -15,6 +16,43 @@ void AssetBundleFileLoader::SetPath(const core::string& path)
 {
     m_Path = path;
     m_BundleName = GetLastPathNameComponent(path);
+}
+
+namespace
+{
+// The pipeline's reference travels with the job.
+void RunInBackground(JobFunc job, void* loader)
+{
+    if (GetBackgroundJobQueue() != nullptr)
+        ScheduleBackgroundJob(job, loader);
+    else
+        job(loader);
+}
+} // namespace
+
+void AssetBundleFileLoader::LoadAsync()
+{
+    RunInBackground(&OpenArchiveJob, this);
+}
+
+void AssetBundleFileLoader::OpenArchiveJob(void* userData)
+{
+    AssetBundleFileLoader* loader = static_cast<AssetBundleFileLoader*>(userData);
+    if (!loader->IsCancelled() &&
+        loader->OpenArchive(loader->m_Path, loader->m_Offset) == kAssetBundleOpenNeedsStream)
+    {
+        RunInBackground(&LoadThroughStreamJob, loader);
+        return;
+    }
+    loader->QueueAndRelease();
+}
+
+void AssetBundleFileLoader::LoadThroughStreamJob(void* userData)
+{
+    AssetBundleFileLoader* loader = static_cast<AssetBundleFileLoader*>(userData);
+    if (!loader->IsCancelled())
+        loader->LoadThroughStream();
+    loader->QueueAndRelease();
 }
 
 void AssetBundleFileLoader::LoadSync()

@@ -18,6 +18,11 @@ public:
     const core::string& GetPath() const { return m_Path; }
     void SetOffset(std::uint64_t offset) { m_Offset = offset; }
 
+    // Opens the archive on a background job, converting it on a second job when it cannot be read
+    // in place, then queues the load with the preload manager, which finishes it on the main
+    // thread; the creator's reference is kept. A cancelled load skips the remaining work. Without a
+    // background job queue the jobs run on the calling thread.
+    void LoadAsync();
     // Opens or converts the archive, then finishes the load on the calling (main) thread,
     // reporting any error; the pipeline's reference is dropped, the creator's is kept.
     void LoadSync();
@@ -29,6 +34,9 @@ protected:
     ~AssetBundleFileLoader() override = default;
 
 private:
+    static void OpenArchiveJob(void* userData);
+    static void LoadThroughStreamJob(void* userData);
+
     core::string m_Path;
     std::uint64_t m_Offset;
 };

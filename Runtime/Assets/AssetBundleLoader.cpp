@@ -9,6 +9,7 @@
 #include "Runtime/Assets/AssetBundleArchivePaths.h"
 #include "Runtime/Assets/AssetBundleCompatibility.h"
 #include "Runtime/Assets/AssetBundleManager.h"
+#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -55,11 +56,10 @@ const char* StandardMessageFormat(std::int32_t code)
 } // namespace
 
 AssetBundleLoader::AssetBundleLoader(MemLabelIdentifier label)
-    : AsyncOperation(label), m_DataFolder(), m_DataFolderIsCached(false), m_Archive(nullptr),
+    : PreloadOperation(label), m_DataFolder(), m_DataFolderIsCached(false), m_Archive(nullptr),
       m_ResultInstanceID(0), m_ExpectedCRC(0), m_CompressedDataSize(0),
       m_ErrorCode(kAssetBundleLoadErrorNone), m_ErrorMessage(), m_BundleName("<no name>"),
-      m_CompatibilityChecks(true), m_Priority(0), m_BaseProgress(0.0f), m_Integrated(false),
-      m_OpenedFiles(kMemFile)
+      m_CompatibilityChecks(true), m_OpenedFiles(kMemFile)
 {
     // The load pipeline's reference, beside the creator's.
     Retain();
@@ -90,7 +90,7 @@ bool AssetBundleLoader::IsDone() const
 {
     if (GetErrorCode() != kAssetBundleLoadErrorNone)
         return true;
-    return m_Integrated.load(std::memory_order_acquire);
+    return PreloadOperation::IsDone();
 }
 
 core::string AssetBundleLoader::GetError() const
@@ -394,18 +394,22 @@ void AssetBundleLoader::IntegrateMainThread()
     if (GetErrorCode() != kAssetBundleLoadErrorNone)
         CloseArchive();
     else if (m_Archive != nullptr && FinishLoad())
-    {
-        m_Integrated.store(true, std::memory_order_release);
         return;
-    }
     const std::int32_t code = GetErrorCode();
     if (code != kAssetBundleLoadErrorNone && code != kAssetBundleLoadErrorCancelled)
         ReportError();
-    m_Integrated.store(true, std::memory_order_release);
 }
 
 void AssetBundleLoader::FinishAndRelease()
 {
     IntegrateMainThread();
+    SetState(kStatePerformed);
+    SetState(kStateDone);
+    Release();
+}
+
+void AssetBundleLoader::QueueAndRelease()
+{
+    GetPreloadManager()->AddToQueue(this);
     Release();
 }

@@ -6,15 +6,17 @@
 // object and registers it with the asset bundle manager.
 //
 // Contract: made with MOXEL_NEW under a label, the loader holds two references, one for its
-// creator and one for the load pipeline; each holder releases its own. Every failure is recorded
-// once: the first error code wins, later ones change nothing. The message can be read from any
+// creator and one for the load pipeline; each holder releases its own. The pipeline's reference
+// ends either in a synchronous finish (FinishAndRelease) or in the preload manager's queue
+// (QueueAndRelease), which finishes the load on the main thread in its integration step. Every failure is
+// recorded once: the first error code wins, later ones change nothing. The message can be read from any
 // thread (GetError) and is reported once, as an error, when the load is finished on the main
 // thread; a cancelled load reports nothing.
 
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/Assets/AsyncOperation.h"
+#include "Runtime/Assets/PreloadOperation.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Threads/Mutex.h"
@@ -45,7 +47,7 @@ enum AssetBundleOpenResult : int
     kAssetBundleOpenNeedsStream = 1,
 };
 
-class AssetBundleLoader : public AsyncOperation
+class AssetBundleLoader : public PreloadOperation
 {
 public:
     // Pieces in which the CRC pass reads the archive's uncompressed data.
@@ -53,10 +55,11 @@ public:
 
     explicit AssetBundleLoader(MemLabelIdentifier label);
 
+    // Done once an error is recorded, else once the load was finished on the main thread.
     bool IsDone() const override;
-    float GetProgress() const override { return m_BaseProgress; }
-    int GetPriority() const override { return m_Priority.load(std::memory_order_relaxed); }
-    void SetPriority(int priority) override { m_Priority.store(priority, std::memory_order_relaxed); }
+    // A bundle load does no work on the preload thread: jobs have opened or converted the archive.
+    void RunOnPreloadThread() override {}
+    void CompleteOnMainThread() override { IntegrateMainThread(); }
 
     // A copy of the recorded message, empty while no error is set.
     core::string GetError() const;
@@ -85,6 +88,9 @@ public:
     void IntegrateMainThread();
     // IntegrateMainThread, then the caller's reference is dropped (the loader may be gone).
     void FinishAndRelease();
+    // Hands the load to the preload manager, which finishes it on the main thread, then drops the
+    // caller's reference. Any thread.
+    void QueueAndRelease();
 
     std::uint64_t GetCompressedDataSize() const { return m_CompressedDataSize; }
     InstanceID GetResultInstanceID() const { return m_ResultInstanceID.load(std::memory_order_acquire); }
@@ -115,9 +121,6 @@ protected:
     mutable Mutex m_ErrorMutex;
     core::string m_BundleName;
     bool m_CompatibilityChecks;
-    std::atomic<int> m_Priority;
-    float m_BaseProgress;
-    std::atomic<bool> m_Integrated;
 
 private:
     // Undoes a mount after the bundle object could not be made or was refused: the bundle (when

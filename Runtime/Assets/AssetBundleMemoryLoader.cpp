@@ -1,5 +1,7 @@
 #include "Runtime/Assets/AssetBundleMemoryLoader.h"
 
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+
 AssetBundleMemoryLoader::AssetBundleMemoryLoader(MemLabelIdentifier label) : AssetBundleStreamLoader(label)
 {
     m_BundleName = "Memory";
@@ -11,4 +13,27 @@ void AssetBundleMemoryLoader::LoadSync(const void* data, std::uint64_t size)
     if (Feed(data, size))
         FinishStream();
     FinishAndRelease();
+}
+
+void AssetBundleMemoryLoader::LoadAsync(const void* data, std::uint64_t size)
+{
+    if (!Feed(data, size))
+    {
+        // Integration reports the recorded failure.
+        QueueAndRelease();
+        return;
+    }
+    // The job carries the pipeline's reference into the queue.
+    if (GetBackgroundJobQueue() != nullptr)
+        ScheduleBackgroundJob(&FinishStreamJob, this);
+    else
+        FinishStreamJob(this);
+}
+
+void AssetBundleMemoryLoader::FinishStreamJob(void* userData)
+{
+    AssetBundleMemoryLoader* loader = static_cast<AssetBundleMemoryLoader*>(userData);
+    if (!loader->IsCancelled())
+        loader->FinishStream();
+    loader->QueueAndRelease();
 }

@@ -11,10 +11,17 @@ class AssetBundleMemoryLoader : public AssetBundleStreamLoader
 public:
     explicit AssetBundleMemoryLoader(MemLabelIdentifier label);
 
+    // Hands the bytes to the converter, finishes the stream on a background job and queues the
+    // load with the preload manager, which finishes it on the main thread; the creator's reference
+    // is kept. Without a background job queue the stream is finished on the calling thread.
+    void LoadAsync(const void* data, std::uint64_t size);
     // Converts, opens and finishes the load on the calling (main) thread, reporting any error;
     // the pipeline's reference is dropped, the creator's is kept.
     void LoadSync(const void* data, std::uint64_t size);
 
 protected:
     ~AssetBundleMemoryLoader() override = default;
+
+private:
+    static void FinishStreamJob(void* userData);
 };

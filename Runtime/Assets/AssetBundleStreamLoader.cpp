@@ -46,7 +46,8 @@ float AssetBundleStreamLoader::GetProgress() const
 {
     if (GetResultInstanceID() != 0)
         return 1.0f;
-    return 0.9f * m_ConversionProgress.load(std::memory_order_relaxed) + 0.1f * m_BaseProgress;
+    return 0.9f * m_ConversionProgress.load(std::memory_order_relaxed) +
+           0.1f * PreloadOperation::GetProgress();
 }
 
 void AssetBundleStreamLoader::SetPriority(int priority)

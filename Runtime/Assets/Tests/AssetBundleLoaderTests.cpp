@@ -19,6 +19,7 @@
 #include "Runtime/Assets/AssetBundleFileLoader.h"
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/AssetBundleMemoryLoader.h"
+#include "Runtime/Assets/Tests/AssetBundleArchiveFixture.h"
 #include "Runtime/Assets/Tests/AssetBundleTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -35,170 +36,11 @@
 
 namespace
 {
-using serializedtest::Bytes;
-using serializedtest::SerializedTestAsset;
+using namespace bundlearchive;
 
-const char* const kNode = "CAB-hero";
-const char* const kFilePath = "archive:/CAB-hero/CAB-hero";
-
-// Bit-by-bit reflected CRC-32, independent of the table-driven one under test.
-std::uint32_t ReferenceCRC32(const Bytes& bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint8_t byte : bytes)
-    {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A reference in its file form: file index 0 (this file), then the local identifier.
-void FileReference(bundletest::StreamBytes& out, std::int64_t local)
-{
-    out.I32(0);
-    out.I64(local);
-}
-
-// The stored AssetBundle: its container maps keys to local identifiers of this file.
-Bytes EncodeBundle(const std::vector<std::pair<std::string, std::int64_t>>& container, std::uint32_t stamp)
-{
-    bundletest::StreamBytes out(false);
-    out.String("hero");
-    out.U32(0).Align(); // preload table
-    out.U32(static_cast<std::uint32_t>(container.size()));
-    for (const auto& [key, local] : container)
-    {
-        out.String(key);
-        out.I32(0).I32(0);
-        FileReference(out, local);
-    }
-    out.I32(0).I32(0);
-    FileReference(out, 0); // no main asset
-    out.U32(stamp);
-    out.String("hero");
-    out.U32(0).Align(); // dependencies
-    out.U8(0).Align();
-    out.I32(3);
-    return Bytes(out.Bytes().begin(), out.Bytes().end());
-}
-
-// A serialized file (no stored type trees) with the bundle at local 1 when withBundle, and two
-// test assets at 2 and 3.
-Bytes BundleFile(bool withBundle, std::uint32_t stamp = 1)
-{
-    serializedtest::FileDescription file;
-    file.version = 17;
-    file.typeTrees = false;
-    serializedtest::TypeRecord assetType;
-    assetType.classID = serializedtest::kTestAssetClassID;
-    file.types.push_back(assetType);
-    if (withBundle)
-    {
-        serializedtest::TypeRecord bundleType;
-        bundleType.classID = 142;
-        file.types.push_back(bundleType);
-        serializedtest::ObjectRecord bundle;
-        bundle.localIdentifier = 1;
-        bundle.type = 1;
-        bundle.classID = 142;
-        bundle.data = EncodeBundle({{"assets/hero.png", 2}, {"assets/villain.png", 3}}, stamp);
-        file.objects.push_back(bundle);
-    }
-    file.objects.push_back(
-        serializedtest::AssetObject(17, 2, serializedtest::AssetBytes(42, "hero", 1.5f, false)));
-    file.objects.push_back(
-        serializedtest::AssetObject(17, 3, serializedtest::AssetBytes(7, "villain", 2.0f, false)));
-    return serializedtest::WriteSerializedFile(file);
-}
-
-struct ArchiveLayout
-{
-    Bytes node;
-    std::uint32_t nodeFlags = kArchiveNodeSerializedFile;
-    int compression = kCompressionNone;
-    std::string nodeName = kNode;
-};
-
-Bytes ReadWholeFile(const std::string& path)
-{
-    Bytes bytes;
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr)
-        return bytes;
-    std::uint8_t buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), in)) != 0)
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    std::fclose(in);
-    return bytes;
-}
-
-class AssetBundleLoaderTest : public testing::Test
+class AssetBundleLoaderTest : public AssetBundleArchiveTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ObjectModuleInitialize());
-        ASSERT_TRUE(CreateEventManager());
-        SerializedTestAsset::RegisterClass();
-        ASSERT_TRUE(RegisterAssetBundleFactory());
-        RegisterAllClasses();
-        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
-        ASSERT_TRUE(m_Folder.IsValid());
-        m_Memory = MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/");
-        ASSERT_NE(CreateFileSystem(MOXEL_NEW(LocalFileSystemPosix, kMemFile), m_Memory), nullptr);
-        FileSystem::SetCurrentDirectory(m_Folder.Path().c_str());
-        CreateAsyncReadManager();
-        CreatePersistentObjectManager();
-        CreateAssetBundleManager();
-    }
-
-    void TearDown() override
-    {
-        for (InstanceID id : m_Bundles)
-            UnloadBundle(id);
-        DestroyAssetBundleManager();
-        DestroyPersistentObjectManager();
-        DestroyAsyncReadManager();
-        DestroyFileSystem();
-        FileSystem::SetCurrentDirectory("");
-        EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u) << "a test left objects alive";
-        DestroyEventManager();
-        ObjectModuleCleanup();
-        AttachCoreClassFactory(142, nullptr, 0);
-    }
-
-    // Writes an archive with one node into the scratch folder, behind offset bytes of 0xAB; returns
-    // its absolute path.
-    std::string WriteArchive(const std::string& name, const ArchiveLayout& layout, size_t offset = 0)
-    {
-        const std::string plain = m_Folder / (name + ".plain");
-        ArchiveStorageWriter writer;
-        EXPECT_TRUE(writer.Create(plain.c_str(), true));
-        EXPECT_TRUE(writer.BeginChunkedBlock(layout.compression, ArchiveStorageWriter::kDefaultLevel, 1024));
-        EXPECT_TRUE(writer.AddNodeWithData(layout.nodeName.c_str(), layout.nodeFlags, layout.node.data(),
-                                           layout.node.size()));
-        std::uint32_t crc = 0;
-        EXPECT_TRUE(writer.Finish(&crc));
-        EXPECT_EQ(crc, ReferenceCRC32(layout.node));
-        Bytes bytes(offset, 0xAB);
-        const Bytes archive = ReadWholeFile(plain);
-        bytes.insert(bytes.end(), archive.begin(), archive.end());
-        std::remove(plain.c_str());
-        WriteBytes(name, bytes);
-        return m_Folder / name;
-    }
-
-    void WriteBytes(const std::string& name, const Bytes& bytes)
-    {
-        FILE* out = std::fopen((m_Folder / name).c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-        std::fclose(out);
-    }
-
     struct Outcome
     {
         InstanceID bundle;
@@ -240,77 +82,6 @@ protected:
         loader->SetExpectedCRC(crc);
         return Load(loader, [&bytes](AssetBundleMemoryLoader& l) { l.LoadSync(bytes.data(), bytes.size()); });
     }
-
-    static AssetBundle* Bundle(InstanceID id)
-    {
-        Object* object = InstanceIDToObject(id, false);
-        return object != nullptr && object->IsDerivedFrom<AssetBundle>() ? static_cast<AssetBundle*>(object)
-                                                                         : nullptr;
-    }
-
-    // What unloading a bundle does, for the bundles the tests load.
-    void UnloadBundle(InstanceID id)
-    {
-        AssetBundle* bundle = Bundle(id);
-        if (bundle == nullptr)
-            return;
-        GetAssetBundleManager()->UnregisterAssetBundle(bundle);
-        ArchiveStorageReader* archive = bundle->GetArchiveStorage();
-        const core::string folder = bundle->GetDataFolder();
-        dynamic_array<core::string> files(kMemFile);
-        const ArchiveDirectory& directory = archive->GetDirectory();
-        const core::string prefix = GetAssetBundleArchivePathPrefix(directory[0].path);
-        for (const ArchiveNode& node : directory)
-            if ((node.flags & kArchiveNodeSerializedFile) != 0)
-                files.push_back(AppendPathName(prefix, node.path));
-        bundle->SetArchiveStorage(nullptr);
-        for (const core::string& path : files)
-        {
-            InstanceIDSet loaded;
-            GetPersistentObjectManager()->GetLoadedInstanceIDsOfFile(path, loaded);
-            for (InstanceID object : loaded)
-                DeleteObjectByInstanceID(object);
-        }
-        if (InstanceIDToObjectThreadSafe(id, true) != nullptr)
-            DeleteObject(bundle);
-        UnloadAssetBundleStreams(files);
-        GetArchiveFileSystem()->RemoveArchive(archive);
-        archive->Release();
-        if (!folder.empty())
-        {
-            PathDeleteFileOrDirectory(folder);
-            GetFileSystem()->ReleaseMemoryFileSystem();
-        }
-    }
-
-    InstanceID AssetID(std::int64_t local)
-    {
-        return GetPersistentObjectManager()->PathAndLocalIDToInstanceID(core::string(kFilePath), local);
-    }
-
-    // The bundle answers lookups with the file's assets, which load with their stored values.
-    void ExpectHeroBundle(InstanceID id)
-    {
-        AssetBundle* bundle = Bundle(id);
-        ASSERT_NE(bundle, nullptr);
-        EXPECT_EQ(bundletest::Entries(bundle->GetPathRange(core::string("assets/hero.png"))),
-                  (std::vector<std::pair<std::string, InstanceID>>{{"assets/hero.png", AssetID(2)}}));
-        EXPECT_EQ(bundletest::Entries(bundle->GetPathRange(core::string("villain"))),
-                  (std::vector<std::pair<std::string, InstanceID>>{{"villain", AssetID(3)}}));
-        Object* hero = InstanceIDToObject(AssetID(2), false);
-        ASSERT_NE(hero, nullptr);
-        ASSERT_TRUE(hero->IsDerivedFrom<SerializedTestAsset>());
-        EXPECT_EQ(static_cast<SerializedTestAsset*>(hero)->m_Value, 42);
-        EXPECT_STREQ(static_cast<SerializedTestAsset*>(hero)->m_Text.c_str(), "hero");
-
-        GetAssetBundleManager()->GetLock().ReadLock();
-        EXPECT_EQ(GetAssetBundleManager()->FindLoadedAssetBundleNoLock("hero"), bundle);
-        GetAssetBundleManager()->GetLock().ReadUnlock();
-    }
-
-    ScratchFolder m_Folder;
-    MemoryFileSystem* m_Memory = nullptr;
-    std::vector<InstanceID> m_Bundles;
 };
 
 TEST_F(AssetBundleLoaderTest, FileBundlesLoadInPlaceAndThroughTheConverterAtAnyOffset)

@@ -1,0 +1,108 @@
+#include "Runtime/Assets/AssetBundleUnload.h"
+
+#include "Runtime/Archive/ArchiveFileSystem.h"
+#include "Runtime/Archive/ArchiveStorageReader.h"
+#include "Runtime/Assets/AssetBundleArchivePaths.h"
+#include "Runtime/Assets/AssetBundleManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
+namespace
+{
+// Only folders of the in-memory file system are the loader's own temporary folders.
+const char* const kMemoryFolderPrefix = "mem:/";
+
+void CollectSerializedFilePaths(ArchiveStorageReader& archive, dynamic_array<core::string>& files)
+{
+    const ArchiveDirectory& directory = archive.GetDirectory();
+    if (directory.empty())
+        return;
+    const core::string prefix = GetAssetBundleArchivePathPrefix(directory[0].path);
+    for (const ArchiveNode& node : directory)
+    {
+        if ((node.flags & kArchiveNodeSerializedFile) != 0)
+            files.push_back(AppendPathName(prefix, node.path));
+    }
+}
+} // namespace
+
+void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
+{
+    if (bundle == nullptr)
+        return;
+    AssetBundleManager* bundles = GetAssetBundleManager();
+    if (bundles != nullptr)
+        bundles->UnregisterAssetBundle(bundle);
+
+    ArchiveStorageReader* archive = bundle->GetArchiveStorage();
+    if (archive == nullptr)
+    {
+        ErrorString("Resource file has already been unloaded.");
+        return;
+    }
+    const core::string folder = bundle->GetDataFolder();
+    const bool folderIsCached = bundle->IsDataFolderCached();
+    const InstanceID bundleID = bundle->GetInstanceID();
+
+    dynamic_array<core::string> files(kMemFile);
+    CollectSerializedFilePaths(*archive, files);
+    PersistentObjectManager* manager = GetPersistentObjectManager();
+    if (manager != nullptr)
+    {
+        for (const core::string& path : files)
+        {
+            if (unloadAllLoadedObjects)
+            {
+                InstanceIDSet loaded;
+                manager->GetLoadedInstanceIDsOfFile(path, loaded);
+                for (const InstanceID id : loaded)
+                {
+                    // The bundle object goes last, below.
+                    if (id != bundleID)
+                        DeleteObjectByInstanceID(id);
+                }
+            }
+            manager->ForgetFileInstanceIDs(path);
+        }
+    }
+
+    bundle->SetArchiveStorage(nullptr);
+    bundle->SetDataFolder(core::string(), false);
+    if (bundles != nullptr)
+    {
+        // A dependency walk on the preload thread reads bundles it found in the instance-ID map
+        // under the read lock: the bundle goes only once no walk can still be reading it.
+        ReadWriteLock::AutoWriteLock lock(bundles->GetLock());
+        DeleteObject(bundle);
+    }
+    else
+        DeleteObject(bundle);
+
+    UnloadAssetBundleStreams(files);
+    if (ArchiveFileSystem* archives = GetArchiveFileSystem())
+        archives->RemoveArchive(archive);
+    archive->Release();
+
+    // A cached folder belongs to the asset bundle cache, which takes it back itself.
+    if (!folder.empty() && !folderIsCached && BeginsWith(folder.c_str(), kMemoryFolderPrefix))
+    {
+        PathDeleteFileOrDirectory(folder);
+        if (HasFileSystem())
+            GetFileSystem()->ReleaseMemoryFileSystem();
+    }
+}
+
+void UnloadAllAssetBundles(bool unloadAllLoadedObjects)
+{
+    AssetBundleManager* bundles = GetAssetBundleManager();
+    if (bundles == nullptr)
+        return;
+    dynamic_array<LoadedAssetBundle> loaded(kMemTempAlloc);
+    bundles->GetLoadedAssetBundles(loaded);
+    for (const LoadedAssetBundle& entry : loaded)
+        UnloadAssetBundle(entry.bundle, unloadAllLoadedObjects);
+}
