@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Geometry/BoundsTransforms.h"
@@ -197,6 +198,46 @@ void Renderer::SetLightmapScaleOffset(const Vector4f& scaleOffset, int which)
 const Vector4f& Renderer::GetLightmapScaleOffset(int which) const
 {
     return which == 0 ? m_LightmapTilingOffset : m_LightmapTilingOffsetDynamic;
+}
+
+void Renderer::SetSortingLayerID(std::int32_t uniqueID)
+{
+    const TagManager* tags = GetTagManagerPtr();
+    const std::uint32_t id = static_cast<std::uint32_t>(uniqueID);
+    if (tags != nullptr ? !tags->IsSortingLayerUniqueIDValid(id) : id != 0)
+    {
+        ErrorStringObject(
+            "Invalid layer id. Please use the unique id of the layer (which is not the same as its "
+            "index in the list).",
+            GetInstanceID());
+        return;
+    }
+    m_SortingLayer =
+        static_cast<std::int16_t>(tags != nullptr ? tags->GetSortingLayerValueFromUniqueID(id) : 0);
+    RefreshSortingData();
+}
+
+void Renderer::SetSortingLayerName(const core::string& name)
+{
+    const TagManager* tags = GetTagManagerPtr();
+    SetSortingLayerID(tags != nullptr ? static_cast<std::int32_t>(tags->GetSortingLayerUniqueIDFromName(name))
+                                      : 0);
+}
+
+std::int32_t Renderer::GetSortingLayerID() const
+{
+    const TagManager* tags = GetTagManagerPtr();
+    if (tags == nullptr)
+        return 0;
+    return static_cast<std::int32_t>(tags->GetSortingLayerUniqueIDFromValue(m_SortingLayer));
+}
+
+core::string Renderer::GetSortingLayerName() const
+{
+    const TagManager* tags = GetTagManagerPtr();
+    if (tags == nullptr)
+        return core::string(m_SortingLayer == 0 ? "Default" : "<unknown layer>");
+    return tags->GetSortingLayerNameFromValue(m_SortingLayer);
 }
 
 void Renderer::SetSortingOrder(int order)

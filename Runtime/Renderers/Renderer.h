@@ -118,7 +118,14 @@ class Renderer : public Component
     void SetLightmapScaleOffset(const Vector4f& scaleOffset, int which);
     const Vector4f& GetLightmapScaleOffset(int which) const;
 
-    // Sorting: the order is kept in 16 bits; the sorting word orders by layer, then order.
+    // Sorting: the order is kept in 16 bits; the sorting word orders by layer, then order. Layers
+    // are named by unique ID or name through the tag manager (without one only the default layer,
+    // ID 0, exists): an ID naming no layer is refused with an error and the layer kept, a name
+    // naming none selects the default layer. The stored unique ID is left as loaded.
+    void SetSortingLayerID(std::int32_t uniqueID);
+    void SetSortingLayerName(const core::string& name);
+    std::int32_t GetSortingLayerID() const;
+    core::string GetSortingLayerName() const;
     void SetSortingOrder(int order);
     int GetSortingOrder() const { return m_SortingOrder; }
     int GetSortingLayer() const { return m_SortingLayer; }

@@ -2,7 +2,8 @@
 // Test helper for renderers: the object model with the engine's classes and real transforms, the
 // component rules and the message handler, the renderer class hooks (the identity transform made,
 // then deleted at the end), and BoxRenderer, a test renderer whose local bounds the test sets.
-// Suites with more classes attach them in AttachClasses and register handlers in RegisterMessages.
+// Suites with more classes attach core bodies in AttachClasses, register test classes in
+// RegisterTestClasses and their handlers in RegisterMessages.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "Runtime/BaseClasses/ComponentRequirements.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -81,11 +83,13 @@ protected:
         record.size = sizeof(BoxRenderer);
         record.storage = &BoxRenderer::s_Type;
         GetTypeRegistry()->RegisterClass(&record);
+        RegisterTestClasses();
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
         CreateComponentRequirementMaps();
         ASSERT_TRUE(CreateActiveGameObjectLists());
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize(GetTypeRegistry(), TypeOf<Object>());
+        InitializeManagerContextTypes();
         GetTypeRegistry()->InitializeAllClasses();
         RegisterMessages(handler);
         handler.ResolveCallbacks();
@@ -121,7 +125,9 @@ protected:
         ObjectModuleCleanup();
     }
 
+    // Core class bodies attach before the classes register, test classes register after them.
     virtual void AttachClasses() {}
+    virtual void RegisterTestClasses() {}
     virtual void DetachClasses() {}
     virtual void RegisterMessages(MessageHandler& handler) { (void)handler; }
 

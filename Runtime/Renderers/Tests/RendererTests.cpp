@@ -1,6 +1,9 @@
 // The renderer base: defaults, material slots, settings bits, lightmaps, sorting, the transform it
 // draws with (static batching) and its bounds following the transform.
 
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Renderers/Tests/RendererTestFixture.h"
@@ -316,4 +319,65 @@ TEST_F(RendererBaseTest, TheIdentityTransformLivesOnAHiddenGameObject)
     Matrix4x4f expected;
     expected.SetIdentity();
     EXPECT_TRUE(MatricesEqual(identity->GetLocalToWorldMatrix(), expected));
+}
+
+TEST_F(RendererBaseTest, SortingLayersAreChosenByUniqueIDOrNameThroughTheTagManager)
+{
+    auto* tags =
+        static_cast<TagManager*>(ProduceObject(TypeOf<TagManager>(), 0, kMemManager, kCreateObjectDefault));
+    ASSERT_NE(tags, nullptr);
+    struct Forget
+    {
+        TagManager*& tags;
+        ~Forget()
+        {
+            SetManagerPtrInContext(kTagManagerIndex, nullptr);
+            DeleteObject(tags);
+        }
+    } forget{tags};
+    tags->Reset();
+    // Layers "Back" (ID 5), "Default" (0), "Front" (9): values -1, 0, 1.
+    StreamBytes stored;
+    stored.I32(0).I32(0).I32(3).Str("Back").U32(5).Str("Default").U32(0).Str("Front").U32(9);
+    ReadObjectStream(*tags, stored.Bytes());
+    ASSERT_TRUE(SetManagerPtrInContext(kTagManagerIndex, tags));
+    BoxRenderer* renderer = MakeRenderer();
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetSortingOrder(4);
+
+    renderer->SetSortingLayerID(9);
+    EXPECT_EQ(renderer->GetSortingLayer(), 1);
+    EXPECT_EQ(renderer->GetSortingLayerID(), 9);
+    EXPECT_STREQ(renderer->GetSortingLayerName().c_str(), "Front");
+    EXPECT_EQ(renderer->GetSortingWord(), 0x80018004u);
+    EXPECT_EQ(renderer->GetStoredSortingLayerID(), 0) << "the stored ID is left as loaded";
+
+    renderer->SetSortingLayerName(core::string("Back"));
+    EXPECT_EQ(renderer->GetSortingLayer(), -1);
+    EXPECT_EQ(renderer->GetSortingWord(), 0x7FFF8004u) << "a layer below the default sorts first";
+    {
+        LogCapture capture;
+        renderer->SetSortingLayerID(7);
+        EXPECT_EQ(CountErrorsContaining(capture, "Invalid layer id. Please use the unique id of the layer"),
+                  1u);
+        EXPECT_EQ(renderer->GetSortingLayerID(), 5) << "a stale ID keeps the layer";
+    }
+    {
+        LogCapture capture;
+        renderer->SetSortingLayerName(core::string("Nowhere"));
+        EXPECT_TRUE(capture.Entries().empty()) << "an unknown name selects the default silently";
+        EXPECT_EQ(renderer->GetSortingLayer(), 0);
+        EXPECT_STREQ(renderer->GetSortingLayerName().c_str(), "Default");
+    }
+
+    // Without a tag manager only the default layer exists.
+    SetManagerPtrInContext(kTagManagerIndex, nullptr);
+    DeleteObject(tags);
+    tags = nullptr;
+    LogCapture capture;
+    renderer->SetSortingLayerID(9);
+    EXPECT_EQ(CountErrorsContaining(capture, "Invalid layer id"), 1u);
+    renderer->SetSortingLayerID(0);
+    EXPECT_EQ(renderer->GetSortingLayerID(), 0);
+    EXPECT_STREQ(renderer->GetSortingLayerName().c_str(), "Default");
 }
