@@ -1,6 +1,7 @@
 #include "Runtime/Renderers/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
@@ -276,6 +277,24 @@ void Renderer::SetMotionVectors(int mode)
 void Renderer::SetReflectionProbeUsage(int usage)
 {
     m_FlagsByte = static_cast<std::uint8_t>((m_FlagsByte & 0x3F) | ((usage & 3) << 6));
+}
+
+Vector3f Renderer::GetLightProbeSamplePosition()
+{
+    if (m_ProbeAnchor.GetInstanceID() != 0)
+    {
+        Object* anchor = InstanceIDToObject(m_ProbeAnchor.GetInstanceID(), false);
+        if (anchor != nullptr && anchor->IsDerivedFrom<Transform>())
+            return static_cast<Transform*>(anchor)->GetPosition();
+    }
+    UpdateTransformInfo();
+    const AABB& bounds = m_TransformInfo.worldAABB;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!std::isfinite(bounds.m_Center[i]) || !std::isfinite(bounds.m_Extent[i]))
+            return Vector3f(0, 0, 0);
+    }
+    return bounds.m_Center;
 }
 
 void Renderer::UpdateTransformInfo()

@@ -154,6 +154,9 @@ class Renderer : public Component
     {
         m_LightProbeVolumeOverride.SetInstanceID(gameObject);
     }
+    // Where probes are sampled: the probe anchor's position when it names a transform, else the
+    // world bounds centre ((0, 0, 0) when the bounds are not finite).
+    Vector3f GetLightProbeSamplePosition();
 
     // The transform data, recomputed from the transform the renderer draws with: its matrix and
     // transform type, and the world bounds as the local bounds carried through that matrix.

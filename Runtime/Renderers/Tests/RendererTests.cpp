@@ -8,6 +8,7 @@
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Renderers/Tests/RendererTestFixture.h"
 
+#include <limits>
 #include <string>
 
 using namespace rendertest;
@@ -380,4 +381,27 @@ TEST_F(RendererBaseTest, SortingLayersAreChosenByUniqueIDOrNameThroughTheTagMana
     renderer->SetSortingLayerID(0);
     EXPECT_EQ(renderer->GetSortingLayerID(), 0);
     EXPECT_STREQ(renderer->GetSortingLayerName().c_str(), "Default");
+}
+
+TEST_F(RendererBaseTest, ProbesAreSampledAtTheAnchorOrTheBoundsCentre)
+{
+    BoxRenderer* renderer = MakeRenderer();
+    GameObject* anchor = Make("Anchor");
+    ASSERT_TRUE(renderer != nullptr && anchor != nullptr);
+    TransformOf(renderer->GetGameObject()).SetPosition(Vector3f(10, 0, 0));
+    TransformOf(*anchor).SetPosition(Vector3f(0, -3, 7));
+    renderer->SetBounds(AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1)));
+
+    EXPECT_TRUE(NearBox(AABB(Vector3f(11, 2, 3), Vector3f(0, 0, 0)),
+                        AABB(renderer->GetLightProbeSamplePosition(), Vector3f(0, 0, 0))));
+    renderer->SetProbeAnchor(TransformOf(*anchor).GetInstanceID());
+    EXPECT_TRUE(NearBox(AABB(Vector3f(0, -3, 7), Vector3f(0, 0, 0)),
+                        AABB(renderer->GetLightProbeSamplePosition(), Vector3f(0, 0, 0))));
+    // An anchor that is no transform falls back to the bounds.
+    renderer->SetProbeAnchor(anchor->GetInstanceID());
+    EXPECT_TRUE(NearBox(AABB(Vector3f(11, 2, 3), Vector3f(0, 0, 0)),
+                        AABB(renderer->GetLightProbeSamplePosition(), Vector3f(0, 0, 0))));
+    renderer->SetBounds(AABB(Vector3f(1, 2, 3), Vector3f(std::numeric_limits<float>::infinity(), 1, 1)));
+    const Vector3f unbounded = renderer->GetLightProbeSamplePosition();
+    EXPECT_TRUE(unbounded.x == 0 && unbounded.y == 0 && unbounded.z == 0);
 }
