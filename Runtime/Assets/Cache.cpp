@@ -239,9 +239,8 @@ bool Cache::TryEvict(Index::iterator& entry, std::uint64_t* evictedSize)
 std::uint64_t Cache::GetSpaceFreeForWriting()
 {
     const std::int64_t used = GetBytesUsed();
-    const std::uint64_t room = used < m_MaximumAvailableDiskSpace
-                                   ? static_cast<std::uint64_t>(m_MaximumAvailableDiskSpace - used)
-                                   : 0;
+    const std::int64_t maximum = m_MaximumAvailableDiskSpace.load();
+    const std::uint64_t room = used < maximum ? static_cast<std::uint64_t>(maximum - used) : 0;
     FileSystem* fileSystem = GetFileSystem();
     const core::string root = GetCachingRootPath(core::string(), true);
     std::uint64_t disk = 0;
@@ -269,9 +268,10 @@ bool Cache::FreeSpaceWithinLimit(std::int64_t needed)
 {
     Mutex::AutoLock lock(m_Mutex);
     Index::iterator entry = m_Index.begin();
-    while (needed > m_MaximumAvailableDiskSpace - m_BytesUsed && entry != m_Index.end())
+    const std::int64_t maximum = m_MaximumAvailableDiskSpace.load();
+    while (needed > maximum - m_BytesUsed && entry != m_Index.end())
         TryEvict(entry, nullptr);
-    return needed <= m_MaximumAvailableDiskSpace - m_BytesUsed;
+    return needed <= maximum - m_BytesUsed;
 }
 
 bool Cache::ClearCache()
@@ -382,6 +382,8 @@ bool Cache::ClearCachedVersion(const core::string& bundleName, const Hash128& ha
 
 void Cache::SetExpirationDelay(std::int32_t seconds)
 {
+    // The reader thread checks versions against the delay and rewrites the info file.
+    Mutex::AutoLock lock(m_Mutex);
     m_ExpirationDelay = seconds;
     if (seconds > kMaxExpirationDelay)
     {
@@ -396,14 +398,10 @@ void Cache::SetExpirationDelay(std::int32_t seconds)
 
 void Cache::WriteCacheInfo(bool refresh)
 {
+    Mutex::AutoLock lock(m_Mutex);
     if (refresh)
         m_ExpirationTime = GetCacheTimeNow() + m_ExpirationDelay;
-    std::int64_t oldest = 0;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        if (!m_Index.empty())
-            oldest = m_Index.begin()->time;
-    }
+    const std::int64_t oldest = m_Index.empty() ? 0 : m_Index.begin()->time;
     WriteCacheInfoFile(m_Path, m_ExpirationTime, oldest);
 }
 

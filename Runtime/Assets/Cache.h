@@ -94,8 +94,8 @@ public:
     bool IsReadOnly() const { return m_ReadOnly; }
     bool IsReady() const { return m_Ready.load(std::memory_order_acquire); }
     std::int64_t GetBytesUsed();
-    std::int64_t GetMaximumAvailableDiskSpace() const { return m_MaximumAvailableDiskSpace; }
-    void SetMaximumAvailableDiskSpace(std::int64_t bytes) { m_MaximumAvailableDiskSpace = bytes; }
+    std::int64_t GetMaximumAvailableDiskSpace() const { return m_MaximumAvailableDiskSpace.load(); }
+    void SetMaximumAvailableDiskSpace(std::int64_t bytes) { m_MaximumAvailableDiskSpace.store(bytes); }
     std::int32_t GetExpirationDelay() const { return m_ExpirationDelay; }
     std::int64_t GetExpirationTime() const { return m_ExpirationTime; }
     void SetExpirationTime(std::int64_t time) { m_ExpirationTime = time; }
@@ -138,7 +138,8 @@ private:
     core::string m_Path;
     std::int64_t m_ExpirationTime;
     std::int64_t m_BytesUsed;
-    std::int64_t m_MaximumAvailableDiskSpace;
+    // Set by scripts while downloads of other threads make room.
+    std::atomic<std::int64_t> m_MaximumAvailableDiskSpace;
     std::int32_t m_ExpirationDelay;
     Thread m_Thread;
     Mutex m_Mutex;

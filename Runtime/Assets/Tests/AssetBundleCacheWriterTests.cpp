@@ -88,12 +88,19 @@ TEST_F(CacheWriterTest, StreamedBundleIsCachedAndFoundAgainByNameAndHash)
     Dispose(loader);
     EXPECT_TRUE(manager.UnlockVersionFolder(core::string(InRoot(kVersion).c_str())));
 
-    // A second load opens the cached archive in place and never needs the bytes.
+    // A second load opens the cached archive in place and never needs the bytes. Its node holds
+    // no real serialized file, so the integration that follows refuses it with a read failure:
+    // the archive itself came from the cache.
     AssetBundleCachedLoader* again = NewLoader();
-    again->Retain();
-    EXPECT_TRUE(again->LoadSync());
-    EXPECT_STREQ(again->GetDataFolder().c_str(), InRoot(kVersion).c_str());
+    {
+        LogCapture log;
+        EXPECT_TRUE(again->LoadSync());
+        EXPECT_EQ(again->GetErrorCode(), kAssetBundleLoadErrorReadFailed);
+        EXPECT_EQ(log.Entries().size(), 1u);
+    }
+    EXPECT_FALSE(again->Feed(bytes.data(), bytes.size()));
     EXPECT_TRUE(manager.GetDefaultCache()->IsFolderLockedHere(core::string(InRoot(kVersion).c_str())));
+    EXPECT_EQ(ReadText(InRoot(std::string(kVersion) + "/__data")), data);
     again->Release();
     EXPECT_TRUE(manager.UnlockVersionFolder(core::string(InRoot(kVersion).c_str())));
 }

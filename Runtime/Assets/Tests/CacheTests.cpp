@@ -92,10 +92,8 @@ TEST_F(OneCacheTest, EvictionTakesOldestFirstAndNeverWhatIsInUse)
     const std::string heldElsewhere = MakeVersion("c", "c", kHashA, 1000, now - 400);
     const std::string tieOne = MakeVersion("c", "d", kHashA, 1000, now - 300);
     const std::string tieTwo = MakeVersion("c", "e", kHashA, 1000, now - 300);
-    Cache& cache = Open();
-    cache.LockVersionFolder(core::string(heldHere.c_str()));
 
-    // Another process holds a lock on a file of a version.
+    // Another process holds a lock on a file of a version (forked before any cache thread runs).
     int ready[2];
     int release[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -113,6 +111,8 @@ TEST_F(OneCacheTest, EvictionTakesOldestFirstAndNeverWhatIsInUse)
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     ASSERT_EQ(byte, 'y');
+    Cache& cache = Open();
+    cache.LockVersionFolder(core::string(heldHere.c_str()));
 
     const std::uint64_t versionBytes =
         1000 + std::string("-1\n" + std::to_string(now - 500) + "\n1\n__data\n").size();

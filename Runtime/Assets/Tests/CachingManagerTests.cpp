@@ -99,7 +99,9 @@ TEST_F(CacheTest, LookupsSearchCachesInOrderAndMigrateTheOlderLayout)
     ASSERT_TRUE(m_Folder.MakeDirectory("extra/hero"));
     ASSERT_TRUE(m_Folder.MakeDirectory(std::string("extra/hero/") + kHashA));
     ASSERT_TRUE(m_Folder.MakeDirectory(std::string("extra/hero/") + kHashB));
-    ASSERT_TRUE(m_Folder.MakeFile(std::string("extra/hero/") + kHashB + "/__info", "-1\n5\n1\n__data\n"));
+    // Recently used: the new cache's reader may index it while the test runs.
+    const std::string recent = "-1\n" + std::to_string(GetCacheTimeNow() - 100) + "\n1\n__data\n";
+    ASSERT_TRUE(m_Folder.MakeFile(std::string("extra/hero/") + kHashB + "/__info", recent));
 
     Cache* cache = nullptr;
     core::string folder;
@@ -125,7 +127,7 @@ TEST_F(CacheTest, LookupsSearchCachesInOrderAndMigrateTheOlderLayout)
     const core::string url("http://host/bundles/level.unity3d?v=3");
     const std::string legacy = std::string("game/") + GetLegacyCacheFolderName(url, HashOf(7)).c_str();
     ASSERT_TRUE(m_Folder.MakeDirectory("root/" + legacy));
-    ASSERT_TRUE(m_Folder.MakeFile("root/" + legacy + "/__info", "-1\n5\n1\n__data\n"));
+    ASSERT_TRUE(m_Folder.MakeFile("root/" + legacy + "/__info", recent));
     ASSERT_TRUE(m_Folder.MakeFile("root/" + legacy + "/__data", "old"));
     EXPECT_TRUE(manager.IsVersionCached(url, core::string(), HashOf(7)));
     EXPECT_FALSE(Exists(InRoot(legacy)));
