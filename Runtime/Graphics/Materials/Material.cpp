@@ -1,0 +1,352 @@
+#include "Runtime/Graphics/Materials/Material.h"
+
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Shaders/ShaderLookup.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Utilities/CRC32.h"
+
+namespace
+{
+constexpr ClassID kMaterialClassID = 21;
+constexpr int kBuiltinMaterialHideFlags = 61;
+constexpr int kAwakeFromCode = 4;
+
+// By instance ID: a destroyed built-in material is made again rather than used.
+InstanceID s_StandardMaterialID = 0;
+
+void ForEachLiveMaterial(void (*visit)(Material&, Shader*), Shader* shader)
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<Material>(), materials, false);
+    for (Object* object : materials)
+        visit(*static_cast<Material*>(object), shader);
+}
+
+// A shader's built data goes away: materials built on it build again on their next use.
+void OnShaderDataReleased(Shader* shader)
+{
+    ForEachLiveMaterial(
+        [](Material& material, Shader* released)
+        {
+            const SharedMaterialData* data = material.GetSharedMaterialData();
+            if (data != nullptr && data->shader == released)
+                material.ClearRuntimeProperties();
+        },
+        shader);
+}
+
+void InitializeMaterialClass()
+{
+    SetShaderDataReleasedCallback(&OnShaderDataReleased);
+}
+
+void CleanupMaterialClass()
+{
+    SetShaderDataReleasedCallback(nullptr);
+    // Only forgotten: the object is destroyed with all others.
+    s_StandardMaterialID = 0;
+}
+
+void RegisterMaterialFactoryEntry(void*)
+{
+    Material::RegisterFactory();
+}
+
+void RemoveMaterialFactoryEntry(void*)
+{
+    AttachCoreClassFactory(kMaterialClassID, nullptr, 0);
+    AttachCoreClassHooks(kMaterialClassID, nullptr, nullptr, nullptr);
+}
+
+RegisterRuntimeInitializeAndCleanup s_MaterialFactoryEntry(&RegisterMaterialFactoryEntry,
+                                                           &RemoveMaterialFactoryEntry);
+} // namespace
+
+Material::Material(MemLabelIdentifier label) : NamedObject(label), m_ShaderKeywords(kMemString) {}
+
+Material::~Material()
+{
+    if (m_SharedMaterialData != nullptr)
+        m_SharedMaterialData->Release();
+    m_SharedMaterialData = nullptr;
+}
+
+bool Material::RegisterFactory()
+{
+    return AttachCoreClassFactory(kMaterialClassID, &ProduceClassObject<Material>,
+                                  static_cast<std::int32_t>(sizeof(Material))) &&
+           AttachCoreClassHooks(kMaterialClassID, &InitializeMaterialClass, nullptr, &CleanupMaterialClass);
+}
+
+void Material::EnsureSharedMaterialData()
+{
+    if (m_SharedMaterialData == nullptr)
+        m_SharedMaterialData = SharedMaterialData::Create(kMemMaterial);
+}
+
+void Material::UnshareMaterialData()
+{
+    if (m_SharedMaterialData == nullptr || m_SharedMaterialData->GetRefCount() == 1)
+        return;
+    SharedMaterialData* copy = SharedMaterialData::CreateCopy(kMemMaterial, *m_SharedMaterialData);
+    if (copy == nullptr)
+        return;
+    m_SharedMaterialData->Release();
+    m_SharedMaterialData = copy;
+}
+
+Shader* Material::GetShader() const
+{
+    Shader* shader = m_Shader.GetIfOfType();
+    return shader != nullptr ? shader : GetErrorShader();
+}
+
+Shader* Material::BuildProperties()
+{
+    Shader* shader = GetShader();
+    EnsureSharedMaterialData();
+    if (shader == nullptr || shader->GetRuntimeShader() == nullptr || m_SharedMaterialData == nullptr)
+        return shader;
+    UnshareMaterialData();
+    SharedMaterialData& data = *m_SharedMaterialData;
+    data.properties.CopyFrom(shader->GetRuntimeShader()->m_DefaultProperties);
+    m_SavedProperties.AddNewShaderProperties(data.properties);
+    m_SavedProperties.AssignDefinedPropertiesTo(data.properties);
+    data.SetFlag(kPropertiesBuilt);
+    data.shader = shader;
+    data.materialInstanceID = GetInstanceID();
+    UpdateStateHashes();
+    return shader;
+}
+
+void Material::UpdateStateHashes()
+{
+    if (m_SharedMaterialData == nullptr)
+        return;
+    UnshareMaterialData();
+    m_SharedMaterialData->ClearFlag(kStateDirty);
+    // No pass of this build reads material values for its render state or shadow caster, so both
+    // hashes stay 0 until passes exist.
+    m_SharedMaterialData->shadowPassHash = 0;
+    m_SharedMaterialData->renderStateKey = 0;
+}
+
+void Material::OnPropertyChanged(int)
+{
+    // Only properties that a shadow-caster pass or a pass's render state read make the hashes
+    // stale, and the shaders of this build have no passes.
+}
+
+SharedMaterialData* Material::AcquireSharedMaterialData()
+{
+    if (m_SharedMaterialData == nullptr || !m_SharedMaterialData->IsBuilt())
+        BuildProperties();
+    if (m_SharedMaterialData == nullptr)
+        return nullptr;
+    if (m_SharedMaterialData->HasFlag(kStateDirty))
+        UpdateStateHashes();
+    m_SharedMaterialData->AddRef();
+    return m_SharedMaterialData;
+}
+
+SharedMaterialData* Material::TryAcquireSharedMaterialData()
+{
+    SharedMaterialData* data = m_SharedMaterialData;
+    if (data == nullptr ||
+        (data->flags.load(std::memory_order_acquire) & (kPropertiesBuilt | kStateDirty)) != kPropertiesBuilt)
+        return nullptr;
+    data->AddRef();
+    return data;
+}
+
+void Material::ClearRuntimeProperties()
+{
+    if (m_SharedMaterialData == nullptr)
+        return;
+    UnshareMaterialData();
+    m_SharedMaterialData->properties.Clear(false);
+    m_SharedMaterialData->ClearFlag(kPropertiesBuilt);
+}
+
+void Material::ParseKeywordString()
+{
+    EnsureSharedMaterialData();
+    UnshareMaterialData();
+    if (m_SharedMaterialData != nullptr)
+        m_SharedMaterialData->keywords.FromString(m_ShaderKeywords);
+}
+
+void Material::AwakeFromLoad(int)
+{
+    EnsureSharedMaterialData();
+    ParseKeywordString();
+    ClearRuntimeProperties();
+    if (m_SharedMaterialData != nullptr)
+    {
+        if (m_EnableInstancingVariants)
+            m_SharedMaterialData->SetFlag(kInstancingEnabled);
+        else
+            m_SharedMaterialData->ClearFlag(kInstancingEnabled);
+    }
+    BuildProperties();
+}
+
+void Material::Reset()
+{
+    ResetWithShader(m_Shader.GetIfOfType());
+}
+
+void Material::ResetWithShader(Shader* shader)
+{
+    EnsureSharedMaterialData();
+    ClearRuntimeProperties();
+    m_SavedProperties.Clear();
+    if (m_SharedMaterialData == nullptr)
+        return;
+    UnshareMaterialData();
+    m_SharedMaterialData->shader = shader;
+    if (shader == nullptr && GetErrorShader() == nullptr)
+        return;
+    m_DoubleSidedGI = false;
+    m_EnableInstancingVariants = false;
+    ResetShaderDependentState();
+}
+
+void Material::ResetShaderDependentState()
+{
+    m_CustomRenderQueue = -1;
+    SetOverrideTag(core::string("RenderType", kMemTempAlloc), core::string(kMemTempAlloc));
+    ParseKeywordString();
+    BuildProperties();
+}
+
+void Material::SetShader(Shader* shader)
+{
+    m_Shader = PPtr<Shader>(shader);
+    ResetShaderDependentState();
+}
+
+void Material::CleanupBeforeDelete()
+{
+    if (m_SharedMaterialData == nullptr)
+        return;
+    m_SharedMaterialData->ClearFlag(kPropertiesBuilt);
+    m_SharedMaterialData->Release();
+    m_SharedMaterialData = nullptr;
+}
+
+std::uint64_t Material::GetRuntimeMemorySize() const
+{
+    std::uint64_t size = Super::GetRuntimeMemorySize();
+    if (m_SharedMaterialData != nullptr && m_SharedMaterialData->HasFlag(kPropertiesBuilt))
+        size += sizeof(SharedMaterialData);
+    return size;
+}
+
+int Material::GetActualRenderQueue() const
+{
+    if (m_CustomRenderQueue >= 0)
+        return m_CustomRenderQueue;
+    const Shader* shader = GetShader();
+    return shader != nullptr ? shader->GetRenderQueue() : kDefaultRenderQueue;
+}
+
+void Material::SetOverrideTag(const core::string& tag, const core::string& value)
+{
+    EnsureSharedMaterialData();
+    UnshareMaterialData();
+    if (m_SharedMaterialData != nullptr)
+        m_SharedMaterialData->SetOverrideTag(ShaderTagNameToID(tag), ShaderTagNameToID(value));
+}
+
+core::string Material::GetOverrideTag(const core::string& tag) const
+{
+    if (m_SharedMaterialData == nullptr)
+        return core::string(kMemString);
+    return ShaderTagIDToName(m_SharedMaterialData->GetOverrideTag(ShaderTagNameToID(tag)));
+}
+
+std::uint32_t Material::ComputeContentCRC()
+{
+    std::uint32_t crc = CRC32Begin();
+    const std::int32_t shaderID = m_Shader.GetInstanceID();
+    crc = CRC32Feed(crc, &shaderID, sizeof(shaderID));
+    const ShaderKeywordSet keywords =
+        m_SharedMaterialData != nullptr ? m_SharedMaterialData->keywords : ShaderKeywordSet();
+    crc = CRC32Feed(crc, keywords.words, sizeof(keywords.words));
+    for (const auto& entry : m_SavedProperties.m_TexEnvs)
+    {
+        const std::int32_t textureID = entry.second.m_Texture.GetInstanceID();
+        crc = CRC32Feed(crc, &entry.first, sizeof(entry.first));
+        crc = CRC32Feed(crc, &entry.second.m_Scale, sizeof(entry.second.m_Scale));
+        crc = CRC32Feed(crc, &entry.second.m_Offset, sizeof(entry.second.m_Offset));
+        crc = CRC32Feed(crc, &textureID, sizeof(textureID));
+    }
+    for (const auto& entry : m_SavedProperties.m_Floats)
+    {
+        crc = CRC32Feed(crc, &entry.first, sizeof(entry.first));
+        crc = CRC32Feed(crc, &entry.second, sizeof(entry.second));
+    }
+    for (const auto& entry : m_SavedProperties.m_Colors)
+    {
+        crc = CRC32Feed(crc, &entry.first, sizeof(entry.first));
+        crc = CRC32Feed(crc, &entry.second, sizeof(entry.second));
+    }
+    return CRC32Finish(crc);
+}
+
+Material* Material::CreateMaterial(Shader* shader, int hideFlags)
+{
+    Material* material =
+        static_cast<Material*>(ProduceObject(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (material == nullptr)
+        return nullptr;
+    material->Reset();
+    material->AwakeFromLoad(kAwakeFromCode);
+    material->SetHideFlags(hideFlags);
+    material->SetName(shader != nullptr ? shader->GetName() : "");
+    material->UnshareMaterialData();
+    material->m_Shader = PPtr<Shader>(shader);
+    if (material->m_SharedMaterialData != nullptr)
+        material->m_SharedMaterialData->shader = material->GetShader();
+    material->BuildProperties();
+    return material;
+}
+
+Material* Material::CreateMaterialCopy(Material& source, int hideFlags)
+{
+    Material* material =
+        static_cast<Material*>(ProduceObject(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (material == nullptr)
+        return nullptr;
+    material->Reset();
+    material->AwakeFromLoad(kAwakeFromCode);
+    material->SetHideFlags(hideFlags);
+    material->SetName(source.GetName());
+    material->UnshareMaterialData();
+    material->m_Shader = source.m_Shader;
+    if (material->m_SharedMaterialData != nullptr)
+        material->m_SharedMaterialData->shader = material->GetShader();
+    material->m_SavedProperties.MergeMissingFrom(source.m_SavedProperties);
+    material->BuildProperties();
+    material->CopySettingsFrom(source);
+    return material;
+}
+
+Material* GetStandardMaterial()
+{
+    if (Material* cached = PPtr<Material>(s_StandardMaterialID).GetIfOfType())
+        return cached;
+    Shader* shader = FindShaderByName(core::string("Standard", kMemTempAlloc));
+    if (shader == nullptr)
+        shader = GetErrorShader();
+    Material* material = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
+    s_StandardMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+Material* GetDefaultMaterial()
+{
+    return GetStandardMaterial();
+}

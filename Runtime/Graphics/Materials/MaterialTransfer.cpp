@@ -1,0 +1,132 @@
+// The stored form of Material (version 6): the name, the shader reference, the keyword string,
+// the lightmap flags, the instancing and two-sided switches, the render-queue override, the
+// override tags as a "map" of strings in byte-wise key order, the disabled pass names and the
+// saved property sheet. Reading rebuilds the tag and pass ids and leaves the runtime half unbuilt
+// (the awake that follows builds it).
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Graphics/Materials/Material.h"
+#include "Runtime/Graphics/Materials/MaterialPropertySheetTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace
+{
+typedef std::pair<core::string, core::string> TagText;
+
+bool TagTextLess(const TagText& a, const TagText& b)
+{
+    const size_t common = a.first.size() < b.first.size() ? a.first.size() : b.first.size();
+    const int order = std::memcmp(a.first.c_str(), b.first.c_str(), common);
+    return order != 0 ? order < 0 : a.first.size() < b.first.size();
+}
+} // namespace
+
+template <class TransferFunction>
+void Material::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(6);
+    if constexpr (std::is_same_v<TransferFunction, StreamWriteTransfer>)
+    {
+        // The written sheet always covers the shader's declared properties.
+        if (m_SharedMaterialData == nullptr || !m_SharedMaterialData->IsBuilt())
+        {
+            const Shader* shader = m_Shader.GetIfOfType();
+            if (shader != nullptr && shader->GetRuntimeShader() != nullptr)
+                m_SavedProperties.AddNewShaderProperties(shader->GetRuntimeShader()->m_DefaultProperties);
+        }
+    }
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Shader, "m_Shader");
+    transfer.Transfer(m_ShaderKeywords, "m_ShaderKeywords");
+    transfer.Transfer(m_LightmapFlags, "m_LightmapFlags");
+    transfer.Transfer(m_EnableInstancingVariants, "m_EnableInstancingVariants");
+    transfer.Transfer(m_DoubleSidedGI, "m_DoubleSidedGI");
+    transfer.Align();
+    transfer.Transfer(m_CustomRenderQueue, "m_CustomRenderQueue");
+
+    dynamic_array<TagText> tags(kMemTempAlloc);
+    dynamic_array<core::string> passes(kMemTempAlloc);
+    if constexpr (std::is_same_v<TransferFunction, StreamWriteTransfer>)
+    {
+        if (m_SharedMaterialData != nullptr)
+        {
+            for (const auto& tag : m_SharedMaterialData->overrideTags)
+                tags.push_back(TagText(ShaderTagIDToName(tag.first), ShaderTagIDToName(tag.second)));
+            std::stable_sort(tags.begin(), tags.end(), &TagTextLess);
+            for (const std::int32_t pass : m_SharedMaterialData->disabledPasses)
+                passes.push_back(ShaderTagIDToName(pass));
+        }
+    }
+    transfer.TransferWithTypeString(tags, "stringTagMap", "map");
+    transfer.Transfer(passes, "disabledShaderPasses");
+    transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+    {
+        EnsureSharedMaterialData();
+        UnshareMaterialData();
+        if (m_SharedMaterialData != nullptr)
+        {
+            SharedMaterialData& data = *m_SharedMaterialData;
+            // In key order; a key stored twice keeps its first value.
+            std::stable_sort(tags.begin(), tags.end(), &TagTextLess);
+            data.overrideTags.clear();
+            for (size_t i = 0; i < tags.size(); ++i)
+            {
+                if (i > 0 && tags[i].first == tags[i - 1].first)
+                    continue;
+                const int name = ShaderTagNameToID(tags[i].first);
+                auto* position = std::lower_bound(data.overrideTags.begin(), data.overrideTags.end(), name,
+                                                  [](const std::pair<std::int32_t, std::int32_t>& e, int key)
+                                                  { return e.first < key; });
+                if (position == data.overrideTags.end() || position->first != name)
+                    position =
+                        data.overrideTags.insert(position, std::pair<std::int32_t, std::int32_t>(name, 0));
+                if (position != nullptr)
+                    position->second = ShaderTagNameToID(tags[i].second);
+            }
+            data.disabledPasses.clear();
+            data.disabledPasses.shrink_to_fit();
+            for (const core::string& pass : passes)
+                data.disabledPasses.push_back(ShaderTagNameToID(pass));
+            data.ClearFlag(kPropertiesBuilt);
+        }
+    }
+    transfer.Transfer(m_SavedProperties, "m_SavedProperties");
+}
+
+void Material::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void Material::VirtualTransferStreamRead(StreamReadTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void Material::VirtualTransferRemap(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void Material::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
+{
+    Transfer(transfer);
+}
+
+void Material::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void Material::VirtualTransferSafeRead(SafeReadTransfer& transfer)
+{
+    Transfer(transfer);
+}

@@ -1,0 +1,151 @@
+#include "Runtime/Shaders/SerializedShader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace
+{
+typedef std::pair<core::string, core::string> StringPair;
+
+// Byte-wise order, bytes as unsigned values, the shorter name first on a common prefix.
+bool NameLess(const core::string& a, const core::string& b)
+{
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    const int order = std::memcmp(a.c_str(), b.c_str(), common);
+    return order != 0 ? order < 0 : a.size() < b.size();
+}
+} // namespace
+
+int FindShaderTagValue(const ShaderTagMap& tags, int tagName)
+{
+    for (const std::pair<int, int>& tag : tags)
+        if (tag.first == tagName)
+            return tag.second;
+    return 0;
+}
+
+bool SerializedShader::HasUnreadablePasses() const
+{
+    for (const SerializedSubShader& subShader : m_SubShaders)
+        if (!subShader.m_Passes.empty())
+            return true;
+    return false;
+}
+
+template <class TransferFunction>
+void SerializedTextureProperty::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_DefaultName, "m_DefaultName");
+    transfer.Transfer(m_TexDim, "m_TexDim");
+}
+
+template <class TransferFunction>
+void SerializedProperty::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(m_Description, "m_Description");
+    TransferAlignedArray(transfer, m_Attributes, "m_Attributes");
+    transfer.Transfer(m_Type, "m_Type");
+    transfer.Transfer(m_Flags, "m_Flags");
+    transfer.Transfer(m_DefValue[0], "m_DefValue[0]");
+    transfer.Transfer(m_DefValue[1], "m_DefValue[1]");
+    transfer.Transfer(m_DefValue[2], "m_DefValue[2]");
+    transfer.Transfer(m_DefValue[3], "m_DefValue[3]");
+    transfer.Transfer(m_DefTexture, "m_DefTexture");
+}
+
+template <class TransferFunction>
+void SerializedProperties::Transfer(TransferFunction& transfer)
+{
+    TransferAlignedArray(transfer, m_Props, "m_Props");
+}
+
+template <class TransferFunction>
+void SerializedPass::Transfer(TransferFunction&)
+{
+}
+
+template <class TransferFunction>
+void SerializedTagMap::Transfer(TransferFunction& transfer)
+{
+    dynamic_array<StringPair> strings(kMemTempAlloc);
+    if constexpr (TransferFunction::IsWriting())
+    {
+        for (const std::pair<int, int>& tag : tags)
+            strings.push_back(StringPair(ShaderTagIDToName(tag.first), ShaderTagIDToName(tag.second)));
+        std::stable_sort(strings.begin(), strings.end(),
+                         [](const StringPair& a, const StringPair& b) { return NameLess(a.first, b.first); });
+    }
+    transfer.TransferWithTypeString(strings, "tags", "map");
+    if constexpr (TransferFunction::IsReading())
+    {
+        // In name order; a repeated name keeps its first value; entries already held stay.
+        std::stable_sort(strings.begin(), strings.end(),
+                         [](const StringPair& a, const StringPair& b) { return NameLess(a.first, b.first); });
+        for (size_t i = 0; i < strings.size(); ++i)
+        {
+            if (i > 0 && strings[i].first == strings[i - 1].first)
+                continue;
+            const int name = ShaderTagNameToID(strings[i].first);
+            std::pair<int, int>* entry =
+                std::lower_bound(tags.begin(), tags.end(), name,
+                                 [](const std::pair<int, int>& tag, int id) { return tag.first < id; });
+            if (entry == tags.end() || entry->first != name)
+                entry = tags.insert(entry, std::pair<int, int>(name, 0));
+            if (entry != nullptr)
+                entry->second = ShaderTagNameToID(strings[i].second);
+        }
+    }
+}
+
+template <class TransferFunction>
+void SerializedSubShader::Transfer(TransferFunction& transfer)
+{
+    TransferAlignedArray(transfer, m_Passes, "m_Passes");
+    transfer.Transfer(m_Tags, "m_Tags");
+    transfer.Transfer(m_LOD, "m_LOD");
+}
+
+template <class TransferFunction>
+void SerializedShaderDependency::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(from, "from");
+    transfer.Transfer(to, "to");
+}
+
+template <class TransferFunction>
+void SerializedShader::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_PropInfo, "m_PropInfo");
+    TransferAlignedArray(transfer, m_SubShaders, "m_SubShaders");
+    if constexpr (TransferFunction::IsReading())
+    {
+        // The stored passes cannot be skipped, so nothing after them is read.
+        if (HasUnreadablePasses())
+            return;
+    }
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(m_CustomEditorName, "m_CustomEditorName");
+    transfer.Transfer(m_FallbackName, "m_FallbackName");
+    TransferAlignedArray(transfer, m_Dependencies, "m_Dependencies");
+    transfer.Transfer(m_DisableNoSubshadersMessage, "m_DisableNoSubshadersMessage");
+    transfer.Align();
+}
+
+#define MOXEL_INSTANTIATE_SHADER_RECORD(Record)                                                              \
+    template void Record::Transfer(StreamWriteTransfer&);                                                    \
+    template void Record::Transfer(StreamReadTransfer&);                                                     \
+    template void Record::Transfer(SwappedStreamReadTransfer&);                                              \
+    template void Record::Transfer(PPtrRemapTransfer&);                                                      \
+    template void Record::Transfer(TypeTreeBuilder&);                                                        \
+    template void Record::Transfer(SafeReadTransfer&);
+
+MOXEL_INSTANTIATE_SHADER_RECORD(SerializedShader)
+#undef MOXEL_INSTANTIATE_SHADER_RECORD

@@ -1,0 +1,89 @@
+#pragma once
+// Shader (ClassID 48): one shader asset. It keeps its stored form (the parsed form) until its
+// built form is made on the main thread (on awake, or first when another shader names it), then
+// owns that RuntimeShader. A shader whose build leaves no sub-shader is unsupported: it shares
+// the built-in error shader's form (null before the error shader is loaded). Its name is the one
+// declared in its source (m_ShaderName), not the asset name. GPU programs and the program blob are
+// not held by this build: the blob arrays are read and dropped. Main thread, except the transfer
+// read and the threaded awake.
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/SerializedShader.h"
+
+class Shader : public NamedObject
+{
+    MOXEL_DECLARE_CORE_OBJECT_CLASS(Shader, NamedObject, 48)
+
+    Shader(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Shader() override;
+
+    void CleanupBeforeDelete() override;
+    void AwakeFromLoad(int awakeMode) override;
+    void AwakeFromLoadThreaded() override;
+
+    const char* GetName() const override { return m_ShaderName.c_str(); }
+    void SetName(const char* name) override { m_ShaderName.assign(name != nullptr ? name : ""); }
+    const core::string& GetShaderName() const { return m_ShaderName; }
+
+    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
+    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
+    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
+    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
+    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
+    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Builds the form when it still needs it (the body of AwakeFromLoad). A shader reached again
+    // while its own build runs (a fallback cycle) is left as it is.
+    void EnsureRuntimeShader();
+    bool NeedsParsing() const { return m_NeedsParsing; }
+    bool IsBuilding() const { return m_Building; }
+
+    // Null only before the error shader is loaded (or between the threaded and main awake).
+    const RuntimeShader* GetRuntimeShader() const { return m_RuntimeShader; }
+    bool IsSupported() const;
+    int GetRenderQueue() const;
+    int GetActiveSubShaderIndex() const;
+    // The value id of the tag in the active sub-shader, or (activeSubShaderOnly false) in the first
+    // sub-shader that has it; 0 when none.
+    int GetTagValue(int tagName, bool activeSubShaderOnly) const;
+    // A new copy of the default properties (label, reference count 1); null without a form.
+    ShaderPropertyStore* CopyDefaultProperties(MemLabelIdentifier label) const;
+
+    // The stored form for building in code (tools and tests); null once the form is built.
+    SerializedShader* GetParsedForm() { return m_ParsedForm; }
+    // Marks the stored form as changed so the next EnsureRuntimeShader builds it.
+    void SetNeedsParsing() { m_NeedsParsing = true; }
+    dynamic_array<PPtr<Shader>>& GetDependencies() { return m_Dependencies; }
+    bool IsBaked() const { return m_ShaderIsBaked; }
+    void SetBaked(bool baked) { m_ShaderIsBaked = baked; }
+
+    // Attaches the factory (alignment 16, the requested label) to the record of ClassID 48.
+    static bool RegisterFactory();
+
+private:
+    void CreateRuntimeShader();
+    void DestroyOwnRuntimeShader();
+    RuntimeShader* BuildFromParsedForm();
+
+    RuntimeShader* m_RuntimeShader = nullptr;
+    core::string m_ShaderName;
+    dynamic_array<PPtr<Shader>> m_Dependencies;
+    bool m_ShaderIsBaked = false;
+    bool m_NeedsParsing = false;
+    bool m_Building = false;
+    SerializedShader* m_ParsedForm = nullptr;
+};
+
+// The error shader's form, shared by every unsupported shader; null until the error shader is
+// looked up (or when it has none).
+RuntimeShader* GetErrorRuntimeShader();

@@ -1,0 +1,179 @@
+#pragma once
+// Test helper for shaders and materials: the persistent-manager fixture (scratch folder as the
+// current folder, the process-wide persistent manager) with the Shader, Material and ScriptMapper
+// bodies attached to their core records, the class hooks run, the built-in resource manager, and
+// shaders built in code from a stored form. Every object a test leaves is deleted at tear-down.
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Assets/BuiltinResourceManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/CoreClasses.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
+#include "Runtime/Graphics/Materials/Material.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/Tests/PersistentManagerTestFixture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace shadertest
+{
+inline SerializedProperty Property(const char* name, SerializedPropertyType type, float x = 0.0f,
+                                   float y = 0.0f, float z = 0.0f, float w = 0.0f,
+                                   const char* defaultTexture = "")
+{
+    SerializedProperty property;
+    property.m_Name = name;
+    property.m_Description = name;
+    property.m_Type = type;
+    property.m_DefValue[0] = x;
+    property.m_DefValue[1] = y;
+    property.m_DefValue[2] = z;
+    property.m_DefValue[3] = w;
+    property.m_DefTexture.m_DefaultName = defaultTexture;
+    property.m_DefTexture.m_TexDim = type == kSerializedPropTexture ? 2 : 1;
+    return property;
+}
+
+inline SerializedSubShader SubShader(int lod, const char* queue = nullptr)
+{
+    SerializedSubShader subShader;
+    subShader.m_LOD = lod;
+    if (queue != nullptr)
+        subShader.m_Tags.tags.push_back(
+            std::pair<int, int>(kShaderTagQueue, ShaderTagNameToID(core::string(queue))));
+    return subShader;
+}
+
+// Whether text was reported or printed to the log output since the capture began.
+inline bool Heard(const LogCapture& log, const std::string& text)
+{
+    if (log.Output().find(text) != std::string::npos)
+        return true;
+    for (const LogCapture::Entry& entry : log.Entries())
+        if (entry.message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+inline int PropertyID(const char* name)
+{
+    FastPropertyName property;
+    property.Init(name);
+    return property.index;
+}
+
+class ShaderTest : public serializedtest::PersistentManagerTest
+{
+protected:
+    static constexpr ClassID kShaderClassID = 48;
+    static constexpr ClassID kMaterialClassID = 21;
+    static constexpr ClassID kScriptMapperClassID = 94;
+
+    void RegisterTestClasses() override
+    {
+        ASSERT_TRUE(Shader::RegisterFactory());
+        ASSERT_TRUE(Material::RegisterFactory());
+        ASSERT_TRUE(ScriptMapper::RegisterFactory());
+        RegisterAllClasses();
+    }
+
+    void SetUp() override
+    {
+        PersistentManagerTest::SetUp();
+        InitializeManagerContextTypes();
+        GetTypeRegistry()->InitializeAllClasses();
+        CreateBuiltinResourceManager();
+    }
+
+    void TearDown() override
+    {
+        SetManagerPtrInContext(kScriptMapperIndex, nullptr);
+        GetTypeRegistry()->CleanupAllClasses();
+        GetBuiltinResourceManager()->DestroyAllResources();
+        DestroyBuiltinResourceManager();
+        // Materials first: they hold blocks built on the shaders.
+        for (const TypeInfo* type : {TypeOf<Material>(), TypeOf<Shader>(), TypeOf<ScriptMapper>()})
+        {
+            dynamic_array<Object*> left(kMemTempAlloc);
+            Object::FindObjectsOfType(type, left, true);
+            for (Object* object : left)
+                DeleteObject(object);
+        }
+        PersistentManagerTest::TearDown();
+        AttachCoreClassFactory(kShaderClassID, nullptr, 0);
+        AttachCoreClassFactory(kMaterialClassID, nullptr, 0);
+        AttachCoreClassHooks(kMaterialClassID, nullptr, nullptr, nullptr);
+        AttachCoreClassFactory(kScriptMapperClassID, nullptr, 0);
+    }
+
+    // A run-time shader built from a stored form with the given declared name.
+    Shader* MakeShader(const char* name, const std::vector<SerializedProperty>& properties,
+                       const std::vector<SerializedSubShader>& subShaders, const char* fallback = "")
+    {
+        Shader* shader =
+            static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+        if (shader == nullptr)
+            return nullptr;
+        FillParsedForm(*shader->GetParsedForm(), name, properties, subShaders, fallback);
+        shader->SetNeedsParsing();
+        shader->EnsureRuntimeShader();
+        return shader;
+    }
+
+    static void FillParsedForm(SerializedShader& form, const char* name,
+                               const std::vector<SerializedProperty>& properties,
+                               const std::vector<SerializedSubShader>& subShaders, const char* fallback)
+    {
+        form.m_Name = name;
+        form.m_FallbackName = fallback;
+        for (const SerializedProperty& property : properties)
+            form.m_PropInfo.m_Props.push_back(property);
+        for (const SerializedSubShader& subShader : subShaders)
+            form.m_SubShaders.push_back(subShader);
+    }
+
+    ScriptMapper& Mapper()
+    {
+        if (ScriptMapper* mapper = GetScriptMapperPtr())
+            return *mapper;
+        Object* made = ProduceObject(TypeOf<ScriptMapper>(), 0, kMemManager, kCreateObjectDefault);
+        EXPECT_TRUE(SetManagerPtrInContext(kScriptMapperIndex, made));
+        return *static_cast<ScriptMapper*>(made);
+    }
+
+    // The built-in resources file holding the error shader (built from a stored form), then the
+    // table made ready.
+    void InstallErrorShader(const std::vector<SerializedProperty>& properties)
+    {
+        Shader* source =
+            static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+        ASSERT_NE(source, nullptr);
+        FillParsedForm(*source->GetParsedForm(), "Hidden/InternalErrorShader", properties, {SubShader(0)},
+                       "");
+        const TestBytes bytes = WriteObjectStream(*source, kTransferReadWriteFromSerializedFile);
+        DeleteObject(source);
+
+        serializedtest::FileDescription file;
+        file.typeTrees = false;
+        serializedtest::TypeRecord type;
+        type.classID = kShaderClassID;
+        file.types = {type};
+        serializedtest::ObjectRecord object;
+        object.localIdentifier = 17;
+        object.type = 0;
+        object.classID = static_cast<std::int16_t>(kShaderClassID);
+        object.data.assign(bytes.begin(), bytes.end());
+        file.objects = {object};
+        ASSERT_EQ(mkdir((m_Folder / "Library").c_str(), 0755), 0);
+        WriteFile("Library/moxel default resources", file);
+        InitializeBuiltinResources();
+    }
+};
+} // namespace shadertest

@@ -1,0 +1,303 @@
+// The shader asset: its stored form through the real visitors, building the form with defaults,
+// queues and fallbacks, unsupported shaders, the error shader from the built-in resources file,
+// and the tag and keyword tables.
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Shaders/PropertyNameText.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderLookup.h"
+#include "Runtime/Shaders/Tests/ShaderTestFixture.h"
+
+using namespace shadertest;
+
+namespace
+{
+class ShaderAssetTest : public ShaderTest
+{
+};
+
+TEST_F(ShaderAssetTest, EmptyStoredFormTakesTwentyEightBytes)
+{
+    Shader* shader =
+        static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+    ASSERT_NE(shader, nullptr);
+    // Name, the empty stored form, five empty blob arrays, no dependencies, the baked flag.
+    const TestBytes expected = StreamBytes()
+                                   .Str("")
+                                   .I32(0)
+                                   .I32(0)
+                                   .Str("")
+                                   .Str("")
+                                   .Str("")
+                                   .I32(0)
+                                   .U8(0)
+                                   .Align()
+                                   .I32(0)
+                                   .I32(0)
+                                   .I32(0)
+                                   .I32(0)
+                                   .I32(0)
+                                   .I32(0)
+                                   .U8(0)
+                                   .Align()
+                                   .Bytes();
+    EXPECT_EQ(WriteObjectStream(*shader), expected);
+    EXPECT_EQ(expected.size(), 4u + 28u + 20u + 4u + 4u);
+}
+
+TEST_F(ShaderAssetTest, StoredFormRoundTripsInBothByteOrdersAndBuildsOnAwake)
+{
+    Shader* source =
+        static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+    ASSERT_NE(source, nullptr);
+    SerializedProperty color = Property("_Color", kSerializedPropColor, 1.0f, 0.5f, 0.25f, 1.0f);
+    color.m_Attributes.push_back(core::string("HDR"));
+    color.m_Attributes.push_back(core::string("Gamma"));
+    FillParsedForm(*source->GetParsedForm(), "Custom/RoundTrip",
+                   {color, Property("_MainTex", kSerializedPropTexture, 0, 0, 0, 0, "white")},
+                   {SubShader(300, "Transparent+1"), SubShader(100)}, "");
+    source->SetBaked(true);
+
+    const TestBytes bytes = WriteObjectStream(*source);
+    for (bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        Shader* read =
+            static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+        ASSERT_NE(read, nullptr);
+        TestReadResult result;
+        if (swapped)
+        {
+            // The same stream with every scalar reversed, built by reading the native one back out.
+            StreamBytes big(true);
+            big.Str("").I32(2);
+            big.Str("_Color").Str("_Color").I32(2).Str("HDR").Str("Gamma").I32(0).U32(0);
+            for (float v : {1.0f, 0.5f, 0.25f, 1.0f})
+            {
+                std::uint32_t bitsValue;
+                std::memcpy(&bitsValue, &v, 4);
+                big.U32(bitsValue);
+            }
+            big.Str("").I32(1);
+            big.Str("_MainTex")
+                .Str("_MainTex")
+                .I32(0)
+                .I32(4)
+                .U32(0)
+                .U32(0)
+                .U32(0)
+                .U32(0)
+                .U32(0)
+                .Str("white")
+                .I32(2);
+            big.I32(2);
+            big.I32(0).I32(1).Str("QUEUE").Str("Transparent+1").I32(300);
+            big.I32(0).I32(0).I32(100);
+            big.Str("Custom/RoundTrip").Str("").Str("").I32(0).U8(0).Align();
+            big.I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).U8(1).Align();
+            result = ReadObjectStream<SwappedStreamReadTransfer>(*read, big.Bytes());
+            EXPECT_EQ(result.consumed, big.Bytes().size());
+        }
+        else
+        {
+            result = ReadObjectStream(*read, bytes);
+            EXPECT_EQ(result.consumed, bytes.size());
+        }
+        EXPECT_FALSE(result.outOfBounds);
+        EXPECT_TRUE(read->IsBaked());
+        ASSERT_NE(read->GetParsedForm(), nullptr);
+        const SerializedShader& form = *read->GetParsedForm();
+        ASSERT_EQ(form.m_PropInfo.m_Props.size(), 2u);
+        EXPECT_EQ(form.m_PropInfo.m_Props[0].m_Attributes.size(), 2u);
+        EXPECT_EQ(form.m_PropInfo.m_Props[1].m_DefTexture.m_DefaultName, core::string("white"));
+        ASSERT_EQ(form.m_SubShaders.size(), 2u);
+        EXPECT_EQ(form.m_SubShaders[0].m_LOD, 300);
+
+        read->AwakeFromLoad(0);
+        EXPECT_EQ(read->GetParsedForm(), nullptr);
+        EXPECT_EQ(read->GetShaderName(), core::string("Custom/RoundTrip"));
+        EXPECT_TRUE(read->IsSupported());
+        EXPECT_EQ(read->GetRenderQueue(), 3001);
+        const RuntimeShader* runtime = read->GetRuntimeShader();
+        ASSERT_NE(runtime, nullptr);
+        ASSERT_EQ(runtime->m_SubShaders.size(), 2u);
+        EXPECT_EQ(runtime->m_SubShaders[1].renderQueue, -1);
+        const ShaderPropertyStore& defaults = runtime->m_DefaultProperties;
+        const int colorIndex = defaults.Find(PropertyID("_Color"), kShaderPropVector);
+        ASSERT_GE(colorIndex, 0);
+        EXPECT_TRUE(defaults.IsColorAt(colorIndex));
+        EXPECT_EQ(defaults.GetVectorAt(colorIndex).y, 0.5f);
+        const int record = defaults.FindTextureRecord(PropertyID("_MainTex"));
+        ASSERT_GE(record, 0);
+        EXPECT_EQ(defaults.GetTextureRecord(record).defaultName, PropertyID("white"));
+        EXPECT_EQ(defaults.GetTextureRecord(record).declaredDimension, 2);
+        DeleteObject(read);
+    }
+}
+
+TEST_F(ShaderAssetTest, TypeTreeNamesTheStoredFields)
+{
+    Shader* shader = MakeShader("Any", {}, {SubShader(0)});
+    TypeTree tree;
+    ASSERT_TRUE(BuildObjectTypeTree(*shader, tree));
+    const std::string text = DescribeTypeTree(tree);
+    // Lists pad after their last element inside the array (the align flag 0x4000 on "Array").
+    for (const char* line :
+         {"  m_ParsedForm:SerializedShader:", "    m_PropInfo:SerializedProperties:",
+          "    m_SubShaders:vector:32768:-1\n      Array:Array:49152:", "          m_Tags:SerializedTagMap:",
+          "            m_DefTexture:SerializedTextureProperty:",
+          "    m_DisableNoSubshadersMessage:bool:16384:1",
+          "  compressedBlob:vector:32768:-1\n    Array:Array:16384:-1\n      size:int:0:4\n      "
+          "data:UInt8:0:1",
+          "  m_Dependencies:vector:32768:-1\n    Array:Array:16384:-1\n      size:int:0:4\n      "
+          "data:PPtr<Shader>:0:12",
+          "  m_ShaderIsBaked:bool:16384:1"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST_F(ShaderAssetTest, StoredPassesAreRefusedWithoutReadingOn)
+{
+    // One sub-shader whose pass list is not empty: nothing after it can be located.
+    const TestBytes bytes = StreamBytes().Str("").I32(0).I32(1).I32(1).I32(0).I32(0).I32(0).I32(0).Bytes();
+    Shader* read = static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+    ReadObjectStream(*read, bytes);
+    LogCapture log;
+    read->AwakeFromLoad(0);
+    EXPECT_FALSE(read->IsSupported());
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_NE(log.Entries()[0].message.find("stored passes cannot be read"), std::string::npos);
+}
+
+TEST_F(ShaderAssetTest, ShaderWithoutSubShadersIsUnsupported)
+{
+    LogCapture log;
+    Shader* shader =
+        MakeShader("Nothing/Here", {Property("_Glossiness", kSerializedPropRange, 0.5f, 0, 1)}, {});
+    EXPECT_FALSE(shader->IsSupported());
+    EXPECT_EQ(shader->GetRuntimeShader(), GetErrorRuntimeShader());
+    EXPECT_EQ(shader->GetRenderQueue(), kDefaultRenderQueue);
+    EXPECT_TRUE(Heard(log, "Unsupported: 'Nothing/Here' - Setting to default shader."));
+}
+
+TEST_F(ShaderAssetTest, FallbackSubShadersJoinAndMissingOnesAreReported)
+{
+    Shader* base = MakeShader("Base/Lit", {}, {SubShader(200, "AlphaTest")});
+    Mapper().AddShader(*base);
+    LogCapture log;
+    Shader* withFallback = MakeShader("Top", {}, {}, "Base/Lit");
+    ASSERT_TRUE(withFallback->IsSupported());
+    ASSERT_EQ(withFallback->GetRuntimeShader()->m_SubShaders.size(), 1u);
+    EXPECT_EQ(withFallback->GetRenderQueue(), 2450);
+    ASSERT_EQ(withFallback->GetDependencies().size(), 1u);
+    EXPECT_EQ(withFallback->GetDependencies()[0].GetInstanceID(), base->GetInstanceID());
+
+    Shader* orphan = MakeShader("Orphan", {}, {SubShader(0)}, "Does/Not/Exist");
+    EXPECT_TRUE(orphan->IsSupported());
+    EXPECT_TRUE(Heard(log, "Shader 'Orphan': fallback shader 'Does/Not/Exist' not found"));
+}
+
+TEST_F(ShaderAssetTest, FallbackCycleEndsAsNotFound)
+{
+    // A names B, B names A: B's build meets A while A builds and must not recurse.
+    Shader* a = static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+    Shader* b = static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+    FillParsedForm(*a->GetParsedForm(), "Cycle/A", {}, {SubShader(0)}, "Cycle/B");
+    FillParsedForm(*b->GetParsedForm(), "Cycle/B", {}, {SubShader(0)}, "Cycle/A");
+    a->SetName("Cycle/A");
+    b->SetName("Cycle/B");
+    a->SetNeedsParsing();
+    b->SetNeedsParsing();
+    Mapper().AddShader(*a);
+    Mapper().AddShader(*b);
+    LogCapture log;
+    a->EnsureRuntimeShader();
+    EXPECT_TRUE(Heard(log, "Shader 'Cycle/B': fallback shader 'Cycle/A' not found"));
+    ASSERT_NE(a->GetRuntimeShader(), nullptr);
+    EXPECT_EQ(a->GetRuntimeShader()->m_SubShaders.size(), 2u);
+    EXPECT_EQ(b->GetRuntimeShader()->m_SubShaders.size(), 1u);
+}
+
+TEST_F(ShaderAssetTest, ErrorShaderComesFromTheBuiltinResourcesAndIsItselfUnsupported)
+{
+    EXPECT_EQ(GetErrorShader(), nullptr) << "no table yet: no shader, no message";
+    InstallErrorShader({Property("_Color", kSerializedPropColor, 1, 0, 1, 1)});
+    Shader* error = GetErrorShader();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(GetErrorShader(), error);
+    EXPECT_EQ(GetLoadedErrorShader(), error);
+    EXPECT_EQ(error->GetShaderName(), core::string("Hidden/InternalErrorShader"));
+    ASSERT_NE(GetErrorRuntimeShader(), nullptr);
+    EXPECT_FALSE(error->IsSupported());
+
+    // Unsupported shaders made now share its form.
+    Shader* unsupported = MakeShader("Bad", {}, {});
+    EXPECT_EQ(unsupported->GetRuntimeShader(), GetErrorRuntimeShader());
+}
+
+struct QueueCase
+{
+    const char* text;
+    bool parses;
+    int queue;
+};
+
+TEST(RenderQueueParse, NamesOffsetsAndRefusals)
+{
+    const QueueCase cases[] = {
+        {"Transparent+1", true, 3001},
+        {"geometry-10", true, 1990},
+        {"Overlay 5", true, 4005},
+        {"AlphaTest+1abc", true, 2451},
+        {"BACKGROUND", true, 1000},
+        {"Geometry+", false, 0},
+        {"Geometry+x", false, 0},
+        {"2500", false, 0},
+        {"Opaque", false, 0},
+        {"", false, 0},
+        {"Overlay+99999999999", true, 2147483647},
+    };
+    for (const QueueCase& c : cases)
+    {
+        int queue = -7;
+        EXPECT_EQ(ParseRenderQueue(core::string(c.text), queue), c.parses) << c.text;
+        EXPECT_EQ(queue, c.parses ? c.queue : -7) << c.text;
+    }
+}
+
+TEST(ShaderTagTable, WellKnownIdsAndCaseFolding)
+{
+    EXPECT_EQ(ShaderTagNameToID(core::string("LIGHTMODE")), kShaderTagLightMode);
+    EXPECT_EQ(ShaderTagNameToID(core::string("queue")), kShaderTagQueue);
+    EXPECT_EQ(ShaderTagNameToID(core::string("ForwardBase")), 22 - 3);
+    EXPECT_EQ(ShaderTagNameToID(core::string("vertex")), kShaderTagVertex);
+    EXPECT_EQ(ShaderTagNameToID(core::string("")), 0);
+    EXPECT_EQ(ShaderTagIDToName(kShaderTagRenderType), core::string("RenderType"));
+    EXPECT_EQ(ShaderTagIDToName(0), core::string(""));
+    EXPECT_EQ(ShaderTagIDToName(1 << 28), core::string("<unknown tag>"));
+    const int fresh = ShaderTagNameToID(core::string("MyOwnTag"));
+    EXPECT_EQ(ShaderTagNameToID(core::string("MYOWNTAG")), fresh);
+    EXPECT_EQ(ShaderTagIDToName(fresh), core::string("MyOwnTag"));
+}
+
+TEST(ShaderKeywordSetTest, StringFormsListNamesInIndexOrder)
+{
+    const int first = RegisterShaderKeyword(core::string("KW_TEST_FIRST"));
+    const int second = RegisterShaderKeyword(core::string("KW_TEST_SECOND"));
+    ASSERT_LT(first, second);
+    ShaderKeywordSet set;
+    set.FromString(core::string("  KW_TEST_SECOND KW_TEST_FIRST  KW_TEST_SECOND "));
+    EXPECT_TRUE(set.IsEnabled(first));
+    EXPECT_TRUE(set.IsEnabled(second));
+    core::string text;
+    set.ToString(text);
+    EXPECT_EQ(text, core::string("KW_TEST_FIRST KW_TEST_SECOND"));
+    dynamic_array<core::string> names;
+    set.GetNames(names);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], core::string("KW_TEST_SECOND"));
+    EXPECT_EQ(RegisterShaderKeyword(core::string("KW_TEST_FIRST")), first);
+}
+} // namespace
