@@ -1,0 +1,230 @@
+#pragma once
+// Mesh (ClassID 43, a NamedObject): triangle geometry. The heavy data (vertices, the 16-bit index
+// buffer cut into sub-meshes, bind poses, bone weights) lives in a reference-counted
+// SharedMeshData block; every write first makes the block private (copy-on-write), so readers that
+// acquired it keep an unchanged copy. Renderers and colliders link a UserListNode into GetUsers()
+// and receive "OnDidModifyMesh", "OnDidModifyMeshBounds" and "OnDidModifyMeshDelete"
+// (MeshMessages.h). The cooked physics shapes made from the mesh are cached in it and flagged stale
+// when positions or indices change. Refused edits report an error with the mesh's instance ID and
+// change nothing. Main thread only, except AwakeFromLoadThreaded on the loading thread.
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/UserList.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Mesh/MeshPhysicsShapes.h"
+#include "Runtime/Graphics/Mesh/MeshStoredTypes.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+
+// Flags of Mesh::SetIndices.
+enum MeshSetIndicesFlags : std::uint32_t
+{
+    kMeshIndicesAre16Bit = 0x1,
+    kMeshIndicesInvalidateCollision = 0x4,
+    kMeshIndicesResizeOnly = 0x8,
+    kMeshIndicesDontDeriveRanges = 0x10,
+    kMeshIndicesDontCalculateBounds = 0x20,
+};
+
+// Bits of the mesh flags.
+enum MeshFlagBits : std::uint8_t
+{
+    kMeshVerticesDirty = 0x1,
+    kMeshIndicesDirty = 0x2,
+    kMeshDynamic = 0x4,
+    kMeshColorsInDeviceOrder = 0x10,
+};
+
+// Largest vertex count a mesh takes: its indices are 16-bit.
+constexpr std::uint32_t kMeshMaxVertexCount = 65535;
+// The mesh's stored-form version.
+constexpr int kMeshSerializeVersion = 8;
+
+class Mesh : public NamedObject
+{
+    MOXEL_DECLARE_CORE_OBJECT_CLASS(Mesh, NamedObject, 43)
+
+    explicit Mesh(MemLabelIdentifier label);
+    ~Mesh() override;
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    // Attaches the factory (alignment 16, the requested label) to the record of ClassID 43.
+    static bool RegisterFactory();
+
+    void CleanupBeforeDelete() override;
+    void AwakeFromLoad(int awakeMode) override;
+    void AwakeFromLoadThreaded() override;
+    bool IgnoresReferenceTracking() const override { return true; }
+
+    // Shared data. The const view is the current block; writers go through GetWritableMeshData.
+    const SharedMeshData& GetMeshData() const { return *m_SharedData; }
+    SharedMeshData& GetWritableMeshData();
+    // Replaces the block by a deep private copy and drops this mesh's reference on the old one.
+    void UnshareMeshData();
+    // One more reference on the current block, for a reader on another thread; Release drops it.
+    SharedMeshData* AcquireSharedMeshData();
+
+    // The one announcement of every geometry change: sets the dirty bits, flags the cooked
+    // physics shapes stale when positions or indices changed, and sends "OnDidModifyMesh".
+    void SetChannelsDirty(std::uint32_t changedChannels, bool indicesChanged);
+    void SendMessageToUsers(const MessageIdentifier& message);
+    UserList& GetUsers() { return m_Users; }
+
+    std::uint8_t GetMeshFlags() const { return m_MeshFlags; }
+    // Sets the dynamic bit and marks every channel and the indices changed; a second call does
+    // nothing.
+    void MarkDynamic();
+    bool GetIsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    bool GetKeepVertices() const { return m_KeepVertices; }
+    bool GetKeepIndices() const { return m_KeepIndices; }
+    std::uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(std::uint8_t level) { m_MeshCompression = level; }
+    int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int flags) { m_MeshUsageFlags = flags; }
+    // 24-bit ID from the mesh ID generator, given at the first AwakeFromLoad; 0 until then.
+    std::uint32_t GetMeshID() const { return m_MeshID; }
+
+    // Cooked physics shapes, shared by the colliders that use this mesh.
+    MeshPhysicsShapes& GetPhysicsShapes() { return m_PhysicsShapes; }
+    void* GetSharedTriangleCollisionMesh() { return m_PhysicsShapes.GetTriangleShape(*this); }
+    void* GetSharedConvexCollisionMesh() { return m_PhysicsShapes.GetConvexShape(*this); }
+    void InvalidateCollisionMeshes() { m_PhysicsShapes.FlagDirty(); }
+    void ReleaseCollisionMeshes() { m_PhysicsShapes.ReleaseShapes(); }
+
+    // Vertices.
+    const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
+    std::uint32_t GetVertexCount() const { return m_SharedData->m_VertexData.GetVertexCount(); }
+    std::uint32_t GetAvailableChannels() const { return m_SharedData->m_VertexData.GetChannelMask(); }
+    bool HasChannel(int channel) const { return m_SharedData->m_VertexData.HasChannel(channel); }
+    // The skinned layout when the mesh has bone weights, else the current masks with every channel
+    // not placed in streams 1 to 3 in stream 0.
+    StreamChannelMasks GetStreamChannelMasks() const;
+    // vertexCount vertices with exactly the channels in channels (new ones in their default
+    // formats, new vertices zero); sets the vertex dirty bit without announcing it.
+    bool ResizeVertices(std::uint32_t vertexCount, std::uint32_t channels);
+    bool ResizeVerticesWithLayout(std::uint32_t vertexCount, std::uint32_t channels,
+                                  const StreamChannelMasks& streamMasks);
+    void InitChannelDefaults(std::uint32_t firstVertex, std::uint32_t count, std::uint32_t channels);
+
+    // Replaces the positions (count at most kMeshMaxVertexCount, and not fewer than the indices
+    // reference); the bounds are recomputed when the vertex count changed.
+    bool SetVertices(const Vector3f* positions, std::uint32_t count);
+    // Whole-channel setters: count must equal the vertex count; null or 0 removes the channel.
+    bool SetNormals(const Vector3f* normals, std::uint32_t count);
+    bool SetTangents(const float* tangents, std::uint32_t count);
+    bool SetColors32(const std::uint8_t* rgbaBytes, std::uint32_t count);
+    // uvSet 0 to 3, dimension 1 to 4 floats per vertex.
+    bool SetUv(int uvSet, const float* values, int dimension, std::uint32_t count);
+    // Copy a channel out, GetVertexCount() elements; false (nothing written) without the channel.
+    bool GetVertices(Vector3f* out) const;
+    bool GetNormals(Vector3f* out) const;
+    bool GetTangents(float* out) const;
+    bool GetColors32(std::uint8_t* outRgbaBytes) const;
+    bool GetUv(int uvSet, float* out, int dimension) const;
+
+    // Indices and sub-meshes.
+    bool SetIndices(const void* indices, std::uint32_t indexCount, std::uint32_t subMesh, int topology,
+                    std::uint32_t flags);
+    bool SetIndices16(const std::uint16_t* indices, int indexCount, int subMesh, int topology,
+                      bool calculateBounds = true);
+    bool SetIndices32(const std::uint32_t* indices, int indexCount, int subMesh, int topology,
+                      bool calculateBounds = true);
+    // Storage step of SetIndices: resizes the sub-mesh's range (moving later ranges) and, unless
+    // kMeshIndicesResizeOnly, writes the indices (16-bit, or 32-bit truncated to their low bits).
+    // False, with an error, when the sub-mesh's range does not lie inside the buffer.
+    bool SetIndexData(int subMesh, int count, const void* indices, int topology, std::uint32_t flags);
+    void UpdateSubMeshVertexRange(int subMesh);
+    // Appends empty sub-meshes or cuts the table and the index buffer; announces nothing.
+    void SetSubMeshCount(std::uint32_t count, bool recalculateBounds);
+    std::uint32_t GetSubMeshCount() const
+    {
+        return static_cast<std::uint32_t>(m_SharedData->m_SubMeshes.size());
+    }
+    const SubMesh& GetSubMesh(int subMesh) const { return m_SharedData->m_SubMeshes[subMesh]; }
+    std::uint32_t GetTotalIndexCount() const { return m_SharedData->GetIndexCount(); }
+    // Null when the index buffer is empty or the sub-mesh's range does not lie inside it.
+    const std::uint16_t* GetSubMeshIndexPointer(int subMesh) const;
+    // Every index below vertexCount; null indices check the mesh's own buffer.
+    bool CheckIndicesInRange(std::uint32_t vertexCount, const std::uint16_t* indices,
+                             std::uint32_t count) const;
+    void GetIndices(dynamic_array<std::uint32_t>& out, int subMesh) const;
+    // The sub-mesh as a triangle list (strips unrolled, quads split); lines and points refused.
+    bool AppendTriangles(dynamic_array<std::uint32_t>& out, int subMesh) const;
+    bool GetTriangles(dynamic_array<std::uint32_t>& out, int subMesh) const;
+    void GetAllTriangles(dynamic_array<std::uint32_t>& out) const;
+    bool GetTriangle(std::uint32_t triangleIndex, std::uint32_t out[3]) const;
+    std::int32_t GetPrimitiveCount() const;
+    std::uint32_t GetTriangleCount() const;
+    std::uint32_t GetTopologyMask() const;
+    bool HasTopology(int topology) const { return (GetTopologyMask() & (1u << topology)) != 0; }
+    // One empty sub-mesh, no indices, no skin; vertices kept at 0 with their layout or dropped.
+    void Clear(bool keepVertexLayout);
+    void ByteSwapIndices();
+
+    // Bounds.
+    const AABB& GetLocalAABB() const { return m_LocalAABB; }
+    void SetBounds(const AABB& bounds);
+    void SetSubMeshBounds(int subMesh, const AABB& bounds);
+    // All positions into the mesh box, each sub-mesh's used positions into its box; then
+    // "OnDidModifyMeshBounds".
+    void RecalculateBounds();
+    void RecalculateBoundsInternal();
+    void RecalculateSubMeshBounds(int subMesh);
+    void RecalculateSubMeshBoundsInternal(int subMesh);
+
+    // Skinning data as stored.
+    const dynamic_array<Matrix4x4f>& GetBindposes() const { return m_SharedData->m_BindPose; }
+    void SetBindposes(const Matrix4x4f* poses, int count);
+    const dynamic_array<std::uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    std::uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+
+    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
+    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
+    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
+    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
+    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
+    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    template <class TransferFunction>
+    void TransferLegacyVertices(TransferFunction& transfer);
+    template <class TransferFunction>
+    void TransferBakedCollisionData(TransferFunction& transfer);
+    void SendBoundsChanged();
+    // Swaps bytes 0 and 2 of every Color x4 colour (device order and back).
+    void SwapColorBytes();
+    // Checks what a read produced and repairs what later code would read out of bounds.
+    void ValidateLoadedData();
+    bool SetChannel(int channel, const void* data, std::uint32_t count, ChannelFormat format);
+    bool CopyChannelOut(int channel, void* out, ChannelFormat format) const;
+
+    SharedMeshData* m_SharedData;
+    std::uint8_t m_MeshCompression;
+    bool m_IsReadable;
+    bool m_KeepVertices;
+    bool m_KeepIndices;
+    std::uint8_t m_MeshFlags;
+    AABB m_LocalAABB;
+    BlendShapeData m_Shapes;
+    dynamic_array<std::uint32_t> m_BoneNameHashes;
+    std::uint32_t m_RootBoneNameHash;
+    MeshPhysicsShapes m_PhysicsShapes;
+    std::int32_t m_MeshUsageFlags;
+    std::uint32_t m_MeshID;
+    UserList m_Users;
+};
+
+// The process-wide generator of mesh IDs: created at engine start, destroyed at clean-up. Without
+// it meshes take no ID.
+bool CreateMeshIDGenerator();
+void DestroyMeshIDGenerator();
