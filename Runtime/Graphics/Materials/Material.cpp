@@ -106,8 +106,15 @@ Shader* Material::BuildProperties()
 {
     Shader* shader = GetShader();
     EnsureSharedMaterialData();
-    if (shader == nullptr || shader->GetRuntimeShader() == nullptr || m_SharedMaterialData == nullptr)
+    if (m_SharedMaterialData == nullptr)
         return shader;
+    if (shader == nullptr || shader->GetRuntimeShader() == nullptr)
+    {
+        // Values built for another shader must not outlive a change to one that cannot build.
+        if (m_SharedMaterialData->HasFlag(kPropertiesBuilt))
+            ClearRuntimeProperties();
+        return shader;
+    }
     UnshareMaterialData();
     SharedMaterialData& data = *m_SharedMaterialData;
     data.properties.CopyFrom(shader->GetRuntimeShader()->m_DefaultProperties);
