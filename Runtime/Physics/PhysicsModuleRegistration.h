@@ -4,5 +4,6 @@
 
 // Registers its script internal calls (Rigidbody, the joints, Physics, CharacterController and the
 // colliders), an initialise callback that creates and publishes PhysicsModuleInterface and a clean-up
-// callback that releases PhysicsModuleInterface.
+// callback that releases PhysicsModuleInterface, and a run-once callback that registers the collider
+// classes when the type registry exists.
 void RegisterPhysicsModule();

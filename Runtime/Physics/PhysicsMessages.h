@@ -1,0 +1,19 @@
+#pragma once
+// The collision messages of the physics module, tracked in the components' supported-message mask
+// (a shape asks for contact reports only when its game object handles one of them), and the
+// request that makes the colliders below a rigidbody create their shapes again.
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+
+extern MessageIdentifier kOnCollisionEnter;
+extern MessageIdentifier kOnCollisionExit;
+extern MessageIdentifier kOnCollisionStay;
+extern MessageIdentifier kForceRecreateCollider;
+
+// The mask bit of a tracked message (0 before the messages are numbered).
+inline std::uint32_t MessageMaskBit(const MessageIdentifier& message)
+{
+    return message.messageID >= 0 && message.messageID < 32 ? 1u << message.messageID : 0u;
+}

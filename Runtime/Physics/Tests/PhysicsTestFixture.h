@@ -1,0 +1,146 @@
+#pragma once
+// Test helper for the colliders: the object model with the engine's classes and real transforms,
+// the component rules and message handler, the physics module's collider classes and a running
+// kit physics object, scene and cooking object installed as the module's physics objects.
+// BoxRenderer is a renderer whose local bounds the test sets, for the colliders that fit to them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Kits/PhysX/PxCooking.h"
+#include "Runtime/BaseClasses/ActiveGameObjectLists.h"
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/ComponentRequirements.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/TransformChangeDispatch.h"
+#include "Runtime/BaseClasses/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Physics/PhysicsClasses.h"
+#include "Runtime/Physics/PhysicsObjects.h"
+#include "Runtime/Renderers/Renderer.h"
+
+namespace physicstest
+{
+class BoxRenderer : public Renderer
+{
+public:
+    explicit BoxRenderer(MemLabelIdentifier label) : Renderer(kRendererTypeSprite, label) {}
+    static const TypeInfo* GetClassTypeInfo() { return &s_Type; }
+    const TypeInfo* GetTypeInfo() const override { return &s_Type; }
+    static inline TypeInfo s_Type;
+
+    void SetBounds(const AABB& bounds) { SetLocalAABB(bounds); }
+};
+
+// Entries of the capture whose message contains text.
+inline int CountMessages(const LogCapture& log, const char* text)
+{
+    int count = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        count += entry.message.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+class PhysicsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ObjectModuleInitialize());
+        ASSERT_TRUE(CreateEventManager());
+        CreateTransformChangeDispatch();
+        CreateTransformHierarchyChangeDispatch();
+        ASSERT_TRUE(Transform::RegisterFactory());
+        ASSERT_TRUE(Renderer::RegisterClassHooks());
+        RegisterAllClasses();
+        RegisterPhysicsClasses();
+        TypeRegistrationRecord record;
+        record.base = TypeOf<Renderer>();
+        record.factory = &ProduceClassObject<BoxRenderer>;
+        record.name = "BoxRenderer";
+        record.classID = 9701;
+        record.size = sizeof(BoxRenderer);
+        record.storage = &BoxRenderer::s_Type;
+        GetTypeRegistry()->RegisterClass(&record);
+        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
+        CreateComponentRequirementMaps();
+        ASSERT_TRUE(CreateActiveGameObjectLists());
+        MessageHandler& handler = GetMessageHandler();
+        handler.Initialize(GetTypeRegistry(), TypeOf<Object>());
+        GetTypeRegistry()->InitializeAllClasses();
+        handler.ResolveCallbacks();
+        Transform::InitializeClass();
+        GetTypeRegistry()->PostInitializeAllClasses();
+
+        m_Physics = physx::PxCreatePhysics(physx::PX_PHYSICS_VERSION, nullptr);
+        ASSERT_NE(m_Physics, nullptr);
+        m_Physics->createMaterial(0.6f, 0.6f, 0.0f);
+        m_Scene = m_Physics->createScene();
+        physx::PxCookingParams params;
+        params.skinWidth = 0.025f;
+        m_Cooking = physx::PxCreateCooking(physx::PX_PHYSICS_VERSION, *m_Physics, params);
+        SetPhysicsObjects(m_Physics, m_Scene, m_Cooking);
+    }
+
+    void TearDown() override
+    {
+        for (InstanceID id : m_Kept)
+        {
+            if (auto* go = static_cast<GameObject*>(InstanceIDToObject(id, false)))
+                DeleteGameObjectHierarchyUnlocked(*go);
+        }
+        m_Kept.clear();
+        EXPECT_EQ(m_Physics->getNbShapes(), 0u) << "a collider left its shape";
+        EXPECT_EQ(m_Scene->getNbActors(), 0u);
+        SetPhysicsObjects(nullptr, nullptr, nullptr);
+        m_Cooking->release();
+        m_Scene->release();
+        m_Physics->release();
+
+        Transform* identity = GetIdentityTransform();
+        GetTypeRegistry()->CleanupAllClasses();
+        if (identity != nullptr)
+            DeleteGameObjectUnlocked(identity->GetGameObject());
+        Transform::CleanupClass();
+        EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u) << "a test left objects alive";
+        GetMessageHandler().Cleanup();
+        DestroyActiveGameObjectLists();
+        DestroyComponentRequirementMaps();
+        AttachCoreClassHooks(25, nullptr, nullptr, nullptr);
+        AttachCoreClassFactory(4, nullptr, 0);
+        DestroyTransformHierarchyChangeDispatch();
+        DestroyTransformChangeDispatch();
+        DestroyEventManager();
+        ObjectModuleCleanup();
+    }
+
+    // A new active game object with a transform (and the named components), deleted after the test.
+    GameObject* Make(const char* name, const char* first = nullptr, const char* second = nullptr)
+    {
+        GameObject* go = CreateGameObject(core::string(name), "Transform", first, second, nullptr);
+        if (go != nullptr)
+            m_Kept.push_back(go->GetInstanceID());
+        return go;
+    }
+
+    template <class T>
+    T* MakeWith(const char* className, const char* name = "Collider")
+    {
+        GameObject* go = Make(name, className);
+        return go != nullptr ? go->QueryComponent<T>() : nullptr;
+    }
+
+    static Transform& TransformOf(GameObject& go) { return *go.QueryComponent<Transform>(); }
+
+    physx::PxPhysics* m_Physics = nullptr;
+    physx::PxScene* m_Scene = nullptr;
+    physx::PxCooking* m_Cooking = nullptr;
+    std::vector<InstanceID> m_Kept;
+};
+} // namespace physicstest
