@@ -52,8 +52,8 @@ Shader::Shader(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Shader::~Shader()
 {
-    ForgetErrorShader(this);
     DestroyOwnRuntimeShader();
+    ForgetErrorShader(this);
     DeleteParsedForm(m_ParsedForm);
 }
 
@@ -66,9 +66,27 @@ void Shader::CleanupBeforeDelete()
 
 void Shader::DestroyOwnRuntimeShader()
 {
-    if (m_RuntimeShader != nullptr && m_RuntimeShader != GetErrorRuntimeShader())
-        MOXEL_DELETE(m_RuntimeShader, kMemShader);
+    RuntimeShader* form = m_RuntimeShader;
     m_RuntimeShader = nullptr;
+    if (form == nullptr)
+        return;
+    if (form == GetErrorRuntimeShader())
+    {
+        // Shared by the unsupported shaders and owned by the error shader alone: when it goes,
+        // the others are left without a form instead of pointing at freed memory.
+        if (this != GetLoadedErrorShader())
+            return;
+        ForgetErrorShader(this);
+        dynamic_array<Object*> shaders(kMemTempAlloc);
+        Object::FindObjectsOfType(TypeOf<Shader>(), shaders, false);
+        for (Object* object : shaders)
+        {
+            Shader* shader = static_cast<Shader*>(object);
+            if (shader->m_RuntimeShader == form)
+                shader->m_RuntimeShader = nullptr;
+        }
+    }
+    MOXEL_DELETE(form, kMemShader);
 }
 
 void Shader::AwakeFromLoadThreaded()

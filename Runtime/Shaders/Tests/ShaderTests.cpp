@@ -235,6 +235,13 @@ TEST_F(ShaderAssetTest, ErrorShaderComesFromTheBuiltinResourcesAndIsItselfUnsupp
     // Unsupported shaders made now share its form.
     Shader* unsupported = MakeShader("Bad", {}, {});
     EXPECT_EQ(unsupported->GetRuntimeShader(), GetErrorRuntimeShader());
+
+    // The error shader owns the shared form: when it goes, the others let go of it.
+    GetBuiltinResourceManager()->DestroyAllResources();
+    EXPECT_EQ(GetLoadedErrorShader(), nullptr);
+    EXPECT_EQ(GetErrorRuntimeShader(), nullptr);
+    EXPECT_EQ(unsupported->GetRuntimeShader(), nullptr);
+    EXPECT_FALSE(unsupported->IsSupported());
 }
 
 struct QueueCase
