@@ -408,6 +408,16 @@ void AssetBundleLoader::FinishAndRelease()
     Release();
 }
 
+AssetBundle* AssetBundleLoader::WaitForAssetBundle()
+{
+    while (!IsDone())
+        GetPreloadManager()->UpdatePreloading();
+    const InstanceID id = GetResultInstanceID();
+    Object* object = id != 0 ? InstanceIDToObject(id, false) : nullptr;
+    return object != nullptr && object->IsDerivedFrom<AssetBundle>() ? static_cast<AssetBundle*>(object)
+                                                                     : nullptr;
+}
+
 void AssetBundleLoader::QueueAndRelease()
 {
     GetPreloadManager()->AddToQueue(this);

@@ -92,6 +92,10 @@ public:
     // caller's reference. Any thread.
     void QueueAndRelease();
 
+    // Main thread: drives the preload manager until the load is done, then the loaded bundle; null
+    // when the load failed. The bundle getter of a script's creation request.
+    AssetBundle* WaitForAssetBundle();
+
     std::uint64_t GetCompressedDataSize() const { return m_CompressedDataSize; }
     InstanceID GetResultInstanceID() const { return m_ResultInstanceID.load(std::memory_order_acquire); }
 

@@ -1,11 +1,14 @@
 #include "Runtime/Assets/AssetBundleUnload.h"
 
+#include <algorithm>
+
 #include "Runtime/Archive/ArchiveFileSystem.h"
 #include "Runtime/Archive/ArchiveStorageReader.h"
 #include "Runtime/Assets/AssetBundleArchivePaths.h"
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
@@ -27,6 +30,28 @@ void CollectSerializedFilePaths(ArchiveStorageReader& archive, dynamic_array<cor
         if ((node.flags & kArchiveNodeSerializedFile) != 0)
             files.push_back(AppendPathName(prefix, node.path));
     }
+}
+
+// Objects of the files that a threaded load has read and not handed to the main thread yet would
+// otherwise come alive after their files are gone: they are integrated now, so that the deletion
+// of the files' loaded objects takes them too. The stream lock waits for a load in progress.
+void IntegrateWaitingObjectsOfFiles(PersistentObjectManager& manager,
+                                    const dynamic_array<core::string>& files)
+{
+    manager.Lock();
+    dynamic_array<InstanceID> waiting(kMemTempAlloc);
+    manager.HandOverActivations(waiting);
+    for (const InstanceID id : waiting)
+    {
+        const core::string path = manager.InstanceIDToPathName(id);
+        if (std::find(files.begin(), files.end(), path) == files.end())
+            continue;
+        // Held only for moments by the loading thread's bookkeeping.
+        while (!manager.TryLockActivations())
+            Thread::Sleep(0);
+        manager.IntegrateThreadedObject(id);
+    }
+    manager.Unlock();
 }
 } // namespace
 
@@ -53,6 +78,8 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
     PersistentObjectManager* manager = GetPersistentObjectManager();
     if (manager != nullptr)
     {
+        if (unloadAllLoadedObjects)
+            IntegrateWaitingObjectsOfFiles(*manager, files);
         for (const core::string& path : files)
         {
             if (unloadAllLoadedObjects)

@@ -10,7 +10,9 @@
 
 namespace
 {
-PreloadManager* s_PreloadManager = nullptr;
+// Background jobs queue their loads through GetPreloadManager while the main thread may be making
+// the manager: it is published atomically.
+std::atomic<PreloadManager*> s_PreloadManager{nullptr};
 
 float NanosecondsToMs(std::int64_t nanoseconds)
 {
@@ -278,29 +280,36 @@ void PreloadManager::Stop()
 
 PreloadManager* GetPreloadManager()
 {
-    if (s_PreloadManager == nullptr)
-        s_PreloadManager = MOXEL_NEW(PreloadManager, kMemManager);
-    return s_PreloadManager;
+    PreloadManager* manager = s_PreloadManager.load(std::memory_order_acquire);
+    if (manager != nullptr)
+        return manager;
+    PreloadManager* made = MOXEL_NEW(PreloadManager, kMemManager);
+    if (s_PreloadManager.compare_exchange_strong(manager, made, std::memory_order_acq_rel))
+        return made;
+    // Another thread made it first.
+    MOXEL_DELETE(made, kMemManager);
+    return manager;
 }
 
 PreloadManager* GetPreloadManagerIfExists()
 {
-    return s_PreloadManager;
+    return s_PreloadManager.load(std::memory_order_acquire);
 }
 
 void StopPreloadManager()
 {
-    if (s_PreloadManager != nullptr)
-        s_PreloadManager->Stop();
+    if (PreloadManager* manager = GetPreloadManagerIfExists())
+        manager->Stop();
 }
 
 void DestroyPreloadManager()
 {
-    if (s_PreloadManager == nullptr)
+    PreloadManager* manager = GetPreloadManagerIfExists();
+    if (manager == nullptr)
         return;
-    s_PreloadManager->Stop();
-    MOXEL_DELETE(s_PreloadManager, kMemManager);
-    s_PreloadManager = nullptr;
+    manager->Stop();
+    s_PreloadManager.store(nullptr, std::memory_order_release);
+    MOXEL_DELETE(manager, kMemManager);
 }
 
 void AbandonPreloadManager()

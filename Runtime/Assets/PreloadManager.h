@@ -42,7 +42,7 @@ public:
     PreloadManager& operator=(const PreloadManager&) = delete;
 
     // Takes a reference on the operation and queues it; the next integration step starts the
-    // thread when it is not running.
+    // thread when it is not running. Any thread.
     void AddToQueue(PreloadOperation* operation);
     // The main-thread step of one frame.
     void UpdatePreloading();
@@ -90,7 +90,8 @@ private:
     PreloadOperation* m_CompletingHeldOperation;
 };
 
-// The singleton, made on first use.
+// The singleton, made on first use (from any thread; the other members are for the main thread
+// unless they say otherwise).
 PreloadManager* GetPreloadManager();
 // Null until the first GetPreloadManager and after DestroyPreloadManager.
 PreloadManager* GetPreloadManagerIfExists();

@@ -15,6 +15,7 @@
 #include "Runtime/Assets/AssetBundleLookup.h"
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/Tests/AssetBundleTestSupport.h"
+#include "Runtime/Assets/Tests/FakeManagedClasses.h"
 #include "Runtime/Serialize/Tests/PersistentManagerTestFixture.h"
 #include "Runtime/VirtualFileSystem/Compression/Compressor.h"
 
@@ -41,71 +42,14 @@ MOXEL_TEST_STAND_IN(TextureStandIn, 28)
 MOXEL_TEST_STAND_IN(MeshStandIn, 43)
 MOXEL_TEST_STAND_IN(ScriptStandIn, 115)
 
+using managedtest::FakeClass;
+using managedtest::Ptr;
+
 // Managed classes: Object, with Texture2D, Mesh and MonoScript below it.
-struct FakeClass
-{
-    FakeClass* parent;
-    ClassID engineClass;
-};
 FakeClass s_ObjectClass{nullptr, 2};
 FakeClass s_TextureClass{&s_ObjectClass, kTexture2DID};
 FakeClass s_MeshClass{&s_ObjectClass, kMeshID};
 FakeClass s_ScriptClass{&s_ObjectClass, kMonoScriptID};
-
-ScriptingClassPtr Ptr(FakeClass& klass)
-{
-    return reinterpret_cast<ScriptingClassPtr>(&klass);
-}
-
-class FakeHost : public ComponentScriptingBridge
-{
-public:
-    ScriptingClassPtr GetBehaviourClass(const Component&) override { return nullptr; }
-    core::string GetBehaviourScriptClassName(const Component&) override { return core::string(); }
-    bool IsBehaviourDestroyNotified(const Component&) override { return false; }
-    void SetBehaviourScript(Component&, InstanceID) override {}
-    void SetBehaviourClass(Component&, ScriptingClassPtr) override {}
-    Object* FindScriptForClass(ScriptingClassPtr) override { return nullptr; }
-    Object* FindScriptByClassName(const char*) override { return nullptr; }
-    ScriptingClassPtr GetScriptClass(Object&) override { return nullptr; }
-    core::string GetScriptClassName(Object&) override { return core::string(); }
-    int GetScriptTypeStatus(Object&) override { return kScriptTypeNotCompiled; }
-    bool IsEditorScript(Object&) override { return false; }
-    ScriptingClassPtr GetScriptingClassForType(const TypeInfo* type) override
-    {
-        for (FakeClass* klass : {&s_ObjectClass, &s_TextureClass, &s_MeshClass, &s_ScriptClass})
-        {
-            if (klass->engineClass == type->classID)
-                return Ptr(*klass);
-        }
-        return nullptr;
-    }
-    bool IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr parent) override
-    {
-        for (FakeClass* k = reinterpret_cast<FakeClass*>(klass); k != nullptr; k = k->parent)
-        {
-            if (k == reinterpret_cast<FakeClass*>(parent))
-                return true;
-        }
-        return false;
-    }
-    const char* GetClassName(ScriptingClassPtr) override { return ""; }
-    const char* GetClassNamespace(ScriptingClassPtr) override { return ""; }
-    bool GetRequiredComponents(ScriptingClassPtr, dynamic_array<ScriptingClassPtr>&) override
-    {
-        return false;
-    }
-    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr) override
-    {
-        return nullptr;
-    }
-};
-
-void StoredTypesFromFiles(const InstanceID* ids, size_t count, const TypeInfo** outTypes)
-{
-    for (size_t i = 0; i < count; ++i)
-        outTypes[i] = GetPersistentObjectManager()->GetSerializedType(ids[i]);
-}
 
 class BundleLoadingTest : public serializedtest::PersistentManagerTest
 {
@@ -126,7 +70,7 @@ protected:
         PersistentManagerTest::SetUp();
         CreateAssetBundleManager();
         SetComponentScriptingBridge(&m_Host);
-        SetAssetStoredTypeQuery(&StoredTypesFromFiles);
+        SetAssetStoredTypeQuery(&managedtest::StoredTypesFromFiles);
     }
     void TearDown() override
     {
@@ -202,7 +146,7 @@ protected:
         return out;
     }
 
-    FakeHost m_Host;
+    managedtest::FakeClassHost m_Host{&s_ObjectClass, &s_TextureClass, &s_MeshClass, &s_ScriptClass};
     std::vector<InstanceID> m_IDs;
     std::vector<AssetBundle*> m_Bundles;
 };
