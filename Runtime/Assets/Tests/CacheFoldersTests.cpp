@@ -127,7 +127,7 @@ TEST_F(CacheTest, VersionFolderNamesAndHostileNames)
     const Case cases[] = {
         {"", "hero.bundle", "hero/" + digits},
         {"", "hero", "hero/" + digits},
-        {"http://host/a\\b\\level.unity3d?v=2&x=.y", "", "level/" + digits},
+        {"http://host/a\\b\\level.moxel3d?v=2&x=.y", "", "level/" + digits},
         {"http://host/dir/", "", ""},
         {"", "../x", ""},
         {"", "..", ""},
@@ -150,13 +150,13 @@ TEST_F(CacheTest, VersionFolderNamesAndHostileNames)
 TEST_F(CacheTest, LegacyNamesAreTheSha1OfTheUrlFileAndHash)
 {
     const Hash128 hash = cachetest::HashOf(0x5c);
-    const std::string withHash = "level.unity3d" + std::string(Hash128ToString(hash).c_str());
+    const std::string withHash = "level.moxel3d" + std::string(Hash128ToString(hash).c_str());
     const std::string expected = CommandOutput("printf '%s' '" + withHash + "' | sha1sum").substr(0, 40);
     ASSERT_EQ(expected.size(), 40u) << "sha1sum is needed for this check";
-    EXPECT_STREQ(GetLegacyCacheFolderName(core::string("http://h/x/level.unity3d?a=1"), hash).c_str(),
+    EXPECT_STREQ(GetLegacyCacheFolderName(core::string("http://h/x/level.moxel3d?a=1"), hash).c_str(),
                  expected.c_str());
-    const std::string plain = CommandOutput("printf '%s' 'level.unity3d' | sha1sum").substr(0, 40);
-    EXPECT_STREQ(GetLegacyCacheFolderName(core::string("level.unity3d"), Hash128()).c_str(), plain.c_str());
+    const std::string plain = CommandOutput("printf '%s' 'level.moxel3d' | sha1sum").substr(0, 40);
+    EXPECT_STREQ(GetLegacyCacheFolderName(core::string("level.moxel3d"), Hash128()).c_str(), plain.c_str());
 
     // Lengths around the padding boundaries of the digest.
     for (size_t length : {0u, 55u, 56u, 63u, 64u, 65u, 200u})

@@ -124,7 +124,7 @@ TEST_F(CacheTest, LookupsSearchCachesInOrderAndMigrateTheOlderLayout)
     EXPECT_EQ(versions[1], HashOf(2));
 
     // A version of the older layout lies directly in the default cache under its digest name.
-    const core::string url("http://host/bundles/level.unity3d?v=3");
+    const core::string url("http://host/bundles/level.moxel3d?v=3");
     const std::string legacy = std::string("game/") + GetLegacyCacheFolderName(url, HashOf(7)).c_str();
     ASSERT_TRUE(m_Folder.MakeDirectory("root/" + legacy));
     ASSERT_TRUE(m_Folder.MakeFile("root/" + legacy + "/__info", recent));
