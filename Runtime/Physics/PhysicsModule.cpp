@@ -2,6 +2,13 @@
 
 #include "Kits/PhysX/PxMeshes.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/MeshCollisionData.h"
+
+void* PhysicsModule::CookMesh(Mesh& mesh, bool convex, int inflate, const Matrix4x4f& transform,
+                              int transformType, float skinWidth)
+{
+    return CreatePxMeshFromMesh(mesh, convex, inflate != 0, transform, transformType, skinWidth);
+}
 
 void PhysicsModule::ReleaseTriangleMesh(void* shape)
 {

@@ -8,6 +8,9 @@
 class PhysicsModule final : public PhysicsModuleInterface
 {
 public:
+    // The returned kit mesh carries one reference for the caller, dropped by the matching release.
+    void* CookMesh(Mesh& mesh, bool convex, int inflate, const Matrix4x4f& transform, int transformType,
+                   float skinWidth) override;
     void ReleaseTriangleMesh(void* shape) override;
     void ReleaseConvexMesh(void* shape) override;
     void SetCapsuleColliderHeight(CapsuleCollider& collider, float height) override;

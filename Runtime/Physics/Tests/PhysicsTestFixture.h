@@ -1,11 +1,14 @@
 #pragma once
 // Test helper for the colliders: the object model with the engine's classes and real transforms,
 // the component rules and message handler, the physics module's collider classes and a running
-// kit physics object, scene and cooking object installed as the module's physics objects.
-// BoxRenderer is a renderer whose local bounds the test sets, for the colliders that fit to them.
+// kit physics object, scene and cooking object installed as the module's physics objects, and the
+// module's interface object published. Meshes, mesh filters and mesh renderers have their bodies;
+// MakeCubeMesh builds a cube the way importers do (24 corners, duplicates per face). BoxRenderer is
+// a renderer whose local bounds the test sets, for the colliders that fit to them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,10 +23,16 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/BaseClasses/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Physics/PhysicsClasses.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsObjects.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Serialize/RenamedFields.h"
 
 namespace physicstest
 {
@@ -58,6 +67,9 @@ protected:
         CreateTransformHierarchyChangeDispatch();
         ASSERT_TRUE(Transform::RegisterFactory());
         ASSERT_TRUE(Renderer::RegisterClassHooks());
+        ASSERT_TRUE(Mesh::RegisterFactory());
+        ASSERT_TRUE(MeshRenderer::RegisterFactory());
+        ASSERT_TRUE(MeshFilter::RegisterFactory());
         RegisterAllClasses();
         RegisterPhysicsClasses();
         TypeRegistrationRecord record;
@@ -86,6 +98,8 @@ protected:
         params.skinWidth = 0.025f;
         m_Cooking = physx::PxCreateCooking(physx::PX_PHYSICS_VERSION, *m_Physics, params);
         SetPhysicsObjects(m_Physics, m_Scene, m_Cooking);
+        ASSERT_EQ(GetPhysicsModuleInterface(), nullptr);
+        SetPhysicsModuleInterface(MOXEL_NEW(PhysicsModule, kMemPhysics));
     }
 
     void TearDown() override
@@ -96,7 +110,18 @@ protected:
                 DeleteGameObjectHierarchyUnlocked(*go);
         }
         m_Kept.clear();
+        for (InstanceID id : m_Meshes)
+        {
+            if (Object* mesh = InstanceIDToObject(id, false))
+                DeleteObject(mesh);
+        }
+        m_Meshes.clear();
+        PhysicsModuleInterface* module = GetPhysicsModuleInterface();
+        MOXEL_DELETE(module, kMemPhysics);
+        SetPhysicsModuleInterface(nullptr);
         EXPECT_EQ(m_Physics->getNbShapes(), 0u) << "a collider left its shape";
+        EXPECT_EQ(m_Physics->getNbTriangleMeshes(), 0u) << "a cooked mesh was not released";
+        EXPECT_EQ(m_Physics->getNbConvexMeshes(), 0u) << "a cooked mesh was not released";
         EXPECT_EQ(m_Scene->getNbActors(), 0u);
         SetPhysicsObjects(nullptr, nullptr, nullptr);
         m_Cooking->release();
@@ -113,7 +138,11 @@ protected:
         DestroyActiveGameObjectLists();
         DestroyComponentRequirementMaps();
         AttachCoreClassHooks(25, nullptr, nullptr, nullptr);
-        AttachCoreClassFactory(4, nullptr, 0);
+        for (ClassID id : {23, 33})
+            AttachCoreClassHooks(id, nullptr, nullptr, nullptr);
+        for (ClassID id : {4, 23, 33, 43})
+            AttachCoreClassFactory(id, nullptr, 0);
+        CleanupRenamedFieldMap();
         DestroyTransformHierarchyChangeDispatch();
         DestroyTransformChangeDispatch();
         DestroyEventManager();
@@ -136,11 +165,57 @@ protected:
         return go != nullptr ? go->QueryComponent<T>() : nullptr;
     }
 
+    // A mesh deleted after the test, with the positions and one sub-mesh per index list.
+    Mesh* MakeMesh(const std::vector<Vector3f>& positions,
+                   const std::vector<std::vector<std::uint16_t>>& subMeshes, int topology = 0)
+    {
+        auto* mesh =
+            static_cast<Mesh*>(ProduceObject(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (mesh == nullptr)
+            return nullptr;
+        m_Meshes.push_back(mesh->GetInstanceID());
+        mesh->Reset();
+        mesh->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        mesh->SetName("Cube");
+        mesh->SetVertices(positions.data(), static_cast<std::uint32_t>(positions.size()));
+        mesh->SetSubMeshCount(static_cast<std::uint32_t>(subMeshes.size()), false);
+        for (std::size_t i = 0; i < subMeshes.size(); ++i)
+            mesh->SetIndices16(subMeshes[i].data(), static_cast<int>(subMeshes[i].size()),
+                               static_cast<int>(i), topology);
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+
+    // A cube from (-1, -1, -1) to (1, 1, 1): four corners per face, two outward triangles each.
+    Mesh* MakeCubeMesh()
+    {
+        static const float kFaces[6][4][3] = {
+            {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}},
+            {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+            {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
+            {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}},
+            {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
+            {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}},
+        };
+        std::vector<Vector3f> positions;
+        std::vector<std::uint16_t> indices;
+        for (const auto& face : kFaces)
+        {
+            const auto first = static_cast<std::uint16_t>(positions.size());
+            for (const auto& corner : face)
+                positions.push_back(Vector3f(corner[0], corner[1], corner[2]));
+            for (int k : {0, 1, 2, 0, 2, 3})
+                indices.push_back(static_cast<std::uint16_t>(first + k));
+        }
+        return MakeMesh(positions, {indices});
+    }
+
     static Transform& TransformOf(GameObject& go) { return *go.QueryComponent<Transform>(); }
 
     physx::PxPhysics* m_Physics = nullptr;
     physx::PxScene* m_Scene = nullptr;
     physx::PxCooking* m_Cooking = nullptr;
     std::vector<InstanceID> m_Kept;
+    std::vector<InstanceID> m_Meshes;
 };
 } // namespace physicstest

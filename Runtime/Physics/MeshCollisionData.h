@@ -1,0 +1,30 @@
+#pragma once
+// The collision geometry of a mesh and its cooking: the mesh's positions with exact duplicates
+// merged (+0 and -0 are one), one list of 16-bit triangles gathered from every sub-mesh (strips
+// converted, other topologies refused) indexing the merged positions, and a map from each mesh
+// vertex to its merged position. Problems are reported as errors against the mesh, followed by
+// its description. The mesh is only read. Main thread only.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+
+class Mesh;
+
+// False when the mesh has no vertices (no message), keeps no CPU copy of them, holds a position
+// that is not finite, or a sub-mesh has no indices, an index past the vertices or a topology other
+// than triangles and strips. vertices and remap are only written past the first two checks.
+bool ExtractCollisionData(const Mesh& mesh, dynamic_array<Vector3f>& vertices,
+                          dynamic_array<std::uint16_t>& triangles, dynamic_array<std::uint16_t>& remap);
+
+// Merges equal positions in place (first occurrences kept in order), fills remap and rewrites the
+// indices through it. True when anything merged.
+bool WeldVertexPositions(dynamic_array<Vector3f>& vertices, dynamic_array<std::uint16_t>& indices,
+                         dynamic_array<std::uint16_t>& remap);
+
+// The mesh's collision geometry cooked into a kit convex mesh (convex) or triangle mesh, carrying
+// one reference for the caller; null when extraction or cooking failed (both report why).
+void* CreatePxMeshFromMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& transform,
+                           int transformType, float skinWidth);
