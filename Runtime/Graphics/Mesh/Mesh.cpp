@@ -277,8 +277,6 @@ bool Mesh::SetTangents(const float* tangents, std::uint32_t count)
 
 bool Mesh::SetColors32(const std::uint8_t* rgbaBytes, std::uint32_t count)
 {
-    // Without a graphics device the colours stay in r, g, b, a order.
-    m_MeshFlags &= static_cast<std::uint8_t>(~kMeshColorsInDeviceOrder);
     return SetChannel(kShaderChannelColor, rgbaBytes, count,
                       kDefaultChannelFormats.formats[kShaderChannelColor]);
 }
@@ -313,15 +311,8 @@ bool Mesh::GetTangents(float* out) const
 
 bool Mesh::GetColors32(std::uint8_t* outRgbaBytes) const
 {
-    if (!CopyChannelOut(kShaderChannelColor, outRgbaBytes,
-                        kDefaultChannelFormats.formats[kShaderChannelColor]))
-        return false;
-    if ((m_MeshFlags & kMeshColorsInDeviceOrder) != 0)
-    {
-        for (std::uint32_t v = 0; v < GetVertexCount(); ++v)
-            std::swap(outRgbaBytes[v * 4], outRgbaBytes[v * 4 + 2]);
-    }
-    return true;
+    return CopyChannelOut(kShaderChannelColor, outRgbaBytes,
+                          kDefaultChannelFormats.formats[kShaderChannelColor]);
 }
 
 bool Mesh::GetUv(int uvSet, float* out, int dimension) const
@@ -341,18 +332,4 @@ void Mesh::SetBindposes(const Matrix4x4f* poses, int count)
         return;
     }
     data.m_BindPose.assign(poses, poses + count);
-}
-
-void Mesh::SwapColorBytes()
-{
-    const ChannelInfo& color = GetVertexData().GetChannel(kShaderChannelColor);
-    if (!HasChannel(kShaderChannelColor) || color.format != kChannelFormatColor || color.dimension < 4)
-        return;
-    VertexData& vertices = GetWritableMeshData().m_VertexData;
-    std::uint8_t* bytes = vertices.GetChannelDataPtr(kShaderChannelColor);
-    if (bytes == nullptr)
-        return;
-    const std::uint32_t stride = vertices.GetChannelStride(kShaderChannelColor);
-    for (std::uint32_t v = 0; v < vertices.GetVertexCount(); ++v, bytes += stride)
-        std::swap(bytes[0], bytes[2]);
 }

@@ -36,7 +36,6 @@ enum MeshFlagBits : std::uint8_t
     kMeshVerticesDirty = 0x1,
     kMeshIndicesDirty = 0x2,
     kMeshDynamic = 0x4,
-    kMeshColorsInDeviceOrder = 0x10,
 };
 
 // Largest vertex count a mesh takes: its indices are 16-bit.
@@ -122,6 +121,7 @@ class Mesh : public NamedObject
     // uvSet 0 to 3, dimension 1 to 4 floats per vertex.
     bool SetUv(int uvSet, const float* values, int dimension, std::uint32_t count);
     // Copy a channel out, GetVertexCount() elements; false (nothing written) without the channel.
+    // Colours are kept in r, g, b, a byte order.
     bool GetVertices(Vector3f* out) const;
     bool GetNormals(Vector3f* out) const;
     bool GetTangents(float* out) const;
@@ -201,8 +201,6 @@ private:
     template <class TransferFunction>
     void TransferBakedCollisionData(TransferFunction& transfer);
     void SendBoundsChanged();
-    // Swaps bytes 0 and 2 of every Color x4 colour (device order and back).
-    void SwapColorBytes();
     // Checks what a read produced and repairs what later code would read out of bounds.
     void ValidateLoadedData();
     bool SetChannel(int channel, const void* data, std::uint32_t count, ChannelFormat format);

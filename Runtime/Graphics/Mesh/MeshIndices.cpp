@@ -466,7 +466,6 @@ void Mesh::Clear(bool keepVertexLayout)
         }
     }
     data.m_Skin.clear();
-    m_MeshFlags &= static_cast<std::uint8_t>(~kMeshColorsInDeviceOrder);
     SetChannelsDirty(previousChannels, true);
 }
 

@@ -1,7 +1,6 @@
-// The mesh's stored form (version 8) and its six visitor entry points. Colours are always stored in
-// r, g, b, a order; index and vertex bytes of data in the other byte order are swapped after
-// reading. Meshes are stored uncompressed; compressed data cannot be decoded here and leaves the
-// geometry as it was. What a read produced is checked before anything uses it.
+// The mesh's stored form (version 8) and its six visitor entry points. Index and vertex bytes of data in the
+// other byte order are swapped after reading. Meshes are stored uncompressed; compressed data cannot be
+// decoded here and leaves the geometry as it was. What a read produced is checked before anything uses it.
 
 #include <cstdio>
 #include <cstring>
@@ -162,21 +161,14 @@ void Mesh::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kMeshSerializeVersion);
-    if (m_SharedData->GetRefCount() != 1)
-        UnshareMeshData();
-    const bool colorsInDeviceOrder = (m_MeshFlags & kMeshColorsInDeviceOrder) != 0;
-    if (colorsInDeviceOrder)
-    {
-        SwapColorBytes();
-        m_MeshFlags &= static_cast<std::uint8_t>(~kMeshColorsInDeviceOrder);
-    }
+    // Readers and writers that hold the current block keep it unchanged.
+    SharedMeshData& data = GetWritableMeshData();
     constexpr bool kReading = TransferFunction::IsReading();
     // Read data replaces the geometry the cooked shapes were made from.
     if constexpr (kReading)
         ReleaseCollisionMeshes();
     const bool copying = transfer.NeedsFlag(kTransferCopyThroughMemory);
 
-    SharedMeshData& data = *m_SharedData;
     transfer.Transfer(data.m_SubMeshes, "m_SubMeshes", kMeshFieldMetaFlags);
     transfer.Align();
     transfer.Transfer(m_Shapes, "m_Shapes", kMeshFieldMetaFlags);
@@ -244,11 +236,6 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     if constexpr (kReading)
         ValidateLoadedData();
-    if (colorsInDeviceOrder)
-    {
-        SwapColorBytes();
-        m_MeshFlags |= kMeshColorsInDeviceOrder;
-    }
 }
 
 void Mesh::ValidateLoadedData()
@@ -337,10 +324,9 @@ void Mesh::VirtualTransferRemap(PPtrRemapTransfer& transfer)
 {
     // A mesh holds no object references: only the common part runs.
     Super::Transfer(transfer);
-    if (m_SharedData->GetRefCount() != 1)
-        UnshareMeshData();
+    SharedMeshData& data = GetWritableMeshData();
     CompressedMesh compressedMesh;
-    transfer.Transfer(m_SharedData->m_VertexData, "m_VertexData", kMeshFieldMetaFlags);
+    transfer.Transfer(data.m_VertexData, "m_VertexData", kMeshFieldMetaFlags);
     transfer.Transfer(compressedMesh, "m_CompressedMesh", kMeshFieldMetaFlags);
 }
 

@@ -1,6 +1,8 @@
 // Mesh geometry: a new mesh, positions and channels set and read back with their refusals,
 // copy-on-write of the shared block, dirty bits and the dynamic mark.
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Graphics/Mesh/Tests/MeshTestFixture.h"
@@ -164,6 +166,46 @@ TEST_F(MeshTest, WritesCopyTheSharedBlockOnlyWhileSomeoneElseHoldsIt)
     EXPECT_EQ(newPositions, kQuad);
     EXPECT_EQ(mesh->GetSubMeshIndexPointer(0)[0], 3);
     held->Release();
+}
+
+TEST_F(MeshTest, AReaderOnAnotherThreadKeepsItsBlockWhileTheMeshIsEdited)
+{
+    std::vector<Vector3f> positions;
+    for (int i = 0; i < 256; ++i)
+        positions.push_back(Vector3f(static_cast<float>(i), 1, 2));
+    Mesh* mesh = MakeMesh(positions);
+    SharedMeshData* held = mesh->AcquireSharedMeshData();
+    std::atomic<bool> editing{false};
+    std::atomic<int> mismatches{0};
+    std::thread reader(
+        [&]
+        {
+            while (!editing.load())
+                std::this_thread::yield();
+            std::vector<Vector3f> seen(positions.size());
+            for (int pass = 0; pass < 20; ++pass)
+            {
+                CopyChannelToArray(held->m_VertexData, kShaderChannelVertex,
+                                   kDefaultChannelFormats.formats[0], seen.data());
+                if (seen != positions)
+                    ++mismatches;
+            }
+            // The reader drops the last reference to the old block: it is freed here.
+            held->Release();
+        });
+    editing.store(true);
+    std::vector<Vector3f> moved = positions;
+    for (int edit = 0; edit < 20; ++edit)
+    {
+        moved[static_cast<size_t>(edit)] = Vector3f(-1, -1, -1);
+        EXPECT_TRUE(mesh->SetVertices(moved.data(), static_cast<std::uint32_t>(moved.size())));
+    }
+    reader.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    std::vector<Vector3f> current(positions.size());
+    ASSERT_TRUE(mesh->GetVertices(current.data()));
+    EXPECT_EQ(current, moved);
+    EXPECT_EQ(mesh->GetMeshData().GetRefCount(), 1);
 }
 
 TEST_F(MeshTest, MarkDynamicAnnouncesEveryChannelOnce)
