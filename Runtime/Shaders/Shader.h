@@ -67,6 +67,10 @@ class Shader : public NamedObject
     bool IsBaked() const { return m_ShaderIsBaked; }
     void SetBaked(bool baked) { m_ShaderIsBaked = baked; }
 
+    // The shader named name through the script mapper in the manager context (renamed built-in
+    // shaders included); null when there is no script mapper or no such shader.
+    static Shader* Find(const core::string& name);
+
     // Attaches the factory (alignment 16, the requested label) to the record of ClassID 48.
     static bool RegisterFactory();
 

@@ -47,7 +47,7 @@ void ForgetErrorShader(const Shader* shader)
     s_ErrorRuntimeShader = nullptr;
 }
 
-Shader* FindShaderByName(const core::string& name)
+Shader* Shader::Find(const core::string& name)
 {
     ScriptMapper* mapper = GetScriptMapperPtr();
     return mapper != nullptr ? mapper->FindShader(name) : nullptr;
@@ -75,7 +75,7 @@ Shader* FindDependentShader(const core::string& name, dynamic_array<PPtr<Shader>
         }
     }
     else
-        found = FindShaderByName(name);
+        found = Shader::Find(name);
     if (found == nullptr || found->IsBuilding())
         return nullptr;
     if (found->NeedsParsing())

@@ -22,10 +22,6 @@ Shader* GetLoadedErrorShader();
 // Drops the cache when shader is the cached error shader (its destructor calls this).
 void ForgetErrorShader(const Shader* shader);
 
-// The shader named name through the script mapper in the manager context; null when there is no
-// script mapper or no such shader. What the script call Shader.Find answers.
-Shader* FindShaderByName(const core::string& name);
-
 // The lookup of a shader build. baked: only the listed dependencies are searched (by declared
 // name, then by the legacy table's new name); otherwise the script mapper, and a found shader is
 // appended to dependencies once. A found shader that still needs building is built first; one

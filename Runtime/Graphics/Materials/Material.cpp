@@ -345,7 +345,7 @@ Material* GetStandardMaterial()
 {
     if (Material* cached = PPtr<Material>(s_StandardMaterialID).GetIfOfType())
         return cached;
-    Shader* shader = FindShaderByName(core::string("Standard", kMemTempAlloc));
+    Shader* shader = Shader::Find(core::string("Standard", kMemTempAlloc));
     if (shader == nullptr)
         shader = GetErrorShader();
     Material* material = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);

@@ -31,13 +31,13 @@ protected:
 
 TEST_F(ScriptMapperTest, FindsByExactNameAndThroughTheScriptCall)
 {
-    EXPECT_EQ(FindShaderByName(core::string("Standard")), nullptr) << "no mapper loaded";
+    EXPECT_EQ(Shader::Find(core::string("Standard")), nullptr) << "no mapper loaded";
     Shader* standard = Named("Standard");
     Mapper().AddShader(*standard);
     EXPECT_EQ(Mapper().FindShader(core::string("Standard")), standard);
-    EXPECT_EQ(FindShaderByName(core::string("Standard")), standard);
+    EXPECT_EQ(Shader::Find(core::string("Standard")), standard);
     for (const char* miss : {"standard", "Standard ", "", "Nothing"})
-        EXPECT_EQ(FindShaderByName(core::string(miss)), nullptr) << miss;
+        EXPECT_EQ(Shader::Find(core::string(miss)), nullptr) << miss;
 }
 
 TEST_F(ScriptMapperTest, HiddenCandidatesLoseToVisibleOnes)

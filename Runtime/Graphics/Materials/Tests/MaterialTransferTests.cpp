@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "Runtime/Graphics/Materials/MaterialPropertySheetTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Shaders/Tests/ShaderTestFixture.h"
 
@@ -208,6 +210,79 @@ TEST_F(MaterialTransferTest, TypeTreeAndSafeReadAgreeWithTheStream)
     EXPECT_EQ(read->GetColor(PropertyID("_XferTreeColor")).r, 0.5f);
     EXPECT_TRUE(read->IsKeywordEnabled(core::string("XFER_TREE_KW")));
     EXPECT_EQ(WriteObjectStream(*read), bytes);
+}
+
+// A material as an older writer stored it: only the name, the shader and a version 2 sheet whose
+// keys are "FastPropertyName" records and which holds no textures or colours.
+struct OldSheet
+{
+    static const char* GetTypeString() { return "MoxelPropertySheet"; }
+    dynamic_array<materialsheet::StoredEntry<materialsheet::LegacyPropertyName, materialsheet::StoredFloat>>
+        floats;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.TransferWithTypeString(floats, "m_Floats", "map");
+    }
+};
+
+struct OldMaterialImage
+{
+    core::string name;
+    PPtr<Shader> shader;
+    OldSheet sheet;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(shader, "m_Shader");
+        transfer.Transfer(sheet, "m_SavedProperties");
+    }
+};
+
+TEST_F(MaterialTransferTest, SafeReaderTakesOldSheetsAndLeavesAbsentMapsAlone)
+{
+    Shader* shader = MakeShader("Xfer/Old",
+                                {Property("_XferOldGloss", kSerializedPropRange, 0.5f, 0, 1),
+                                 Property("_XferOldTint", kSerializedPropColor, 1, 1, 1, 1)},
+                                {SubShader(0)});
+    Material* material = Material::CreateMaterial(shader, 0);
+    material->SetColor(PropertyID("_XferOldTint"), ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f));
+    material->SetOverrideTag(core::string("RenderType"), core::string("Opaque"));
+    material->GetSavedProperties().InsertFloat(PropertyID("_XferOldDropped"), 9.0f);
+
+    OldMaterialImage image;
+    image.name = "Old";
+    image.shader = PPtr<Shader>(shader);
+    auto* entry = image.sheet.floats.emplace_back();
+    entry->first.name = "_XferOldGloss";
+    entry->second.value = 0.125f;
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kNoTransferFlags, material, static_cast<std::int32_t>(sizeof(Material)));
+    builder.BeginTransfer("Base", "Material", material, kNoMetaFlags);
+    image.Transfer(builder);
+    builder.EndTransfer();
+    ASSERT_FALSE(builder.HasFailed());
+    TestCacheWriter cacher(16);
+    StreamWriteTransfer writer;
+    writer.SetupWrite(kNoTransferFlags, 0, 0).Init(cacher);
+    image.Transfer(writer);
+    writer.GetCachedWriter().Finish();
+
+    const ObjectSafeReadResult result = SafeReadObjectStream(*material, tree, cacher.Bytes());
+    EXPECT_TRUE(result.begun);
+    EXPECT_FALSE(result.failed);
+    const MoxelPropertySheet& sheet = material->GetSavedProperties();
+    ASSERT_EQ(sheet.m_Floats.size(), 1u) << "the stored map replaces the held one";
+    EXPECT_EQ(sheet.m_Floats[0].first, PropertyID("_XferOldGloss"));
+    EXPECT_EQ(sheet.m_Floats[0].second, 0.125f);
+    ASSERT_EQ(sheet.m_Colors.size(), 1u) << "no stored colours: the held ones stay";
+    EXPECT_EQ(sheet.m_Colors[0].second.g, 0.4f);
+    EXPECT_EQ(material->GetOverrideTag(core::string("RenderType")), core::string("")) << "no stored tags";
+    material->AwakeFromLoad(0);
+    EXPECT_STREQ(material->GetName(), "Old");
+    EXPECT_EQ(material->GetFloat(PropertyID("_XferOldGloss")), 0.125f);
 }
 
 // Counts the references a remap walk meets.
