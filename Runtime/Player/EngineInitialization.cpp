@@ -13,11 +13,14 @@
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TextAsset.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
@@ -33,6 +36,9 @@ bool InitializeEngine()
     Transform::RegisterFactory();
     RectTransform::RegisterFactory();
     PlayerSettings::RegisterFactory();
+    Shader::RegisterFactory();
+    ScriptMapper::RegisterFactory();
+    Material::RegisterFactory();
     RegisterTextAssetFactory();
     RegisterAssetBundleFactory();
     RegisterAssetBundleManifestFactory();
