@@ -9,6 +9,7 @@
 #include "Runtime/Assets/AssetBundleArchivePaths.h"
 #include "Runtime/Assets/AssetBundleCompatibility.h"
 #include "Runtime/Assets/AssetBundleManager.h"
+#include "Runtime/Assets/AssetBundleUnload.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -357,15 +358,11 @@ bool AssetBundleLoader::CreateAssetBundleObject(const core::string& path)
 
 void AssetBundleLoader::DisposeOfRejectedBundle(AssetBundle* bundle)
 {
+    // The bundle owns the archive and the folder by now: they go as with any unloaded bundle.
     if (bundle != nullptr)
     {
-        // The loader takes the archive and the folder back, so they go with it.
-        m_Archive = bundle->GetArchiveStorage();
-        bundle->SetArchiveStorage(nullptr);
-        m_DataFolder = bundle->GetDataFolder();
-        m_DataFolderIsCached = bundle->IsDataFolderCached();
-        bundle->SetDataFolder(core::string(), false);
-        DeleteObject(bundle);
+        UnloadAssetBundle(bundle, true);
+        return;
     }
     if (PersistentObjectManager* manager = GetPersistentObjectManager())
     {

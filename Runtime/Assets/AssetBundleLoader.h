@@ -127,9 +127,9 @@ protected:
     bool m_CompatibilityChecks;
 
 private:
-    // Undoes a mount after the bundle object could not be made or was refused: the bundle (when
-    // given) and the objects loaded from the opened files are destroyed, the streams unloaded and
-    // the archive unmounted; the loader takes back the archive and folder to release them.
+    // Undoes a mount after the bundle object could not be made or was refused: a refused bundle is
+    // unloaded with its objects (it owns the archive and folder already); without one the objects
+    // loaded from the opened files are destroyed, the streams unloaded and the archive unmounted.
     void DisposeOfRejectedBundle(AssetBundle* bundle);
     void ReportError() const;
 

@@ -6,6 +6,7 @@
 #include "Runtime/Archive/ArchiveStorageReader.h"
 #include "Runtime/Assets/AssetBundleArchivePaths.h"
 #include "Runtime/Assets/AssetBundleManager.h"
+#include "Runtime/Assets/CachingManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -16,7 +17,8 @@
 
 namespace
 {
-// Only folders of the in-memory file system are the loader's own temporary folders.
+// Only folders of the in-memory file system are the loader's own temporary folders; nothing else is
+// deleted.
 const char* const kMemoryFolderPrefix = "mem:/";
 
 void CollectSerializedFilePaths(ArchiveStorageReader& archive, dynamic_array<core::string>& files)
@@ -114,8 +116,15 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
         archives->RemoveArchive(archive);
     archive->Release();
 
-    // A cached folder belongs to the asset bundle cache, which takes it back itself.
-    if (!folder.empty() && !folderIsCached && BeginsWith(folder.c_str(), kMemoryFolderPrefix))
+    if (folder.empty())
+        return;
+    if (folderIsCached)
+    {
+        // The cache keeps the version; it is only no longer in use here.
+        if (CachingManager* caching = GetCachingManagerIfCreated())
+            caching->UnlockVersionFolder(folder);
+    }
+    else if (BeginsWith(folder.c_str(), kMemoryFolderPrefix))
     {
         PathDeleteFileOrDirectory(folder);
         if (HasFileSystem())

@@ -3,7 +3,8 @@
 // the asset bundle manager, its serialized files are closed and its archive unmounted and
 // released; with unloadAllLoadedObjects every object loaded from its files is destroyed as well,
 // without it those objects stay alive, cut off from their files. A temporary data folder the
-// loader made in the in-memory file system is deleted. Main thread only.
+// loader made in the in-memory file system is deleted; a version folder of the cache stays and is
+// unlocked there. Main thread only.
 //
 // Asset requests still pending on the bundle complete without the objects they could no longer
 // read: they look the bundle up again by InstanceID, under the manager's lock.

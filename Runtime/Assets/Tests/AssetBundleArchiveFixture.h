@@ -187,7 +187,7 @@ protected:
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
         ASSERT_TRUE(m_Folder.IsValid());
         m_Memory = MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/");
-        ASSERT_NE(CreateFileSystem(MOXEL_NEW(LocalFileSystemPosix, kMemFile), m_Memory), nullptr);
+        ASSERT_NE(CreateFileSystem(MakeLocalHandler(), m_Memory), nullptr);
         FileSystem::SetCurrentDirectory(m_Folder.Path().c_str());
         CreateAsyncReadManager();
         CreatePersistentObjectManager();
@@ -211,6 +211,8 @@ protected:
 
     // The classes of the files' assets.
     virtual void RegisterAssetClasses() { SerializedTestAsset::RegisterClass(); }
+    // The handler of local files.
+    virtual LocalFileSystemHandler* MakeLocalHandler() { return MOXEL_NEW(LocalFileSystemPosix, kMemFile); }
 
     // Writes an archive with one node into the scratch folder, behind offset bytes of 0xAB; returns
     // its absolute path.

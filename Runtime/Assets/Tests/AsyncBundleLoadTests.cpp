@@ -13,16 +13,20 @@
 #include <vector>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Assets/AssetBundleCachedLoader.h"
 #include "Runtime/Assets/AssetBundleFileLoader.h"
 #include "Runtime/Assets/AssetBundleLoadAssetOperation.h"
 #include "Runtime/Assets/AssetBundleMemoryLoader.h"
 #include "Runtime/Assets/AssetBundleUnload.h"
+#include "Runtime/Assets/CachingManager.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/Tests/AssetBundleArchiveFixture.h"
+#include "Runtime/Assets/Tests/CacheTestSupport.h"
 #include "Runtime/Assets/Tests/FakeManagedClasses.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
@@ -491,5 +495,56 @@ TEST_F(AsyncBundleLoadTest, BundleUnloadedUnderAPendingRequestTakesWhatItsFlagSa
     EXPECT_EQ(log.Entries()[0].message, "Resource file has already been unloaded.");
     EXPECT_EQ(log.Entries()[1].message,
               "AssetBundleRequest won't complete. Asset bundle  was already unloaded.");
+}
+// Bundles whose data folder is a version folder of the cache, with the caching root in the
+// scratch folder.
+class CachedBundleUnloadTest : public AssetBundleArchiveTest
+{
+protected:
+    LocalFileSystemHandler* MakeLocalHandler() override
+    {
+        EXPECT_TRUE(m_Folder.MakeDirectory("root"));
+        return MOXEL_NEW(cachetest::ScratchCacheHandler, kMemFile, m_Folder / "root");
+    }
+    void TearDown() override
+    {
+        GetCachingManager()->Clear();
+        AssetBundleArchiveTest::TearDown();
+    }
+};
+
+TEST_F(CachedBundleUnloadTest, UnloadingACachedBundleUnlocksItsVersionFolderAndKeepsIt)
+{
+    cachetest::ScratchCacheHandler::s_FreeDiskSpace = -1;
+    CachingManager* caching = GetCachingManager();
+    caching->InitializeWithDefaultCache(core::string("game"));
+    while (!caching->GetDefaultCache()->IsReady())
+        Thread::Sleep(0.001);
+    ArchiveLayout layout;
+    layout.node = BundleFile(true);
+    layout.compression = kCompressionLZ4;
+    const Bytes bytes = ReadWholeFile(WriteArchive("hero.bundle", layout));
+
+    AssetBundleCachedLoader* loader =
+        MOXEL_NEW(AssetBundleCachedLoader, kMemFile, kMemFile, core::string("http://host/hero.bundle"));
+    loader->SetCacheName(core::string("hero.bundle"));
+    loader->SetHash(cachetest::HashOf(0x42));
+    loader->SetConvertOnOwnThread(false);
+    EXPECT_FALSE(loader->LoadSync()) << "nothing cached yet";
+    ASSERT_TRUE(loader->Feed(bytes.data(), bytes.size()));
+    ASSERT_TRUE(loader->FinishStream()) << loader->GetError().c_str();
+    loader->FinishAndRelease();
+    const InstanceID id = loader->GetResultInstanceID();
+    loader->Release();
+    AssetBundle* bundle = Bundle(id);
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_TRUE(bundle->IsDataFolderCached());
+    const core::string folder = bundle->GetDataFolder();
+    EXPECT_TRUE(caching->GetDefaultCache()->IsFolderLockedHere(folder));
+
+    UnloadAssetBundle(bundle, true);
+    EXPECT_FALSE(caching->GetDefaultCache()->IsFolderLockedHere(folder));
+    EXPECT_TRUE(FileEntry(AppendPathName(folder, core::string("__data")).c_str()).Exists())
+        << "the cached version stays";
 }
 } // namespace
