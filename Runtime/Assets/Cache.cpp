@@ -20,6 +20,13 @@ void ReportCacheWarning(const core::string& message)
     ReportLogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, 0, 0, 0);
 }
 
+void ReportUnsafeBundleName(const core::string& bundleName)
+{
+    const core::string message =
+        FormatString("The AssetBundle name '%s' cannot name a cache folder.", bundleName.c_str());
+    ReportLogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0, 0, 0);
+}
+
 // The bundle and version folders of a cache, in listing order.
 void ListVersionFolders(const core::string& cachePath, dynamic_array<core::string>& bundles,
                         dynamic_array<core::string>& versions)
@@ -155,20 +162,14 @@ void Cache::RemoveEntry(const core::string& folder)
 
 void Cache::UpdateEntryTime(const core::string& folder, std::int64_t time)
 {
-    RefreshEntryTime(folder, time);
-}
-
-bool Cache::RefreshEntryTime(const core::string& folder, std::int64_t time)
-{
     Mutex::AutoLock lock(m_Mutex);
     Index::iterator it = FindEntry(folder);
     if (it == m_Index.end())
-        return false;
+        return;
     CacheIndexEntry entry = *it;
     m_Index.erase(it);
     entry.time = time;
     m_Index.insert(entry);
-    return true;
 }
 
 void Cache::LockVersionFolder(const core::string& folder)
@@ -325,9 +326,7 @@ bool Cache::ClearVersions(const core::string& bundleName, const Hash128& keep, b
     const core::string bundle = GetCachedBundleFolderName(core::string(), bundleName);
     if (bundle.empty())
     {
-        ReportLogMessage(
-            FormatString("The AssetBundle name '%s' cannot name a cache folder.", bundleName.c_str()).c_str(),
-            0, __FILE__, __LINE__, kLogModeError, 0, 0, 0);
+        ReportUnsafeBundleName(bundleName);
         return false;
     }
     const core::string folder = AppendPathName(m_Path, bundle);
@@ -360,9 +359,7 @@ bool Cache::ClearCachedVersion(const core::string& bundleName, const Hash128& ha
     const core::string relative = GetCachedVersionFolderName(core::string(), bundleName, hash);
     if (relative.empty())
     {
-        ReportLogMessage(
-            FormatString("The AssetBundle name '%s' cannot name a cache folder.", bundleName.c_str()).c_str(),
-            0, __FILE__, __LINE__, kLogModeError, 0, 0, 0);
+        ReportUnsafeBundleName(bundleName);
         return false;
     }
     const core::string folder = AppendPathName(m_Path, relative);

@@ -55,9 +55,8 @@ public:
     // Indexes one version folder, or deletes it when its last use lies beyond the expiration
     // delay and nobody holds it.
     void AddFolderToIndex(const core::string& folder, std::uint64_t size);
+    // The entry with exactly that path (the first) is indexed again at time; no entry, no change.
     void UpdateEntryTime(const core::string& folder, std::int64_t time);
-    // Removes the entry (first with that exact path) and indexes it again at time.
-    bool RefreshEntryTime(const core::string& folder, std::int64_t time);
 
     // Marks a version as in use: creates and locks its "__lock". Locking twice needs one unlock.
     void LockVersionFolder(const core::string& folder);

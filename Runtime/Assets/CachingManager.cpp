@@ -342,7 +342,7 @@ bool CachingManager::MarkAsUsed(const core::string& url, const core::string& bun
         return false;
     const std::int64_t now = GetCacheTimeNow();
     WriteVersionInfo(folder, names, now);
-    cache->RefreshEntryTime(folder, now);
+    cache->UpdateEntryTime(folder, now);
     return true;
 }
 
