@@ -74,6 +74,8 @@ struct PxMeshScale
 {
     PxMeshScale() : scale(1.0f, 1.0f, 1.0f) {}
     PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    // Finite and non-zero on every axis.
+    bool isValid() const { return scale.isFinite() && scale.x != 0.0f && scale.y != 0.0f && scale.z != 0.0f; }
     PxVec3 scale;
     PxQuat rotation;
 };
@@ -86,7 +88,7 @@ public:
         : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
     {
     }
-    bool isValid() const { return convexMesh != nullptr && scale.scale.isFinite(); }
+    bool isValid() const { return convexMesh != nullptr && scale.isValid(); }
     PxMeshScale scale;
     PxConvexMesh* convexMesh;
 };
@@ -101,7 +103,7 @@ public:
         : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(flags), triangleMesh(mesh)
     {
     }
-    bool isValid() const { return triangleMesh != nullptr && scale.scale.isFinite(); }
+    bool isValid() const { return triangleMesh != nullptr && scale.isValid(); }
     PxMeshScale scale;
     PxU8 meshFlags;
     PxTriangleMesh* triangleMesh;

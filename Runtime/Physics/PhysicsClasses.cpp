@@ -6,6 +6,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/SphereCollider.h"
 
 namespace
@@ -40,6 +41,11 @@ void Collider::RegisterClass()
     RegisterColliderClass<Collider>(&s_TypeInfo, "Collider", 56, &Collider::InitializeClass);
 }
 
+void MeshCollider::RegisterClass()
+{
+    RegisterColliderClass<MeshCollider>(&s_TypeInfo, "MeshCollider", 64, &MeshCollider::InitializeClass);
+}
+
 void BoxCollider::RegisterClass()
 {
     RegisterColliderClass<BoxCollider>(&s_TypeInfo, "BoxCollider", 65, nullptr);
@@ -63,6 +69,7 @@ void RegisterPhysicsClasses()
         return;
     }
     Collider::RegisterClass();
+    MeshCollider::RegisterClass();
     BoxCollider::RegisterClass();
     SphereCollider::RegisterClass();
     CapsuleCollider::RegisterClass();

@@ -78,7 +78,7 @@ TEST_F(ColliderTransferTest, CapsuleStreamHoldsTheBaseFieldsThenItsFourFieldsInB
     {
         CapsuleCollider* reader = MakeWith<CapsuleCollider>("CapsuleCollider", "Reader");
         ASSERT_NE(reader, nullptr);
-        const TestBytes bytes = CapsuleBytes(owner, bigEndian).Bytes();
+        const TestBytes bytes = CapsuleBytes(reader->GetGameObject().GetInstanceID(), bigEndian).Bytes();
         const TestReadResult read = bigEndian ? ReadObjectStream<SwappedStreamReadTransfer>(*reader, bytes)
                                               : ReadObjectStream(*reader, bytes);
         EXPECT_FALSE(read.outOfBounds);
@@ -187,10 +187,11 @@ TEST_F(ColliderTransferTest, SphereRoundTripsAndTheRemapperVisitsOnlyTheBaseRefe
     const TestBytes written = WriteObjectStream(*sphere);
     SphereCollider* reader = MakeWith<SphereCollider>("SphereCollider", "Reader");
     ASSERT_NE(reader, nullptr);
-    EXPECT_FALSE(ReadObjectStream(*reader, written).outOfBounds);
+    const TestBytes own = WithOwner(written, reader->GetGameObject().GetInstanceID());
+    EXPECT_FALSE(ReadObjectStream(*reader, own).outOfBounds);
     EXPECT_EQ(reader->GetRadius(), 2.5f);
     EXPECT_EQ(reader->GetCenter(), Vector3f(0, -1, 0));
-    EXPECT_EQ(WriteObjectStream(*reader), written) << "written back unchanged";
+    EXPECT_EQ(WriteObjectStream(*reader), own) << "written back unchanged";
     // Awaking a live collider applies the loaded fields to its shape.
     reader->AwakeFromLoad(0);
     physx::PxSphereGeometry geometry;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,14 @@ inline int CountMessages(const LogCapture& log, const char* text)
     for (const LogCapture::Entry& entry : log.Entries())
         count += entry.message.find(text) != std::string::npos ? 1 : 0;
     return count;
+}
+
+// A component's stream with its owner link (the first field) naming owner instead, so a reader
+// component keeps its own game object.
+inline std::vector<std::uint8_t> WithOwner(std::vector<std::uint8_t> bytes, InstanceID owner)
+{
+    std::memcpy(bytes.data(), &owner, sizeof(owner));
+    return bytes;
 }
 
 class PhysicsTest : public testing::Test
