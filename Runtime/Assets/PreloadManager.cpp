@@ -47,6 +47,13 @@ PreloadManager::PreloadManager()
 PreloadManager::~PreloadManager()
 {
     Stop();
+    // Left only by an abandoned stop: dropped like cancelled operations, never completed.
+    for (PreloadOperation* operation : m_IntegrationQueue)
+    {
+        operation->CancelCoroutineCallback();
+        operation->Release();
+    }
+    m_IntegrationQueue.clear();
     MOXEL_DELETE(m_WorkSemaphore, kMemThread);
 }
 

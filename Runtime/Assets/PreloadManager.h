@@ -97,5 +97,6 @@ PreloadManager* GetPreloadManager();
 PreloadManager* GetPreloadManagerIfExists();
 void StopPreloadManager();
 void DestroyPreloadManager();
-// Tells the persistent manager to stop loading, then stops without completing taken operations.
+// Tells the persistent manager to stop loading, then stops without completing taken operations;
+// the manager's destruction drops them without their callbacks.
 void AbandonPreloadManager();

@@ -174,6 +174,8 @@ TEST_F(PreloadManagerTest, HighestPriorityRunsFirstAndTiesKeepQueueOrder)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::PrintToString(c.priorities));
+        // No thread runs while the case queues: the first step of the wait starts it.
+        GetPreloadManager()->Stop();
         Journal journal;
         std::vector<FakeOperation*> operations;
         const char* names[] = {"A", "B", "C"};
@@ -322,6 +324,24 @@ TEST_F(PreloadManagerTest, StopCompletesTakenOperationsCancelsTheRestAndCanStart
 
     FakeOperation* e = Queue("E");
     ASSERT_TRUE(RunFramesUntil([&] { return e->IsDone(); }));
+}
+
+TEST_F(PreloadManagerTest, AbandonedStopCompletesNothingAndDestructionDropsWhatWasTaken)
+{
+    FakeOperation* taken = Queue("taken");
+    taken->allowActivation = false;
+    taken->WatchEnd();
+    ASSERT_TRUE(RunFramesUntil([&] { return taken->GetState() == PreloadOperation::kStatePerformed; }));
+    AbandonPreloadManager();
+    EXPECT_FALSE(GetPreloadManager()->IsThreadRunning());
+    EXPECT_TRUE(m_Journal.With("complete ").empty());
+    EXPECT_TRUE(m_Journal.With("end ").empty());
+    // Queued after the thread has gone: cancelled by the stop of the destruction.
+    FakeOperation* pending = Queue("pending");
+    pending->WatchEnd();
+    DestroyPreloadManager();
+    EXPECT_EQ(m_Journal.With("end "), (std::vector<std::string>{"pending 0", "taken 1"}));
+    EXPECT_FALSE(taken->IsDone());
 }
 
 TEST_F(PreloadManagerTest, ThreadWaitsForACompletionItAsksForAndABlockingWaitInsideItIsRefused)
