@@ -246,8 +246,9 @@ void Material::CleanupBeforeDelete()
 std::uint64_t Material::GetRuntimeMemorySize() const
 {
     std::uint64_t size = Super::GetRuntimeMemorySize();
+    // The built block: its property store's flat size and the block's fixed part.
     if (m_SharedMaterialData != nullptr && m_SharedMaterialData->HasFlag(kPropertiesBuilt))
-        size += sizeof(SharedMaterialData);
+        size += m_SharedMaterialData->properties.GetSerializedSize() + 152;
     return size;
 }
 

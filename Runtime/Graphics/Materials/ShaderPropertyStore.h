@@ -103,6 +103,12 @@ public:
     float GetFloatAt(int index) const;
     Vector4f GetVectorAt(int index) const;
 
+    // Bytes of the flat form of the store: a 32-byte header, id and descriptor per property, data.
+    std::uint64_t GetSerializedSize() const
+    {
+        return 32 + 8 * static_cast<std::uint64_t>(GetPropertyCount()) + m_Data.size();
+    }
+
     // Texture properties, by the byte offset of their record.
     int FindTextureRecord(int id) const;
     int AddTextureProperty(const FastTexturePropertyName& name);

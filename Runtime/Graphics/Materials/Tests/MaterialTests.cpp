@@ -53,6 +53,12 @@ TEST_F(MaterialTest, CreatedMaterialTakesTheShadersNameAndDefaults)
     EXPECT_EQ(material->GetTextureScaleAndOffset(PropertyID("_Missing")).x, 1.0f);
     EXPECT_EQ(material->GetTexture(PropertyID("_MainTex")), nullptr);
     EXPECT_TRUE(material->HasProperty(PropertyID("_MainTex_ST")));
+    // Built: the store's flat size (two floats' worth of vectors and more) is counted.
+    const SharedMaterialData* data = material->GetSharedMaterialData();
+    EXPECT_EQ(material->GetRuntimeMemorySize() -
+                  static_cast<const Object*>(material)->Object::GetRuntimeMemorySize(),
+              data->properties.GetSerializedSize() + 152);
+    EXPECT_EQ(data->properties.GetSerializedSize(), 32u + 8u * 5u + 4u + 16u * 3u + 32u);
 }
 
 TEST_F(MaterialTest, DeclaredValuesAreSavedAndSurviveRebuildsOthersLiveOnlyAtRunTime)
