@@ -297,3 +297,44 @@ TEST_F(MeshTest, ClearLeavesOneEmptySubMeshWithOrWithoutTheVertexLayout)
         EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 0u);
     }
 }
+
+TEST_F(MeshTest, InputsThatWouldOverrunTheBuffersAreRefused)
+{
+    Mesh* mesh = MakeMesh(Positions(3), {0, 1, 2});
+    const std::uint16_t triangle[] = {0, 1, 2};
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"negative index count", [&] { return mesh->SetIndices16(triangle, -3, 0, kMeshTopologyTriangles); },
+         "Failed setting triangles. Negative index count or submesh index."},
+        {"negative sub-mesh", [&] { return mesh->SetIndices16(triangle, 3, -1, kMeshTopologyTriangles); },
+         "Failed setting triangles. Negative index count or submesh index."},
+        {"byte offsets past 32 bits",
+         [&]
+         { return mesh->SetIndices(nullptr, 0x80000000u, 0, kMeshTopologyPoints, kMeshIndicesResizeOnly); },
+         "Failed setting triangles. Too many indices."},
+        {"positions missing", [&] { return mesh->SetVertices(nullptr, 3); },
+         "Mesh.vertices: no positions given"},
+        {"sub-mesh bounds out of range",
+         [&]
+         {
+             mesh->SetSubMeshBounds(1, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+             return false;
+         },
+         "Failed setting submesh bounds. Submesh index is out of bounds."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        EXPECT_FALSE(c.call());
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, c.message);
+        EXPECT_EQ(RawIndices(*mesh, 0), (std::vector<std::uint16_t>{0, 1, 2}));
+        EXPECT_EQ(mesh->GetVertexCount(), 3u);
+    }
+}
