@@ -5,8 +5,12 @@
 // operation validates points; RemoveNonFinitePoints clears infinite and NaN ones on request. One
 // thread uses a polygon at a time.
 
+#include <cstdint>
+
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Math/Vector2.h"
+
+class Sprite;
 
 class Polygon2D
 {
@@ -31,6 +35,12 @@ public:
     void ResetToUnitSquare();
     // Points with an infinite or NaN coordinate become (0, 0).
     void RemoveNonFinitePoints();
+    // The polygon becomes the sprite's stored physics shape or, when it has none, the outline the
+    // sprite traces (alpha above alphaTolerance, holes kept with holeDetection, no growth), in the
+    // sprite's world units; then offset is added to every point unless it is (0, 0). A null sprite
+    // leaves the polygon empty.
+    void GenerateFromSprite(const Sprite* sprite, Vector2f offset, std::uint8_t alphaTolerance, bool holeDetection,
+                            float detail);
 
     // The point of all paths nearest p (the first one on ties); false, outputs untouched, when the
     // polygon holds no point.

@@ -1,0 +1,143 @@
+#include "Runtime/2D/SpriteRenderData.h"
+
+#include <type_traits>
+#include <utility>
+
+#include "Runtime/2D/SpriteStoredTypes.h"
+#include "Runtime/Graphics/Mesh/MeshStoredTypes.h"
+#include "Runtime/Math/MathTypesTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
+
+namespace
+{
+// The mesh parts of the stored form carry meta flag 1, the vector values 0x200000.
+constexpr TransferMetaFlags kMeshFieldMetaFlags = 0x1;
+constexpr TransferMetaFlags kVectorMetaFlags = 0x200000;
+
+template <class TransferFunction>
+bool ReadsOtherByteOrder(const TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, SwappedStreamReadTransfer>)
+        return true;
+    else if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+        return transfer.NeedsFlag(kTransferSwapEndianess);
+    else
+        return false;
+}
+} // namespace
+
+SpriteRenderData::SpriteRenderData() : m_Mesh(SharedMeshData::Create(kMemVertexData)) {}
+
+SpriteRenderData::SpriteRenderData(const SpriteRenderData& other)
+    : texture(other.texture), alphaTexture(other.alphaTexture), textureRect(other.textureRect),
+      textureRectOffset(other.textureRectOffset), atlasRectOffset(other.atlasRectOffset),
+      uvTransform(other.uvTransform), downscaleMultiplier(other.downscaleMultiplier),
+      settingsRaw(other.settingsRaw), needsUVUpdate(other.needsUVUpdate), needsUpload(other.needsUpload),
+      m_Mesh(other.AcquireReadOnlyData())
+{
+}
+
+SpriteRenderData& SpriteRenderData::operator=(const SpriteRenderData& other)
+{
+    if (this == &other)
+        return *this;
+    // The new reference is taken before the old one goes: both may be the same block.
+    SharedMeshData* mesh = other.AcquireReadOnlyData();
+    if (m_Mesh != nullptr)
+        m_Mesh->Release();
+    m_Mesh = mesh;
+    texture = other.texture;
+    alphaTexture = other.alphaTexture;
+    textureRect = other.textureRect;
+    textureRectOffset = other.textureRectOffset;
+    atlasRectOffset = other.atlasRectOffset;
+    uvTransform = other.uvTransform;
+    downscaleMultiplier = other.downscaleMultiplier;
+    settingsRaw = other.settingsRaw;
+    needsUVUpdate = other.needsUVUpdate;
+    needsUpload = other.needsUpload;
+    return *this;
+}
+
+SpriteRenderData::~SpriteRenderData()
+{
+    if (m_Mesh != nullptr)
+        m_Mesh->Release();
+}
+
+SharedMeshData* SpriteRenderData::AcquireReadOnlyData() const
+{
+    if (m_Mesh != nullptr)
+        m_Mesh->AddRef();
+    return m_Mesh;
+}
+
+bool SpriteRenderData::UnshareData()
+{
+    if (m_Mesh == nullptr)
+    {
+        m_Mesh = SharedMeshData::Create(kMemVertexData);
+        return m_Mesh != nullptr;
+    }
+    if (m_Mesh->GetRefCount() == 1)
+        return true;
+    SharedMeshData* copy = SharedMeshData::CreateCopy(*m_Mesh);
+    if (copy == nullptr)
+        return false;
+    m_Mesh->Release();
+    m_Mesh = copy;
+    return true;
+}
+
+SharedMeshData* SpriteRenderData::AcquireWritableData()
+{
+    return UnshareData() ? AcquireReadOnlyData() : nullptr;
+}
+
+template <class TransferFunction>
+void SpriteRenderData::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(texture, "texture");
+    transfer.Transfer(alphaTexture, "alphaTexture");
+    // The mesh holds no references: the remapper has nothing to visit in it.
+    if constexpr (!std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+    {
+        if (UnshareData())
+        {
+            transfer.Transfer(m_Mesh->m_SubMeshes, "m_SubMeshes", kMeshFieldMetaFlags);
+            transfer.Align();
+            transfer.Transfer(m_Mesh->m_IndexBuffer, "m_IndexBuffer", kMeshFieldMetaFlags);
+            transfer.Align();
+            transfer.Transfer(m_Mesh->m_VertexData, "m_VertexData", kMeshFieldMetaFlags);
+            transfer.Align();
+            // Index words and vertex components travel as bytes: data of the other byte order
+            // is turned around here, as meshes do, or the indices would name other vertices.
+            if (ReadsOtherByteOrder(transfer))
+            {
+                dynamic_array<std::uint8_t>& indices = m_Mesh->m_IndexBuffer;
+                for (size_t i = 0; i + 1 < indices.size(); i += 2)
+                    std::swap(indices[i], indices[i + 1]);
+                m_Mesh->m_VertexData.SwapEndianComponents();
+            }
+        }
+    }
+    TransferStoredView<StoredRectf>(transfer, textureRect, "textureRect");
+    transfer.Transfer(textureRectOffset, "textureRectOffset", kVectorMetaFlags);
+    transfer.Transfer(atlasRectOffset, "atlasRectOffset", kVectorMetaFlags);
+    transfer.Transfer(settingsRaw, "settingsRaw");
+    TransferStoredView<StoredVector4f>(transfer, uvTransform, "uvTransform", kVectorMetaFlags);
+    transfer.Transfer(downscaleMultiplier, "downscaleMultiplier");
+}
+
+template void SpriteRenderData::Transfer(StreamWriteTransfer&);
+template void SpriteRenderData::Transfer(SwappedStreamWriteTransfer&);
+template void SpriteRenderData::Transfer(StreamReadTransfer&);
+template void SpriteRenderData::Transfer(SwappedStreamReadTransfer&);
+template void SpriteRenderData::Transfer(SafeReadTransfer&);
+template void SpriteRenderData::Transfer(TypeTreeBuilder&);
+template void SpriteRenderData::Transfer(PPtrRemapTransfer&);
