@@ -120,13 +120,6 @@ const LegacyRename kLegacyRenames[] = {
     {"Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass"},
 };
 
-bool NameLess(const core::string& a, const core::string& b)
-{
-    const size_t common = a.size() < b.size() ? a.size() : b.size();
-    const int order = std::memcmp(a.c_str(), b.c_str(), common);
-    return order != 0 ? order < 0 : a.size() < b.size();
-}
-
 // A registered ID as an object: the live object, else loaded from its file; null when neither.
 Object* ResolveRegisteredID(InstanceID id)
 {
@@ -161,17 +154,17 @@ void NameToObjectMap::Add(const core::string& name, InstanceID id)
         entry->second = name;
     else
         m_ObjectToName.insert(entry, Entry(PPtr<Shader>(id), name));
-    NameEntry* position = std::upper_bound(m_ShadersByName.begin(), m_ShadersByName.end(), name,
-                                           [](const core::string& value, const NameEntry& e)
-                                           { return NameLess(value, e.first); });
+    NameEntry* position =
+        std::upper_bound(m_ShadersByName.begin(), m_ShadersByName.end(), name,
+                         [](const core::string& value, const NameEntry& e) { return value < e.first; });
     m_ShadersByName.insert(position, NameEntry(name, id));
 }
 
 Object* NameToObjectMap::Find(const core::string& name) const
 {
-    const NameEntry* first = std::lower_bound(m_ShadersByName.begin(), m_ShadersByName.end(), name,
-                                              [](const NameEntry& e, const core::string& value)
-                                              { return NameLess(e.first, value); });
+    const NameEntry* first =
+        std::lower_bound(m_ShadersByName.begin(), m_ShadersByName.end(), name,
+                         [](const NameEntry& e, const core::string& value) { return e.first < value; });
     Object* kept = nullptr;
     for (const NameEntry* entry = first; entry != m_ShadersByName.end() && entry->first == name; ++entry)
     {
@@ -190,9 +183,9 @@ void NameToObjectMap::RebuildNameIndex()
     m_ShadersByName.clear();
     for (const Entry& entry : m_ObjectToName)
     {
-        NameEntry* position = std::upper_bound(m_ShadersByName.begin(), m_ShadersByName.end(), entry.second,
-                                               [](const core::string& value, const NameEntry& e)
-                                               { return NameLess(value, e.first); });
+        NameEntry* position =
+            std::upper_bound(m_ShadersByName.begin(), m_ShadersByName.end(), entry.second,
+                             [](const core::string& value, const NameEntry& e) { return value < e.first; });
         m_ShadersByName.insert(position, NameEntry(entry.second, entry.first.GetInstanceID()));
     }
 }

@@ -1,35 +1,11 @@
 #include "Runtime/Shaders/SerializedShader.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Shaders/ShaderTags.h"
-
-namespace
-{
-typedef std::pair<core::string, core::string> StringPair;
-
-// Byte-wise order, bytes as unsigned values, the shorter name first on a common prefix.
-bool NameLess(const core::string& a, const core::string& b)
-{
-    const size_t common = a.size() < b.size() ? a.size() : b.size();
-    const int order = std::memcmp(a.c_str(), b.c_str(), common);
-    return order != 0 ? order < 0 : a.size() < b.size();
-}
-} // namespace
-
-int FindShaderTagValue(const ShaderTagMap& tags, int tagName)
-{
-    for (const std::pair<int, int>& tag : tags)
-        if (tag.first == tagName)
-            return tag.second;
-    return 0;
-}
 
 bool SerializedShader::HasUnreadablePasses() const
 {
@@ -75,34 +51,13 @@ void SerializedPass::Transfer(TransferFunction&)
 template <class TransferFunction>
 void SerializedTagMap::Transfer(TransferFunction& transfer)
 {
-    dynamic_array<StringPair> strings(kMemTempAlloc);
+    dynamic_array<ShaderTagText> texts(kMemTempAlloc);
     if constexpr (TransferFunction::IsWriting())
-    {
-        for (const std::pair<int, int>& tag : tags)
-            strings.push_back(StringPair(ShaderTagIDToName(tag.first), ShaderTagIDToName(tag.second)));
-        std::stable_sort(strings.begin(), strings.end(),
-                         [](const StringPair& a, const StringPair& b) { return NameLess(a.first, b.first); });
-    }
-    transfer.TransferWithTypeString(strings, "tags", "map");
+        GetShaderTagTexts(tags, texts);
+    transfer.TransferWithTypeString(texts, "tags", "map");
+    // Entries already held stay (a new record starts empty).
     if constexpr (TransferFunction::IsReading())
-    {
-        // In name order; a repeated name keeps its first value; entries already held stay.
-        std::stable_sort(strings.begin(), strings.end(),
-                         [](const StringPair& a, const StringPair& b) { return NameLess(a.first, b.first); });
-        for (size_t i = 0; i < strings.size(); ++i)
-        {
-            if (i > 0 && strings[i].first == strings[i - 1].first)
-                continue;
-            const int name = ShaderTagNameToID(strings[i].first);
-            std::pair<int, int>* entry =
-                std::lower_bound(tags.begin(), tags.end(), name,
-                                 [](const std::pair<int, int>& tag, int id) { return tag.first < id; });
-            if (entry == tags.end() || entry->first != name)
-                entry = tags.insert(entry, std::pair<int, int>(name, 0));
-            if (entry != nullptr)
-                entry->second = ShaderTagNameToID(strings[i].second);
-        }
-    }
+        AddShaderTagTexts(texts, tags);
 }
 
 template <class TransferFunction>

@@ -14,8 +14,9 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
-typedef dynamic_array<std::pair<int, int>> ShaderTagMap;
+typedef ShaderTagIDMap ShaderTagMap;
 
 // A "vector" whose padding after the last element belongs to the array itself (the align flag
 // sits on its "Array" node), as the shader records store their lists.
@@ -44,9 +45,6 @@ void TransferAlignedArray(TransferFunction& transfer, dynamic_array<T>& array, c
     AlignedArrayRef<T> reference{array};
     transfer.Transfer(reference, name);
 }
-
-// The value id of a tag in a sorted tag map; 0 when absent.
-int FindShaderTagValue(const ShaderTagMap& tags, int tagName);
 
 struct SerializedTextureProperty
 {

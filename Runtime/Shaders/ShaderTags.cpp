@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderTags.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -91,4 +92,47 @@ core::string ShaderTagIDToName(int id)
             return core::string(table->texts[id].c_str(), kMemString);
     }
     return core::string("<unknown tag>", kMemString);
+}
+
+namespace
+{
+// Engine strings order bytes as unsigned values, the shorter name first on a common prefix.
+bool NameLess(const ShaderTagText& a, const ShaderTagText& b)
+{
+    return a.first < b.first;
+}
+} // namespace
+
+int FindShaderTagValue(const ShaderTagIDMap& tags, int tagName)
+{
+    for (const std::pair<int, int>& tag : tags)
+        if (tag.first == tagName)
+            return tag.second;
+    return 0;
+}
+
+void AddShaderTagTexts(dynamic_array<ShaderTagText>& texts, ShaderTagIDMap& tags)
+{
+    std::stable_sort(texts.begin(), texts.end(), &NameLess);
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        if (i > 0 && texts[i].first == texts[i - 1].first)
+            continue;
+        const int name = ShaderTagNameToID(texts[i].first);
+        std::pair<int, int>* entry =
+            std::lower_bound(tags.begin(), tags.end(), name,
+                             [](const std::pair<int, int>& tag, int id) { return tag.first < id; });
+        if (entry == tags.end() || entry->first != name)
+            entry = tags.insert(entry, std::pair<int, int>(name, 0));
+        if (entry != nullptr)
+            entry->second = ShaderTagNameToID(texts[i].second);
+    }
+}
+
+void GetShaderTagTexts(const ShaderTagIDMap& tags, dynamic_array<ShaderTagText>& out)
+{
+    out.clear();
+    for (const std::pair<int, int>& tag : tags)
+        out.push_back(ShaderTagText(ShaderTagIDToName(tag.first), ShaderTagIDToName(tag.second)));
+    std::stable_sort(out.begin(), out.end(), &NameLess);
 }

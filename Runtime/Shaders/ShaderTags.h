@@ -4,6 +4,9 @@
 // (kept in the form first registered); ids are dense in order of first registration, nothing is
 // removed. The well-known tags below are registered first, so their ids are fixed. Any thread.
 
+#include <utility>
+
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
 
 enum ShaderTagID : int
@@ -32,3 +35,16 @@ enum ShaderTagID : int
 int ShaderTagNameToID(const core::string& text);
 // The text of an id as first registered; "" for 0, "<unknown tag>" for an id no text has.
 core::string ShaderTagIDToName(int id);
+
+// A tag map in memory: (tag-name id, value id) pairs ascending by name id; its stored form is a
+// list of (name, value) texts in byte-wise name order.
+typedef dynamic_array<std::pair<int, int>> ShaderTagIDMap;
+typedef std::pair<core::string, core::string> ShaderTagText;
+
+// The value id of a tag; 0 when absent.
+int FindShaderTagValue(const ShaderTagIDMap& tags, int tagName);
+// Adds read texts to tags in name order: a name read twice keeps its first value, a name the map
+// holds takes the read value, an empty value gives id 0. Sorts texts.
+void AddShaderTagTexts(dynamic_array<ShaderTagText>& texts, ShaderTagIDMap& tags);
+// The texts of tags, in byte-wise name order.
+void GetShaderTagTexts(const ShaderTagIDMap& tags, dynamic_array<ShaderTagText>& out);

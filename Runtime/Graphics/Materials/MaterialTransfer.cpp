@@ -16,18 +16,6 @@
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
-namespace
-{
-typedef std::pair<core::string, core::string> TagText;
-
-bool TagTextLess(const TagText& a, const TagText& b)
-{
-    const size_t common = a.first.size() < b.first.size() ? a.first.size() : b.first.size();
-    const int order = std::memcmp(a.first.c_str(), b.first.c_str(), common);
-    return order != 0 ? order < 0 : a.first.size() < b.first.size();
-}
-} // namespace
-
 template <class TransferFunction>
 void Material::Transfer(TransferFunction& transfer)
 {
@@ -51,15 +39,13 @@ void Material::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(m_CustomRenderQueue, "m_CustomRenderQueue");
 
-    dynamic_array<TagText> tags(kMemTempAlloc);
+    dynamic_array<ShaderTagText> tags(kMemTempAlloc);
     dynamic_array<core::string> passes(kMemTempAlloc);
     if constexpr (std::is_same_v<TransferFunction, StreamWriteTransfer>)
     {
         if (m_SharedMaterialData != nullptr)
         {
-            for (const auto& tag : m_SharedMaterialData->overrideTags)
-                tags.push_back(TagText(ShaderTagIDToName(tag.first), ShaderTagIDToName(tag.second)));
-            std::stable_sort(tags.begin(), tags.end(), &TagTextLess);
+            GetShaderTagTexts(m_SharedMaterialData->overrideTags, tags);
             for (const std::int32_t pass : m_SharedMaterialData->disabledPasses)
                 passes.push_back(ShaderTagIDToName(pass));
         }
@@ -74,23 +60,8 @@ void Material::Transfer(TransferFunction& transfer)
         if (m_SharedMaterialData != nullptr)
         {
             SharedMaterialData& data = *m_SharedMaterialData;
-            // In key order; a key stored twice keeps its first value.
-            std::stable_sort(tags.begin(), tags.end(), &TagTextLess);
             data.overrideTags.clear();
-            for (size_t i = 0; i < tags.size(); ++i)
-            {
-                if (i > 0 && tags[i].first == tags[i - 1].first)
-                    continue;
-                const int name = ShaderTagNameToID(tags[i].first);
-                auto* position = std::lower_bound(data.overrideTags.begin(), data.overrideTags.end(), name,
-                                                  [](const std::pair<std::int32_t, std::int32_t>& e, int key)
-                                                  { return e.first < key; });
-                if (position == data.overrideTags.end() || position->first != name)
-                    position =
-                        data.overrideTags.insert(position, std::pair<std::int32_t, std::int32_t>(name, 0));
-                if (position != nullptr)
-                    position->second = ShaderTagNameToID(tags[i].second);
-            }
+            AddShaderTagTexts(tags, data.overrideTags);
             data.disabledPasses.clear();
             data.disabledPasses.shrink_to_fit();
             for (const core::string& pass : passes)

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 SharedMaterialData::SharedMaterialData(MemLabelIdentifier label)
     : memLabel(label), properties(label), disabledPasses(label), overrideTags(label)
@@ -44,10 +45,7 @@ void SharedMaterialData::Release()
 
 int SharedMaterialData::GetOverrideTag(int tagName) const
 {
-    for (const auto& tag : overrideTags)
-        if (tag.first == tagName)
-            return tag.second;
-    return 0;
+    return FindShaderTagValue(overrideTags, tagName);
 }
 
 void SharedMaterialData::SetOverrideTag(int tagName, int valueID)

@@ -37,6 +37,15 @@ TestBytes MaterialStream(bool bigEndian, InstanceID shader)
     return s.Bytes();
 }
 
+// The fields before the tags of a material named name of shader with default settings and no
+// keywords.
+StreamBytes DefaultMaterialHead(const char* name, InstanceID shader)
+{
+    StreamBytes s;
+    s.Str(name).Link(shader).Str("").U32(4).U8(0).U8(0).Align().I32(-1);
+    return s;
+}
+
 class MaterialTransferTest : public ShaderTest
 {
 protected:
@@ -108,15 +117,7 @@ TEST_F(MaterialTransferTest, MapsAreWrittenInNameOrderWhateverTheOrderOfIds)
     Material* material = Material::CreateMaterial(shader, 0);
     material->SetOverrideTag(core::string("ZTag"), core::string("last"));
     material->SetOverrideTag(core::string("ATag"), core::string("first"));
-    const TestBytes expected = StreamBytes()
-                                   .Str("Xfer/Order")
-                                   .Link(shader->GetInstanceID())
-                                   .Str("")
-                                   .U32(4)
-                                   .U8(0)
-                                   .U8(0)
-                                   .Align()
-                                   .I32(-1)
+    const TestBytes expected = DefaultMaterialHead("Xfer/Order", shader->GetInstanceID())
                                    .I32(2)
                                    .Str("ATag")
                                    .Str("first")
@@ -140,34 +141,13 @@ TEST_F(MaterialTransferTest, UnbuiltMaterialWritesTheShadersDeclaredProperties)
         "Xfer/Declared", {Property("_XferDeclared", kSerializedPropRange, 0.4f, 0, 1)}, {SubShader(0)});
     Material* material = NewMaterial();
     // Read (not yet awake): a shader and an empty sheet.
-    const TestBytes stored = StreamBytes()
-                                 .Str("M")
-                                 .Link(shader->GetInstanceID())
-                                 .Str("")
-                                 .U32(4)
-                                 .U8(0)
-                                 .U8(0)
-                                 .Align()
-                                 .I32(-1)
-                                 .I32(0)
-                                 .I32(0)
-                                 .I32(0)
-                                 .I32(0)
-                                 .I32(0)
-                                 .Bytes();
+    const TestBytes stored =
+        DefaultMaterialHead("M", shader->GetInstanceID()).I32(0).I32(0).I32(0).I32(0).I32(0).Bytes();
     ReadObjectStream(*material, stored);
     EXPECT_TRUE(material->GetSavedProperties().m_Floats.empty());
     const TestBytes written = WriteObjectStream(*material);
     ASSERT_EQ(material->GetSavedProperties().m_Floats.size(), 1u);
-    const TestBytes expected = StreamBytes()
-                                   .Str("M")
-                                   .Link(shader->GetInstanceID())
-                                   .Str("")
-                                   .U32(4)
-                                   .U8(0)
-                                   .U8(0)
-                                   .Align()
-                                   .I32(-1)
+    const TestBytes expected = DefaultMaterialHead("M", shader->GetInstanceID())
                                    .I32(0)
                                    .I32(0)
                                    .I32(0)
