@@ -1,10 +1,10 @@
 #pragma once
-// Test helper for the colliders: the object model with the engine's classes and real transforms,
-// the component rules and message handler, the physics module's collider classes and a running
-// kit physics object, scene and cooking object installed as the module's physics objects, and the
-// module's interface object published. Meshes, mesh filters and mesh renderers have their bodies;
-// MakeCubeMesh builds a cube the way importers do (24 corners, duplicates per face). BoxRenderer is
-// a renderer whose local bounds the test sets, for the colliders that fit to them.
+// Test helper for the colliders: the renderer fixture's object model (engine classes, real
+// transforms, component rules, message handler, BoxRenderer with settable local bounds) plus the
+// bodies of meshes, mesh filters and mesh renderers, the physics module's collider classes, a
+// running kit physics object, scene and cooking object installed as the module's physics objects,
+// and the module's interface object published. MakeCubeMesh builds a cube the way importers do
+// (24 corners, duplicates per face).
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,6 @@
 #include <vector>
 
 #include "Kits/PhysX/PxCooking.h"
-#include "Runtime/BaseClasses/ActiveGameObjectLists.h"
-#include "Runtime/BaseClasses/AddComponent.h"
-#include "Runtime/BaseClasses/ComponentRequirements.h"
-#include "Runtime/BaseClasses/DestroyObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/ObjectLookup.h"
-#include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/BaseClasses/TransformChangeDispatch.h"
-#include "Runtime/BaseClasses/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -32,21 +22,12 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsObjects.h"
 #include "Runtime/Renderers/MeshRenderer.h"
-#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/Tests/RendererTestFixture.h"
 #include "Runtime/Serialize/RenamedFields.h"
 
 namespace physicstest
 {
-class BoxRenderer : public Renderer
-{
-public:
-    explicit BoxRenderer(MemLabelIdentifier label) : Renderer(kRendererTypeSprite, label) {}
-    static const TypeInfo* GetClassTypeInfo() { return &s_Type; }
-    const TypeInfo* GetTypeInfo() const override { return &s_Type; }
-    static inline TypeInfo s_Type;
-
-    void SetBounds(const AABB& bounds) { SetLocalAABB(bounds); }
-};
+using rendertest::BoxRenderer;
 
 // Entries of the capture whose message contains text.
 inline int CountMessages(const LogCapture& log, const char* text)
@@ -65,40 +46,14 @@ inline std::vector<std::uint8_t> WithOwner(std::vector<std::uint8_t> bytes, Inst
     return bytes;
 }
 
-class PhysicsTest : public testing::Test
+class PhysicsTest : public rendertest::RendererTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ObjectModuleInitialize());
-        ASSERT_TRUE(CreateEventManager());
-        CreateTransformChangeDispatch();
-        CreateTransformHierarchyChangeDispatch();
-        ASSERT_TRUE(Transform::RegisterFactory());
-        ASSERT_TRUE(Renderer::RegisterClassHooks());
-        ASSERT_TRUE(Mesh::RegisterFactory());
-        ASSERT_TRUE(MeshRenderer::RegisterFactory());
-        ASSERT_TRUE(MeshFilter::RegisterFactory());
-        RegisterAllClasses();
-        RegisterPhysicsClasses();
-        TypeRegistrationRecord record;
-        record.base = TypeOf<Renderer>();
-        record.factory = &ProduceClassObject<BoxRenderer>;
-        record.name = "BoxRenderer";
-        record.classID = 9701;
-        record.size = sizeof(BoxRenderer);
-        record.storage = &BoxRenderer::s_Type;
-        GetTypeRegistry()->RegisterClass(&record);
-        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
-        CreateComponentRequirementMaps();
-        ASSERT_TRUE(CreateActiveGameObjectLists());
-        MessageHandler& handler = GetMessageHandler();
-        handler.Initialize(GetTypeRegistry(), TypeOf<Object>());
-        GetTypeRegistry()->InitializeAllClasses();
-        handler.ResolveCallbacks();
-        Transform::InitializeClass();
-        GetTypeRegistry()->PostInitializeAllClasses();
-
+        RendererTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_Physics = physx::PxCreatePhysics(physx::PX_PHYSICS_VERSION, nullptr);
         ASSERT_NE(m_Physics, nullptr);
         m_Physics->createMaterial(0.6f, 0.6f, 0.0f);
@@ -113,6 +68,7 @@ protected:
 
     void TearDown() override
     {
+        // Shapes and cooked meshes go before the physics objects they belong to.
         for (InstanceID id : m_Kept)
         {
             if (auto* go = static_cast<GameObject*>(InstanceIDToObject(id, false)))
@@ -128,43 +84,34 @@ protected:
         PhysicsModuleInterface* module = GetPhysicsModuleInterface();
         MOXEL_DELETE(module, kMemPhysics);
         SetPhysicsModuleInterface(nullptr);
-        EXPECT_EQ(m_Physics->getNbShapes(), 0u) << "a collider left its shape";
-        EXPECT_EQ(m_Physics->getNbTriangleMeshes(), 0u) << "a cooked mesh was not released";
-        EXPECT_EQ(m_Physics->getNbConvexMeshes(), 0u) << "a cooked mesh was not released";
-        EXPECT_EQ(m_Scene->getNbActors(), 0u);
-        SetPhysicsObjects(nullptr, nullptr, nullptr);
-        m_Cooking->release();
-        m_Scene->release();
-        m_Physics->release();
-
-        Transform* identity = GetIdentityTransform();
-        GetTypeRegistry()->CleanupAllClasses();
-        if (identity != nullptr)
-            DeleteGameObjectUnlocked(identity->GetGameObject());
-        Transform::CleanupClass();
-        EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u) << "a test left objects alive";
-        GetMessageHandler().Cleanup();
-        DestroyActiveGameObjectLists();
-        DestroyComponentRequirementMaps();
-        AttachCoreClassHooks(25, nullptr, nullptr, nullptr);
-        for (ClassID id : {23, 33})
-            AttachCoreClassHooks(id, nullptr, nullptr, nullptr);
-        for (ClassID id : {4, 23, 33, 43})
-            AttachCoreClassFactory(id, nullptr, 0);
-        CleanupRenamedFieldMap();
-        DestroyTransformHierarchyChangeDispatch();
-        DestroyTransformChangeDispatch();
-        DestroyEventManager();
-        ObjectModuleCleanup();
+        if (m_Physics != nullptr)
+        {
+            EXPECT_EQ(m_Physics->getNbShapes(), 0u) << "a collider left its shape";
+            EXPECT_EQ(m_Scene->getNbActors(), 0u);
+            EXPECT_EQ(m_Physics->getNbTriangleMeshes(), 0u) << "a cooked mesh was not released";
+            EXPECT_EQ(m_Physics->getNbConvexMeshes(), 0u) << "a cooked mesh was not released";
+            SetPhysicsObjects(nullptr, nullptr, nullptr);
+            m_Cooking->release();
+            m_Scene->release();
+            m_Physics->release();
+        }
+        RendererTest::TearDown();
     }
 
-    // A new active game object with a transform (and the named components), deleted after the test.
-    GameObject* Make(const char* name, const char* first = nullptr, const char* second = nullptr)
+    void AttachClasses() override
     {
-        GameObject* go = CreateGameObject(core::string(name), "Transform", first, second, nullptr);
-        if (go != nullptr)
-            m_Kept.push_back(go->GetInstanceID());
-        return go;
+        ASSERT_TRUE(Mesh::RegisterFactory());
+        ASSERT_TRUE(MeshRenderer::RegisterFactory());
+        ASSERT_TRUE(MeshFilter::RegisterFactory());
+    }
+    void RegisterTestClasses() override { RegisterPhysicsClasses(); }
+    void DetachClasses() override
+    {
+        for (ClassID id : {23, 33})
+            AttachCoreClassHooks(id, nullptr, nullptr, nullptr);
+        for (ClassID id : {23, 33, 43})
+            AttachCoreClassFactory(id, nullptr, 0);
+        CleanupRenamedFieldMap();
     }
 
     template <class T>
@@ -219,12 +166,9 @@ protected:
         return MakeMesh(positions, {indices});
     }
 
-    static Transform& TransformOf(GameObject& go) { return *go.QueryComponent<Transform>(); }
-
     physx::PxPhysics* m_Physics = nullptr;
     physx::PxScene* m_Scene = nullptr;
     physx::PxCooking* m_Cooking = nullptr;
-    std::vector<InstanceID> m_Kept;
     std::vector<InstanceID> m_Meshes;
 };
 } // namespace physicstest
