@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 
@@ -17,18 +16,6 @@ void AssetBundleFileLoader::SetPath(const core::string& path)
     m_Path = path;
     m_BundleName = GetLastPathNameComponent(path);
 }
-
-namespace
-{
-// The pipeline's reference travels with the job.
-void RunInBackground(JobFunc job, void* loader)
-{
-    if (GetBackgroundJobQueue() != nullptr)
-        ScheduleBackgroundJob(job, loader);
-    else
-        job(loader);
-}
-} // namespace
 
 void AssetBundleFileLoader::LoadAsync()
 {

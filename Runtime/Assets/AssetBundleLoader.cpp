@@ -12,6 +12,7 @@
 #include "Runtime/Assets/AssetBundleUnload.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -413,6 +414,14 @@ AssetBundle* AssetBundleLoader::WaitForAssetBundle()
     Object* object = id != 0 ? InstanceIDToObject(id, false) : nullptr;
     return object != nullptr && object->IsDerivedFrom<AssetBundle>() ? static_cast<AssetBundle*>(object)
                                                                      : nullptr;
+}
+
+void AssetBundleLoader::RunInBackground(JobFunc step, AssetBundleLoader* loader)
+{
+    if (GetBackgroundJobQueue() != nullptr)
+        ScheduleBackgroundJob(step, loader);
+    else
+        step(loader);
 }
 
 void AssetBundleLoader::QueueAndRelease()

@@ -19,6 +19,7 @@
 #include "Runtime/Assets/PreloadOperation.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Threads/Mutex.h"
 
 class ArchiveStorageReader;
@@ -108,6 +109,10 @@ public:
 
 protected:
     ~AssetBundleLoader() override;
+
+    // Runs a step of an asynchronous load on a background job, which carries the pipeline's
+    // reference; without a background job queue it runs on the calling thread.
+    static void RunInBackground(JobFunc step, AssetBundleLoader* loader);
 
     // Releases the data folder the loader still owns: a temporary folder is deleted and its
     // reference to the in-memory file system dropped.

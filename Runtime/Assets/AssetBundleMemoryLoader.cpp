@@ -1,7 +1,5 @@
 #include "Runtime/Assets/AssetBundleMemoryLoader.h"
 
-#include "Runtime/Jobs/BackgroundJobQueue.h"
-
 AssetBundleMemoryLoader::AssetBundleMemoryLoader(MemLabelIdentifier label) : AssetBundleStreamLoader(label)
 {
     m_BundleName = "Memory";
@@ -23,11 +21,7 @@ void AssetBundleMemoryLoader::LoadAsync(const void* data, std::uint64_t size)
         QueueAndRelease();
         return;
     }
-    // The job carries the pipeline's reference into the queue.
-    if (GetBackgroundJobQueue() != nullptr)
-        ScheduleBackgroundJob(&FinishStreamJob, this);
-    else
-        FinishStreamJob(this);
+    RunInBackground(&FinishStreamJob, this);
 }
 
 void AssetBundleMemoryLoader::FinishStreamJob(void* userData)
