@@ -23,17 +23,10 @@ void ForEachLiveMaterial(void (*visit)(Material&, Shader*), Shader* shader)
         visit(*static_cast<Material*>(object), shader);
 }
 
-// A shader's built data goes away: materials built on it build again on their next use.
 void OnShaderDataReleased(Shader* shader)
 {
-    ForEachLiveMaterial(
-        [](Material& material, Shader* released)
-        {
-            const SharedMaterialData* data = material.GetSharedMaterialData();
-            if (data != nullptr && data->shader == released)
-                material.ClearRuntimeProperties();
-        },
-        shader);
+    ForEachLiveMaterial([](Material& material, Shader* released) { material.OnShaderDataReleased(released); },
+                        shader);
 }
 
 void InitializeMaterialClass()
@@ -174,6 +167,15 @@ void Material::ClearRuntimeProperties()
     UnshareMaterialData();
     m_SharedMaterialData->properties.Clear(false);
     m_SharedMaterialData->ClearFlag(kPropertiesBuilt);
+}
+
+void Material::OnShaderDataReleased(const Shader* shader)
+{
+    if (m_SharedMaterialData == nullptr || m_SharedMaterialData->shader != shader)
+        return;
+    UnshareMaterialData();
+    m_SharedMaterialData->shader = GetLoadedErrorShader();
+    ClearRuntimeProperties();
 }
 
 void Material::ParseKeywordString()

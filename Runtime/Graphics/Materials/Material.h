@@ -54,6 +54,9 @@ class Material : public NamedObject
     SharedMaterialData* TryAcquireSharedMaterialData();
     const SharedMaterialData* GetSharedMaterialData() const { return m_SharedMaterialData; }
     void ClearRuntimeProperties();
+    // The built data of shader goes away: a block built on it takes the loaded error shader (null
+    // when none is loaded) and is built again on its next use.
+    void OnShaderDataReleased(const Shader* shader);
 
     Shader* GetShader() const;
     InstanceID GetShaderInstanceID() const { return m_Shader.GetInstanceID(); }

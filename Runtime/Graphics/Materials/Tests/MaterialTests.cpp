@@ -137,6 +137,30 @@ TEST_F(MaterialTest, WritesLeaveABlockHeldElsewhereUnchanged)
     held->Release();
 }
 
+TEST_F(MaterialTest, ReleasedShaderDataLeavesItsMaterialsToBuildAgain)
+{
+    InstallErrorShader({});
+    Shader* error = GetErrorShader();
+    ASSERT_NE(error, nullptr);
+    Shader* shader = LitShader();
+    Material* material = Material::CreateMaterial(shader, 0);
+    SharedMaterialData* held = material->AcquireSharedMaterialData();
+    Material* other = Material::CreateMaterial(
+        MakeShader("Test/Other", {Property("_Cutoff", kSerializedPropRange, 0.3f, 0, 1)}, {SubShader(0)}), 0);
+
+    DeleteObject(shader);
+    const SharedMaterialData* data = material->GetSharedMaterialData();
+    EXPECT_NE(data, held) << "the held block is left as it was";
+    EXPECT_EQ(data->shader, error);
+    EXPECT_FALSE(data->HasFlag(kPropertiesBuilt));
+    EXPECT_TRUE(held->HasFlag(kPropertiesBuilt));
+    EXPECT_TRUE(other->GetSharedMaterialData()->IsBuilt()) << "built on another shader";
+    // The next read builds on the error shader, which declares nothing.
+    EXPECT_EQ(material->GetShader(), error);
+    EXPECT_EQ(material->GetFloat(PropertyID("_Glossiness")), 0.0f);
+    held->Release();
+}
+
 TEST_F(MaterialTest, KeywordChangesRewriteTheStringOnlyWhenTheSetChanges)
 {
     const int first = RegisterShaderKeyword(core::string("MAT_KW_A"));
