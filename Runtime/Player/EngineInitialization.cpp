@@ -1,5 +1,6 @@
 #include "Runtime/Player/EngineInitialization.h"
 
+#include "Runtime/2D/Sprite.h"
 #include "Runtime/Archive/PlayerDataArchive.h"
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleManifest.h"
@@ -14,6 +15,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Graphics/Materials/Material.h"
+#include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -43,6 +45,8 @@ bool InitializeEngine()
     RegisterAssetBundleFactory();
     RegisterAssetBundleManifestFactory();
     RegisterResourceManagerFactory();
+    RegisterTexture2DFactory();
+    RegisterSpriteFactory();
     RegisterAllClasses();
     TypeRegistry* registry = GetTypeRegistry();
     if (!registry->AssignTypeIndices())
