@@ -55,8 +55,9 @@ TEST(PlayerRun, RunsTheRuntimeExerciseAndExitsCleanly)
     // 0^2 + 1^2 + ... + 255^2
     EXPECT_TRUE(Contains(run.output, "jobs on ")) << run.output;
     EXPECT_TRUE(Contains(run.output, ": sum of squares 5559680\n")) << run.output;
-    // Object and the 86 engine classes, numbered at engine start; no class reported an error.
-    EXPECT_TRUE(Contains(run.output, "Object model ready: 87 object classes numbered\n")) << run.output;
+    // Object, the 86 engine classes and the physics module's five collider classes, numbered at
+    // engine start; no class reported an error.
+    EXPECT_TRUE(Contains(run.output, "Object model ready: 92 object classes numbered\n")) << run.output;
     EXPECT_FALSE(Contains(run.output, "rror")) << run.output;
     // A root at (1, 2, 3) with a child at local (0, 1, 0), cloned, then both trees destroyed.
     EXPECT_TRUE(Contains(run.output, "Object model exercise: child at (1, 3, 3) in world space; instantiated "
