@@ -305,3 +305,19 @@ TEST_F(ColliderShapeTest, NewCollidersFitTheRendererBounds)
     EXPECT_EQ(unfittedCapsule->GetHeight(), 1.0f);
     EXPECT_EQ(unfittedCapsule->GetCenter(), Vector3f(0, 0, 0));
 }
+
+TEST_F(ColliderShapeTest, ABoxFitsTheMeshItsGameObjectDraws)
+{
+    Mesh* mesh = MakeMesh({Vector3f(0, 0, -1), Vector3f(2, 0, 1), Vector3f(0, 4, 0), Vector3f(2, 4, -1)},
+                          {{0, 1, 2, 2, 1, 3}});
+    ASSERT_NE(mesh, nullptr);
+    GameObject* go = Make("Drawn", "MeshFilter");
+    ASSERT_NE(go, nullptr);
+    ASSERT_NE(AddComponent(*go, "MeshRenderer", nullptr), nullptr);
+    go->QueryComponent<MeshFilter>()->SetSharedMeshObject(mesh);
+    auto* box = static_cast<BoxCollider*>(AddComponent(*go, "BoxCollider", nullptr));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetSize(), Vector3f(2, 4, 2));
+    EXPECT_EQ(box->GetCenter(), Vector3f(1, 2, 0));
+    EXPECT_EQ(BoxHalfExtents(*box), PxVec3(1, 2, 1));
+}

@@ -32,10 +32,10 @@ TEST_F(ColliderTest, NewCollidersGetAStaticShapeThatNamesThem)
     {
         GameObject* go = Make(c.className, c.className);
         ASSERT_NE(go, nullptr) << c.className;
+        // The layer change reaches the shape through the "OnLayersChanged" handler.
         go->SetLayer(5);
         Collider* collider = go->QueryComponent<Collider>();
         ASSERT_NE(collider, nullptr) << c.className;
-        collider->UpdateFilterData();
         EXPECT_TRUE(collider->GetEnabled());
         EXPECT_FALSE(collider->GetIsTrigger());
         PxShape* shape = collider->GetShape();
@@ -214,7 +214,6 @@ TEST_F(ColliderTest, StaticShapesAskForContactReportsOfTheMessagesTheirGameObjec
     SphereCollider* sphere = MakeWith<SphereCollider>("SphereCollider");
     ASSERT_NE(sphere, nullptr);
     sphere->GetGameObject().SetLayer(3);
-    sphere->UpdateFilterData();
     for (const Case& c : cases)
     {
         EXPECT_EQ(Collider::PairFlagsForMessageMask(c.mask), c.pairFlags);
