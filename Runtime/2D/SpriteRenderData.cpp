@@ -1,5 +1,6 @@
 #include "Runtime/2D/SpriteRenderData.h"
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -99,6 +100,76 @@ SharedMeshData* SpriteRenderData::AcquireWritableData()
 }
 
 template <class TransferFunction>
+void SpriteVertex::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(pos, "pos");
+    transfer.Transfer(uv, "uv");
+}
+
+void SpriteRenderData::ReadVersionOneMesh(SafeReadTransfer& transfer)
+{
+    dynamic_array<SpriteVertex> vertices(kMemTempAlloc);
+    dynamic_array<std::uint16_t> indices(kMemTempAlloc);
+    transfer.Transfer(vertices, "vertices");
+    transfer.Transfer(indices, "indices");
+    if (vertices.empty() || indices.empty())
+        return;
+    const std::uint32_t vertexCount = static_cast<std::uint32_t>(vertices.size());
+    const std::uint32_t indexCount = static_cast<std::uint32_t>(indices.size());
+    const StreamChannelMasks oneStream = {{kShaderChannelsAll, 0, 0, 0}};
+    const std::uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
+    if (!m_Mesh->m_IndexBuffer.resize(static_cast<size_t>(indexCount) * 2) ||
+        !m_Mesh->m_VertexData.Resize(vertexCount, channels, kShaderChannelsAll, oneStream,
+                                     kDefaultChannelFormats))
+        return;
+    std::memcpy(m_Mesh->m_IndexBuffer.data(), indices.data(), static_cast<size_t>(indexCount) * 2);
+    VertexData& data = m_Mesh->m_VertexData;
+    std::uint8_t* positions = data.GetChannelDataPtr(kShaderChannelVertex);
+    std::uint8_t* uvs = data.GetChannelDataPtr(kShaderChannelTexCoord0);
+    const std::uint32_t positionStride = data.GetChannelStride(kShaderChannelVertex);
+    const std::uint32_t uvStride = data.GetChannelStride(kShaderChannelTexCoord0);
+    for (std::uint32_t i = 0; i < vertexCount && positions != nullptr && uvs != nullptr; ++i)
+    {
+        std::memcpy(positions + static_cast<size_t>(i) * positionStride, &vertices[i].pos, sizeof(Vector3f));
+        std::memcpy(uvs + static_cast<size_t>(i) * uvStride, &vertices[i].uv, sizeof(Vector2f));
+    }
+    SubMesh subMesh = SubMesh::Empty();
+    subMesh.indexCount = indexCount;
+    subMesh.topology = kMeshTopologyTriangles;
+    subMesh.vertexCount = vertexCount;
+    m_Mesh->m_SubMeshes.clear();
+    m_Mesh->m_SubMeshes.push_back(subMesh);
+}
+
+template <class TransferFunction>
+void SpriteRenderData::TransferMesh(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Mesh->m_SubMeshes, "m_SubMeshes", kMeshFieldMetaFlags);
+    transfer.Align();
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+    {
+        if (!transfer.DidReadLastField() && transfer.IsVersionAtMost(1))
+        {
+            ReadVersionOneMesh(transfer);
+            return;
+        }
+    }
+    transfer.Transfer(m_Mesh->m_IndexBuffer, "m_IndexBuffer", kMeshFieldMetaFlags);
+    transfer.Align();
+    transfer.Transfer(m_Mesh->m_VertexData, "m_VertexData", kMeshFieldMetaFlags);
+    transfer.Align();
+    // Index words and vertex components travel as bytes: data of the other byte order is turned
+    // around here, as meshes do, or the indices would name other vertices.
+    if (ReadsOtherByteOrder(transfer))
+    {
+        dynamic_array<std::uint8_t>& indices = m_Mesh->m_IndexBuffer;
+        for (size_t i = 0; i + 1 < indices.size(); i += 2)
+            std::swap(indices[i], indices[i + 1]);
+        m_Mesh->m_VertexData.SwapEndianComponents();
+    }
+}
+
+template <class TransferFunction>
 void SpriteRenderData::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
@@ -108,23 +179,7 @@ void SpriteRenderData::Transfer(TransferFunction& transfer)
     if constexpr (!std::is_same_v<TransferFunction, PPtrRemapTransfer>)
     {
         if (UnshareData())
-        {
-            transfer.Transfer(m_Mesh->m_SubMeshes, "m_SubMeshes", kMeshFieldMetaFlags);
-            transfer.Align();
-            transfer.Transfer(m_Mesh->m_IndexBuffer, "m_IndexBuffer", kMeshFieldMetaFlags);
-            transfer.Align();
-            transfer.Transfer(m_Mesh->m_VertexData, "m_VertexData", kMeshFieldMetaFlags);
-            transfer.Align();
-            // Index words and vertex components travel as bytes: data of the other byte order
-            // is turned around here, as meshes do, or the indices would name other vertices.
-            if (ReadsOtherByteOrder(transfer))
-            {
-                dynamic_array<std::uint8_t>& indices = m_Mesh->m_IndexBuffer;
-                for (size_t i = 0; i + 1 < indices.size(); i += 2)
-                    std::swap(indices[i], indices[i + 1]);
-                m_Mesh->m_VertexData.SwapEndianComponents();
-            }
-        }
+            TransferMesh(transfer);
     }
     TransferStoredView<StoredRectf>(transfer, textureRect, "textureRect");
     transfer.Transfer(textureRectOffset, "textureRectOffset", kVectorMetaFlags);
@@ -141,3 +196,4 @@ template void SpriteRenderData::Transfer(SwappedStreamReadTransfer&);
 template void SpriteRenderData::Transfer(SafeReadTransfer&);
 template void SpriteRenderData::Transfer(TypeTreeBuilder&);
 template void SpriteRenderData::Transfer(PPtrRemapTransfer&);
+template void SpriteVertex::Transfer(TypeTreeBuilder&);

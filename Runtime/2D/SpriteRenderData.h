@@ -13,7 +13,25 @@
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+// One vertex of the oldest stored form of sprite meshes (render data version 1).
+struct SpriteVertex
+{
+    MOXEL_DECLARE_SERIALIZE(SpriteVertex)
+    Vector3f pos;
+    Vector2f uv;
+};
+
+template <>
+constexpr std::uint64_t MinimalSerializedSize<SpriteVertex>()
+{
+    return 20;
+}
+
+class SafeReadTransfer;
 
 class SpriteRenderData
 {
@@ -56,5 +74,10 @@ public:
     bool needsUpload = true;
 
 private:
+    template <class TransferFunction>
+    void TransferMesh(TransferFunction& transfer);
+    // Version 1 stored vertices and indices as lists of their own; they become the mesh.
+    void ReadVersionOneMesh(SafeReadTransfer& transfer);
+
     SharedMeshData* m_Mesh;
 };

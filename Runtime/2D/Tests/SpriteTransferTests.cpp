@@ -8,7 +8,9 @@
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/Tests/SafeReadTestHelpers.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
 
 namespace
 {
@@ -292,5 +294,86 @@ TEST_F(SpriteTransferTest, SettingRectOrPivotKeepsTheOffsetAndBounds)
     const AABB flipped = sprite->GetBounds(Vector2f(0, 0), true, false);
     EXPECT_FLOAT_EQ(flipped.m_Center.x, 0.5f);
     EXPECT_FLOAT_EQ(flipped.m_Extent.x, 0.5f);
+}
+} // namespace
+
+namespace
+{
+// Version 1 render data stored its mesh as a list of vertices (position and texture coordinate)
+// and a list of 16-bit indices; the safe reader turns them into the mesh.
+TEST_F(SpriteTransferTest, SafeReaderUpgradesVersionOneMeshLists)
+{
+    struct OldRenderData
+    {
+        PPtr<Texture2D> texture;
+        dynamic_array<SpriteVertex> vertices{kMemTempAlloc};
+        dynamic_array<std::uint16_t> indices{kMemTempAlloc};
+        std::uint32_t settingsRaw = 0;
+    } old;
+    old.vertices.resize(1);
+    old.indices.resize(1);
+    const struct
+    {
+        const char* name;
+        int vertexCount;
+        int indexCount;
+        bool upgraded;
+    } cases[] = {{"both lists", 3, 3, true}, {"no indices", 3, 0, false}, {"no vertices", 0, 3, false}};
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, kNoTransferFlags, &old, sizeof(old));
+            builder.BeginTransfer("Base", "SpriteRenderData", &old, kNoMetaFlags);
+            builder.SetVersion(1);
+            builder.Transfer(old.texture, "texture");
+            builder.Transfer(old.vertices, "vertices");
+            builder.Transfer(old.indices, "indices");
+            builder.Align();
+            builder.Transfer(old.settingsRaw, "settingsRaw");
+            builder.EndTransfer();
+            ASSERT_FALSE(builder.HasFailed());
+        }
+        StreamBytes bytes;
+        bytes.Link(0).I32(testCase.vertexCount);
+        for (int i = 0; i < testCase.vertexCount; ++i)
+            Floats(bytes, {float(i), float(2 * i), 0, 0.5f, float(i) / 4});
+        bytes.I32(testCase.indexCount);
+        for (int i = 0; i < testCase.indexCount; ++i)
+            bytes.U16(static_cast<std::uint16_t>(2 - i));
+        bytes.Align().U32(0x40);
+        SpriteRenderData read;
+        const SafeReadOutcome outcome = SafeReadFromStoredForm(read, tree, bytes.Bytes());
+        EXPECT_FALSE(outcome.failed);
+        EXPECT_TRUE(read.IsTightMesh()) << "fields after the lists are read";
+        SharedMeshData* mesh = read.AcquireReadOnlyData();
+        ASSERT_NE(mesh, nullptr);
+        if (!testCase.upgraded)
+        {
+            EXPECT_TRUE(mesh->m_SubMeshes.empty());
+            EXPECT_EQ(mesh->GetIndexCount(), 0u);
+            EXPECT_EQ(mesh->m_VertexData.GetVertexCount(), 0u);
+            mesh->Release();
+            continue;
+        }
+        ASSERT_EQ(mesh->m_SubMeshes.size(), 1u);
+        EXPECT_EQ(mesh->m_SubMeshes[0].indexCount, 3u);
+        EXPECT_EQ(mesh->m_SubMeshes[0].vertexCount, 3u);
+        EXPECT_EQ(mesh->m_SubMeshes[0].topology, 0);
+        ASSERT_EQ(mesh->GetIndexCount(), 3u);
+        EXPECT_EQ(reinterpret_cast<const std::uint16_t*>(mesh->m_IndexBuffer.data())[0], 2);
+        const VertexData& vertices = mesh->m_VertexData;
+        ASSERT_EQ(vertices.GetVertexCount(), 3u);
+        EXPECT_EQ(vertices.GetChannelMask(), (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0));
+        float position[3];
+        float uv[2];
+        std::memcpy(position, vertices.GetChannelDataPtr(0) + 2 * vertices.GetChannelStride(0),
+                    sizeof(position));
+        std::memcpy(uv, vertices.GetChannelDataPtr(3) + 2 * vertices.GetChannelStride(3), sizeof(uv));
+        EXPECT_EQ(position[1], 4.0f);
+        EXPECT_EQ(uv[1], 0.5f);
+        mesh->Release();
+    }
 }
 } // namespace
