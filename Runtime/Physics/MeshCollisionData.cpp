@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "Kits/PhysX/PxCooking.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
+#include "Runtime/Physics/PhysicsObjects.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -194,4 +196,33 @@ void* CreatePxMeshFromMesh(const Mesh& mesh, bool convex, bool inflate, const Ma
     const CollisionSource source = {mesh.GetName(), mesh.GetInstanceID()};
     return CreatePxMeshFromCollisionData(vertices, triangles, convex, inflate, transform, transformType,
                                          skinWidth, source);
+}
+
+void CookMeshToBytes(const Mesh& mesh, bool convex, bool inflate, bool platformFlag,
+                     dynamic_array<std::uint8_t>& out)
+{
+    physx::PxCooking* cooking = GetPhysicsCooking();
+    bool cooked = false;
+    if (cooking != nullptr)
+    {
+        const physx::PxCookingParams kept = cooking->getParams();
+        physx::PxCookingParams params = kept;
+        params.targetPlatform = platformFlag ? 2 : 0;
+        cooking->setParams(params);
+        dynamic_array<Vector3f> vertices(kMemTempAlloc);
+        dynamic_array<std::uint16_t> triangles(kMemTempAlloc);
+        dynamic_array<std::uint16_t> remap(kMemTempAlloc);
+        physx::PxDefaultMemoryOutputStream stream;
+        Matrix4x4f unused;
+        unused.SetIdentity();
+        const CollisionSource source = {mesh.GetName(), mesh.GetInstanceID()};
+        cooked = ExtractCollisionData(mesh, vertices, triangles, remap) &&
+                 CookCollisionData(vertices, triangles, convex, inflate, unused, 0, stream, source) &&
+                 out.resize(stream.getSize());
+        if (cooked)
+            std::memcpy(out.data(), stream.getData(), stream.getSize());
+        cooking->setParams(kept);
+    }
+    if (!cooked)
+        out.clear();
 }

@@ -28,3 +28,8 @@ bool WeldVertexPositions(dynamic_array<Vector3f>& vertices, dynamic_array<std::u
 // one reference for the caller; null when extraction or cooking failed (both report why).
 void* CreatePxMeshFromMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& transform,
                            int transformType, float skinWidth);
+
+// The mesh's collision geometry cooked into its stored form for a target platform (2 when
+// platformFlag, else 0), untransformed; out is emptied and its storage freed when that fails.
+void CookMeshToBytes(const Mesh& mesh, bool convex, bool inflate, bool platformFlag,
+                     dynamic_array<std::uint8_t>& out);

@@ -286,3 +286,27 @@ TEST_F(MeshCookingTest, AHullOfAPointCloudMeshHoldsEveryPoint)
     }
     GetPhysicsModuleInterface()->ReleaseConvexMesh(hull);
 }
+
+TEST_F(MeshCookingTest, CookingToBytesGivesTheStoredFormOrAnEmptyArray)
+{
+    Mesh* cube = MakeCubeMesh();
+    ASSERT_NE(cube, nullptr);
+    dynamic_array<std::uint8_t> bytes(kMemTempAlloc);
+    const PxU32 platformBefore = m_Cooking->getParams().targetPlatform;
+    CookMeshToBytes(*cube, false, false, true, bytes);
+    EXPECT_EQ(m_Cooking->getParams().targetPlatform, platformBefore);
+    ASSERT_FALSE(bytes.empty());
+    PxDefaultMemoryInputData input(bytes.data(), static_cast<PxU32>(bytes.size()));
+    PxTriangleMesh* mesh = m_Physics->createTriangleMesh(input);
+    ASSERT_NE(mesh, nullptr) << "the bytes read back as a cooked mesh";
+    EXPECT_EQ(mesh->getNbTriangles(), 12u);
+    mesh->release();
+
+    Mesh* lines = MakeMesh({Vector3f(0, 0, 0), Vector3f(1, 0, 0)}, {{0, 1}}, kMeshTopologyLines);
+    ASSERT_NE(lines, nullptr);
+    LogCapture log;
+    CookMeshToBytes(*lines, true, false, false, bytes);
+    EXPECT_TRUE(bytes.empty()) << "emptied although it held bytes";
+    EXPECT_EQ(bytes.capacity(), 0u);
+    EXPECT_EQ(log.Entries().size(), 1u) << "only the extraction's own message";
+}
