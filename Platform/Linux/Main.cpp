@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Platform/Linux/ObjectModelExercise.h"
+#include "Platform/Linux/PrimitiveExercise.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
     InitializeEngineGraphics();
     LogPrintf("Object model ready: %u object classes numbered\n", TypeOf<Object>()->descendantCount);
     RunRuntimeExercise();
-    const bool exercised = RunObjectModelExercise();
+    const bool exercised = RunObjectModelExercise() && RunPrimitiveExercise();
     CleanupEngine();
     CleanupRuntime();
     return exercised ? 0 : 1;

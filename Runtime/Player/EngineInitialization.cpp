@@ -14,11 +14,16 @@
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Graphics/Materials/Material.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TextAsset.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -47,6 +52,10 @@ bool InitializeEngine()
     RegisterResourceManagerFactory();
     RegisterTexture2DFactory();
     RegisterSpriteFactory();
+    Mesh::RegisterFactory();
+    MeshFilter::RegisterFactory();
+    MeshRenderer::RegisterFactory();
+    Renderer::RegisterClassHooks();
     RegisterAllClasses();
     TypeRegistry* registry = GetTypeRegistry();
     if (!registry->AssignTypeIndices())
@@ -54,6 +63,10 @@ bool InitializeEngine()
     BuildUnusedAssetSkipBitset();
     GetMessageHandler().Initialize(registry, TypeOf<Object>());
     InitializeManagerContextTypes();
+    // Modules set up what their classes' initialise hooks use (the physics interface, say).
+    CallbackRegistry& modules = GetCallbackRegistry();
+    InitializeModulesOnce(modules);
+    modules.initialize.Invoke();
     registry->InitializeAllClasses();
     return true;
 }
@@ -102,6 +115,9 @@ void CleanupEngine()
         builtins->DestroyAllResources();
     DestroyBuiltinResourceManager();
     GetTypeRegistry()->CleanupAllClasses();
+    CallbackRegistry& modules = GetCallbackRegistry();
+    InitializeModulesOnce(modules);
+    modules.cleanup.Invoke();
     GetMessageHandler().Cleanup();
     DestroyPersistentObjectManager();
 }

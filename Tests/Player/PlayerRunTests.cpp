@@ -64,6 +64,12 @@ TEST(PlayerRun, RunsTheRuntimeExerciseAndExitsCleanly)
                                      "'Exercise Root(Clone)' with 1 child\n"))
         << run.output;
     EXPECT_TRUE(Contains(run.output, "Object model exercise: both trees destroyed\n")) << run.output;
+    // The cube's mesh comes from the built-in resources file the build writes into the data folder.
+    EXPECT_TRUE(Contains(run.output,
+                         "Primitive exercise: 'Cube' with Transform, MeshFilter, BoxCollider, MeshRenderer; "
+                         "mesh 'Cube' of 24 vertices from the built-in resources, box collider (1, 1, 1), "
+                         "a default material\n"))
+        << run.output;
     // No data archive is shipped beside the test build: the disk serves the data folder.
     EXPECT_TRUE(Contains(run.output, "Player data archive not found at `")) << run.output;
 }

@@ -1,0 +1,164 @@
+// Writes the player's built-in resources file, "Resources/moxel default resources" inside the
+// data folder named on the command line: the primitive meshes and the error shader under the
+// local identifiers of the built-in table, so that the player loads them like any shipped data.
+// Run by the build.
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Assets/BuiltinResourceManager.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/RuntimeStartup.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+#include "Tools/DataWriter/Writer/PrimitiveGeometry.h"
+#include "Tools/DataWriter/Writer/SerializedFileWriter.h"
+
+namespace
+{
+struct PrimitiveMesh
+{
+    const char* builtinName;
+    const char* meshName;
+    PrimitiveShape shape;
+};
+
+const PrimitiveMesh kPrimitiveMeshes[] = {
+    {"New-Sphere.fbx", "Sphere", PrimitiveShape::kSphere},
+    {"New-Capsule.fbx", "Capsule", PrimitiveShape::kCapsule},
+    {"New-Cylinder.fbx", "Cylinder", PrimitiveShape::kCylinder},
+    {"Cube.fbx", "Cube", PrimitiveShape::kCube},
+    {"New-Plane.fbx", "Plane", PrimitiveShape::kPlane},
+    {"Quad.fbx", "Quad", PrimitiveShape::kQuad},
+};
+
+const BuiltinResource* FindTableEntry(const char* name, const TypeInfo* type)
+{
+    for (const BuiltinResource& entry : GetBuiltinResourceManager()->GetResources())
+        if (std::strcmp(entry.name, name) == 0 && entry.type == type)
+            return &entry;
+    return nullptr;
+}
+
+// What renderers draw with when their shader is missing or unsupported: one sub-shader and a
+// magenta "_Color".
+Shader* BuildErrorShader(InstanceID id)
+{
+    auto* shader =
+        static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), id, kMemShader, kCreateObjectDefault));
+    if (shader == nullptr || shader->GetParsedForm() == nullptr)
+        return shader;
+    SerializedShader& form = *shader->GetParsedForm();
+    form.m_Name = "Hidden/InternalErrorShader";
+    SerializedProperty color;
+    color.m_Name = "_Color";
+    color.m_Description = "Color";
+    color.m_Type = kSerializedPropColor;
+    color.m_DefValue[0] = 1.0f;
+    color.m_DefValue[1] = 0.0f;
+    color.m_DefValue[2] = 1.0f;
+    color.m_DefValue[3] = 1.0f;
+    form.m_PropInfo.m_Props.push_back(color);
+    form.m_SubShaders.push_back(SerializedSubShader());
+    return shader;
+}
+
+Mesh* BuildMesh(const PrimitiveMesh& primitive, InstanceID id)
+{
+    const PrimitiveGeometry geometry = BuildPrimitiveGeometry(primitive.shape);
+    auto* mesh = static_cast<Mesh*>(ProduceObject(TypeOf<Mesh>(), id, kMemBaseObject, kCreateObjectDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    const std::uint32_t count = static_cast<std::uint32_t>(geometry.positions.size());
+    mesh->SetName(primitive.meshName);
+    const bool built = mesh->SetVertices(geometry.positions.data(), count) &&
+                       mesh->SetNormals(geometry.normals.data(), count) &&
+                       mesh->SetUv(0, &geometry.uvs[0].x, 2, count) &&
+                       mesh->SetIndices16(geometry.indices.data(), static_cast<int>(geometry.indices.size()),
+                                          0, kMeshTopologyTriangles);
+    if (!built)
+    {
+        DeleteObject(mesh);
+        return nullptr;
+    }
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+bool WriteBuiltinResources()
+{
+    PersistentObjectManager* persistent = GetPersistentObjectManager();
+    const core::string& resourcePath = GetBuiltinResourceManager()->GetResourcePath();
+    dynamic_array<Object*> made(kMemBaseObject);
+    SerializedFileWriter writer;
+    bool written = true;
+    for (const PrimitiveMesh& primitive : kPrimitiveMeshes)
+    {
+        const BuiltinResource* entry = FindTableEntry(primitive.builtinName, TypeOf<Mesh>());
+        if (entry == nullptr)
+        {
+            ErrorString(
+                FormatString("The built-in table has no mesh named %s", primitive.builtinName).c_str());
+            written = false;
+            continue;
+        }
+        const InstanceID id = persistent->PathAndLocalIDToInstanceID(resourcePath, entry->localIdentifier);
+        Mesh* mesh = BuildMesh(primitive, id);
+        if (mesh == nullptr || !writer.AddObject(*mesh, entry->localIdentifier))
+        {
+            ErrorString(FormatString("Could not build the built-in mesh %s", primitive.builtinName).c_str());
+            written = false;
+            continue;
+        }
+        made.push_back(mesh);
+    }
+    const BuiltinResource* errorEntry = FindTableEntry("Internal-ErrorShader.shader", TypeOf<Shader>());
+    Shader* errorShader = errorEntry != nullptr ? BuildErrorShader(persistent->PathAndLocalIDToInstanceID(
+                                                      resourcePath, errorEntry->localIdentifier))
+                                                : nullptr;
+    if (errorShader != nullptr)
+        made.push_back(errorShader);
+    if (errorShader == nullptr || !writer.AddObject(*errorShader, errorEntry->localIdentifier))
+    {
+        ErrorString("Could not build the built-in error shader");
+        written = false;
+    }
+    // The file lands where the player's path remap sends the built-in resources path.
+    const core::string target = persistent->ResolvePath(resourcePath);
+    written = written && CreateDirectoryRecursive(DeleteLastPathNameComponent(target)) &&
+              writer.WriteToFile(target);
+    for (Object* object : made)
+        DeleteObject(object);
+    if (written)
+        printf("Wrote %zu built-in objects to %s\n", made.size(), target.c_str());
+    return written;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+        return 2;
+    }
+    InitializeRuntime();
+    const core::string dataFolder(argv[1]);
+    bool written = false;
+    if (CreateDirectoryRecursive(dataFolder) && PlayerInitEngineNoGraphics(dataFolder, dataFolder))
+    {
+        InitializeEngineGraphics();
+        written = WriteBuiltinResources();
+    }
+    else
+        ErrorString(FormatString("Could not prepare the data folder %s", argv[1]).c_str());
+    CleanupEngine();
+    CleanupRuntime();
+    return written ? 0 : 1;
+}
