@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Runtime/2D/SpriteOutline.h"
-#include "Runtime/2D/SpriteStoredTypes.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/MathTypesTransfer.h"
+#include "Runtime/Serialize/GUIDTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -36,7 +36,7 @@ RegisterRuntimeInitializeAndCleanup s_SpriteFactoryEntry(&RegisterSpriteFactoryE
 template <class TransferFunction>
 void SpriteRenderDataKey::Transfer(TransferFunction& transfer)
 {
-    TransferStoredView<StoredGUIDValue>(transfer, first, "first");
+    transfer.Transfer(first, "first");
     transfer.Transfer(second, "second");
 }
 
@@ -102,9 +102,9 @@ template <class TransferFunction>
 void Sprite::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    TransferStoredView<StoredRectf>(transfer, m_Rect, "m_Rect");
+    transfer.Transfer(m_Rect, "m_Rect");
     transfer.Transfer(m_Offset, "m_Offset");
-    TransferStoredView<StoredVector4f>(transfer, m_Border, "m_Border");
+    transfer.Transfer(m_Border, "m_Border");
     transfer.Transfer(m_PixelsToUnits, "m_PixelsToUnits");
     transfer.Transfer(m_Pivot, "m_Pivot");
     transfer.Transfer(m_Extrude, "m_Extrude");

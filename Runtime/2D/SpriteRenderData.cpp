@@ -4,7 +4,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "Runtime/2D/SpriteStoredTypes.h"
 #include "Runtime/Graphics/Mesh/MeshStoredTypes.h"
 #include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -181,11 +180,11 @@ void SpriteRenderData::Transfer(TransferFunction& transfer)
         if (UnshareData())
             TransferMesh(transfer);
     }
-    TransferStoredView<StoredRectf>(transfer, textureRect, "textureRect");
+    transfer.Transfer(textureRect, "textureRect");
     transfer.Transfer(textureRectOffset, "textureRectOffset", kVectorMetaFlags);
     transfer.Transfer(atlasRectOffset, "atlasRectOffset", kVectorMetaFlags);
     transfer.Transfer(settingsRaw, "settingsRaw");
-    TransferStoredView<StoredVector4f>(transfer, uvTransform, "uvTransform", kVectorMetaFlags);
+    transfer.Transfer(uvTransform, "uvTransform", kVectorMetaFlags);
     transfer.Transfer(downscaleMultiplier, "downscaleMultiplier");
 }
 

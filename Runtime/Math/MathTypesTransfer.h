@@ -1,15 +1,18 @@
 #pragma once
 // How the math value types take part in Transfer bodies: Vector2f as "Vector2f" (x, y), Vector3f
-// as "Vector3f" (x, y, z),
-// Quaternionf as "Quaternionf" (x, y, z, w) and ColorRGBAf as "ColorRGBA" (r, g, b, a), each field
-// a "float". Include this header (not the type's own) wherever such a value is serialized.
+// as "Vector3f" (x, y, z), Vector4f as "Vector4f" (x, y, z, w), Quaternionf as "Quaternionf"
+// (x, y, z, w), ColorRGBAf as "ColorRGBA" (r, g, b, a) and Rectf as "Rectf" (version 2: x, y,
+// width, height), each field a "float". Include this header (not the type's own) wherever such a
+// value is serialized.
 
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 template <>
@@ -36,6 +39,37 @@ struct SerializeTraits<Vector3f>
         transfer.Transfer(data.x, "x");
         transfer.Transfer(data.y, "y");
         transfer.Transfer(data.z, "z");
+    }
+};
+
+template <>
+struct SerializeTraits<Vector4f>
+{
+    static constexpr bool kIsBasicType = false;
+    static const char* GetTypeString() { return "Vector4f"; }
+    template <class TransferFunction>
+    static void Transfer(Vector4f& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
+    }
+};
+
+template <>
+struct SerializeTraits<Rectf>
+{
+    static constexpr bool kIsBasicType = false;
+    static const char* GetTypeString() { return "Rectf"; }
+    template <class TransferFunction>
+    static void Transfer(Rectf& data, TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.width, "width");
+        transfer.Transfer(data.height, "height");
     }
 };
 

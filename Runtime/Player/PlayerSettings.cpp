@@ -9,6 +9,7 @@
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MathTypesTransfer.h"
+#include "Runtime/Serialize/GUIDTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
@@ -22,49 +23,6 @@ constexpr ClassID kPlayerSettingsClassID = 129;
 constexpr std::int32_t kPlayerSettingsSlot = 0;
 constexpr const char* kTexture2DReference = "PPtr<Texture2D>";
 constexpr TransferMetaFlags kEditorOnlyVectorMetaFlags = 0x200000;
-
-// The GUID as its stored node: four unsigned words under their element names.
-struct StoredGUID
-{
-    MOXEL_DECLARE_SERIALIZE(GUID)
-    std::uint32_t words[4];
-
-    static StoredGUID From(const GUID& guid)
-    {
-        return {{guid.data[0], guid.data[1], guid.data[2], guid.data[3]}};
-    }
-    void To(GUID& guid) const
-    {
-        for (int i = 0; i < 4; ++i)
-            guid.data[i] = words[i];
-    }
-};
-
-template <class TransferFunction>
-void StoredGUID::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(words[0], "data[0]");
-    transfer.Transfer(words[1], "data[1]");
-    transfer.Transfer(words[2], "data[2]");
-    transfer.Transfer(words[3], "data[3]");
-}
-
-// A rectangle as its stored node, version 2.
-struct StoredRect
-{
-    MOXEL_DECLARE_SERIALIZE(Rectf)
-    Rectf* rect;
-};
-
-template <class TransferFunction>
-void StoredRect::Transfer(TransferFunction& transfer)
-{
-    transfer.SetVersion(2);
-    transfer.Transfer(rect->x, "x");
-    transfer.Transfer(rect->y, "y");
-    transfer.Transfer(rect->width, "width");
-    transfer.Transfer(rect->height, "height");
-}
 
 // The splash background colour: its channels carry meta flag 1.
 struct StoredSplashColor
@@ -144,10 +102,8 @@ void SplashScreenSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_SplashScreenLogoAnimationZoom, "m_SplashScreenLogoAnimationZoom");
     transfer.Transfer(m_SplashScreenBackgroundLandscapeAspect, "m_SplashScreenBackgroundLandscapeAspect");
     transfer.Transfer(m_SplashScreenBackgroundPortraitAspect, "m_SplashScreenBackgroundPortraitAspect");
-    StoredRect landscape{&m_SplashScreenBackgroundLandscapeUvs};
-    transfer.Transfer(landscape, "m_SplashScreenBackgroundLandscapeUvs");
-    StoredRect portrait{&m_SplashScreenBackgroundPortraitUvs};
-    transfer.Transfer(portrait, "m_SplashScreenBackgroundPortraitUvs");
+    transfer.Transfer(m_SplashScreenBackgroundLandscapeUvs, "m_SplashScreenBackgroundLandscapeUvs");
+    transfer.Transfer(m_SplashScreenBackgroundPortraitUvs, "m_SplashScreenBackgroundPortraitUvs");
     transfer.Transfer(m_SplashScreenLogos, "m_SplashScreenLogos");
     transfer.Align();
     transfer.TransferWithTypeString(m_SplashScreenBackgroundLandscape, "m_SplashScreenBackgroundLandscape",
@@ -213,9 +169,7 @@ template <class TransferFunction>
 void PlayerSettings::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(kLayoutVersion);
-    StoredGUID guid = StoredGUID::From(productGUID);
-    transfer.Transfer(guid, "productGUID");
-    guid.To(productGUID);
+    transfer.Transfer(productGUID, "productGUID");
     transfer.Transfer(AndroidProfiler, "AndroidProfiler");
     transfer.Align();
     transfer.Transfer(defaultScreenOrientation, "defaultScreenOrientation");

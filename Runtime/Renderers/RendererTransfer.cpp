@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
@@ -20,22 +21,6 @@ constexpr TransferMetaFlags kLightmapScaleOffsetMetaFlags = 0x800001 | 0x200000;
 constexpr TransferMetaFlags kStaticBatchMetaFlags = 0x1;
 constexpr TransferMetaFlags kSortingLayerIDMetaFlags = 0x800001;
 constexpr TransferMetaFlags kSortingMetaFlags = 0x1;
-
-// A four-float vector stored as "Vector4f" {x, y, z, w}.
-struct StoredVector4
-{
-    MOXEL_DECLARE_SERIALIZE(Vector4f)
-    Vector4f& value;
-};
-
-template <class TransferFunction>
-void StoredVector4::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(value.x, "x");
-    transfer.Transfer(value.y, "y");
-    transfer.Transfer(value.z, "z");
-    transfer.Transfer(value.w, "w");
-}
 
 // The material slots as a "vector" whose array is followed by alignment.
 struct StoredMaterialSlots
@@ -80,10 +65,9 @@ void Renderer::TransferFields(TransferFunction& transfer)
 
     transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", kLightmapMetaFlags);
     transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", kLightmapMetaFlags);
-    StoredVector4 tilingOffset{m_LightmapTilingOffset};
-    transfer.Transfer(tilingOffset, "m_LightmapTilingOffset", kLightmapScaleOffsetMetaFlags);
-    StoredVector4 tilingOffsetDynamic{m_LightmapTilingOffsetDynamic};
-    transfer.Transfer(tilingOffsetDynamic, "m_LightmapTilingOffsetDynamic", kLightmapScaleOffsetMetaFlags);
+    transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", kLightmapScaleOffsetMetaFlags);
+    transfer.Transfer(m_LightmapTilingOffsetDynamic, "m_LightmapTilingOffsetDynamic",
+                      kLightmapScaleOffsetMetaFlags);
 
     StoredMaterialSlots materials{m_Materials};
     transfer.Transfer(materials, "m_Materials");
