@@ -1,5 +1,6 @@
 #include "Runtime/Assets/AssetBundle.h"
 
+#include "Runtime/Serialize/PersistentManager.h"
 #include <atomic>
 #include <cstring>
 #include <type_traits>
@@ -7,6 +8,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
@@ -125,6 +127,13 @@ constexpr std::uint64_t MinimalSerializedSize<LegacyContainerRecord>()
 void SetAssetStoredTypeQuery(AssetStoredTypeQuery* query)
 {
     s_StoredTypeQuery.store(query);
+}
+
+void StoredTypesFromPersistentManager(const InstanceID* ids, size_t count, const TypeInfo** outTypes)
+{
+    PersistentObjectManager* manager = GetPersistentObjectManager();
+    for (size_t i = 0; i < count; ++i)
+        outTypes[i] = manager != nullptr ? manager->GetSerializedType(ids[i]) : nullptr;
 }
 
 bool AssetPathLess::operator()(const core::string& a, const core::string& b) const

@@ -79,6 +79,9 @@ private:
 // as well as on the main thread.
 typedef void AssetStoredTypeQuery(const InstanceID* ids, size_t count, const TypeInfo** outTypes);
 void SetAssetStoredTypeQuery(AssetStoredTypeQuery* query);
+// The query the engine installs: the class each ID's file records, through the persistent manager
+// (null entries without one).
+void StoredTypesFromPersistentManager(const InstanceID* ids, size_t count, const TypeInfo** outTypes);
 
 class AssetBundle : public NamedObject
 {

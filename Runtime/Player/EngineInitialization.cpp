@@ -90,6 +90,8 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     FileSystem::SetCurrentDirectory(dataFolder);
     // The persistent manager also registers the scalar type converters of the safe reader.
     CreatePersistentObjectManager();
+    // Bundles learn their assets' classes from the files without loading them.
+    SetAssetStoredTypeQuery(&StoredTypesFromPersistentManager);
     RegisterDefaultResourcePathRemaps(dataFolderForRemaps);
     if (!InitializeEngine())
     {
@@ -119,5 +121,6 @@ void CleanupEngine()
     InitializeModulesOnce(modules);
     modules.cleanup.Invoke();
     GetMessageHandler().Cleanup();
+    SetAssetStoredTypeQuery(nullptr);
     DestroyPersistentObjectManager();
 }

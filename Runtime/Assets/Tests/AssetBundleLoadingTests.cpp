@@ -70,7 +70,7 @@ protected:
         PersistentManagerTest::SetUp();
         CreateAssetBundleManager();
         SetComponentScriptingBridge(&m_Host);
-        SetAssetStoredTypeQuery(&managedtest::StoredTypesFromFiles);
+        SetAssetStoredTypeQuery(&StoredTypesFromPersistentManager);
     }
     void TearDown() override
     {

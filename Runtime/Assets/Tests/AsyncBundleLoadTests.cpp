@@ -106,7 +106,7 @@ protected:
         ASSERT_TRUE(CreateJobQueue("Test Job System", "Worker Thread", 2));
         ASSERT_TRUE(CreateBackgroundJobQueue());
         SetComponentScriptingBridge(&m_Host);
-        SetAssetStoredTypeQuery(&managedtest::StoredTypesFromFiles);
+        SetAssetStoredTypeQuery(&StoredTypesFromPersistentManager);
     }
     void TearDown() override
     {

@@ -73,10 +73,4 @@ public:
 private:
     std::vector<FakeClass*> m_Classes;
 };
-
-inline void StoredTypesFromFiles(const InstanceID* ids, size_t count, const TypeInfo** outTypes)
-{
-    for (size_t i = 0; i < count; ++i)
-        outTypes[i] = GetPersistentObjectManager()->GetSerializedType(ids[i]);
-}
 } // namespace managedtest
