@@ -80,6 +80,7 @@ void ArchiveConverter::StopWriterThread()
     m_Pipe->Reset(false);
     if (m_ThreadStarted)
     {
+        Mutex::AutoLock lock(m_ThreadControlMutex);
         m_Thread.WaitForExit(true);
         m_ThreadStarted = false;
     }
@@ -99,6 +100,7 @@ int ArchiveConverter::Feed(const void* data, std::uint64_t size)
         return -1;
     if (!m_ThreadStarted)
     {
+        Mutex::AutoLock lock(m_ThreadControlMutex);
         if (!m_Thread.Run(&ArchiveConverter::WriterThreadEntry, this))
             return -1;
         m_ThreadStarted = true;
@@ -509,6 +511,7 @@ float ArchiveConverter::GetProgress() const
 
 void ArchiveConverter::SetThreadPriority(int priority)
 {
+    Mutex::AutoLock lock(m_ThreadControlMutex);
     m_Thread.SetPriority(priority);
 }
 

@@ -17,6 +17,7 @@
 #include "Runtime/Archive/ArchiveStorageFormat.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 
 class ArchiveConverter;
@@ -75,6 +76,7 @@ public:
     std::uint64_t GetExpectedOutputSize() const;
     // Processed / total bytes once the header is read, else 0.
     float GetProgress() const;
+    // Any thread: applies to the writer thread now, or when it starts.
     void SetThreadPriority(int priority);
 
     bool IsHeaderRead() const { return m_HeaderRead.load(std::memory_order_acquire); }
@@ -122,6 +124,9 @@ private:
     std::uint32_t m_ChunkSize;
     // Running CRC-32 of the bytes handed to the writer.
     std::uint32_t m_CRC;
+    // The feeding thread starts and joins the writer thread while another thread may change its
+    // priority (a script re-prioritising a download): those three steps take this lock.
+    Mutex m_ThreadControlMutex;
     Thread m_Thread;
     bool m_Threaded;
     bool m_ThreadStarted;

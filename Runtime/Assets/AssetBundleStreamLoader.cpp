@@ -36,6 +36,7 @@ AssetBundleStreamLoader::~AssetBundleStreamLoader()
 
 void AssetBundleStreamLoader::DestroyConverter()
 {
+    Mutex::AutoLock lock(m_ConverterMutex);
     if (m_Converter == nullptr)
         return;
     MOXEL_DELETE(m_Converter, kMemFile);
@@ -53,12 +54,14 @@ float AssetBundleStreamLoader::GetProgress() const
 void AssetBundleStreamLoader::SetPriority(int priority)
 {
     AssetBundleLoader::SetPriority(priority);
+    Mutex::AutoLock lock(m_ConverterMutex);
     if (m_Converter != nullptr)
         m_Converter->SetThreadPriority(priority);
 }
 
 std::uint64_t AssetBundleStreamLoader::GetArchiveSize() const
 {
+    Mutex::AutoLock lock(m_ConverterMutex);
     return m_Converter != nullptr ? m_Converter->GetSourceArchiveSize() : 0;
 }
 
@@ -73,6 +76,7 @@ bool AssetBundleStreamLoader::Feed(const void* data, std::uint64_t size)
         return false;
     if (m_Converter == nullptr)
     {
+        Mutex::AutoLock lock(m_ConverterMutex);
         m_Converter = MOXEL_NEW(ArchiveConverter, kMemFile, this, m_ConvertOnOwnThread);
         if (m_Converter == nullptr)
         {

@@ -15,6 +15,7 @@
 
 #include "Runtime/Archive/ArchiveConverter.h"
 #include "Runtime/Assets/AssetBundleLoader.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/File.h"
 
 class Cache;
@@ -74,6 +75,9 @@ protected:
     core::string GetDataFilePath() const;
     void DestroyConverter();
 
+    // Made and destroyed by the thread that feeds the stream, which uses it without the lock;
+    // priority changes and size queries from other threads take the lock.
+    mutable Mutex m_ConverterMutex;
     ArchiveConverter* m_Converter;
     std::atomic<float> m_ConversionProgress;
     File m_LockFile;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -158,6 +160,38 @@ TEST_F(AssetBundleLoaderTest, MemoryBundleIsConvertedIntoAMemoryFolder)
     EXPECT_EQ(folder.find_first_not_of("0123456789abcdef", 13), std::string::npos) << folder;
     EXPECT_FALSE(Bundle(outcome.bundle)->IsDataFolderCached());
     EXPECT_TRUE(FileEntry((folder + "/__data").c_str()).Exists());
+}
+
+TEST_F(AssetBundleLoaderTest, PriorityChangesWhileAnotherThreadFeedsTheStreamReachTheConverterSafely)
+{
+    ArchiveLayout layout;
+    layout.node = BundleFile(true);
+    layout.compression = kCompressionLZ4;
+    const Bytes bytes = ReadWholeFile(WriteArchive("hero.bundle", layout));
+
+    AssetBundleMemoryLoader* loader = MOXEL_NEW(AssetBundleMemoryLoader, kMemFile, kMemFile);
+    std::atomic<bool> finished{false};
+    bool fed = true;
+    // The feeding thread makes and destroys the converter while this thread changes the priority
+    // and asks for the archive size, as a script does while a download streams in.
+    std::thread feeder(
+        [&]
+        {
+            for (size_t at = 0; at < bytes.size(); at += 97)
+                fed = loader->Feed(bytes.data() + at, std::min<size_t>(97, bytes.size() - at)) && fed;
+            fed = loader->FinishStream() && fed;
+            finished.store(true);
+        });
+    for (int round = 0; !finished.load(); ++round)
+    {
+        loader->SetPriority(round % 4);
+        EXPECT_LE(loader->GetArchiveSize(), bytes.size());
+    }
+    feeder.join();
+    EXPECT_TRUE(fed);
+    EXPECT_EQ(loader->GetErrorCode(), kAssetBundleLoadErrorNone);
+    EXPECT_EQ(loader->GetArchiveSize(), 0u); // the converter went with the end of the stream
+    loader->Release();
 }
 
 TEST_F(AssetBundleLoaderTest, CrcIsCheckedOnEveryRoad)
