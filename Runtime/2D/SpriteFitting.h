@@ -1,18 +1,19 @@
 #pragma once
 // What other subsystems read to fit a rectangle to a sprite: the sprite itself (Sprite.h) and a
-// sprite renderer's sprite reference. Only that reference lives here; drawing comes with the
-// renderer class. The renderer attaches to its core class record (SpriteRenderer 212) with
-// AttachCoreClassFactory. Main thread only.
+// sprite renderer's sprite reference. The sprite renderer is a Renderer like its class record says
+// (code that finds renderers on a game object treats it as one); only its sprite reference lives
+// here so far, drawing comes with the rest of the class. It attaches to its core class record
+// (SpriteRenderer 212) with AttachCoreClassFactory. Main thread only.
 
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Renderers/Renderer.h"
 
-class SpriteRenderer : public Component
+class SpriteRenderer : public Renderer
 {
-    MOXEL_DECLARE_CORE_OBJECT_CLASS(SpriteRenderer, Component, 212)
+    MOXEL_DECLARE_CORE_OBJECT_CLASS(SpriteRenderer, Renderer, 212)
 
-    explicit SpriteRenderer(MemLabelIdentifier label) : Component(label) {}
+    explicit SpriteRenderer(MemLabelIdentifier label) : Renderer(kRendererTypeSprite, label) {}
 
     // The sprite's instance ID; 0 when none is set.
     InstanceID GetSpriteInstanceID() const { return m_Sprite; }
