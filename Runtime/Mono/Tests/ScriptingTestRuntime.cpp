@@ -6,6 +6,7 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Mono/AtomicSafetyHandleBindings.h"
 #include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingBridges.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 
@@ -92,8 +93,10 @@ ScriptingTestRuntime Start()
         return runtime;
     runtime.engineImage = mono_assembly_get_image(engine);
     SetScriptingEngineImage(runtime.engineImage);
-    runtime.probeClass =
-        mono_class_from_name(mono_assembly_get_image(tests), "MoxelEngine.Tests", "ScriptingProbe");
+    runtime.testsImage = mono_assembly_get_image(tests);
+    if (!StartScriptingBridges(runtime.engineImage))
+        return runtime;
+    runtime.probeClass = mono_class_from_name(runtime.testsImage, "MoxelEngine.Tests", "ScriptingProbe");
     runtime.started = runtime.probeClass != nullptr;
     return runtime;
 }

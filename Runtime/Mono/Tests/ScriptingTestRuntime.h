@@ -1,7 +1,8 @@
 #pragma once
 // Test support: one scripting runtime for the whole test executable, started on first use from
 // the embedding library the build makes, with the test assemblies loaded and the internal calls
-// under test registered. Mono cannot be started twice in a process, so it is never shut down.
+// under test registered, and the scripting bridges of the object model started over the engine
+// assembly. Mono cannot be started twice in a process, so it is never shut down.
 
 #include <initializer_list>
 #include <string>
@@ -32,6 +33,7 @@ struct ScriptingTestRuntime
     bool started = false;
     MonoDomain* domain = nullptr;
     MonoImage* engineImage = nullptr;
+    MonoImage* testsImage = nullptr;
     MonoClass* probeClass = nullptr;
 };
 

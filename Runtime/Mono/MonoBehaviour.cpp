@@ -1,0 +1,238 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingStrings.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+constexpr ClassID kMonoBehaviourClassID = 114;
+
+void RegisterMonoBehaviourFactoryEntry(void*)
+{
+    RegisterMonoBehaviourFactory();
+}
+
+void RemoveMonoBehaviourFactoryEntry(void*)
+{
+    AttachCoreClassFactory(kMonoBehaviourClassID, nullptr, 0);
+}
+
+RegisterRuntimeInitializeAndCleanup s_MonoBehaviourFactoryEntry(&RegisterMonoBehaviourFactoryEntry,
+                                                                &RemoveMonoBehaviourFactoryEntry);
+
+// The script the ID names when it is loaded now; never loads.
+MonoScript* LoadedScript(PPtr<MonoScript> script)
+{
+    if (script.IsNull())
+        return nullptr;
+    Object* object = InstanceIDToObjectThreadSafe(script.GetInstanceID(), true);
+    return object != nullptr && object->IsDerivedFrom(TypeOf<MonoScript>()) ? static_cast<MonoScript*>(object)
+                                                                            : nullptr;
+}
+
+// The exception's class and message, as the log shows them.
+core::string DescribeException(MonoObject* exception)
+{
+    MonoClass* klass = mono_object_get_class(exception);
+    core::string text(mono_class_get_name(klass));
+    MonoProperty* property = mono_class_get_property_from_name(klass, "Message");
+    MonoMethod* getter = property != nullptr ? mono_property_get_get_method(property) : nullptr;
+    MonoObject* nested = nullptr;
+    MonoObject* message =
+        getter != nullptr ? mono_runtime_invoke(getter, exception, nullptr, &nested) : nullptr;
+    if (message != nullptr && nested == nullptr)
+    {
+        core::string messageText;
+        ScriptingStringToEngineString(messageText, reinterpret_cast<MonoString*>(message));
+        text.append(": ");
+        text.append(messageText);
+    }
+    return text;
+}
+} // namespace
+
+MonoBehaviour::MonoBehaviour(MemLabelIdentifier label) : Behaviour(label), m_Name(kMemString) {}
+
+const char* MonoBehaviour::GetName() const
+{
+    if (GameObject* go = GetGameObjectPtr())
+        return go->GetName();
+    return m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GameObject* go = GetGameObjectPtr())
+    {
+        go->SetName(name);
+        return;
+    }
+    // The text may be this behaviour's own name.
+    const core::string copy(name != nullptr ? name : "", kMemTempAlloc);
+    m_Name.assign(copy.c_str());
+}
+
+void MonoBehaviour::WillDestroyComponent()
+{
+    if (m_IsDestroying)
+    {
+        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a "
+                          "MonoBehaviour",
+                          GetInstanceID());
+        return;
+    }
+    m_IsDestroying = true;
+}
+
+void MonoBehaviour::SetScript(PPtr<MonoScript> script)
+{
+    if (script == m_Script)
+        return;
+    m_Script = script;
+    MonoScript* loaded = script.IsNull() ? nullptr : script.GetIfOfType();
+    MonoClass* klass = loaded != nullptr ? loaded->GetClass() : nullptr;
+    const bool added = IsAddedToManager();
+    if (added)
+        RemoveFromManager();
+    RebuildInstance(klass);
+    if (added && IsAddedToManager())
+        AddToManager();
+}
+
+void MonoBehaviour::SetClass(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return;
+    MonoManager* manager = GetMonoManagerPtr();
+    if (MonoScript* script = manager != nullptr ? manager->FindMonoScriptForClass(klass) : nullptr)
+    {
+        SetScript(PPtr<MonoScript>(script));
+        return;
+    }
+    const bool added = IsAddedToManager();
+    if (added)
+        RemoveFromManager();
+    RebuildInstance(klass);
+    if (added && IsAddedToManager())
+        AddToManager();
+}
+
+void MonoBehaviour::ReleaseInstance()
+{
+    SetScriptingWrapper(nullptr);
+    m_Class = nullptr;
+}
+
+void MonoBehaviour::RebuildInstance(MonoClass* klass)
+{
+    ReleaseInstance();
+    m_Class = klass;
+    MonoManager* manager = GetMonoManagerPtr();
+    if (klass == nullptr || manager == nullptr ||
+        ClassifyScriptClass(klass, manager->GetMonoBehaviourClass()) != kScriptTypeUsable)
+        return;
+
+    MonoObject* instance = mono_object_new(mono_domain_get(), klass);
+    if (instance == nullptr)
+    {
+        const core::string message = FormatString("The script behaviour '%s' could not be instantiated!",
+                                                  GetScriptFullClassName().c_str());
+        ReportLogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID(), 0, 0);
+        return;
+    }
+    // Bound before the constructor runs, so that script code in it reaches this object.
+    SetScriptingWrapper(instance);
+    BindScriptingWrapper(instance, this);
+    const InstanceID id = GetInstanceID();
+    MonoMethod* constructor = mono_class_get_method_from_name(klass, ".ctor", 0);
+    if (constructor == nullptr)
+        return;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(constructor, instance, nullptr, &exception);
+    if (exception != nullptr)
+        ErrorStringObject(DescribeException(exception).c_str(), id);
+}
+
+core::string MonoBehaviour::GetScriptClassName() const
+{
+    if (MonoScript* script = LoadedScript(m_Script))
+        return script->GetScriptClassName();
+    if (m_Class != nullptr)
+        return core::string(mono_class_get_name(m_Class));
+    return core::string();
+}
+
+core::string MonoBehaviour::GetScriptFullClassName() const
+{
+    if (MonoScript* script = LoadedScript(m_Script))
+        return script->GetScriptFullClassName();
+    if (m_Class == nullptr)
+        return core::string();
+    const char* nameSpace = mono_class_get_namespace(m_Class);
+    core::string full;
+    if (nameSpace != nullptr && nameSpace[0] != '\0')
+    {
+        full.append(nameSpace);
+        full.append(".");
+    }
+    full.append(mono_class_get_name(m_Class));
+    return full;
+}
+
+template <class TransferFunction>
+void MonoBehaviour::ReadAndBindScript(TransferFunction& transfer)
+{
+    const PPtr<MonoScript> current = m_Script;
+    Transfer(transfer);
+    const PPtr<MonoScript> read = m_Script;
+    m_Script = current;
+    SetScript(read);
+}
+
+void MonoBehaviour::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void MonoBehaviour::VirtualTransferStreamRead(StreamReadTransfer& transfer)
+{
+    ReadAndBindScript(transfer);
+}
+
+void MonoBehaviour::VirtualTransferRemap(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void MonoBehaviour::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
+{
+    Transfer(transfer);
+}
+
+void MonoBehaviour::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
+{
+    ReadAndBindScript(transfer);
+}
+
+void MonoBehaviour::VirtualTransferSafeRead(SafeReadTransfer& transfer)
+{
+    ReadAndBindScript(transfer);
+}
+
+bool RegisterMonoBehaviourFactory()
+{
+    return AttachCoreClassFactory(kMonoBehaviourClassID, &ProduceClassObject<MonoBehaviour>,
+                                  static_cast<std::int32_t>(sizeof(MonoBehaviour)));
+}

@@ -1,0 +1,88 @@
+#pragma once
+// MonoBehaviour (ClassID 114): the engine side of a script component. It names its script asset
+// (m_Script), holds the managed class the script resolved to and owns the managed instance of
+// that class, which is bound to it (the instance's native pointer is this object) before the
+// class's constructor runs. Classes that are not usable script classes (abstract, generic,
+// interface, not derived from the engine's MonoBehaviour) give no instance. The per-frame
+// callbacks and the script's own serialized fields are not handled here. Main thread only.
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/MonoScript.h"
+
+class MonoBehaviour final : public Behaviour
+{
+    MOXEL_DECLARE_CORE_OBJECT_CLASS(MonoBehaviour, Behaviour, 114)
+
+    explicit MonoBehaviour(MemLabelIdentifier label);
+    ~MonoBehaviour() override = default;
+
+    bool HasOwnManagedInstance() const override { return true; }
+    bool HasInstanceDependentLayout() const override { return true; }
+    // The game object's name when attached, else the behaviour's own.
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    // Marks the behaviour as being destroyed; a second call only reports.
+    void WillDestroyComponent() override;
+
+    // Gives the behaviour its script and builds its instance from the script's class. Nothing is
+    // rebuilt when the ID is the current one. May run managed code, which may destroy the
+    // behaviour.
+    void SetScript(PPtr<MonoScript> script);
+    // With a class: the script listed for it when there is one, else the class alone. Without a
+    // class nothing happens. May run managed code.
+    void SetClass(MonoClass* klass);
+    PPtr<MonoScript> GetScript() const { return m_Script; }
+
+    MonoClass* GetClass() const { return m_Class; }
+    // The loaded script's class name, else the managed class's name, else empty. Never loads.
+    core::string GetScriptClassName() const;
+    // The loaded script's full name, else namespace "." class name of the managed class (the name
+    // alone without namespace), else empty.
+    core::string GetScriptFullClassName() const;
+    bool IsDestroyNotified() const { return m_IsDestroying; }
+    // The managed instance; null when the class gave none or it was dropped.
+    MonoObject* GetInstance() const { return GetScriptingHandle().Resolve(); }
+
+    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
+    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
+    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
+    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
+    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
+    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+
+    // Behaviour's fields, then "m_Script" and "m_Name".
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+protected:
+    // The update managers are driven by the script callbacks, which are not built yet.
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+
+private:
+    // Reads the fields, then binds the script reference just read.
+    template <class TransferFunction>
+    void ReadAndBindScript(TransferFunction& transfer);
+    void RebuildInstance(MonoClass* klass);
+    void ReleaseInstance();
+
+    PPtr<MonoScript> m_Script;
+    core::string m_Name;
+    MonoClass* m_Class = nullptr;
+    bool m_IsDestroying = false;
+};
+
+constexpr TransferMetaFlags kMonoBehaviourNameMetaFlags = 0x1;
+
+template <class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name", kMonoBehaviourNameMetaFlags);
+}
+
+// Attaches the body to the record of ClassID 114 (a run-time initialisation entry calls it).
+bool RegisterMonoBehaviourFactory();

@@ -1,0 +1,159 @@
+#include "Runtime/Mono/MonoScript.h"
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
+
+namespace
+{
+constexpr ClassID kMonoScriptClassID = 115;
+constexpr int kAwakeFromLoadThreadedDone = 0x2;
+constexpr int kAwakeFromLoadDefault = 4;
+
+void RegisterMonoScriptFactoryEntry(void*)
+{
+    RegisterMonoScriptFactory();
+}
+
+void RemoveMonoScriptFactoryEntry(void*)
+{
+    AttachCoreClassFactory(kMonoScriptClassID, nullptr, 0);
+}
+
+RegisterRuntimeInitializeAndCleanup s_MonoScriptFactoryEntry(&RegisterMonoScriptFactoryEntry,
+                                                             &RemoveMonoScriptFactoryEntry);
+} // namespace
+
+MonoScript::MonoScript(MemLabelIdentifier label)
+    : TextAsset(label), m_ClassName(kMemString), m_Namespace(kMemString), m_AssemblyName(kMemString)
+{
+}
+
+void MonoScript::AwakeFromLoad(int awakeMode)
+{
+    Super::AwakeFromLoad(awakeMode);
+    if ((awakeMode & kAwakeFromLoadThreadedDone) != 0)
+        return;
+    RebuildClass();
+}
+
+void MonoScript::AwakeFromLoadThreaded()
+{
+    RebuildClass();
+}
+
+void MonoScript::RebuildClass()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    m_Class =
+        manager != nullptr ? manager->FindClassInAssembly(m_ClassName, m_Namespace, m_AssemblyName) : nullptr;
+    m_IsResolved = true;
+}
+
+void MonoScript::Init(MonoClass* klass)
+{
+    m_ClassName.clear();
+    AppendNestedClassName(klass, m_ClassName);
+    // The runtime gives nested classes no namespace; the class is found through its outermost
+    // enclosing class, whose namespace is the one stored.
+    MonoClass* outermost = klass;
+    while (MonoClass* outer = mono_class_get_nesting_type(outermost))
+        outermost = outer;
+    const char* nameSpace = mono_class_get_namespace(outermost);
+    m_Namespace.assign(nameSpace != nullptr ? nameSpace : "");
+    const char* assembly = mono_image_get_name(mono_class_get_image(klass));
+    m_AssemblyName.assign(assembly != nullptr ? assembly : "");
+    SetScript(core::string());
+    m_IsEditorScript = false;
+    m_PropertiesHash = Hash128();
+    if (MonoManager* manager = GetMonoManagerPtr())
+        manager->InsertScriptInstanceID(GetInstanceID());
+}
+
+int MonoScript::GetScriptTypeStatus() const
+{
+    if (!m_IsResolved)
+        return kScriptTypeNotCompiled;
+    MonoManager* manager = GetMonoManagerPtr();
+    return ClassifyScriptClass(m_Class, manager != nullptr ? manager->GetMonoBehaviourClass() : nullptr);
+}
+
+core::string MonoScript::GetScriptFullClassName() const
+{
+    if (m_Namespace.empty())
+        return m_ClassName;
+    core::string full(m_Namespace);
+    full.append(".");
+    full.append(m_ClassName);
+    return full;
+}
+
+void MonoScript::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void MonoScript::VirtualTransferStreamRead(StreamReadTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void MonoScript::VirtualTransferRemap(PPtrRemapTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void MonoScript::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
+{
+    Transfer(transfer);
+}
+
+void MonoScript::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void MonoScript::VirtualTransferSafeRead(SafeReadTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void AppendNestedClassName(MonoClass* klass, core::string& out)
+{
+    if (klass == nullptr)
+        return;
+    if (MonoClass* outer = mono_class_get_nesting_type(klass))
+    {
+        AppendNestedClassName(outer, out);
+        out.append("/");
+    }
+    const char* name = mono_class_get_name(klass);
+    out.append(name != nullptr ? name : "");
+}
+
+MonoScript* CreateMonoScriptForClass(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    Object* made = ProduceObject(TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (made == nullptr)
+        return nullptr;
+    MonoScript* script = static_cast<MonoScript*>(made);
+    script->Reset();
+    script->Init(klass);
+    script->AwakeFromLoad(kAwakeFromLoadDefault);
+    return script;
+}
+
+bool RegisterMonoScriptFactory()
+{
+    return AttachCoreClassFactory(kMonoScriptClassID, &ProduceClassObject<MonoScript>,
+                                  static_cast<std::int32_t>(sizeof(MonoScript)));
+}
