@@ -1,14 +1,18 @@
 #pragma once
 // Test helper for script assets and script components over the real scripting runtime: brings up
 // the object model with the engine's classes, the transform class and the MonoScript and
-// MonoBehaviour bodies, and restarts the scripting bridges so that each test has an empty script
-// list. Classes of the test assembly are found by name; objects the test makes are deleted after it.
+// MonoBehaviour bodies, the component rules, and restarts the scripting bridges so that each test has an
+// empty script list. Classes of the test assembly are found by name; objects the test makes are deleted after
+// it.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "Runtime/BaseClasses/ActiveGameObjectLists.h"
+#include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ComponentRequirements.h"
 #include "Runtime/BaseClasses/CoreClasses.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -43,6 +47,8 @@ protected:
         ASSERT_TRUE(RegisterMonoBehaviourFactory());
         RegisterAllClasses();
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
+        CreateComponentRequirementMaps();
+        ASSERT_TRUE(CreateActiveGameObjectLists());
         GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
         GetMessageHandler().ResolveCallbacks();
         Transform::InitializeClass();
@@ -64,6 +70,8 @@ protected:
         Transform::CleanupClass();
         EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u) << "a test left objects alive";
         GetMessageHandler().Cleanup();
+        DestroyActiveGameObjectLists();
+        DestroyComponentRequirementMaps();
         AttachCoreClassFactory(4, nullptr, 0);
         AttachCoreClassFactory(114, nullptr, 0);
         AttachCoreClassFactory(115, nullptr, 0);
@@ -102,6 +110,7 @@ protected:
         go->Reset();
         go->SetName(name);
         go->AwakeFromLoad(4);
+        EXPECT_NE(AddComponent(*go, "Transform", nullptr), nullptr);
         return go;
     }
 

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoComponentScriptingBridge.h"
+#include "Runtime/Mono/Tests/ScriptObjectTestFixture.h"
+#include "Runtime/Serialize/ObjectCopy.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+namespace
+{
+class ScriptComponentTest : public ScriptObjectTest
+{
+protected:
+    // The game object's components as class names, script components by their managed class.
+    static std::vector<std::string> Names(GameObject& go)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+        {
+            Component* component = go.GetComponentPtrAtIndex(i);
+            if (component->IsDerivedFrom(TypeOf<MonoBehaviour>()))
+                names.push_back(std::string("script ") +
+                                static_cast<MonoBehaviour*>(component)->GetScriptClassName().c_str());
+            else
+                names.push_back(component->GetTypeInfo()->name);
+        }
+        return names;
+    }
+
+    static MonoBehaviour* AddScript(GameObject& go, MonoClass* klass, core::string* error = nullptr)
+    {
+        return static_cast<MonoBehaviour*>(AddComponent(go, GetScriptBehaviourType(), klass, error));
+    }
+
+    static int ConstructedPlainBehaviours()
+    {
+        MonoClass* klass = TestClass("PlainBehaviour");
+        int count = -1;
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass),
+                                    mono_class_get_field_from_name(klass, "s_Constructed"), &count);
+        return count;
+    }
+
+    static Object* BoundObject(MonoObject* instance)
+    {
+        return GetMonoObjectScriptingBridge()->GetBoundObject(instance);
+    }
+};
+
+TEST_F(ScriptComponentTest, AddingAScriptClassMakesAManagedInstanceBoundToTheComponent)
+{
+    GameObject* go = MakeGameObject("go");
+    MonoClass* plain = TestClass("PlainBehaviour");
+    const int constructedBefore = ConstructedPlainBehaviours();
+    core::string error;
+    MonoBehaviour* behaviour = AddScript(*go, plain, &error);
+    ASSERT_NE(behaviour, nullptr) << error.c_str();
+    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(Names(*go), (std::vector<std::string>{"Transform", "script PlainBehaviour"}));
+
+    EXPECT_EQ(behaviour->GetClass(), plain);
+    EXPECT_TRUE(behaviour->GetScript().IsNull()) << "no script asset is listed for the class";
+    EXPECT_STREQ(behaviour->GetScriptFullClassName().c_str(), "MoxelEngine.Tests.PlainBehaviour");
+    EXPECT_TRUE(behaviour->HasOwnManagedInstance());
+    MonoObject* instance = behaviour->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(mono_object_get_class(instance), plain);
+    EXPECT_EQ(behaviour->GetScriptingHandle().GetKind(), kScriptingGCHandleStrong);
+    EXPECT_EQ(BoundObject(instance), behaviour);
+    EXPECT_EQ(ConstructedPlainBehaviours(), constructedBefore + 1);
+    EXPECT_EQ(GetScriptBehaviourClass(*behaviour), plain);
+
+    // With a script asset listed, the component takes it and names itself by it.
+    MonoScript* script = ScriptFor(plain);
+    MonoBehaviour* second = AddScript(*go, plain);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetScript().GetInstanceID(), script->GetInstanceID());
+    EXPECT_EQ(second->GetClass(), plain);
+    EXPECT_NE(second->GetInstance(), instance);
+    EXPECT_EQ(BoundObject(second->GetInstance()), second);
+
+    // Destroying the component unbinds its instance; a handle of our own keeps it to look at.
+    ScriptingGCHandle keep;
+    keep.AcquireStrong(instance);
+    DestroyObjectChecked(behaviour, false);
+    EXPECT_EQ(BoundObject(instance), nullptr);
+    keep.Release();
+}
+
+TEST_F(ScriptComponentTest, RequiredScriptClassesAreAddedFirstWhenTheyHaveAScript)
+{
+    GameObject* go = MakeGameObject("go");
+    MonoClass* needs = TestClass("NeedsPlain");
+    dynamic_array<ScriptingClassPtr> required(kMemTempAlloc);
+    ASSERT_TRUE(GetComponentScriptingBridge()->GetRequiredComponents(needs, required));
+    ASSERT_EQ(required.size(), 1u);
+    EXPECT_EQ(required[0], TestClass("PlainBehaviour"));
+    required.clear();
+    EXPECT_FALSE(GetComponentScriptingBridge()->GetRequiredComponents(TestClass("PlainBehaviour"), required));
+
+    // Without a script asset the required class cannot be added and is passed over.
+    ASSERT_NE(AddScript(*go, needs), nullptr);
+    EXPECT_EQ(Names(*go), (std::vector<std::string>{"Transform", "script NeedsPlain"}));
+
+    GameObject* other = MakeGameObject("other");
+    ScriptFor(TestClass("PlainBehaviour"));
+    MonoBehaviour* added = AddScript(*other, needs);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetClass(), needs);
+    EXPECT_EQ(Names(*other),
+              (std::vector<std::string>{"Transform", "script PlainBehaviour", "script NeedsPlain"}));
+    // The requirement is met now: a second copy adds no second requirement.
+    ASSERT_NE(AddScript(*other, needs), nullptr);
+    EXPECT_EQ(Names(*other), (std::vector<std::string>{"Transform", "script PlainBehaviour",
+                                                       "script NeedsPlain", "script NeedsPlain"}));
+}
+
+TEST_F(ScriptComponentTest, SingleInclusionRefusesASecondComponentOfTheDeclaringClassOrItsSubclasses)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* error; // empty: the second is added
+    };
+    const Case cases[] = {
+        {"SingleBase", "SingleBase",
+         "Can't add 'SingleBase' to go because a 'SingleBase' is already added to the game "
+         "object!"},
+        {"SingleBase", "SingleDerived",
+         "Can't add 'SingleDerived' to go because a 'SingleBase' is already added to "
+         "the game object!"},
+        {"SingleDerived", "SingleBase",
+         "Can't add 'SingleBase' to go because a 'SingleDerived' is already added to the game object!\nA "
+         "GameObject "
+         "can only contain one 'SingleBase' component."},
+        {"SingleDerived", "SingleDerived",
+         "Can't add 'SingleDerived' to go because a 'SingleDerived' is already added to the game object!\nA "
+         "GameObject can only contain one 'SingleBase' component."},
+        {"SingleBase", "PlainBehaviour", ""},
+        {"PlainBehaviour", "PlainBehaviour", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        GameObject* go = MakeGameObject("go");
+        ASSERT_NE(AddScript(*go, TestClass(c.first)), nullptr);
+        core::string error;
+        Component* second = AddScript(*go, TestClass(c.second), &error);
+        EXPECT_STREQ(error.c_str(), c.error);
+        EXPECT_EQ(second != nullptr, c.error[0] == '\0');
+        EXPECT_EQ(go->GetComponentCount(), c.error[0] == '\0' ? 3 : 2);
+    }
+    EXPECT_EQ(
+        GetComponentScriptingBridge()->GetParentTypeDisallowingMultipleInclusion(TestClass("SingleDerived")),
+        TestClass("SingleBase"));
+    EXPECT_EQ(
+        GetComponentScriptingBridge()->GetParentTypeDisallowingMultipleInclusion(TestClass("PlainBehaviour")),
+        nullptr);
+}
+
+TEST_F(ScriptComponentTest, ClassesThatCannotBeScriptComponentsGiveNoInstance)
+{
+    struct Case
+    {
+        const char* className;
+        bool hasInstance;
+        const char* error; // empty: nothing is logged
+    };
+    const Case cases[] = {
+        {"PlainBehaviour", true, ""},
+        {"ThrowingBehaviour", true, "InvalidOperationException: constructor refused"},
+        {"AbstractBehaviour", false, ""},
+        {"NotABehaviour", false, ""},
+        {"GenericBehaviour`1", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.className);
+        MonoBehaviour* behaviour = Make<MonoBehaviour>();
+        LogCapture log;
+        behaviour->SetClass(TestClass(c.className));
+        EXPECT_EQ(behaviour->GetClass(), TestClass(c.className));
+        EXPECT_EQ(behaviour->GetInstance() != nullptr, c.hasInstance);
+        const std::vector<LogCapture::Entry> entries = log.Entries();
+        if (c.error[0] == '\0')
+            EXPECT_TRUE(entries.empty());
+        else
+        {
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].message, c.error);
+            EXPECT_EQ(entries[0].instanceID, behaviour->GetInstanceID());
+        }
+    }
+
+    // No class leaves the behaviour as it was.
+    MonoBehaviour* behaviour = Make<MonoBehaviour>();
+    behaviour->SetClass(TestClass("PlainBehaviour"));
+    MonoObject* instance = behaviour->GetInstance();
+    behaviour->SetClass(nullptr);
+    EXPECT_EQ(behaviour->GetInstance(), instance);
+    EXPECT_STREQ(behaviour->GetScriptClassName().c_str(), "PlainBehaviour");
+}
+
+TEST_F(ScriptComponentTest, NamesComeFromTheLoadedScriptElseTheClass)
+{
+    MonoClass* sub = TestClass("PlainBehaviour", "Probe.Sub");
+    MonoBehaviour* byClass = Make<MonoBehaviour>();
+    byClass->SetClass(sub);
+    EXPECT_STREQ(byClass->GetScriptClassName().c_str(), "PlainBehaviour");
+    EXPECT_STREQ(byClass->GetScriptFullClassName().c_str(), "Probe.Sub.PlainBehaviour");
+
+    MonoScript* script = ScriptFor(TestClass("Outer/Inner"));
+    MonoBehaviour* byScript = Make<MonoBehaviour>();
+    byScript->SetScript(PPtr<MonoScript>(script));
+    EXPECT_EQ(byScript->GetClass(), TestClass("Outer/Inner"));
+    EXPECT_STREQ(byScript->GetScriptClassName().c_str(), "Outer/Inner");
+    EXPECT_STREQ(byScript->GetScriptFullClassName().c_str(), "MoxelEngine.Tests.Outer/Inner");
+    EXPECT_STREQ(GetComponentScriptingBridge()->GetBehaviourScriptClassName(*byScript).c_str(),
+                 "Outer/Inner");
+
+    MonoBehaviour* bare = Make<MonoBehaviour>();
+    EXPECT_STREQ(bare->GetScriptClassName().c_str(), "");
+    EXPECT_STREQ(bare->GetScriptFullClassName().c_str(), "");
+    // A reference to an object that is not loaded gives no script and no class.
+    bare->SetScript(PPtr<MonoScript>(987654));
+    EXPECT_EQ(bare->GetScript().GetInstanceID(), 987654);
+    EXPECT_EQ(bare->GetClass(), nullptr);
+    EXPECT_EQ(bare->GetInstance(), nullptr);
+
+    // Own name without a game object, the game object's with one.
+    bare->SetName("own");
+    EXPECT_STREQ(bare->GetName(), "own");
+    GameObject* go = MakeGameObject("go");
+    MonoBehaviour* attached = AddScript(*go, sub);
+    ASSERT_NE(attached, nullptr);
+    attached->SetName("renamed");
+    EXPECT_STREQ(go->GetName(), "renamed");
+    EXPECT_STREQ(attached->GetName(), "renamed");
+}
+
+TEST_F(ScriptComponentTest, DestroyNotificationIsRecordedOnce)
+{
+    MonoBehaviour* behaviour = Make<MonoBehaviour>();
+    EXPECT_FALSE(behaviour->IsDestroyNotified());
+    LogCapture log;
+    behaviour->WillDestroyComponent();
+    EXPECT_TRUE(behaviour->IsDestroyNotified());
+    EXPECT_TRUE(IsScriptBehaviourDestroyNotified(*behaviour));
+    EXPECT_TRUE(log.Entries().empty());
+    behaviour->WillDestroyComponent();
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(
+        log.Entries()[0].message,
+        "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+    EXPECT_TRUE(behaviour->IsDestroyNotified());
+}
+
+TEST_F(ScriptComponentTest, TheStoredScriptReferenceIsBoundWhenRead)
+{
+    MonoClass* plain = TestClass("PlainBehaviour");
+    MonoScript* script = ScriptFor(plain);
+    MonoBehaviour* source = Make<MonoBehaviour>();
+    source->SetScript(PPtr<MonoScript>(script));
+    source->SetName("stored");
+
+    TypeTree tree(kMemTypeTree);
+    ASSERT_TRUE(GenerateTypeTree(*source, tree));
+    EXPECT_STREQ(tree.Root().Type(), "MonoBehaviour");
+    // Copies through memory leave the owner out.
+    const char* const names[] = {"m_Enabled", "m_Script", "m_Name"};
+    const char* const types[] = {"UInt8", "PPtr<MonoScript>", "string"};
+    TypeTreeIterator child = tree.Root().FirstChild();
+    for (std::size_t i = 0; i < std::size(names); ++i)
+    {
+        ASSERT_FALSE(child.IsNull()) << names[i];
+        EXPECT_STREQ(child.Name(), names[i]);
+        EXPECT_STREQ(child.Type(), types[i]);
+        child = child.Next();
+    }
+    EXPECT_TRUE(child.IsNull());
+
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToVector(*source, buffer));
+    MonoBehaviour* read = Make<MonoBehaviour>();
+    const int constructedBefore = ConstructedPlainBehaviours();
+    ASSERT_TRUE(ReadObjectFromVector(*read, buffer, kTransferCopyThroughMemory));
+    EXPECT_EQ(read->GetScript(), source->GetScript());
+    EXPECT_STREQ(read->GetName(), "stored");
+    EXPECT_EQ(read->GetClass(), plain);
+    ASSERT_NE(read->GetInstance(), nullptr);
+    EXPECT_EQ(BoundObject(read->GetInstance()), read);
+    EXPECT_EQ(ConstructedPlainBehaviours(), constructedBefore + 1);
+
+    // Reading the same reference again keeps the instance.
+    MonoObject* instance = read->GetInstance();
+    ASSERT_TRUE(ReadObjectFromVector(*read, buffer, kTransferCopyThroughMemory));
+    EXPECT_EQ(read->GetInstance(), instance);
+    EXPECT_EQ(ConstructedPlainBehaviours(), constructedBefore + 1);
+}
+} // namespace
