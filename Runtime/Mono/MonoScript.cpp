@@ -123,6 +123,31 @@ void MonoScript::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
 void MonoScript::VirtualTransferSafeRead(SafeReadTransfer& transfer)
 {
     Transfer(transfer);
+    if (transfer.IsVersionAtMost(1))
+        ConvertVersionOneAssembly(transfer);
+}
+
+void MonoScript::ConvertVersionOneAssembly(SafeReadTransfer& transfer)
+{
+    // Old data named the assembly by an identifier; an absent one leaves the name read so far.
+    transfer.Transfer(m_AssemblyName, "m_AssemblyIdentifier");
+    if (m_AssemblyName == "Moxel Engine Special")
+    {
+        m_AssemblyName.assign("MoxelEngine.dll");
+        m_Namespace.assign("MoxelEngine");
+    }
+    else if (m_AssemblyName == "Moxel Editor Special")
+    {
+        m_AssemblyName.assign("MoxelEditor.dll");
+        m_Namespace.assign("MoxelEditor");
+    }
+    else
+    {
+        core::string name("Assembly - ");
+        name.append(m_AssemblyName);
+        name.append(".dll");
+        m_AssemblyName = name;
+    }
 }
 
 void AppendNestedClassName(MonoClass* klass, core::string& out)

@@ -58,6 +58,7 @@ class MonoScript : public TextAsset
     void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
     void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
     void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
+    // Data of version 1 or older names its assembly by an identifier, converted to today's name.
     void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
 
     // The stored form (version 4): the name, then the fields below; the text is not stored.
@@ -65,6 +66,8 @@ class MonoScript : public TextAsset
     void Transfer(TransferFunction& transfer);
 
 private:
+    void ConvertVersionOneAssembly(SafeReadTransfer& transfer);
+
     std::int32_t m_ExecutionOrder = 0;
     Hash128 m_PropertiesHash;
     MonoClass* m_Class = nullptr;

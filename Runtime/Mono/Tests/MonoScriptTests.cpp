@@ -10,10 +10,65 @@
 #include "Runtime/Serialize/ObjectCopy.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
 
 namespace
 {
+// The stored layout of version-1 scripts: the assembly named by an identifier.
+class OldScriptForm : public NamedObject
+{
+    MOXEL_DECLARE_OBJECT_CLASS(OldScriptForm, NamedObject)
+    explicit OldScriptForm(MemLabelIdentifier label) : NamedObject(label) {}
+    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override { Transfer(transfer); }
+    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override { Transfer(transfer); }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        Super::Transfer(transfer);
+        transfer.Transfer(className, "m_ClassName");
+        transfer.Transfer(nameSpace, "m_Namespace");
+        if (hasIdentifier)
+            transfer.Transfer(identifier, "m_AssemblyIdentifier");
+    }
+    core::string className;
+    core::string nameSpace;
+    core::string identifier;
+    bool hasIdentifier = true;
+};
+TypeInfo OldScriptForm::s_TypeInfo;
+void OldScriptForm::RegisterClass()
+{
+    TypeRegistrationRecord record;
+    record.base = TypeOf<NamedObject>();
+    record.factory = &ProduceClassObject<OldScriptForm>;
+    record.name = "OldScriptForm";
+    record.classID = 9601;
+    record.size = sizeof(OldScriptForm);
+    record.storage = &s_TypeInfo;
+    GetTypeRegistry()->RegisterClass(&record);
+}
+
+// Reads source's stored form (its tree and stream) into target with the safe reader.
+bool SafeReadInto(Object& source, Object& target)
+{
+    TypeTree tree(kMemTypeTree);
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    if (!GenerateTypeTree(source, tree) || !WriteObjectToVector(source, buffer))
+        return false;
+    MemoryBufferCacheReader cacher(buffer);
+    SafeReadTransfer reader;
+    if (!reader.BeginObject(tree.Root(), 0, buffer.size(), kNoTransferFlags, kMemTempAlloc))
+        return false;
+    reader.Bind(cacher);
+    SafeReadObject(target, reader);
+    const bool failed = reader.HasFailed() || reader.IsOutOfBounds();
+    reader.EndRead();
+    return !failed;
+}
+
 class MonoScriptTest : public ScriptObjectTest
 {
 protected:
@@ -168,6 +223,8 @@ TEST_F(MonoScriptTest, EngineClassesMapToTheEngineAssemblysClassesOfTheirName)
 class MonoScriptTransferTest : public MonoScriptTest
 {
 protected:
+    void RegisterTestClasses() override { OldScriptForm::RegisterClass(); }
+
     MonoScript* FilledScript()
     {
         MonoScript* script = NamedScript("Ab", "N", "A.dll");
@@ -275,18 +332,50 @@ TEST_F(MonoScriptTransferTest, TypeTreeDescribesTheFieldsAndTheSafeReaderFollows
     EXPECT_TRUE(child.IsNull()) << "no stored text";
     EXPECT_STREQ(root.FindChildByPath("m_PropertiesHash").FirstChild().Name(), "bytes[0]");
 
-    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
-    ASSERT_TRUE(WriteObjectToVector(*source, buffer));
-    MemoryBufferCacheReader cacher(buffer);
-    SafeReadTransfer reader;
-    ASSERT_TRUE(reader.BeginObject(tree.Root(), 0, buffer.size(), kNoTransferFlags, kMemTempAlloc));
-    reader.Bind(cacher);
     MonoScript* read = Make<MonoScript>();
     LogCapture log;
-    SafeReadObject(*read, reader);
-    EXPECT_FALSE(reader.HasFailed());
-    EXPECT_EQ(reader.EndRead(), buffer.size());
+    ASSERT_TRUE(SafeReadInto(*source, *read));
     ExpectSameFields(*read, *source);
     EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(MonoScriptTransferTest, VersionOneDataNamesItsAssemblyByIdentifier)
+{
+    struct Case
+    {
+        const char* identifier; // null: the field is absent
+        const char* assembly;
+        const char* nameSpace;
+    };
+    const Case cases[] = {
+        {"Moxel Engine Special", "MoxelEngine.dll", "MoxelEngine"},
+        {"Moxel Editor Special", "MoxelEditor.dll", "MoxelEditor"},
+        {"Game", "Assembly - Game.dll", "Stored"},
+        {"moxel engine special", "Assembly - moxel engine special.dll", "Stored"},
+        {nullptr, "Assembly - .dll", "Stored"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.identifier != nullptr ? c.identifier : "absent");
+        OldScriptForm* old = static_cast<OldScriptForm*>(
+            ProduceObject(TypeOf<OldScriptForm>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(old, nullptr);
+        m_Made.push_back(old->GetInstanceID());
+        old->className.assign("Old");
+        old->nameSpace.assign("Stored");
+        old->hasIdentifier = c.identifier != nullptr;
+        old->identifier.assign(c.identifier != nullptr ? c.identifier : "");
+        MonoScript* read = Make<MonoScript>();
+        ASSERT_TRUE(SafeReadInto(*old, *read));
+        EXPECT_STREQ(read->GetScriptClassName().c_str(), "Old");
+        EXPECT_STREQ(read->GetAssemblyName().c_str(), c.assembly);
+        EXPECT_STREQ(read->GetNamespace().c_str(), c.nameSpace);
+    }
+
+    // Current data keeps its names as stored.
+    MonoScript* current = FilledScript();
+    MonoScript* read = Make<MonoScript>();
+    ASSERT_TRUE(SafeReadInto(*current, *read));
+    EXPECT_STREQ(read->GetAssemblyName().c_str(), "A.dll");
 }
 } // namespace

@@ -46,6 +46,7 @@ protected:
         ASSERT_TRUE(RegisterMonoScriptFactory());
         ASSERT_TRUE(RegisterMonoBehaviourFactory());
         RegisterAllClasses();
+        RegisterTestClasses();
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
         CreateComponentRequirementMaps();
         ASSERT_TRUE(CreateActiveGameObjectLists());
@@ -80,6 +81,9 @@ protected:
         DestroyEventManager();
         ObjectModuleCleanup();
     }
+
+    // Suites with classes of their own register them here.
+    virtual void RegisterTestClasses() {}
 
     static MonoClass* TestClass(const char* name, const char* nameSpace = "MoxelEngine.Tests")
     {
