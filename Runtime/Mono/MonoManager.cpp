@@ -24,6 +24,30 @@ bool EndsWith(const core::string& text, const char* suffix)
     const std::size_t length = std::strlen(suffix);
     return text.size() >= length && std::memcmp(text.data() + text.size() - length, suffix, length) == 0;
 }
+struct ImageSearch
+{
+    const core::string* name;
+    MonoImage* found;
+};
+
+void MatchLoadedAssembly(void* assembly, void* userData)
+{
+    ImageSearch& search = *static_cast<ImageSearch*>(userData);
+    if (search.found != nullptr)
+        return;
+    MonoImage* image = mono_assembly_get_image(static_cast<MonoAssembly*>(assembly));
+    const char* name = image != nullptr ? mono_image_get_name(image) : nullptr;
+    if (name != nullptr && *search.name == name)
+        search.found = image;
+}
+
+// The image of the already loaded assembly of that simple name, null when none is loaded.
+MonoImage* FindLoadedImage(const core::string& name)
+{
+    ImageSearch search{&name, nullptr};
+    mono_assembly_foreach(&MatchLoadedAssembly, &search);
+    return search.found;
+}
 } // namespace
 
 MonoManager::MonoManager(MonoImage* engineImage)
@@ -67,14 +91,7 @@ MonoClass* MonoManager::FindClassInAssembly(const core::string& className, const
             EndsWith(assemblyName, ".dll")
                 ? core::string(assemblyName.c_str(), assemblyName.size() - 4, kMemTempAlloc)
                 : assemblyName;
-        // The runtime's assembly name record is opaque; this is more room than it takes.
-        alignas(16) unsigned char nameRecord[512] = {};
-        MonoAssemblyName* parsed = reinterpret_cast<MonoAssemblyName*>(nameRecord);
-        if (mono_assembly_name_parse(bare.c_str(), parsed))
-        {
-            if (MonoAssembly* assembly = mono_assembly_loaded(parsed))
-                image = mono_assembly_get_image(assembly);
-        }
+        image = FindLoadedImage(bare);
     }
     if (image == nullptr)
         return nullptr;
