@@ -99,7 +99,11 @@ void MonoBehaviour::WillDestroyComponent()
 void MonoBehaviour::SetScript(PPtr<MonoScript> script)
 {
     if (script == m_Script)
+    {
+        if (IsWorldPlaying() && m_Class == nullptr)
+            LogMissingScript();
         return;
+    }
     m_Script = script;
     MonoScript* loaded = script.IsNull() ? nullptr : script.GetIfOfType();
     MonoClass* klass = loaded != nullptr ? loaded->GetClass() : nullptr;
@@ -114,7 +118,11 @@ void MonoBehaviour::SetScript(PPtr<MonoScript> script)
 void MonoBehaviour::SetClass(MonoClass* klass)
 {
     if (klass == nullptr)
+    {
+        if (IsWorldPlaying() && m_Class == nullptr)
+            LogMissingScript();
         return;
+    }
     MonoManager* manager = GetMonoManagerPtr();
     if (MonoScript* script = manager != nullptr ? manager->FindMonoScriptForClass(klass) : nullptr)
     {
@@ -140,9 +148,15 @@ void MonoBehaviour::RebuildInstance(MonoClass* klass)
     ReleaseInstance();
     m_Class = klass;
     MonoManager* manager = GetMonoManagerPtr();
-    if (klass == nullptr || manager == nullptr ||
-        ClassifyScriptClass(klass, manager->GetMonoBehaviourClass()) != kScriptTypeUsable)
+    if (manager == nullptr)
         return;
+    const int scriptType = ClassifyScriptClass(klass, manager->GetMonoBehaviourClass());
+    if (scriptType != kScriptTypeUsable)
+    {
+        if (IsWorldPlaying())
+            ReportWarning(GetScriptTypeWarning(scriptType, GetScriptFullClassName()));
+        return;
+    }
 
     MonoObject* instance = mono_object_new(mono_domain_get(), klass);
     if (instance == nullptr)
@@ -163,6 +177,19 @@ void MonoBehaviour::RebuildInstance(MonoClass* klass)
     mono_runtime_invoke(constructor, instance, nullptr, &exception);
     if (exception != nullptr)
         ErrorStringObject(DescribeException(exception).c_str(), id);
+}
+
+void MonoBehaviour::LogMissingScript() const
+{
+    GameObject* go = GetGameObjectPtr();
+    const char* name = go != nullptr ? go->GetName() : nullptr;
+    ReportWarning(FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                               name != nullptr && name[0] != '\0' ? name : "<null>"));
+}
+
+void MonoBehaviour::ReportWarning(const core::string& message) const
+{
+    ReportLogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID(), 0, 0);
 }
 
 core::string MonoBehaviour::GetScriptClassName() const

@@ -27,11 +27,12 @@ class MonoBehaviour final : public Behaviour
     void WillDestroyComponent() override;
 
     // Gives the behaviour its script and builds its instance from the script's class. Nothing is
-    // rebuilt when the ID is the current one. May run managed code, which may destroy the
-    // behaviour.
+    // rebuilt when the ID is the current one (while the world plays, a behaviour without class
+    // then reports its script missing). May run managed code, which may destroy the behaviour.
     void SetScript(PPtr<MonoScript> script);
     // With a class: the script listed for it when there is one, else the class alone. Without a
-    // class nothing happens. May run managed code.
+    // class nothing changes (while the world plays, a behaviour without class reports its script
+    // missing). May run managed code.
     void SetClass(MonoClass* klass);
     PPtr<MonoScript> GetScript() const { return m_Script; }
 
@@ -65,8 +66,11 @@ private:
     // Reads the fields, then binds the script reference just read.
     template <class TransferFunction>
     void ReadAndBindScript(TransferFunction& transfer);
+    // While the world plays, an unusable class is reported with its script type's warning.
     void RebuildInstance(MonoClass* klass);
     void ReleaseInstance();
+    void LogMissingScript() const;
+    void ReportWarning(const core::string& message) const;
 
     PPtr<MonoScript> m_Script;
     core::string m_Name;

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -202,4 +203,35 @@ int ClassifyScriptClass(MonoClass* klass, MonoClass* monoBehaviourClass)
         mono_class_is_subclass_of(klass, monoBehaviourClass, 0))
         return kScriptTypeUsable;
     return kScriptTypeNotABehaviour;
+}
+
+core::string GetScriptTypeWarning(int scriptType, const core::string& className)
+{
+    const char* format = nullptr;
+    switch (scriptType)
+    {
+    case kScriptTypeNotCompiled:
+        format = "The class named '%s' is not yet initialized!";
+        break;
+    case kScriptTypeNotABehaviour:
+        format = "The class named '%s' is not derived from MonoBehaviour or ScriptableObject!";
+        break;
+    case kScriptTypeClassNameMismatch:
+        format = "The class named '%s' does not exist!";
+        break;
+    case kScriptTypeAbstract:
+        format = "The class named '%s' is abstract. The script class can't be abstract!";
+        break;
+    case kScriptTypeInterface:
+        format = "The class named '%s' is an interface. The script can't be an interface!";
+        break;
+    case kScriptTypeGeneric:
+        format = "The class named '%s' is generic. Generic MonoBehaviours are not supported!";
+        break;
+    case kScriptTypeMissing:
+        return core::string("The referenced script on this Behaviour is missing!");
+    default:
+        return core::string();
+    }
+    return FormatString(format, className.empty() ? "Unknown" : className.c_str());
 }

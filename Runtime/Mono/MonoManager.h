@@ -81,3 +81,7 @@ void SetMonoManager(MonoManager* manager);
 constexpr int kScriptTypeNotABehaviour = -2;
 constexpr int kScriptTypeMissing = -7;
 int ClassifyScriptClass(MonoClass* klass, MonoClass* monoBehaviourClass);
+
+// The warning for a script type that cannot make a script component, naming the class ("Unknown"
+// for an empty name); empty for usable types and unknown values.
+core::string GetScriptTypeWarning(int scriptType, const core::string& className);

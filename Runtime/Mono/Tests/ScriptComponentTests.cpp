@@ -243,6 +243,65 @@ TEST_F(ScriptComponentTest, NamesComeFromTheLoadedScriptElseTheClass)
     EXPECT_STREQ(attached->GetName(), "renamed");
 }
 
+TEST_F(ScriptComponentTest, WhileTheWorldPlaysMissingAndUnusableScriptsAreReported)
+{
+    struct Case
+    {
+        const char* description;
+        bool attached;
+        // Run on a behaviour of PlainBehaviour (attached to "hero") or a fresh one without class;
+        // everything logged meanwhile is compared with warnings.
+        void (*act)(MonoBehaviour&);
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"abstract class",
+         true,
+         [](MonoBehaviour& b) { b.SetClass(TestClass("AbstractBehaviour")); },
+         {"The class named 'MoxelEngine.Tests.AbstractBehaviour' is abstract. The script class can't be "
+          "abstract!"}},
+        {"class of no behaviour",
+         true,
+         [](MonoBehaviour& b) { b.SetClass(TestClass("NotABehaviour")); },
+         {"The class named 'MoxelEngine.Tests.NotABehaviour' is not derived from MonoBehaviour or "
+          "ScriptableObject!"}},
+        {"script that is not loaded, set twice",
+         true,
+         [](MonoBehaviour& b)
+         {
+             b.SetScript(PPtr<MonoScript>(987654));
+             b.SetScript(PPtr<MonoScript>(987654));
+         },
+         {"The referenced script on this Behaviour is missing!",
+          "The referenced script on this Behaviour (Game Object 'hero') is missing!"}},
+        {"no class without a game object",
+         false,
+         [](MonoBehaviour& b) { b.SetClass(nullptr); },
+         {"The referenced script on this Behaviour (Game Object '<null>') is missing!"}},
+        {"usable class", true, [](MonoBehaviour& b) { b.SetClass(TestClass("PlainBehaviour")); }, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.description);
+        MonoBehaviour* behaviour = c.attached
+                                       ? AddScript(*MakeGameObject("hero"), TestClass("PlainBehaviour"))
+                                       : Make<MonoBehaviour>();
+        ASSERT_NE(behaviour, nullptr);
+        LogCapture log;
+        SetWorldPlaying(true);
+        c.act(*behaviour);
+        SetWorldPlaying(false);
+        std::vector<std::string> warnings;
+        for (const LogCapture::Entry& entry : log.Entries())
+        {
+            EXPECT_EQ(entry.mode & kLogModeWarning, kLogModeWarning) << entry.message;
+            EXPECT_EQ(entry.instanceID, behaviour->GetInstanceID());
+            warnings.push_back(entry.message);
+        }
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
 TEST_F(ScriptComponentTest, DestroyNotificationIsRecordedOnce)
 {
     MonoBehaviour* behaviour = Make<MonoBehaviour>();

@@ -57,6 +57,7 @@ protected:
 
     void TearDown() override
     {
+        SetWorldPlaying(false);
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
         {
             Object* object = InstanceIDToObject(*it, false);
