@@ -22,6 +22,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/UnloadAllObjects.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -113,6 +114,8 @@ void InitializeEngineGraphics()
 
 void CleanupEngine()
 {
+    // Objects go while their classes, managers and the persistent manager still exist.
+    UnloadAllObjects();
     if (BuiltinResourceManager* builtins = GetBuiltinResourceManager())
         builtins->DestroyAllResources();
     DestroyBuiltinResourceManager();

@@ -1,0 +1,109 @@
+// The engine-wide destruction at shutdown: trees through the destroy rules, then every object in
+// the order that keeps survivors and managers longest, with the callback lists between the steps
+// and no manager slot left pointing at a deleted object.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Allocator/InstanceIdMap.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/CoreClasses.h"
+#include "Runtime/BaseClasses/EventManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Player/UnloadAllObjects.h"
+
+namespace
+{
+struct Snapshot
+{
+    std::uint64_t liveObjects;
+    bool survivorAlive;
+    bool managerAlive;
+};
+
+std::vector<Snapshot> s_Snapshots;
+InstanceID s_Survivor = 0;
+InstanceID s_Manager = 0;
+
+void TakeSnapshot()
+{
+    s_Snapshots.push_back({GetInstanceIdMap()->GetLiveCount(),
+                           InstanceIDToObject(s_Survivor, false) != nullptr,
+                           InstanceIDToObject(s_Manager, false) != nullptr});
+}
+
+class UnloadAllObjectsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_Snapshots.clear();
+        ASSERT_TRUE(ObjectModuleInitialize());
+        ASSERT_TRUE(CreateEventManager());
+        ASSERT_TRUE(Transform::RegisterFactory());
+        RegisterAllClasses();
+        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
+        InitializeManagerContextTypes();
+        GlobalCallbackLists& lists = GetGlobalCallbackLists();
+        lists.beforeDestroyGameObjects.Register(&TakeSnapshot);
+        lists.afterDestroyGameObjects.Register(&TakeSnapshot);
+        lists.afterDestroyAllObjects.Register(&TakeSnapshot);
+    }
+    void TearDown() override
+    {
+        GlobalCallbackLists& lists = GetGlobalCallbackLists();
+        lists.beforeDestroyGameObjects.Unregister(&TakeSnapshot);
+        lists.afterDestroyGameObjects.Unregister(&TakeSnapshot);
+        lists.afterDestroyAllObjects.Unregister(&TakeSnapshot);
+        DestroyEventManager();
+        ObjectModuleCleanup();
+        AttachCoreClassFactory(4, nullptr, 0);
+    }
+
+    static Object* Produce(const TypeInfo* type)
+    {
+        return ProduceObject(type, 0, kMemBaseObject, kCreateObjectDefault);
+    }
+};
+} // namespace
+
+TEST_F(UnloadAllObjectsTest, EverythingGoesSurvivorsAndManagersLastAndNoSlotIsLeftBehind)
+{
+    GameObject* root = CreateGameObject(core::string("Root"), "Transform", nullptr);
+    GameObject* child = CreateGameObject(core::string("Child"), "Transform", nullptr);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(child->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>(),
+                                                              Transform::kLocalPositionStays));
+    GameObject* kept = CreateGameObject(core::string("Kept"), "Transform", nullptr);
+    kept->SetHideFlags(4);
+    // Objects outside game objects: one ordinary, one marked to survive unloading.
+    Produce(TypeOf<Transform>());
+    Object* survivor = Produce(TypeOf<Transform>());
+    survivor->SetHideFlags(4);
+    s_Survivor = survivor->GetInstanceID();
+    Object* tags = Produce(TypeOf<TagManager>());
+    ASSERT_TRUE(SetManagerPtrInContext(kTagManagerIndex, tags));
+    s_Manager = tags->GetInstanceID();
+    const std::uint64_t before = GetInstanceIdMap()->GetLiveCount();
+
+    UnloadAllObjects();
+
+    ASSERT_EQ(s_Snapshots.size(), 3u);
+    EXPECT_EQ(s_Snapshots[0].liveObjects, before);
+    // After the ordinary objects went: the survivor and the manager are left, nothing else.
+    EXPECT_TRUE(s_Snapshots[1].survivorAlive);
+    EXPECT_TRUE(s_Snapshots[1].managerAlive);
+    EXPECT_EQ(s_Snapshots[1].liveObjects, 2u);
+    EXPECT_EQ(s_Snapshots[2].liveObjects, 0u);
+    for (std::int32_t slot = 0; slot < kManagerCount; ++slot)
+        EXPECT_EQ(GetManagerPtrFromContext(slot), nullptr) << slot;
+}
