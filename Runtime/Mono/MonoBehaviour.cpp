@@ -240,7 +240,11 @@ void MonoBehaviour::VirtualTransferStreamRead(StreamReadTransfer& transfer)
 
 void MonoBehaviour::VirtualTransferRemap(PPtrRemapTransfer& transfer)
 {
-    Transfer(transfer);
+    // A remap that writes the new references back gives the behaviour the script it now names.
+    if (transfer.IsWritingBack())
+        ReadAndBindScript(transfer);
+    else
+        Transfer(transfer);
 }
 
 void MonoBehaviour::VirtualTransferTypeTree(TypeTreeBuilder& transfer)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Runtime/Mono/MonoComponentScriptingBridge.h"
 #include "Runtime/Mono/Tests/ScriptObjectTestFixture.h"
 #include "Runtime/Serialize/ObjectCopy.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 namespace
@@ -360,5 +362,42 @@ TEST_F(ScriptComponentTest, TheStoredScriptReferenceIsBoundWhenRead)
     ASSERT_TRUE(ReadObjectFromVector(*read, buffer, kTransferCopyThroughMemory));
     EXPECT_EQ(read->GetInstance(), instance);
     EXPECT_EQ(ConstructedPlainBehaviours(), constructedBefore + 1);
+}
+TEST_F(ScriptComponentTest, ARemapThatWritesBackRebindsTheScript)
+{
+    struct Mapping : InstanceIDMapping
+    {
+        InstanceID from = 0;
+        InstanceID to = 0;
+        std::vector<InstanceID> seen;
+        InstanceID MapInstanceID(InstanceID oldID, TransferMetaFlags) override
+        {
+            seen.push_back(oldID);
+            return oldID == from ? to : oldID;
+        }
+    };
+    MonoScript* original = ScriptFor(TestClass("PlainBehaviour"));
+    MonoScript* replacement = ScriptFor(TestClass("PlainBehaviour", "Probe.Sub"));
+    MonoBehaviour* behaviour = Make<MonoBehaviour>();
+    behaviour->SetScript(PPtr<MonoScript>(original));
+    Mapping mapping;
+    mapping.from = original->GetInstanceID();
+    mapping.to = replacement->GetInstanceID();
+
+    for (bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack ? "write-back" : "observing");
+        mapping.seen.clear();
+        PPtrRemapTransfer remap(kNoTransferFlags, writeBack);
+        remap.SetIDMapping(&mapping);
+        behaviour->VirtualTransferRemap(remap);
+        EXPECT_NE(std::find(mapping.seen.begin(), mapping.seen.end(), original->GetInstanceID()),
+                  mapping.seen.end());
+        MonoScript* expected = writeBack ? replacement : original;
+        EXPECT_EQ(behaviour->GetScript().GetInstanceID(), expected->GetInstanceID());
+        EXPECT_EQ(behaviour->GetClass(), expected->GetClass());
+        ASSERT_NE(behaviour->GetInstance(), nullptr);
+        EXPECT_EQ(mono_object_get_class(behaviour->GetInstance()), expected->GetClass());
+    }
 }
 } // namespace
