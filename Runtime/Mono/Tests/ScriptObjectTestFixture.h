@@ -36,6 +36,8 @@ protected:
     {
         const ScriptingTestRuntime& runtime = GetScriptingTestRuntime();
         ASSERT_TRUE(runtime.started);
+        // A player process starts playing; these tests play only where they say so.
+        SetWorldPlaying(false);
         StopScriptingBridges();
         ASSERT_TRUE(StartScriptingBridges(runtime.engineImage));
         ASSERT_TRUE(ObjectModuleInitialize());
