@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "Runtime/Assets/Sha1Digest.h"
+#include "Platform/Linux/Services/Sha1HexString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/FileUtilities.h"

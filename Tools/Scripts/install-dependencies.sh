@@ -7,8 +7,9 @@ set -euo pipefail
 # Mono (the stock runtime, its development link, the C# compiler) builds the scripting
 # runtime library and the managed test assemblies.
 # sparsehash (the object model's hash maps), liblzma and xxHash (archives) are linked by the engine.
+# OpenSSL's crypto library computes the platform's digests.
 # zlib and farmhash are test oracles for CRC-32 and CityHash, loaded by the unit tests at run time.
-packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev mono-runtime libmono-2.0-dev mono-mcs "$@")
+packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev mono-runtime libmono-2.0-dev mono-mcs "$@")
 
 missing=()
 for package in "${packages[@]}"; do

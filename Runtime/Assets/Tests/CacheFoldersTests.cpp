@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Runtime/Assets/CacheFolders.h"
-#include "Runtime/Assets/Sha1Digest.h"
+#include "Platform/Linux/Services/Sha1HexString.h"
 #include "Runtime/Assets/Tests/CacheTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
