@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/InstanceIdMap.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ComponentScripting.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MemoryCacheWriter.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
@@ -135,6 +136,10 @@ Object* ProduceCopy(const Object& source, CloneRemapTable& table)
         DeleteObjectUnlocked(copy);
         return nullptr;
     }
+    // A script behaviour takes the source's script first, so that reading the source's data into
+    // it finds the same script fields.
+    if (copy->IsDerivedFrom<Component>() && IsScriptBehaviour(static_cast<Component&>(*copy)))
+        CopyScriptBehaviourScript(static_cast<Component&>(*copy), static_cast<const Component&>(source));
     return copy;
 }
 

@@ -40,6 +40,12 @@ bool IsScriptBehaviourDestroyNotified(const Component& behaviour)
     return s_Bridge != nullptr && s_Bridge->IsBehaviourDestroyNotified(behaviour);
 }
 
+void CopyScriptBehaviourScript(Component& copy, const Component& source)
+{
+    if (s_Bridge != nullptr)
+        s_Bridge->CopyBehaviourScript(copy, source);
+}
+
 Object* FindScriptForClass(ScriptingClassPtr klass)
 {
     return s_Bridge != nullptr && klass != nullptr ? s_Bridge->FindScriptForClass(klass) : nullptr;

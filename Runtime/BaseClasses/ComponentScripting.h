@@ -45,6 +45,9 @@ public:
     // Both may run managed code, which may destroy the behaviour.
     virtual void SetBehaviourScript(Component& behaviour, InstanceID script) = 0;
     virtual void SetBehaviourClass(Component& behaviour, ScriptingClassPtr klass) = 0;
+    // Gives a fresh copy the source's script (or, without one, its class) before the source's
+    // data is read into it. May run managed code.
+    virtual void CopyBehaviourScript(Component& copy, const Component& source) = 0;
 
     // Script assets.
     virtual Object* FindScriptForClass(ScriptingClassPtr klass) = 0;
@@ -81,6 +84,7 @@ bool IsScriptBehaviour(const Component& component);
 // The safe forms used by the object model: without a bridge they answer null, false or empty.
 ScriptingClassPtr GetScriptBehaviourClass(const Component& behaviour);
 bool IsScriptBehaviourDestroyNotified(const Component& behaviour);
+void CopyScriptBehaviourScript(Component& copy, const Component& source);
 Object* FindScriptForClass(ScriptingClassPtr klass);
 ScriptingClassPtr GetScriptingClassForType(const TypeInfo* type);
 bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr parent);

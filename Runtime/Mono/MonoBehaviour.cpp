@@ -137,6 +137,22 @@ void MonoBehaviour::SetClass(MonoClass* klass)
         AddToManager();
 }
 
+void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
+{
+    if (!source.m_Script.IsNull() && source.m_Script.GetIfOfType() != nullptr)
+    {
+        SetScript(source.m_Script);
+        return;
+    }
+    if (source.m_Class != nullptr)
+    {
+        SetClass(source.m_Class);
+        return;
+    }
+    if (IsWorldPlaying() && m_Class == nullptr)
+        LogMissingScript();
+}
+
 void MonoBehaviour::ReleaseInstance()
 {
     SetScriptingWrapper(nullptr);

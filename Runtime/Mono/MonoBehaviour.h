@@ -34,6 +34,10 @@ class MonoBehaviour final : public Behaviour
     // class nothing changes (while the world plays, a behaviour without class reports its script
     // missing). May run managed code.
     void SetClass(MonoClass* klass);
+    // For a fresh clone, before the source's data is read into it: the source's script when it
+    // names one that loads, else the source's class; with neither (while the world plays) the
+    // missing script is reported. May run managed code.
+    void CopyScriptFrom(const MonoBehaviour& source);
     PPtr<MonoScript> GetScript() const { return m_Script; }
 
     MonoClass* GetClass() const { return m_Class; }

@@ -82,6 +82,11 @@ void MonoComponentScriptingBridge::SetBehaviourClass(Component& behaviour, Scrip
     AsBehaviour(behaviour).SetClass(klass);
 }
 
+void MonoComponentScriptingBridge::CopyBehaviourScript(Component& copy, const Component& source)
+{
+    AsBehaviour(copy).CopyScriptFrom(static_cast<const MonoBehaviour&>(source));
+}
+
 Object* MonoComponentScriptingBridge::FindScriptForClass(ScriptingClassPtr klass)
 {
     return m_Manager.FindMonoScriptForClass(klass);

@@ -18,6 +18,7 @@ public:
     bool IsBehaviourDestroyNotified(const Component& behaviour) override;
     void SetBehaviourScript(Component& behaviour, InstanceID script) override;
     void SetBehaviourClass(Component& behaviour, ScriptingClassPtr klass) override;
+    void CopyBehaviourScript(Component& copy, const Component& source) override;
 
     Object* FindScriptForClass(ScriptingClassPtr klass) override;
     Object* FindScriptByClassName(const char* name) override;

@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/Tests/ComponentLifecycleTestFixture.h"
 
 using namespace lifecycletest;
@@ -368,6 +369,25 @@ TEST_F(AddScriptComponentTest, ScriptsAreFoundByNameAndTheirRequirementsPlannedF
     // The requirements are now on the game object: a second behaviour plans only itself.
     ASSERT_NE(AddComponent(*go, "Mover", &error), nullptr) << error.c_str();
     EXPECT_EQ(go->GetComponentCount(), 6);
+}
+
+TEST_F(AddScriptComponentTest, AClonedScriptBehaviourTakesItsSourcesScriptFirst)
+{
+    FakeClass* mover = MakeClass("Mover", "Game");
+    MakeScript(mover);
+    GameObject* go = Keep(MakeGameObject("go"));
+    Component* source = AddComponent(*go, "Mover", nullptr);
+    ASSERT_NE(source, nullptr);
+
+    auto* copy = static_cast<GameObject*>(CloneObject(*go));
+    ASSERT_NE(copy, nullptr);
+    Keep(copy);
+    ASSERT_EQ(ComponentNames(*copy), Names({"MonoBehaviour"}));
+    Component* copied = copy->GetComponentPtrAtIndex(0);
+    EXPECT_EQ(ClassOf(copied), ClassPtr(mover));
+    ASSERT_EQ(m_Scripting.copiedScripts.size(), 1u);
+    EXPECT_EQ(m_Scripting.copiedScripts[0].first, copied->GetInstanceID());
+    EXPECT_EQ(m_Scripting.copiedScripts[0].second, source->GetInstanceID());
 }
 
 TEST_F(AddScriptComponentTest, SingleInstanceScriptsRefuseWithOneOfTwoMessages)

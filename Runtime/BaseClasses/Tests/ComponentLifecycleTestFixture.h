@@ -198,6 +198,8 @@ class FakeScripting : public ComponentScriptingBridge
 public:
     std::vector<TestScriptAsset*> scripts;
     std::vector<FakeClass*> engineClasses;
+    // {copy, source} of each script behaviour given its source's script while being cloned.
+    std::vector<std::pair<InstanceID, InstanceID>> copiedScripts;
     // Run when a behaviour gets its script or class.
     std::function<void(Component&)> onSetScript;
 
@@ -226,6 +228,11 @@ public:
         static_cast<TestBehaviour&>(behaviour).m_Class = klass;
         if (onSetScript)
             onSetScript(behaviour);
+    }
+    void CopyBehaviourScript(Component& copy, const Component& source) override
+    {
+        static_cast<TestBehaviour&>(copy).m_Class = static_cast<const TestBehaviour&>(source).m_Class;
+        copiedScripts.push_back({copy.GetInstanceID(), source.GetInstanceID()});
     }
     Object* FindScriptForClass(ScriptingClassPtr klass) override
     {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoComponentScriptingBridge.h"
 #include "Runtime/Mono/Tests/ScriptObjectTestFixture.h"
@@ -91,6 +92,39 @@ TEST_F(ScriptComponentTest, AddingAScriptClassMakesAManagedInstanceBoundToTheCom
     DestroyObjectChecked(behaviour, false);
     EXPECT_EQ(BoundObject(instance), nullptr);
     keep.Release();
+}
+
+TEST_F(ScriptComponentTest, ClonesTakeTheSourcesScriptOrClassAndGetInstancesOfTheirOwn)
+{
+    // One component of a class no script asset lists, one of a class with a script asset.
+    GameObject* go = MakeGameObject("go");
+    MonoClass* single = TestClass("SingleBase");
+    MonoBehaviour* classOnly = AddScript(*go, single);
+    ASSERT_NE(classOnly, nullptr);
+    MonoClass* plain = TestClass("PlainBehaviour");
+    MonoScript* script = ScriptFor(plain);
+    MonoBehaviour* withScript = AddScript(*go, plain);
+    ASSERT_NE(withScript, nullptr);
+    ASSERT_TRUE(classOnly->GetScript().IsNull());
+
+    auto* copy = static_cast<GameObject*>(CloneObject(*go));
+    ASSERT_NE(copy, nullptr);
+    for (int i = 0; i < copy->GetComponentCount(); ++i)
+        m_Made.push_back(copy->GetComponentPtrAtIndex(i)->GetInstanceID());
+    m_Made.push_back(copy->GetInstanceID());
+    ASSERT_EQ(Names(*copy), Names(*go));
+    for (int i = 1; i <= 2; ++i)
+    {
+        auto* source = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i));
+        auto* copied = static_cast<MonoBehaviour*>(copy->GetComponentPtrAtIndex(i));
+        EXPECT_EQ(copied->GetClass(), source->GetClass()) << i;
+        EXPECT_EQ(copied->GetScript().GetInstanceID(), source->GetScript().GetInstanceID()) << i;
+        ASSERT_NE(copied->GetInstance(), nullptr) << i;
+        EXPECT_NE(copied->GetInstance(), source->GetInstance()) << i;
+        EXPECT_EQ(BoundObject(copied->GetInstance()), copied) << i;
+    }
+    EXPECT_EQ(static_cast<MonoBehaviour*>(copy->GetComponentPtrAtIndex(2))->GetScript().GetInstanceID(),
+              script->GetInstanceID());
 }
 
 TEST_F(ScriptComponentTest, RequiredScriptClassesAreAddedFirstWhenTheyHaveAScript)
