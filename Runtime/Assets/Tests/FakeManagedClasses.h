@@ -35,6 +35,7 @@ public:
     bool IsBehaviourDestroyNotified(const Component&) override { return false; }
     void SetBehaviourScript(Component&, InstanceID) override {}
     void SetBehaviourClass(Component&, ScriptingClassPtr) override {}
+    void CopyBehaviourScript(Component&, const Component&) override {}
     Object* FindScriptForClass(ScriptingClassPtr) override { return nullptr; }
     Object* FindScriptByClassName(const char*) override { return nullptr; }
     ScriptingClassPtr GetScriptClass(Object&) override { return nullptr; }
