@@ -49,8 +49,11 @@ bool AssetBundleCachedLoader::LoadFromCache()
     cache->UpdateEntryTime(folder, now);
     if (OpenArchive(AppendPathName(folder, core::string(kCacheDataFileName)), 0) != kAssetBundleOpened)
     {
+        // The damaged copy goes and the bundle is downloaded again: the failure to read it is
+        // not the load's.
         CloseArchive();
         DeleteDamagedVersion(folder, m_CachePath);
+        ClearError();
         return false;
     }
     cache->LockVersionFolder(folder);

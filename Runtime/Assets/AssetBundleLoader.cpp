@@ -121,6 +121,13 @@ void AssetBundleLoader::SetError(std::int32_t code, const char* text)
     m_ErrorMessage = message;
 }
 
+void AssetBundleLoader::ClearError()
+{
+    Mutex::AutoLock lock(m_ErrorMutex);
+    m_ErrorCode.store(kAssetBundleLoadErrorNone, std::memory_order_seq_cst);
+    m_ErrorMessage.clear();
+}
+
 int AssetBundleLoader::OpenArchive(const core::string& path, std::uint64_t offset)
 {
     CloseArchive();

@@ -117,6 +117,9 @@ protected:
     // Releases the data folder the loader still owns: a temporary folder is deleted and its
     // reference to the in-memory file system dropped.
     void ReleaseDataFolder();
+    // Forgets a recorded failure, for a load that goes another way after it (a damaged cached
+    // copy is deleted and the bundle downloaded again). Only while nothing else can record one.
+    void ClearError();
 
     core::string m_DataFolder;
     bool m_DataFolderIsCached;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -102,6 +104,36 @@ TEST_F(CacheWriterTest, StreamedBundleIsCachedAndFoundAgainByNameAndHash)
     EXPECT_TRUE(manager.GetDefaultCache()->IsFolderLockedHere(core::string(InRoot(kVersion).c_str())));
     EXPECT_EQ(ReadText(InRoot(std::string(kVersion) + "/__data")), data);
     again->Release();
+    EXPECT_TRUE(manager.UnlockVersionFolder(core::string(InRoot(kVersion).c_str())));
+}
+
+TEST_F(CacheWriterTest, ADamagedCachedCopyIsDeletedAndTheBundleDownloadedAgain)
+{
+    CachingManager& manager = Manager();
+    WaitUntilReady(*manager.GetDefaultCache());
+    const std::string bytes = ArchiveBytes();
+    AssetBundleCachedLoader* first = NewLoader();
+    EXPECT_FALSE(first->LoadSync());
+    ASSERT_TRUE(first->Feed(bytes.data(), bytes.size()));
+    ASSERT_TRUE(first->FinishStream());
+    Dispose(first);
+    ASSERT_TRUE(manager.UnlockVersionFolder(core::string(InRoot(kVersion).c_str())));
+
+    // The cached data is cut short.
+    const std::string dataPath = InRoot(std::string(kVersion) + "/__data");
+    const std::string cached = ReadText(dataPath);
+    ASSERT_GT(cached.size(), 10u);
+    ASSERT_EQ(truncate(dataPath.c_str(), 10), 0);
+
+    AssetBundleCachedLoader* again = NewLoader();
+    EXPECT_FALSE(again->LoadSync());
+    EXPECT_EQ(again->GetErrorCode(), kAssetBundleLoadErrorNone);
+    EXPECT_FALSE(FileEntry(InRoot(kVersion).c_str()).Exists());
+    // The download that follows is taken and cached afresh.
+    ASSERT_TRUE(again->Feed(bytes.data(), bytes.size()));
+    ASSERT_TRUE(again->FinishStream()) << again->GetError().c_str();
+    EXPECT_EQ(ReadText(dataPath), cached);
+    Dispose(again);
     EXPECT_TRUE(manager.UnlockVersionFolder(core::string(InRoot(kVersion).c_str())));
 }
 
