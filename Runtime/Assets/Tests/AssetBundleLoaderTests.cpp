@@ -191,6 +191,8 @@ TEST_F(AssetBundleLoaderTest, PriorityChangesWhileAnotherThreadFeedsTheStreamRea
     EXPECT_TRUE(fed);
     EXPECT_EQ(loader->GetErrorCode(), kAssetBundleLoadErrorNone);
     EXPECT_EQ(loader->GetArchiveSize(), 0u); // the converter went with the end of the stream
+    // Both references: the creator's and the one a finished pipeline would have dropped.
+    loader->Release();
     loader->Release();
 }
 
