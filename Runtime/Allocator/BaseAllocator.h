@@ -7,6 +7,30 @@
 #include <cstddef>
 #include <cstdint>
 
+// A statistic an allocator updates under its own lock and any thread may read (the memory
+// overview prints them while other threads allocate): a relaxed atomic. Writers are serialised by
+// that lock, so an update is a plain load and store, as cheap as a plain count.
+template <typename T>
+class AllocatorCounter
+{
+public:
+    AllocatorCounter(T value = 0) : m_Value(value) {}
+    AllocatorCounter& operator=(const AllocatorCounter& other) { return *this = T(other); }
+    AllocatorCounter& operator=(T value)
+    {
+        m_Value.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+    operator T() const { return m_Value.load(std::memory_order_relaxed); }
+    AllocatorCounter& operator+=(T delta) { return *this = T(*this) + delta; }
+    AllocatorCounter& operator-=(T delta) { return *this = T(*this) - delta; }
+    AllocatorCounter& operator++() { return *this += 1; }
+    AllocatorCounter& operator--() { return *this -= 1; }
+
+private:
+    std::atomic<T> m_Value;
+};
+
 class BaseAllocator
 {
 public:
@@ -63,11 +87,11 @@ protected:
 
     const char* m_Name;
     int m_Identifier;
-    int m_NumAllocations = 0;
-    std::uint64_t m_AllocatedBytes = 0;
-    std::uint64_t m_ReservedBytes = 0;
-    std::uint64_t m_PeakAllocatedBytes = 0;
-    std::uint64_t m_BookkeepingBytes = 0;
+    AllocatorCounter<int> m_NumAllocations = 0;
+    AllocatorCounter<std::uint64_t> m_AllocatedBytes = 0;
+    AllocatorCounter<std::uint64_t> m_ReservedBytes = 0;
+    AllocatorCounter<std::uint64_t> m_PeakAllocatedBytes = 0;
+    AllocatorCounter<std::uint64_t> m_BookkeepingBytes = 0;
 };
 
 // Low-level system allocation: the memory that allocators reserve and their own records.
