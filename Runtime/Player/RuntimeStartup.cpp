@@ -11,28 +11,39 @@
 #include "Runtime/VirtualFileSystem/Local/PlayerLocalFileSystem.h"
 #include "Runtime/VirtualFileSystem/Memory/MemoryFileSystem.h"
 
-void InitializeRuntime()
+void StartRuntimeServices()
 {
-    // Every main-thread test of the allocators compares against this identity, so it is stored
-    // before the allocators are built.
-    SetMainThreadIdentity(GetCurrentThreadIdentity());
-    GetMemoryManager().InitializeMainThreadAllocators();
     // Initialisers may already read files, so the file system exists before they run. "mem:/"
     // paths are served from memory.
-    CreateFileSystem(MOXEL_NEW(PlayerLocalFileSystem, kMemFile), MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/"));
+    CreateFileSystem(MOXEL_NEW(PlayerLocalFileSystem, kMemFile),
+                     MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/"));
     // Serialized data streams through the background reader, which opens files through the
     // file system.
     CreateAsyncReadManager();
     ExecuteRuntimeInitializations();
 }
 
-void CleanupRuntime()
+void StopRuntimeServices()
 {
     ExecuteRuntimeCleanups();
     // Its cached files close through the file system, so it goes first.
     DestroyAsyncReadManager();
     DestroyFileSystem();
     FileSystem::SetCurrentDirectory("");
+}
+
+void InitializeRuntime()
+{
+    // Every main-thread test of the allocators compares against this identity, so it is stored
+    // before the allocators are built.
+    SetMainThreadIdentity(GetCurrentThreadIdentity());
+    GetMemoryManager().InitializeMainThreadAllocators();
+    StartRuntimeServices();
+}
+
+void CleanupRuntime()
+{
+    StopRuntimeServices();
     // Frees what other threads released from the main-thread heaps and checks the job
     // temporary memory one last time; the allocators themselves live until the process ends.
     GetMemoryManager().FrameMaintenance(true);

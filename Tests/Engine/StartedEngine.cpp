@@ -1,19 +1,11 @@
 #include "Tests/Engine/StartedEngine.h"
 
-#include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/EngineInitialization.h"
-#include "Runtime/SerializeIO/AsyncReadManager.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Runtime/VirtualFileSystem/Local/PlayerLocalFileSystem.h"
-#include "Runtime/VirtualFileSystem/Memory/MemoryFileSystem.h"
+#include "Runtime/Player/RuntimeStartup.h"
 
 bool StartEngine(const char* dataFolder)
 {
-    CreateFileSystem(MOXEL_NEW(PlayerLocalFileSystem, kMemFile),
-                     MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/"));
-    CreateAsyncReadManager();
-    ExecuteRuntimeInitializations();
+    StartRuntimeServices();
     const core::string folder(dataFolder);
     if (!PlayerInitEngineNoGraphics(folder, folder))
         return false;
@@ -24,8 +16,5 @@ bool StartEngine(const char* dataFolder)
 void StopEngine()
 {
     CleanupEngine();
-    ExecuteRuntimeCleanups();
-    DestroyAsyncReadManager();
-    DestroyFileSystem();
-    FileSystem::SetCurrentDirectory("");
+    StopRuntimeServices();
 }
