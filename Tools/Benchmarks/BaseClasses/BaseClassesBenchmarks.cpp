@@ -114,9 +114,8 @@ struct PlainLoop
 
 ScanData* s_Data = nullptr;
 
-void EngineScan(benchmark::State& state)
+void EngineScan(benchmark::State& state, int workers)
 {
-    const int workers = static_cast<int>(state.range(0));
     if (workers > 0)
         CreateJobQueue("Moxel Job System", "Worker Thread", workers);
     for (auto _ : state)
@@ -191,7 +190,8 @@ int main(int argc, char** argv)
     for (int workers : {0, 1, 2, 4, 8})
     {
         const std::string name = "ChangedTransformScan10k_Workers" + std::to_string(workers);
-        benchmark::RegisterBenchmark((name + "/engine").c_str(), EngineScan)->Arg(workers)->UseRealTime();
+        // The worker count is in the case name, so both sides pair on it.
+        benchmark::RegisterBenchmark((name + "/engine").c_str(), EngineScan, workers)->UseRealTime();
         benchmark::RegisterBenchmark((name + "/plain-loop").c_str(), PlainLoopScan)->UseRealTime();
     }
 

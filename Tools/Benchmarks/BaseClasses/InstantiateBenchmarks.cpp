@@ -1,6 +1,6 @@
-// Instantiation benchmarks. Clone_Objects<N>: CloneObject of a tree of N game objects (a root, a
+// Instantiation benchmarks. Instantiate/engine/<N>: CloneObject of a tree of N game objects (a root, a
 // chain of ten below it and the rest spread as children of those), each with its transform; the copy
-// is deleted with the timer paused. Anchor "memcpy-stream": one memcpy of as many bytes as the
+// is deleted with the timer paused. Anchor Instantiate/memcpy-stream/<N>: one memcpy of as many bytes as the
 // objects' memory streams hold together, the floor of moving their state. The copy is checked to
 // have N nodes before anything is timed. The object model is brought up on first use and the source
 // trees live until the process ends.
@@ -23,6 +23,7 @@
 #include "Runtime/BaseClasses/TransformHierarchy.h"
 #include "Runtime/BaseClasses/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Serialize/ObjectCopy.h"
+#include "Tools/Benchmarks/BaseClasses/ObjectModelWorld.h"
 
 namespace
 {
@@ -76,20 +77,7 @@ struct Tree
 
 struct InstantiateWorld
 {
-    InstantiateWorld()
-    {
-        if (!ObjectModuleInitialize() || !CreateEventManager())
-            Fail("the object model could not start");
-        CreateTransformChangeDispatch();
-        CreateTransformHierarchyChangeDispatch();
-        Transform::RegisterFactory();
-        RegisterAllClasses();
-        if (!GetTypeRegistry()->AssignTypeIndices())
-            Fail("the classes could not be numbered");
-        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-        GetMessageHandler().ResolveCallbacks();
-        Transform::InitializeClass();
-    }
+    InstantiateWorld() { EnsureObjectModelWorld(); }
 
     const Tree& TreeOf(int count)
     {
@@ -142,7 +130,7 @@ void Clone_Objects(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["stream_bytes"] = static_cast<double>(tree.streamBytes);
 }
-BENCHMARK(Clone_Objects)->Arg(1)->Arg(100)->Arg(1000);
+BENCHMARK(Clone_Objects)->Name("Instantiate/engine")->Arg(1)->Arg(100)->Arg(1000);
 
 void Clone_Objects_MemcpyStream(benchmark::State& state)
 {
@@ -159,5 +147,5 @@ void Clone_Objects_MemcpyStream(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["stream_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(Clone_Objects_MemcpyStream)->Arg(1)->Arg(100)->Arg(1000)->Name("memcpy-stream");
+BENCHMARK(Clone_Objects_MemcpyStream)->Name("Instantiate/memcpy-stream")->Arg(1)->Arg(100)->Arg(1000);
 } // namespace

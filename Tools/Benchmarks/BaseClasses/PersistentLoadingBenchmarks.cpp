@@ -2,13 +2,19 @@
 // objects (an int, a short string and a float each, 24 bytes) written by the test writer is
 // loaded whole with LoadFileCompletely: opened, every object produced, read, registered and
 // woken. SerializedFileLoad100kRanged does the same through LoadFileThreaded with an ID range and
-// IntegrateAllThreadedObjects, as a scene load does. The anchor "raw-read" is the floor of the
-// work: pread() of the whole file and one memcpy of every object's bytes into its own slot. The
-// anchor "flatbuffers" reads an equivalent FlatBuffers buffer of the same 100,000 records (a
-// vector of tables with the int, the string and the float), held in memory: the buffer is
-// verified and every record's fields are copied into its own object, as a loader would.
-// The loaded objects' values and the anchor's copied bytes are checked against the written
-// values before anything is timed. Objects are deleted and the stream closed outside the timing.
+// IntegrateAllThreadedObjects, as a scene load does.
+// Anchors:
+// - "flatbuffers": the fair peer. The same 100,000 records as a FlatBuffers file (a vector of
+//   tables with the int, the string and the float) in the same folder: the file is read from disk
+//   into a fresh buffer, verified, and every record becomes one heap object of its own holding its
+//   string, as a loader would make them.
+// - "flatbuffers-in-memory": the bare read, a second reference: the same buffer held in memory,
+//   verified and copied into a reused, pre-sized vector of records.
+// - "raw-read": the floor of the work: pread() of the whole serialized file and one memcpy of every
+//   object's bytes into its own slot.
+// The loaded objects' values and the anchors' records are checked against the written values
+// before anything is timed. Objects are deleted and the stream closed outside the timing, on both
+// sides.
 
 #include <benchmark/benchmark.h>
 #include <flatbuffers/flatbuffers.h>
@@ -18,30 +24,49 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "Runtime/Allocator/InstanceIdMap.h"
-#include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestAsset.h"
-#include "Runtime/SerializeIO/AsyncReadManager.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tools/Benchmarks/BaseClasses/ObjectModelWorld.h"
 
 namespace
 {
 using namespace serializedtest;
 
 constexpr std::int64_t kObjectCount = 100000;
+
+// Strings of the anchor's objects take their memory from malloc, like the objects themselves.
+template <class T>
+struct SystemHeapAllocator
+{
+    using value_type = T;
+    SystemHeapAllocator() = default;
+    template <class U>
+    SystemHeapAllocator(const SystemHeapAllocator<U>&)
+    {
+    }
+    T* allocate(size_t count)
+    {
+        void* memory = std::malloc(count * sizeof(T));
+        if (memory == nullptr)
+            std::abort();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t) { std::free(memory); }
+    friend bool operator==(const SystemHeapAllocator&, const SystemHeapAllocator&) { return true; }
+};
 const char kFileName[] = "objects.assets";
 
 struct LoadData
 {
-    ScratchFolder folder;
+    std::string folder;
     std::string absolutePath;
     std::uint64_t fileSize = 0;
     // Where each object's bytes lie in the file, and their size.
@@ -88,7 +113,7 @@ bool WriteObjectsFile(LoadData& data)
         data.offsets.push_back(dataOffset + relative[i]);
         data.sizes.push_back(static_cast<std::uint32_t>(file.objects[i].data.size()));
     }
-    data.absolutePath = data.folder.Path() + "/" + kFileName;
+    data.absolutePath = data.folder + "/" + kFileName;
     FILE* out = std::fopen(data.absolutePath.c_str(), "wb");
     if (out == nullptr)
         return false;
@@ -100,28 +125,30 @@ bool WriteObjectsFile(LoadData& data)
 
 bool BringUpEngine(LoadData& data)
 {
-    if (!data.folder.IsValid() || !ObjectModuleInitialize() || !CreateEventManager())
+    const char* folder = EnsureFileWorld();
+    if (folder == nullptr)
         return false;
-    SerializedTestAsset::RegisterClass();
-    if (!GetTypeRegistry()->AssignTypeIndices())
-        return false;
-    if (CreateFileSystem(MOXEL_NEW(LocalFileSystemPosix, kMemFile), nullptr) == nullptr)
-        return false;
-    FileSystem::SetCurrentDirectory(data.folder.Path().c_str());
-    CreateAsyncReadManager();
-    CreatePersistentObjectManager();
-    return GetPersistentObjectManager() != nullptr;
+    data.folder = folder;
+    return true;
+}
+
+// The live objects loaded from files (positive instance IDs); the other cases' objects are made at
+// run time and have negative ones.
+std::vector<Object*> LoadedObjects()
+{
+    std::vector<Object*> live;
+    InstanceIdMap* map = GetInstanceIdMap();
+    for (InstanceIdMap::iterator i = map->begin(); i != map->end(); ++i)
+        if (i->value != nullptr && i->key > 0)
+            live.push_back(i->value);
+    return live;
 }
 
 // Deletes the loaded objects and closes the stream (with its destroyed list), so the next load
 // reads the file anew.
 void ForgetLoad()
 {
-    std::vector<Object*> live;
-    InstanceIdMap* map = GetInstanceIdMap();
-    for (InstanceIdMap::iterator i = map->begin(); i != map->end(); ++i)
-        if (i->value != nullptr)
-            live.push_back(i->value);
+    const std::vector<Object*> live = LoadedObjects();
     for (Object* object : live)
         DeleteObject(object);
     PersistentObjectManager* manager = GetPersistentObjectManager();
@@ -148,7 +175,7 @@ void LoadRanged(LoadData& data, std::vector<InstanceID>& ids)
 // Every object live with the value and text it was written with.
 bool CheckLoaded(const std::vector<InstanceID>& ids)
 {
-    if (GetInstanceIdMap()->GetLiveCount() != static_cast<std::uint64_t>(kObjectCount))
+    if (LoadedObjects().size() != static_cast<size_t>(kObjectCount))
         return false;
     for (std::int64_t local = 1; local <= kObjectCount; ++local)
     {
@@ -329,12 +356,30 @@ bool ReadFlatBuffer(const std::vector<std::uint8_t>& buffer, std::vector<FlatRec
     return true;
 }
 
-void FlatBuffersAnchor(benchmark::State& state)
+const std::vector<std::uint8_t>& FlatBuffer()
 {
-    const std::vector<std::uint8_t> buffer = BuildFlatBuffer();
+    static const std::vector<std::uint8_t> s_Buffer = BuildFlatBuffer();
+    return s_Buffer;
+}
+
+bool CheckFlatRecords(const std::vector<FlatRecord>& records)
+{
+    if (records.size() != static_cast<size_t>(kObjectCount))
+        return false;
+    for (std::int64_t local = 1; local <= kObjectCount; ++local)
+    {
+        const FlatRecord& record = records[static_cast<size_t>(local - 1)];
+        if (record.value != local || record.text != ObjectText(local) || record.number != 0.5f)
+            return false;
+    }
+    return true;
+}
+
+void FlatBuffersInMemoryAnchor(benchmark::State& state)
+{
+    const std::vector<std::uint8_t>& buffer = FlatBuffer();
     std::vector<FlatRecord> records;
-    if (!ReadFlatBuffer(buffer, records) || records.size() != static_cast<size_t>(kObjectCount) ||
-        records[41].value != 42 || records[41].text != ObjectText(42))
+    if (!ReadFlatBuffer(buffer, records) || !CheckFlatRecords(records))
     {
         state.SkipWithError("the FlatBuffers records did not read back");
         return;
@@ -344,6 +389,136 @@ void FlatBuffersAnchor(benchmark::State& state)
         ReadFlatBuffer(buffer, records);
         benchmark::DoNotOptimize(records.data());
         benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+// One loaded record of the fair anchor: a heap object of its own with its own string, taken from
+// the system heap (the engine's allocators are what the other side measures).
+struct FlatObject
+{
+    std::int32_t value;
+    std::basic_string<char, std::char_traits<char>, SystemHeapAllocator<char>> text;
+    float number;
+};
+
+struct FlatFile
+{
+    std::string path;
+    bool written = false;
+};
+
+const FlatFile& FlatBuffersFile()
+{
+    static FlatFile s_File = []
+    {
+        FlatFile file;
+        file.path = s_Data->folder + "/objects.flatbuffers";
+        const std::vector<std::uint8_t>& buffer = FlatBuffer();
+        FILE* out = std::fopen(file.path.c_str(), "wb");
+        if (out != nullptr)
+        {
+            file.written = std::fwrite(buffer.data(), 1, buffer.size(), out) == buffer.size();
+            file.written = std::fclose(out) == 0 && file.written;
+        }
+        return file;
+    }();
+    return s_File;
+}
+
+// Reads the file from disk into a fresh buffer, verifies it, and makes one object per record.
+// False when the file cannot be read or does not verify.
+bool LoadFlatObjects(const std::string& path, std::vector<FlatObject*>& objects)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+    {
+        close(fd);
+        return false;
+    }
+    const size_t size = static_cast<size_t>(status.st_size);
+    auto* buffer = static_cast<std::uint8_t*>(std::malloc(size));
+    const bool read = buffer != nullptr && pread(fd, buffer, size, 0) == static_cast<ssize_t>(size);
+    close(fd);
+
+    bool verified = false;
+    if (read)
+    {
+        flatbuffers::Verifier verifier(buffer, size);
+        const RecordVector* records = flatbuffers::GetRoot<RecordVector>(buffer);
+        verified = verifier.Verify<flatbuffers::uoffset_t>(0) && verifier.VerifyVector(records);
+        for (flatbuffers::uoffset_t i = 0; verified && i < records->size(); ++i)
+        {
+            const flatbuffers::Table* record = records->Get(i);
+            const auto* text = record->GetPointer<const flatbuffers::String*>(kTextField);
+            verified = record->VerifyTableStart(verifier) &&
+                       record->VerifyField<std::int32_t>(verifier, kValueField, 4) &&
+                       record->VerifyOffset(verifier, kTextField) && verifier.VerifyString(text) &&
+                       record->VerifyField<float>(verifier, kFloatField, 4) && verifier.EndTable();
+            if (!verified)
+                break;
+            void* memory = std::malloc(sizeof(FlatObject));
+            if (memory == nullptr)
+            {
+                verified = false;
+                break;
+            }
+            objects.push_back(new (memory) FlatObject{record->GetField<std::int32_t>(kValueField, 0),
+                                                      {text->c_str(), text->size()},
+                                                      record->GetField<float>(kFloatField, 0.0f)});
+        }
+    }
+    std::free(buffer);
+    return verified;
+}
+
+void DeleteFlatObjects(std::vector<FlatObject*>& objects)
+{
+    for (FlatObject* object : objects)
+    {
+        object->~FlatObject();
+        std::free(object);
+    }
+    objects.clear();
+}
+
+void FlatBuffersAnchor(benchmark::State& state)
+{
+    if (!Prepare() || !FlatBuffersFile().written)
+    {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    const std::string& path = FlatBuffersFile().path;
+    std::vector<FlatObject*> objects;
+    objects.reserve(static_cast<size_t>(kObjectCount));
+    bool agree = LoadFlatObjects(path, objects) && objects.size() == static_cast<size_t>(kObjectCount);
+    for (std::int64_t local = 1; agree && local <= kObjectCount; ++local)
+    {
+        const FlatObject& object = *objects[static_cast<size_t>(local - 1)];
+        agree = object.value == local && object.text == ObjectText(local).c_str() && object.number == 0.5f;
+    }
+    DeleteFlatObjects(objects);
+    if (!agree)
+    {
+        state.SkipWithError("the FlatBuffers file did not load back");
+        return;
+    }
+    for (auto _ : state)
+    {
+        const bool loaded = LoadFlatObjects(path, objects);
+        benchmark::DoNotOptimize(objects.data());
+        state.PauseTiming();
+        DeleteFlatObjects(objects);
+        state.ResumeTiming();
+        if (!loaded)
+        {
+            state.SkipWithError("the FlatBuffers file did not load");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kObjectCount);
 }
@@ -358,6 +533,14 @@ BENCHMARK(RawReadAnchor)
     ->UseRealTime();
 BENCHMARK(FlatBuffersAnchor)
     ->Name("SerializedFileLoad100k/flatbuffers")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(FlatBuffersInMemoryAnchor)
+    ->Name("SerializedFileLoad100k/flatbuffers-in-memory")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(FlatBuffersAnchor)
+    ->Name("SerializedFileLoad100kRanged/flatbuffers")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(EngineLoadRanged)

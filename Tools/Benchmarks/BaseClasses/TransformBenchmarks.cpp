@@ -24,6 +24,7 @@
 #include "Runtime/BaseClasses/TransformHierarchy.h"
 #include "Runtime/BaseClasses/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Tools/Benchmarks/BaseClasses/ObjectModelWorld.h"
 
 // Links trees the way loading does, without notification (the transform's test access).
 class TransformTestAccess
@@ -62,17 +63,7 @@ struct TransformWorld
 
     TransformWorld()
     {
-        if (!ObjectModuleInitialize() || !CreateEventManager())
-            Fail("the object model could not start");
-        CreateTransformChangeDispatch();
-        CreateTransformHierarchyChangeDispatch();
-        Transform::RegisterFactory();
-        RegisterAllClasses();
-        if (!GetTypeRegistry()->AssignTypeIndices())
-            Fail("the classes could not be numbered");
-        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-        GetMessageHandler().ResolveCallbacks();
-        Transform::InitializeClass();
+        EnsureObjectModelWorld();
         // One engine system that wants to hear of every move, as renderers do.
         positionSystem =
             GetTransformChangeDispatch()->RegisterSystem(TransformChangeDispatch::kInterestedInPosition);

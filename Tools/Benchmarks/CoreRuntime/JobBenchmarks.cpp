@@ -1,7 +1,6 @@
-// Job system and lock-free queue benchmarks. Each case runs for the engine and, in the same
-// process, for its anchors: oneTBB (task_group, parallel_for) and a plain std::thread pool with one
-// mutex and condition variable for the job cases, moodycamel::ConcurrentQueue for the queue case.
-// Names follow "<case>/<implementation>" so compare_ratios.py pairs them.
+// Job system benchmarks. Each case runs for the engine and, in the same process, for its anchors:
+// oneTBB (task_group, parallel_for) and a plain std::thread pool with one mutex and condition
+// variable. Names follow "<case>/<implementation>[/<items>]" so compare_ratios.py pairs them.
 
 #include <benchmark/benchmark.h>
 
@@ -14,23 +13,25 @@
 #include <thread>
 #include <vector>
 
-#include <concurrentqueue/concurrentqueue.h>
+#include <sched.h>
+
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
 
 #include "Platform/Linux/Services/ProcessorCount.h"
-#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Jobs/JobQueue.h"
-#include "Runtime/Threads/AtomicQueue.h"
-#include "Runtime/Threads/AtomicStack.h"
 
 namespace
 {
-// Workers plus the waiting thread: the same parallelism for every implementation.
+// Workers plus the waiting thread: the same parallelism for every implementation. The processors
+// are those the process may run on (taskset narrows them; oneTBB follows the same mask).
 int WorkerCount()
 {
-    const int processors = GetProcessorCount();
+    cpu_set_t allowed;
+    int processors = GetProcessorCount();
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) < processors)
+        processors = CPU_COUNT(&allowed);
     return processors > 1 ? processors - 1 : 1;
 }
 
@@ -294,85 +295,6 @@ void ParallelFor_CvPool(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * items);
 }
 
-// ---- Lock-free queue: producers and consumers passing numbers ----
-
-constexpr int kQueueItemsPerThread = 20000;
-
-template <class Push, class Pop>
-void RunQueueTraffic(benchmark::State& state, Push push, Pop pop)
-{
-    const int pairs = static_cast<int>(state.range(0));
-    const int total = pairs * kQueueItemsPerThread;
-    for (auto _ : state)
-    {
-        std::atomic<int> consumed{0};
-        std::vector<std::thread> threads;
-        for (int p = 0; p < pairs; ++p)
-        {
-            threads.emplace_back(
-                [&]
-                {
-                    for (int i = 0; i < kQueueItemsPerThread; ++i)
-                        push(i);
-                });
-            threads.emplace_back(
-                [&]
-                {
-                    while (consumed.load(std::memory_order_relaxed) < total)
-                        if (pop())
-                            consumed.fetch_add(1, std::memory_order_relaxed);
-                });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-    }
-    state.SetItemsProcessed(state.iterations() * total);
-}
-
-void QueueTraffic_Engine(benchmark::State& state)
-{
-    AtomicQueue* queue = CreateAtomicQueue(kMemThread);
-    AtomicStack pool;
-    for (int i = 0; i < 4096; ++i)
-        pool.Push(MOXEL_NEW(AtomicNode, kMemThread));
-    RunQueueTraffic(
-        state,
-        [&](int value)
-        {
-            AtomicNode* node;
-            while ((node = pool.Pop()) == nullptr)
-                std::this_thread::yield();
-            node->SetData(0, reinterpret_cast<void*>(static_cast<std::intptr_t>(value)));
-            queue->Enqueue(node);
-        },
-        [&]
-        {
-            AtomicNode* node = queue->Dequeue();
-            if (node == nullptr)
-                return false;
-            benchmark::DoNotOptimize(node->GetData(0));
-            pool.Push(node);
-            return true;
-        });
-    while (AtomicNode* node = pool.Pop())
-        MOXEL_DELETE(node, kMemThread);
-    DestroyAtomicQueue(queue, kMemThread);
-}
-
-void QueueTraffic_Moodycamel(benchmark::State& state)
-{
-    moodycamel::ConcurrentQueue<int> queue;
-    RunQueueTraffic(
-        state, [&](int value) { queue.enqueue(value); },
-        [&]
-        {
-            int value;
-            if (!queue.try_dequeue(value))
-                return false;
-            benchmark::DoNotOptimize(value);
-            return true;
-        });
-}
 } // namespace
 
 BENCHMARK(EmptyJobs_Engine)->Name("JobEmptyThroughput/engine")->UseRealTime();
@@ -396,5 +318,3 @@ BENCHMARK(ParallelFor_CvPool)
     ->RangeMultiplier(10)
     ->Range(1000, 1000000)
     ->UseRealTime();
-BENCHMARK(QueueTraffic_Engine)->Name("LockFreeQueueTraffic/engine")->Arg(1)->Arg(2)->UseRealTime();
-BENCHMARK(QueueTraffic_Moodycamel)->Name("LockFreeQueueTraffic/moodycamel")->Arg(1)->Arg(2)->UseRealTime();

@@ -5,14 +5,19 @@
 //   LZMAChunks:     16 LZMA blocks of 256 KiB read in 256 KiB pieces / liblzma's raw LZMA1 decoder
 //   LZMAStreamed:   one streamed LZMA block of 4 MiB read in 64 KiB pieces / the raw decoder run
 //                   over the whole stream in 64 KiB output steps
+//   LZ4ChunksConcurrent8MiB/<N>: N threads read the LZ4 archive at once through the one reader
+//                   (and its shared block cache), each the whole stream into a buffer of its own /
+//                   N threads each decoding every block with LZ4_decompress_safe
 // The archive's bytes sit in a memory file, so the engine side also pays for copying the
 // compressed bytes out of it; both sides are checked to produce the same bytes before timing.
+// The concurrent threads are made once per case and started together for each timed pass.
 
 #include <benchmark/benchmark.h>
 
 #include <lz4.h>
 #include <lzma.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +31,7 @@
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/VirtualFileSystem/Compression/Compressor.h"
 #include "Runtime/VirtualFileSystem/Streams/MemoryFileEntry.h"
+#include "Tools/Benchmarks/Common/RoundCrew.h"
 
 namespace
 {
@@ -241,9 +247,9 @@ bool RunAnchor(int kind, std::uint8_t* destination)
     }
 }
 
-void EngineRead(benchmark::State& state)
+void EngineRead(benchmark::State& state, int kind)
 {
-    BenchArchive& archive = s_Archives[state.range(0)];
+    BenchArchive& archive = s_Archives[kind];
     for (auto _ : state)
     {
         if (!archive.ReadAll(s_Destination.data()))
@@ -256,9 +262,8 @@ void EngineRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * archive.uncompressed.size()));
 }
 
-void AnchorDecode(benchmark::State& state)
+void AnchorDecode(benchmark::State& state, int kind)
 {
-    const int kind = static_cast<int>(state.range(0));
     for (auto _ : state)
     {
         if (!RunAnchor(kind, s_Destination.data()))
@@ -270,6 +275,35 @@ void AnchorDecode(benchmark::State& state)
     }
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations() * s_Archives[kind].uncompressed.size()));
+}
+// Every thread of the case reads the whole LZ4 stream into its own buffer each round.
+void ConcurrentReads(benchmark::State& state, bool engine)
+{
+    const int threads = static_cast<int>(state.range(0));
+    BenchArchive& archive = s_Archives[kLZ4Chunks];
+    std::vector<std::vector<std::uint8_t>> destinations(
+        static_cast<size_t>(threads), std::vector<std::uint8_t>(archive.uncompressed.size()));
+    std::atomic<bool> failed{false};
+    RoundCrew crew(threads,
+                   [&](int index)
+                   {
+                       std::uint8_t* destination = destinations[static_cast<size_t>(index)].data();
+                       const bool read =
+                           engine ? archive.ReadAll(destination) : RunAnchor(kLZ4Chunks, destination);
+                       if (!read)
+                           failed.store(true, std::memory_order_relaxed);
+                   });
+    for (auto _ : state)
+        crew.RunRound();
+    for (const std::vector<std::uint8_t>& destination : destinations)
+    {
+        if (std::memcmp(destination.data(), archive.uncompressed.data(), destination.size()) != 0)
+            failed.store(true);
+    }
+    if (failed.load())
+        state.SkipWithError("a concurrent read failed or produced other bytes");
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * threads * archive.uncompressed.size()));
 }
 } // namespace
 
@@ -305,9 +339,16 @@ int main(int argc, char** argv)
     const char* const anchors[3] = {"lz4-decompress-safe", "liblzma-raw", "liblzma-raw"};
     for (int kind = 0; kind < 3; ++kind)
     {
-        benchmark::RegisterBenchmark((std::string(names[kind]) + "/engine").c_str(), EngineRead)->Arg(kind);
-        benchmark::RegisterBenchmark((std::string(names[kind]) + "/" + anchors[kind]).c_str(), AnchorDecode)
-            ->Arg(kind);
+        benchmark::RegisterBenchmark((std::string(names[kind]) + "/engine").c_str(), EngineRead, kind);
+        benchmark::RegisterBenchmark((std::string(names[kind]) + "/" + anchors[kind]).c_str(), AnchorDecode,
+                                     kind);
+    }
+
+    for (bool engine : {true, false})
+    {
+        const std::string name =
+            std::string("LZ4ChunksConcurrent8MiB/") + (engine ? "engine" : anchors[kLZ4Chunks]);
+        benchmark::RegisterBenchmark(name.c_str(), ConcurrentReads, engine)->Arg(2)->Arg(4)->UseRealTime();
     }
 
     benchmark::Initialize(&argc, argv);
