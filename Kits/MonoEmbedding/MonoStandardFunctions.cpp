@@ -2,12 +2,15 @@
 // not export, built here over what it does export.
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 
+#include "Kits/MonoEmbedding/MonoAssemblyNameStorage.h"
 #include "Kits/MonoEmbedding/MonoEmbeddingShared.h"
 #include "Kits/MonoEmbedding/MonoStockApi.h"
 
@@ -25,10 +28,6 @@ constexpr int kTypeIntPtr = 0x18;
 constexpr int kTypeUIntPtr = 0x19;
 constexpr int kTypeFunctionPointer = 0x1b;
 constexpr std::uint32_t kFieldAttributeStatic = 0x10;
-
-// The size of the runtime's assembly-name record in the libmonosgen-2.0 build this layer is made
-// for (what mono_assembly_name_new allocates).
-constexpr std::size_t kAssemblyNameRecordSize = 80;
 
 std::mutex s_UserDataMutex;
 std::unordered_map<MonoClass*, void*> s_ClassUserData;
@@ -162,6 +161,10 @@ extern "C"
     MOXEL_MONO_EXPORT void mono_thread_push_appdomain_ref(MonoDomain*) {}
     MOXEL_MONO_EXPORT void mono_thread_pop_appdomain_ref() {}
 
+    // The caller's record is MonoAssemblyNameStorage. The runtime parses into a record of its own;
+    // its size is not published, but the block the runtime allocated for it holds at least the
+    // record, so copying the whole block reads nothing outside it and copies every field. The
+    // texts the record points at pass to the caller's copy.
     MOXEL_MONO_EXPORT mono_bool mono_assembly_name_parse(const char* text, MonoAssemblyName* name)
     {
         if (text == nullptr || name == nullptr)
@@ -169,8 +172,17 @@ extern "C"
         MonoAssemblyName* parsed = mono_assembly_name_new(text);
         if (parsed == nullptr)
             return false;
-        // The texts the record points at now belong to the caller's record.
-        std::memcpy(static_cast<void*>(name), parsed, kAssemblyNameRecordSize);
+        const std::size_t recordBytes = malloc_usable_size(parsed);
+        if (recordBytes > kMonoAssemblyNameStorageSize)
+        {
+            std::fprintf(stderr, "mono_assembly_name_parse: the runtime's record (%zu bytes) does not fit\n",
+                         recordBytes);
+            mono_assembly_name_free(parsed);
+            mono_free(parsed);
+            return false;
+        }
+        std::memset(static_cast<void*>(name), 0, kMonoAssemblyNameStorageSize);
+        std::memcpy(static_cast<void*>(name), parsed, recordBytes);
         mono_free(parsed);
         return true;
     }

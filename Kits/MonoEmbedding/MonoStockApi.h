@@ -59,6 +59,7 @@ extern "C"
     MonoType* mono_field_get_type(MonoClassField* field);
     MonoObject* mono_gchandle_get_target(std::uint32_t handle);
     MonoAssemblyName* mono_assembly_name_new(const char* name);
+    void mono_assembly_name_free(MonoAssemblyName* name);
     MonoException* mono_exception_from_name_msg(MonoImage* image, const char* nameSpace, const char* name,
                                                 const char* message);
     MonoDlFallbackHandler* mono_dl_fallback_register(MonoDlFallbackLoad load, MonoDlFallbackSymbol symbol,

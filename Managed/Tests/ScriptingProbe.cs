@@ -15,6 +15,12 @@ namespace MoxelEngine.Tests
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int PassPointer(IntPtr pointer);
 
+        // The managed identity of the calling thread: shows on which thread managed code ran.
+        public static string CurrentThreadId()
+        {
+            return System.Threading.Thread.CurrentThread.ManagedThreadId.ToString();
+        }
+
         public static string Describe(Exception e)
         {
             string text = e.GetType().FullName + "|" + e.Message;

@@ -52,8 +52,8 @@ bool LoadMonoFunctions(const core::string& libraryPath)
         return true;
 
     LogPrintf("mono: function lookup failed\n");
-    UnloadDynamicLibrary(s_MonoLibrary);
-    s_MonoLibrary = nullptr;
+    // The addresses found point into the library that is closed now: none may be called.
+    UnloadMonoFunctions();
     return false;
 }
 

@@ -17,7 +17,7 @@ constexpr int kMonoFunctionCount = 214;
 
 // Opens the library at libraryPath and resolves every function. True only when the library opened
 // and all functions were found. Each missing function is reported on its own line, then the
-// library is closed again; the pointers found keep their values.
+// library is closed again and every pointer is null, since those found pointed into it.
 bool LoadMonoFunctions(const core::string& libraryPath);
 
 // Sets every pointer back to null and closes the library when it is open.

@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "Kits/MonoEmbedding/MonoAssemblyNameStorage.h"
+
 extern "C"
 {
     struct MonoArray;
@@ -54,4 +56,11 @@ extern "C"
     // Receives live objects of the liveness calculation's filter class, count objects at a time.
     typedef void (*MonoLivenessRegisterObjects)(MonoObject** objects, int count, void* userData);
     typedef void (*MonoLivenessWorldCallback)();
+}
+
+// The runtime's assembly-name record is private to it: mono_assembly_name_parse fills storage of
+// the embedding layer's size, which the other assembly-name functions then take as the record.
+inline MonoAssemblyName* AssemblyNameIn(MonoAssemblyNameStorage& storage)
+{
+    return reinterpret_cast<MonoAssemblyName*>(storage.bytes);
 }

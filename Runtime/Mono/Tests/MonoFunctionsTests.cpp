@@ -25,6 +25,25 @@ struct DirectLibrary
     void* handle;
 };
 
+// The binding's own console lines of a log output; the symbol lookup's error reports are
+// interleaved with them.
+std::string BindingConsoleLines(const std::string& output)
+{
+    std::string lines;
+    size_t start = 0;
+    while (start < output.size())
+    {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size() - 1;
+        const std::string line = output.substr(start, end - start + 1);
+        if (line.rfind("mono: ", 0) == 0)
+            lines += line;
+        start = end + 1;
+    }
+    return lines;
+}
+
 TEST(MonoFunctions, EmbeddingLibraryResolvesEveryFunction)
 {
     ASSERT_TRUE(GetScriptingTestRuntime().started);
@@ -83,28 +102,41 @@ TEST(MonoFunctions, StockRuntimeIsRefusedWithEveryMissingFunctionNamed)
     {
         LogCapture capture;
         EXPECT_FALSE(LoadMonoFunctions(core::string(MOXEL_TEST_STOCK_MONO_LIBRARY)));
-        std::string consoleLines;
-        const std::string output = capture.Output();
-        // The symbol lookup's own error reports are interleaved; keep only the console lines.
-        size_t start = 0;
-        while (start < output.size())
-        {
-            size_t end = output.find('\n', start);
-            if (end == std::string::npos)
-                end = output.size() - 1;
-            const std::string line = output.substr(start, end - start + 1);
-            if (line.rfind("mono: ", 0) == 0)
-                consoleLines += line;
-            start = end + 1;
-        }
-        EXPECT_EQ(consoleLines, expected);
+        EXPECT_EQ(BindingConsoleLines(capture.Output()), expected);
         EXPECT_EQ(mono_moxel_g_free, nullptr);
-        EXPECT_NE(mono_jit_init_version, nullptr) << "functions that were found keep their addresses";
+        EXPECT_EQ(mono_jit_init_version, nullptr) << "no address into the closed library is kept";
     }
 
     // The bound runtime of the other tests comes back from the embedding library.
     EXPECT_TRUE(LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)));
     EXPECT_NE(mono_moxel_g_free, nullptr);
+}
+
+// Each missing name is reported, the summary follows, and the library is closed again: nothing
+// else held it open, so the loader no longer has it.
+TEST(MonoFunctions, LibraryLackingTwoFunctionsIsRefusedAndClosed)
+{
+    ASSERT_TRUE(GetScriptingTestRuntime().started);
+    {
+        LogCapture capture;
+        EXPECT_FALSE(LoadMonoFunctions(core::string(MOXEL_TEST_PARTIAL_MONO_LIBRARY)));
+        EXPECT_EQ(BindingConsoleLines(capture.Output()), "mono: function mono_thread_attach not found\n"
+                                                         "mono: function mono_moxel_g_free not found\n"
+                                                         "mono: function lookup failed\n");
+        int lookupErrors = 0;
+        for (const LogCapture::Entry& entry : capture.Entries())
+        {
+            if (entry.message.rfind("Could not load symbol ", 0) == 0)
+                ++lookupErrors;
+        }
+        EXPECT_EQ(lookupErrors, 2) << "the symbol lookup reports each missing name as an error";
+        EXPECT_EQ(dlopen(MOXEL_TEST_PARTIAL_MONO_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr)
+            << "the refused library is closed";
+        EXPECT_EQ(mono_add_internal_call, nullptr);
+        EXPECT_EQ(mono_thread_attach, nullptr);
+    }
+    EXPECT_TRUE(LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)));
+    EXPECT_NE(mono_thread_attach, nullptr);
 }
 
 TEST(MonoFunctions, UnloadClearsEveryPointer)
