@@ -9,7 +9,9 @@ set -euo pipefail
 # sparsehash (the object model's hash maps), liblzma and xxHash (archives) are linked by the engine.
 # OpenSSL's crypto library computes the platform's digests.
 # zlib and farmhash are test oracles for CRC-32 and CityHash, loaded by the unit tests at run time.
-packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev mono-runtime libmono-2.0-dev mono-mcs "$@")
+# SDL2 makes the windows, OpenGL contexts and input; Mesa (llvmpipe through GLX and EGL) serves
+# OpenGL; Xvfb gives the window tests a display of their own.
+packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev mono-runtime libmono-2.0-dev mono-mcs libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth "$@")
 
 missing=()
 for package in "${packages[@]}"; do

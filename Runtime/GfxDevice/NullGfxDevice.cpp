@@ -1,0 +1,88 @@
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+// The vendor text the null device reports.
+constexpr const char* kNullDeviceVendor = "Moxel";
+
+// The two back-buffer surfaces every null device reports: 2-D, no size, one sample.
+RenderSurface s_BackBufferColor = {0, 0, 0, 0, 1, 0, 2, 0, 0, 1, 1};
+RenderSurface s_BackBufferDepth = {0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 1};
+
+void FillNullDeviceCaps(GraphicsCaps& caps)
+{
+    caps.rendererText = "Null Device";
+    caps.vendorText = kNullDeviceVendor;
+    caps.driverVersionText = "1.0";
+    caps.apiVersionText = "NULL 1.0 [1.0]";
+    caps.driverDetailsText = "(null)";
+    caps.videoMemoryMegabytes = 128.0f;
+    caps.pciDeviceId = 0;
+    caps.pciVendorId = 0;
+    LogPrintf("NullGfxDevice:\n");
+    LogPrintf("    Version:  %s\n", caps.apiVersionText.c_str());
+    LogPrintf("    Renderer: %s\n", caps.rendererText.c_str());
+    LogPrintf("    Vendor:   %s\n", caps.vendorText.c_str());
+    caps.shaderFeatureBits = 0xE3;
+    caps.anisotropicFilteringAvailable = false;
+    caps.anisotropyLimit = 0;
+    caps.textureUnitLimit = 16;
+    caps.textureSizeLimit = 4096;
+    caps.cubeMapSizeLimit = 512;
+    caps.renderTextureSizeLimit = 4096;
+    caps.maxVSyncCount = 0;
+}
+} // namespace
+
+NullGfxDevice::NullGfxDevice() : GfxThreadableDevice(kMemGfxDevice)
+{
+    InvalidateState();
+    ResetFrameStats();
+    m_BackBufferColor = &s_BackBufferColor;
+    m_BackBufferDepth = &s_BackBufferDepth;
+    m_Renderer = kGfxRendererNull;
+    m_StateChanged = true;
+    m_MaxQueuedFrames = -1;
+}
+
+RenderSurface* NullGfxDevice::GetActiveRenderColorSurface(int index)
+{
+    if (index < 0 || index >= kMaxColorRenderTargets)
+        return nullptr;
+    return m_ActiveColor[index] != nullptr ? m_ActiveColor[index] : m_BackBufferColor;
+}
+
+RenderSurface* NullGfxDevice::GetActiveRenderDepthSurface()
+{
+    return m_ActiveDepth != nullptr ? m_ActiveDepth : m_BackBufferDepth;
+}
+
+void NullGfxDevice::BeginFrame()
+{
+    m_InsideFrame = true;
+    m_StateChanged = true;
+}
+
+void NullGfxDevice::EndFrame()
+{
+    m_InsideFrame = false;
+    m_StateChanged = true;
+}
+
+void NullGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    for (int i = 0; i < kMaxColorRenderTargets; ++i)
+        m_ActiveColor[i] = i < setup.colorCount ? setup.color[i] : nullptr;
+    m_ActiveColorCount = setup.colorCount;
+    m_ActiveDepth = setup.depth;
+}
+
+GfxDevice* CreateNullGfxDevice()
+{
+    FillNullDeviceCaps(*GetGraphicsCaps());
+    return MOXEL_NEW(NullGfxDevice, kMemGfxDevice);
+}

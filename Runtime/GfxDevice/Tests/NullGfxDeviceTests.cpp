@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+
+namespace
+{
+class NullGfxDeviceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device = CreateNullGfxDevice();
+        ASSERT_NE(m_Device, nullptr);
+    }
+    void TearDown() override { MOXEL_DELETE(m_Device, kMemGfxDevice); }
+
+    RenderSurface* MakeColor(int width, int height)
+    {
+        return m_Device->CreateRenderColorSurface(11, width, height, 1, 1, 2, 0, 0);
+    }
+
+    GfxDevice* m_Device = nullptr;
+};
+
+TEST_F(NullGfxDeviceTest, CreationFillsTheCapabilitiesAndLogsThem)
+{
+    LogCapture log;
+    GfxDevice* device = CreateNullGfxDevice();
+    ASSERT_NE(device, nullptr);
+    const GraphicsCaps& caps = *GetGraphicsCaps();
+    EXPECT_STREQ(caps.rendererText.c_str(), "Null Device");
+    EXPECT_STREQ(caps.driverVersionText.c_str(), "1.0");
+    EXPECT_STREQ(caps.apiVersionText.c_str(), "NULL 1.0 [1.0]");
+    EXPECT_STREQ(caps.driverDetailsText.c_str(), "(null)");
+    EXPECT_EQ(caps.videoMemoryMegabytes, 128.0f);
+    EXPECT_EQ(caps.shaderFeatureBits, 0xE3u);
+    EXPECT_EQ(caps.textureUnitLimit, 16);
+    EXPECT_EQ(caps.textureSizeLimit, 4096);
+    EXPECT_EQ(caps.cubeMapSizeLimit, 512);
+    EXPECT_EQ(caps.renderTextureSizeLimit, 4096);
+    EXPECT_FALSE(caps.anisotropicFilteringAvailable);
+    const std::string expected = std::string("NullGfxDevice:\n    Version:  NULL 1.0 [1.0]\n"
+                                             "    Renderer: Null Device\n    Vendor:   ") +
+                                 caps.vendorText.c_str() + "\n";
+    EXPECT_EQ(log.Output(), expected);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+    EXPECT_EQ(device->GetMaxQueuedFrames(), -1);
+    MOXEL_DELETE(device, kMemGfxDevice);
+}
+
+TEST_F(NullGfxDeviceTest, WithoutBoundTargetsTheBackBufferIsActive)
+{
+    EXPECT_EQ(m_Device->GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), m_Device->GetBackBufferColorSurface());
+    EXPECT_EQ(m_Device->GetActiveRenderDepthSurface(), m_Device->GetBackBufferDepthSurface());
+    EXPECT_TRUE(m_Device->IsRenderingToBackBuffer());
+    EXPECT_EQ(m_Device->GetActiveRenderTargetWidth(), 0);
+    EXPECT_EQ(m_Device->GetActiveRenderTargetHeight(), 0);
+    const RenderSurface* color = m_Device->GetBackBufferColorSurface();
+    EXPECT_EQ(color->colorSurface, 1);
+    EXPECT_EQ(color->backBuffer, 1);
+    EXPECT_EQ(color->samples, 1);
+    EXPECT_EQ(color->dimension, 2);
+    EXPECT_EQ(m_Device->GetBackBufferDepthSurface()->colorSurface, 0);
+}
+
+TEST_F(NullGfxDeviceTest, BindingTwoColourTargetsThenOneLeavesTheSecondSlotToTheBackBuffer)
+{
+    RenderSurface* first = MakeColor(32, 16);
+    RenderSurface* second = MakeColor(8, 8);
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(11, 32, 16, 1, 1, 2, 2, 0);
+    RenderTargetSetup two;
+    two.color[0] = first;
+    two.color[1] = second;
+    two.colorCount = 2;
+    two.depth = depth;
+    two.mipLevel = 1;
+    two.cubemapFace = 3;
+    m_Device->SetRenderTargets(two);
+    EXPECT_EQ(m_Device->GetActiveRenderTargetCount(), 2);
+    EXPECT_EQ(m_Device->GetActiveRenderColorSurface(1), second);
+    EXPECT_EQ(m_Device->GetActiveRenderDepthSurface(), depth);
+    EXPECT_EQ(m_Device->GetActiveMipLevel(), 1);
+    EXPECT_EQ(m_Device->GetActiveCubemapFace(), 3);
+    EXPECT_EQ(m_Device->GetActiveRenderTargetWidth(), 32);
+    EXPECT_FALSE(m_Device->IsRenderingToBackBuffer());
+
+    RenderTargetSetup one;
+    one.color[0] = first;
+    one.colorCount = 1;
+    m_Device->SetRenderTargets(one);
+    EXPECT_EQ(m_Device->GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(m_Device->GetActiveRenderColorSurface(1), m_Device->GetBackBufferColorSurface());
+    EXPECT_EQ(m_Device->GetActiveRenderDepthSurface(), m_Device->GetBackBufferDepthSurface());
+
+    for (RenderSurface* surface : {first, second, depth})
+    {
+        RenderSurfaceHandle handle(surface);
+        m_Device->DestroyRenderSurface(handle);
+        EXPECT_FALSE(handle.IsValid());
+    }
+}
+
+TEST_F(NullGfxDeviceTest, MisplacedSurfacesAreRefusedAndNothingIsBound)
+{
+    RenderSurface* color = MakeColor(4, 4);
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(11, 4, 4, 1, 1, 2, 2, 0);
+    struct Case
+    {
+        RenderSurface* colors[2];
+        int count;
+        RenderSurface* depth;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{color, depth}, 2, nullptr, "SetRenderTargets: Cannot set a depth surface as a color render target"},
+        {{color, nullptr}, 1, color, "SetRenderTargets: Cannot set a color surface as a depth render target"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        RenderTargetSetup setup;
+        setup.color[0] = c.colors[0];
+        setup.color[1] = c.colors[1];
+        setup.colorCount = c.count;
+        setup.depth = c.depth;
+        setup.mipLevel = 5;
+        m_Device->SetRenderTargets(setup);
+        const auto entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u) << c.message;
+        EXPECT_EQ(entries[0].message, c.message);
+        EXPECT_EQ(entries[0].logType, kLogTypeError);
+        EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), m_Device->GetBackBufferColorSurface());
+        EXPECT_EQ(m_Device->GetActiveMipLevel(), 0) << "the previous targets stay bound";
+    }
+    RenderTargetSetup empty;
+    m_Device->SetRenderTargets(empty);
+    EXPECT_EQ(m_Device->GetActiveRenderTargetCount(), 0) << "no colour and no depth passes the checks";
+    RenderSurfaceHandle colorHandle(color);
+    RenderSurfaceHandle depthHandle(depth);
+    m_Device->DestroyRenderSurface(colorHandle);
+    m_Device->DestroyRenderSurface(depthHandle);
+}
+
+TEST_F(NullGfxDeviceTest, SurfacesCarryTheirDescriptionAndBackBuffersAreNeverDestroyed)
+{
+    RenderSurface* surface = m_Device->CreateRenderColorSurface(42, 1280, 720, 4, 1, 2, 0, 2048);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->textureID, 42u);
+    EXPECT_EQ(surface->width, 1280);
+    EXPECT_EQ(surface->height, 720);
+    EXPECT_EQ(surface->samples, 4);
+    EXPECT_EQ(surface->flags, 2048u);
+    EXPECT_EQ(surface->colorSurface, 1);
+    EXPECT_EQ(surface->backBuffer, 0);
+
+    RenderSurface* clone = m_Device->CloneRenderSurface(surface);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone, surface);
+    EXPECT_EQ(std::memcmp(clone, surface, sizeof(RenderSurface)), 0);
+    m_Device->DeallocRenderSurface(clone);
+
+    RenderSurfaceHandle backBuffer(m_Device->GetBackBufferColorSurface());
+    m_Device->DestroyRenderSurface(backBuffer);
+    EXPECT_EQ(backBuffer.object, m_Device->GetBackBufferColorSurface()) << "the handle is kept";
+    RenderSurfaceHandle handle(surface);
+    m_Device->DestroyRenderSurface(handle);
+    EXPECT_EQ(handle.object, nullptr);
+    RenderSurfaceHandle none;
+    m_Device->DestroyRenderSurface(none);
+}
+
+TEST_F(NullGfxDeviceTest, FramesSetTheirFlagAndNothingIsRead)
+{
+    m_Device->ClearStateChanged();
+    m_Device->BeginFrame();
+    EXPECT_TRUE(m_Device->IsInsideFrame());
+    EXPECT_TRUE(m_Device->IsStateChanged());
+    m_Device->Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    m_Device->EndFrame();
+    EXPECT_FALSE(m_Device->IsInsideFrame());
+    std::uint8_t pixels[16];
+    std::memset(pixels, 0xAB, sizeof(pixels));
+    EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, 2, 2, pixels));
+    for (std::uint8_t byte : pixels)
+        EXPECT_EQ(byte, 0xAB);
+    EXPECT_TRUE(m_Device->IsValidState());
+    EXPECT_TRUE(m_Device->HandleInvalidState());
+    EXPECT_TRUE(m_Device->AcquireThreadOwnership());
+    EXPECT_FALSE(m_Device->GetDisplayHandle(1));
+    EXPECT_EQ(m_Device->GetContextLevel(), 0);
+}
+
+TEST(GfxDeviceStatsTest, ScreenMemoryKeepsByteCountsThatAreNotGiven)
+{
+    GfxDeviceStats stats;
+    EXPECT_EQ(stats.GetScreenMemoryBytes(), 49152);
+    stats.SetScreenMemory(1920, 1080, 4, 4, 4);
+    EXPECT_EQ(stats.GetScreenWidth(), 1920);
+    EXPECT_EQ(stats.GetScreenMemoryBytes(), 1920LL * 1080 * 12);
+    stats.SetScreenMemory(100, 10, -1, 8, -1);
+    EXPECT_EQ(stats.GetScreenMemoryBytes(), 100 * 10 * (4 + 8 + 4));
+}
+
+TEST(GfxDeviceRegistryTest, TheMainDeviceIsEveryThreadsFallbackAndTheCreatorsCurrentDevice)
+{
+    EXPECT_FALSE(IsGfxDeviceCreated());
+    EXPECT_TRUE(IsRenderThread()) << "without a real device every thread renders";
+    GfxDevice* device = CreateNullGfxDevice();
+    SetGfxDevice(device);
+    EXPECT_TRUE(IsGfxDeviceCreated());
+    EXPECT_EQ(GetCurrentGfxDevice(), device);
+    EXPECT_EQ(GetRealGfxDevice(), device);
+
+    GfxDevice* seenCurrent = device;
+    GfxDevice* seenFallback = nullptr;
+    std::thread other(
+        [&]
+        {
+            seenCurrent = GetCurrentGfxDevice();
+            seenFallback = GetCurrentGfxDeviceOrMain();
+        });
+    other.join();
+    EXPECT_EQ(seenCurrent, nullptr);
+    EXPECT_EQ(seenFallback, device);
+
+    // A worker that registers the real device becomes the only render thread.
+    GfxDevice* real = CreateNullGfxDevice();
+    bool workerRenders = false;
+    std::thread worker(
+        [&]
+        {
+            SetRealGfxDevice(real);
+            workerRenders = IsRenderThread();
+        });
+    worker.join();
+    EXPECT_TRUE(workerRenders);
+    EXPECT_FALSE(IsRenderThread());
+    EXPECT_EQ(GetRealGfxDevice(), real);
+    SetRealGfxDeviceThread();
+    EXPECT_TRUE(IsRenderThread());
+    SetRealGfxDevice(nullptr);
+    MOXEL_DELETE(real, kMemGfxDevice);
+
+    DestroyGfxDevice();
+    EXPECT_FALSE(IsGfxDeviceCreated());
+    EXPECT_TRUE(GetGraphicsCaps()->rendererText.empty()) << "the device's texts go with it";
+    SetCurrentThreadGfxDevice(nullptr);
+}
+} // namespace
