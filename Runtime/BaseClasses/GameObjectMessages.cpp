@@ -4,6 +4,7 @@
 
 MessageIdentifier kOnDidRemoveComponent;
 MessageIdentifier kOnLayersChanged;
+MessageIdentifier kOnCullSceneChanged;
 
 namespace
 {
@@ -14,6 +15,8 @@ struct RegisterGameObjectMessages
         RegisterMessageIdentifier(&kOnDidRemoveComponent, "OnDidRemoveComponent",
                                   MessageIdentifier::kNoOptions, TypeOf<Component>(), nullptr);
         RegisterMessageIdentifier(&kOnLayersChanged, "OnLayersChanged", MessageIdentifier::kNoOptions,
+                                  nullptr, nullptr);
+        RegisterMessageIdentifier(&kOnCullSceneChanged, "OnCullSceneChanged", MessageIdentifier::kNoOptions,
                                   nullptr, nullptr);
     }
 } s_RegisterGameObjectMessages;

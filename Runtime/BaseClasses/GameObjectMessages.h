@@ -1,6 +1,7 @@
 #pragma once
-// The messages that game objects send about themselves: a component left the list, and the layer
-// or tag changed. Registered before main like every module's messages; numbered at engine start.
+// The messages that game objects send about themselves: a component left the list, the layer or
+// tag changed, the culling scene changed. Registered before main like every module's messages;
+// numbered at engine start.
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 
@@ -8,3 +9,5 @@
 extern MessageIdentifier kOnDidRemoveComponent;
 // Carries nothing.
 extern MessageIdentifier kOnLayersChanged;
+// Carries nothing.
+extern MessageIdentifier kOnCullSceneChanged;
