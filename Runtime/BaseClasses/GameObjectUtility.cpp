@@ -332,7 +332,6 @@ int ScriptingStringToPropertyName(ScriptingStringPtr name)
 {
     if (name == nullptr)
         return -1;
-    FastPropertyName property;
     // Property names are short identifiers: those are narrowed on the stack without the runtime.
     constexpr int kStackLimit = 256;
     const int length = GetScriptingStringLength(name);
@@ -346,12 +345,11 @@ int ScriptingStringToPropertyName(ScriptingStringPtr name)
         if (i == length)
         {
             narrow[length] = '\0';
-            property.Init(narrow);
-            return property.index;
+            return PropertyNameToID(narrow);
         }
     }
     char* utf8 = mono_string_to_utf8(name);
-    property.Init(utf8 != nullptr ? utf8 : "");
+    const int id = PropertyNameToID(utf8 != nullptr ? utf8 : "");
     mono_moxel_g_free(utf8);
-    return property.index;
+    return id;
 }

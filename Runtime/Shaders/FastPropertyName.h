@@ -1,65 +1,36 @@
 #pragma once
 // FastPropertyName: a shader property name as the integer id that material, shader and property
-// block code take. Init interns the name: equal names get the same id for the life of the process,
-// ids counting up from 0 in order of first use; "<noninit>" gives -1. Any thread: the name table
-// sits behind one mutex. The table lives from first use to process exit and is never freed, so no
-// order of static destruction can leave a late caller with a freed table.
-
-#include <cstring>
-
-#include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Core/Containers/String.h"
-#include "Runtime/Threads/Mutex.h"
+// block code take. The process-wide property-name table interns each name once: equal names get
+// the same id, plain ids counting up from 0 in order of first interning, the empty name first (id
+// 0); "<noninit>" and an id never handed out read as -1 / "<noninit>". The table is created by a
+// run-time initialiser (InitPropertyNameTable, at the start of the entry point) and freed by its
+// clean-up. Static FastPropertyName objects of other units may Init before it exists: their
+// requests wait in a queue (the name is kept as given, so it must be a literal) and are resolved in
+// request order when the table is created. After that any thread may intern and look names up: the
+// table sits behind a reader/writer spin lock, and names stay valid until the clean-up.
 
 struct FastPropertyName
 {
     int index = -1;
 
+    // The id of name, interned now when the table exists; before that the request is queued and
+    // index is left as it is until the table resolves it.
     void Init(const char* name);
     bool IsValid() const { return index >= 0; }
+    // The interned name, or "<noninit>" for -1 and for an id the table never handed out.
+    const char* GetName() const;
 };
 
-namespace fastpropertynames
-{
-struct NameTable
-{
-    Mutex mutex;
-    dynamic_array<core::string> names{kMemShader};
-};
+// The id of name, interning it; -1 before the table exists (nothing is queued) and for "<noninit>".
+// For names not known before the table: property names read from files or given by scripts.
+int PropertyNameToID(const char* name);
 
-// Null when the table's memory could not be had.
-inline NameTable* GetNameTable()
-{
-    static NameTable* table = MOXEL_NEW(NameTable, kMemShader);
-    return table;
-}
-} // namespace fastpropertynames
+// The run-time initialiser and clean-up of the table, registered at order 0. Creating an existing
+// table or freeing a missing one does nothing.
+void InitPropertyNameTable();
+void CleanupPropertyNameTable();
+bool IsPropertyNameTableCreated();
 
-inline void FastPropertyName::Init(const char* name)
-{
-    if (name == nullptr || std::strcmp(name, "<noninit>") == 0)
-    {
-        index = -1;
-        return;
-    }
-    fastpropertynames::NameTable* tablePointer = fastpropertynames::GetNameTable();
-    if (tablePointer == nullptr)
-    {
-        index = -1;
-        return;
-    }
-    fastpropertynames::NameTable& table = *tablePointer;
-    Mutex::AutoLock lock(table.mutex);
-    for (std::size_t i = 0; i < table.names.size(); ++i)
-    {
-        if (std::strcmp(table.names[i].c_str(), name) == 0)
-        {
-            index = static_cast<int>(i);
-            return;
-        }
-    }
-    // A name the table cannot take stays without an id rather than sharing another name's.
-    index =
-        table.names.push_back(core::string(name, kMemShader)) ? static_cast<int>(table.names.size() - 1) : -1;
-}
+// The number of requests the queue holds before the table exists; a request beyond it is refused
+// with an error and its id stays -1.
+constexpr int kMaxDeferredPropertyNames = 500;

@@ -1,12 +1,14 @@
 #include "Runtime/Shaders/PropertyNameText.h"
 
+#include <cstring>
+
 core::string GetFastPropertyNameText(int id)
 {
-    fastpropertynames::NameTable* table = fastpropertynames::GetNameTable();
-    if (table == nullptr || id < 0)
+    FastPropertyName property;
+    property.index = id;
+    const char* name = property.GetName();
+    // "<noninit>" stands for every id without a name.
+    if (id < 0 || std::strcmp(name, "<noninit>") == 0)
         return core::string(kMemString);
-    Mutex::AutoLock lock(table->mutex);
-    if (static_cast<size_t>(id) >= table->names.size())
-        return core::string(kMemString);
-    return core::string(table->names[id].c_str(), kMemString);
+    return core::string(name, kMemString);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The text behind an interned shader property name id (messages and stored forms, which keep
-// names as strings). Reads the FastPropertyName table under its mutex; any thread.
+// names as strings), and interning from an engine string. Any thread, once the property-name table
+// exists (FastPropertyName.h).
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -8,9 +9,8 @@
 // The name of id; "" for -1 and for ids the table never gave.
 core::string GetFastPropertyNameText(int id);
 
+// The id of name, interned now; -1 before the table exists.
 inline int InternPropertyName(const core::string& name)
 {
-    FastPropertyName property;
-    property.Init(name.c_str());
-    return property.index;
+    return PropertyNameToID(name.c_str());
 }

@@ -469,6 +469,8 @@ namespace
 {
 TEST(ScriptingStringToPropertyNameTest, EqualNamesShareOneIdAndANullStringHasNone)
 {
+    // As the runtime start-up does; the test executable does not run the runtime's initialisers.
+    InitPropertyNameTable();
     FakeManagedString color("_MainColor");
     FakeManagedString colorAgain("_MainColor");
     FakeManagedString texture("_MainTexture");

@@ -62,11 +62,12 @@ inline bool Heard(const LogCapture& log, const std::string& text)
     return false;
 }
 
+// Test executables do not run the runtime's initialisers, so the property-name table they intern
+// into is created here, as the runtime start-up would; it lives until the process ends.
 inline int PropertyID(const char* name)
 {
-    FastPropertyName property;
-    property.Init(name);
-    return property.index;
+    InitPropertyNameTable();
+    return PropertyNameToID(name);
 }
 
 class ShaderTest : public serializedtest::PersistentManagerTest
@@ -87,6 +88,7 @@ protected:
     void SetUp() override
     {
         PersistentManagerTest::SetUp();
+        InitPropertyNameTable();
         InitializeManagerContextTypes();
         GetTypeRegistry()->InitializeAllClasses();
         CreateBuiltinResourceManager();

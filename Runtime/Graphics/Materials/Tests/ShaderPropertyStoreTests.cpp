@@ -9,11 +9,12 @@
 
 namespace
 {
+// The test executable does not run the runtime's initialisers: the table is created here, as the
+// runtime start-up would.
 int ID(const char* name)
 {
-    FastPropertyName property;
-    property.Init(name);
-    return property.index;
+    InitPropertyNameTable();
+    return PropertyNameToID(name);
 }
 
 TEST(ShaderPropertyStoreTest, GroupsStayOrderedByKindWhateverTheOrderOfAdds)

@@ -1,0 +1,210 @@
+#include "Runtime/Shaders/FastPropertyName.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <map>
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/STLAllocator.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+constexpr const char kNotInitializedName[] = "<noninit>";
+
+// One word: 0 free, n > 0 held by n readers, kWriter held by one writer. No owner, no reentrancy,
+// no upgrade; the interning path never waits for the writer while it reads.
+class ReadWriteSpinLock
+{
+public:
+    void ReadLock()
+    {
+        std::uint64_t expected = 0;
+        while (!m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire))
+        {
+            if (expected == kWriter)
+            {
+                __builtin_ia32_pause();
+                expected = 0;
+            }
+        }
+    }
+    void ReadUnlock() { m_Word.fetch_sub(1, std::memory_order_release); }
+    void WriteLock()
+    {
+        std::uint64_t expected = 0;
+        while (!m_Word.compare_exchange_weak(expected, kWriter, std::memory_order_acquire))
+        {
+            __builtin_ia32_pause();
+            expected = 0;
+        }
+    }
+    void WriteUnlock() { m_Word.store(0, std::memory_order_release); }
+
+private:
+    static constexpr std::uint64_t kWriter = 0xFFFFFFF1u;
+    std::atomic<std::uint64_t> m_Word{0};
+};
+
+struct NameLess
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+
+struct PropertyNameTable
+{
+    std::map<const char*, int, NameLess, stl_allocator<std::pair<const char* const, int>, kMemShader>> ids;
+    dynamic_array<const char*> names{kMemDynamicArray};
+    int nextID = 0;
+};
+
+struct DeferredRequest
+{
+    FastPropertyName* target;
+    const char* name;
+};
+
+// Filled by static constructors, before anything can be allocated safely or any lock taken.
+constinit DeferredRequest s_Deferred[kMaxDeferredPropertyNames] = {};
+constinit int s_DeferredCount = 0;
+
+constinit ReadWriteSpinLock s_Lock;
+// Published once the table is built and cleared before it is freed; the main thread does both
+// while no other engine thread runs.
+std::atomic<PropertyNameTable*> s_Table{nullptr};
+
+RegisterRuntimeInitializeAndCleanup s_TableRegistration(
+    [](void*) { InitPropertyNameTable(); }, [](void*) { CleanupPropertyNameTable(); }, 0);
+
+bool IsNotInitializedName(const char* name)
+{
+    return std::strcmp(name, kNotInitializedName) == 0;
+}
+
+char* CopyName(const char* name)
+{
+    const size_t length = std::strlen(name);
+    char* copy = static_cast<char*>(
+        AllocateWithLabel(length + 1, kDefaultMemoryAlignment, kMemShader, kAllocDefault, __FILE__, __LINE__));
+    if (copy != nullptr)
+        std::memcpy(copy, name, length + 1);
+    return copy;
+}
+
+// The id of a name the table may not hold yet; the table exists.
+int Intern(PropertyNameTable& table, const char* name)
+{
+    s_Lock.ReadLock();
+    auto found = table.ids.find(name);
+    if (found != table.ids.end())
+    {
+        const int id = found->second;
+        s_Lock.ReadUnlock();
+        return id;
+    }
+    s_Lock.ReadUnlock();
+
+    // Copied outside the lock, so the writer holds it only for the insertion.
+    char* copy = CopyName(name);
+    if (copy == nullptr)
+        return -1;
+    s_Lock.WriteLock();
+    found = table.ids.find(name);
+    if (found != table.ids.end())
+    {
+        const int id = found->second;
+        s_Lock.WriteUnlock();
+        FreeWithLabel(copy, kMemShader);
+        return id;
+    }
+    const int id = table.nextID++;
+    table.ids.emplace(copy, id);
+    table.names.push_back(copy);
+    s_Lock.WriteUnlock();
+    return id;
+}
+
+int Resolve(PropertyNameTable& table, const char* name)
+{
+    if (name == nullptr || IsNotInitializedName(name))
+        return -1;
+    return Intern(table, name);
+}
+
+void Defer(FastPropertyName* target, const char* name)
+{
+    if (s_DeferredCount >= kMaxDeferredPropertyNames)
+    {
+        // Formatted on the stack: static constructors may get here.
+        char message[160];
+        std::snprintf(message, sizeof(message),
+                      "Shader property name '%.64s' cannot be queued: the start-up queue holds %d requests.",
+                      name != nullptr ? name : "", kMaxDeferredPropertyNames);
+        ErrorString(message);
+        return;
+    }
+    s_Deferred[s_DeferredCount++] = DeferredRequest{target, name};
+}
+} // namespace
+
+void FastPropertyName::Init(const char* name)
+{
+    PropertyNameTable* table = s_Table.load(std::memory_order_acquire);
+    if (table == nullptr)
+    {
+        Defer(this, name);
+        return;
+    }
+    index = Resolve(*table, name);
+}
+
+const char* FastPropertyName::GetName() const
+{
+    PropertyNameTable* table = s_Table.load(std::memory_order_acquire);
+    if (table == nullptr || index < 0)
+        return kNotInitializedName;
+    s_Lock.ReadLock();
+    const char* name =
+        static_cast<size_t>(index) < table->names.size() ? table->names[index] : kNotInitializedName;
+    s_Lock.ReadUnlock();
+    return name;
+}
+
+int PropertyNameToID(const char* name)
+{
+    PropertyNameTable* table = s_Table.load(std::memory_order_acquire);
+    return table != nullptr ? Resolve(*table, name) : -1;
+}
+
+void InitPropertyNameTable()
+{
+    if (s_Table.load(std::memory_order_acquire) != nullptr)
+        return;
+    PropertyNameTable* table = MOXEL_NEW(PropertyNameTable, kMemShader);
+    if (table == nullptr)
+        return;
+    Intern(*table, "");
+    s_Table.store(table, std::memory_order_release);
+    // The count is read afresh each round: an interning that ends up queueing cannot happen any
+    // more, but the walk stays in request order whatever the queue holds.
+    for (int i = 0; i < s_DeferredCount; ++i)
+        s_Deferred[i].target->index = Resolve(*table, s_Deferred[i].name);
+}
+
+void CleanupPropertyNameTable()
+{
+    PropertyNameTable* table = s_Table.exchange(nullptr, std::memory_order_acq_rel);
+    if (table == nullptr)
+        return;
+    for (const char* name : table->names)
+        FreeWithLabel(const_cast<char*>(name), kMemShader);
+    MOXEL_DELETE(table, kMemShader);
+}
+
+bool IsPropertyNameTableCreated()
+{
+    return s_Table.load(std::memory_order_acquire) != nullptr;
+}

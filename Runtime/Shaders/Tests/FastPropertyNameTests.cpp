@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+namespace
+{
+// Requested by this file's static constructors, before the table exists, as modules request their
+// fixed property names; no other unit of this executable queues any.
+FastPropertyName s_Control;
+FastPropertyName s_MainTexFirstUnit;
+FastPropertyName s_NotInitialized;
+FastPropertyName s_MainTexSecondUnit;
+FastPropertyName s_Splat0;
+
+struct EarlyRequests
+{
+    bool tableExisted;
+    int controlBeforeTable;
+    EarlyRequests()
+    {
+        tableExisted = IsPropertyNameTableCreated();
+        s_Control.Init("_Control");
+        s_MainTexFirstUnit.Init("_MainTex");
+        s_NotInitialized.Init("<noninit>");
+        s_MainTexSecondUnit.Init("_MainTex");
+        s_Splat0.Init("_Splat0");
+        controlBeforeTable = s_Control.index;
+    }
+} const s_EarlyRequests;
+
+TEST(FastPropertyNameTest, EarlyRequestsWaitAndResolveInRequestOrderWhenTheTableIsCreated)
+{
+    EXPECT_FALSE(s_EarlyRequests.tableExisted);
+    EXPECT_EQ(s_EarlyRequests.controlBeforeTable, -1) << "a queued request leaves its target unset";
+
+    InitPropertyNameTable();
+    ASSERT_TRUE(IsPropertyNameTableCreated());
+    // The empty name takes plain id 0, then the queue in order; a name asked twice is interned once.
+    EXPECT_EQ(PropertyNameToID(""), 0);
+    EXPECT_EQ(s_Control.index, 1);
+    EXPECT_EQ(s_MainTexFirstUnit.index, 2);
+    EXPECT_EQ(s_MainTexSecondUnit.index, 2);
+    EXPECT_EQ(s_Splat0.index, 3);
+    EXPECT_EQ(s_NotInitialized.index, -1) << "\"<noninit>\" interns nothing";
+    EXPECT_EQ(PropertyNameToID("_Control"), s_Control.index);
+    EXPECT_STREQ(s_Splat0.GetName(), "_Splat0");
+}
+
+TEST(FastPropertyNameTest, NamesAndIdsOnceTheTableExists)
+{
+    InitPropertyNameTable();
+    const struct
+    {
+        const char* name;
+        bool interned;
+    } cases[] = {
+        {"_FastPropertyNameTestA", true},
+        {"_FastPropertyNameTestB", true},
+        {"<noninit>", false},
+        {"<noninit>x", true}, // only the exact text means "not initialised"
+        {"", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FastPropertyName property;
+        property.Init(c.name);
+        if (!c.interned)
+        {
+            EXPECT_EQ(property.index, -1);
+            EXPECT_STREQ(property.GetName(), "<noninit>");
+            continue;
+        }
+        ASSERT_GE(property.index, 0);
+        EXPECT_STREQ(property.GetName(), c.name);
+        EXPECT_EQ(PropertyNameToID(c.name), property.index);
+    }
+    FastPropertyName next;
+    next.Init("_FastPropertyNameTestNext");
+    FastPropertyName previous;
+    previous.Init("_FastPropertyNameTestB");
+    EXPECT_EQ(next.index, previous.index + 2) << "new names take the next ids without gaps";
+
+    FastPropertyName unknown;
+    unknown.index = 1 << 29;
+    EXPECT_STREQ(unknown.GetName(), "<noninit>");
+}
+
+TEST(FastPropertyNameTest, ConcurrentInterningOfTheSameNamesAgreesOnOneIdEach)
+{
+    InitPropertyNameTable();
+    const int before = PropertyNameToID("_FastPropertyNameTestConcurrentBase");
+    constexpr int kThreads = 6;
+    constexpr int kNames = 64;
+    std::vector<std::vector<int>> ids(kThreads, std::vector<int>(kNames, -1));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                while (!go.load())
+                {
+                }
+                for (int n = 0; n < kNames; ++n)
+                {
+                    // Each thread walks the names from another starting point.
+                    const int name = (n + t * 11) % kNames;
+                    ids[t][name] = PropertyNameToID(("_Concurrent" + std::to_string(name)).c_str());
+                }
+            });
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<bool> taken(kNames, false);
+    for (int n = 0; n < kNames; ++n)
+    {
+        for (int t = 1; t < kThreads; ++t)
+            EXPECT_EQ(ids[t][n], ids[0][n]) << "name " << n;
+        const int offset = ids[0][n] - before - 1;
+        ASSERT_TRUE(offset >= 0 && offset < kNames) << "ids " << before + 1 << " to " << before + kNames;
+        EXPECT_FALSE(taken[offset]) << "two names share an id";
+        taken[offset] = true;
+    }
+    EXPECT_EQ(PropertyNameToID("_FastPropertyNameTestConcurrentAfter"), before + kNames + 1);
+}
+
+TEST(FastPropertyNameTest, BeforeTheTableScriptLookupsQueueNothing)
+{
+    // In a child: it frees the table to see the state before start-up.
+    EXPECT_EXIT(
+        {
+            CleanupPropertyNameTable();
+            const int id = PropertyNameToID("_LookedUpEarly");
+            InitPropertyNameTable();
+            // Had the lookup been queued it would have taken id 1 before _Control.
+            _exit(id == -1 && s_Control.index == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+FastPropertyName s_Flood[kMaxDeferredPropertyNames + 1];
+
+TEST(FastPropertyNameTest, AFullQueueRefusesFurtherRequestsWithAnError)
+{
+    EXPECT_EXIT(
+        {
+            // The child starts from an empty queue's worth of room: the five early requests of
+            // this file are in it already.
+            CleanupPropertyNameTable();
+            LogCapture capture;
+            const int room = kMaxDeferredPropertyNames - 5;
+            for (int i = 0; i <= room; ++i)
+                s_Flood[i].Init("_Flood");
+            const bool refused = capture.Entries().size() == 1 &&
+                                 capture.Entries()[0].message.find("cannot be queued") != std::string::npos;
+            InitPropertyNameTable();
+            const bool resolved = s_Flood[room - 1].index >= 0 && s_Flood[room].index == -1;
+            _exit(refused && resolved ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+} // namespace
