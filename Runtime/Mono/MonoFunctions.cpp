@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/DynamicLibrary.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/ManagedStackFrames.h"
 
 #define MONO_FUNCTION(returnType, name, parameters) returnType(*name) parameters = nullptr;
 #include "Runtime/Mono/MonoFunctionList.h"
@@ -49,7 +50,10 @@ bool LoadMonoFunctions(const core::string& libraryPath)
         }
     }
     if (allFound)
+    {
+        InstallManagedStackFrameNames();
         return true;
+    }
 
     LogPrintf("mono: function lookup failed\n");
     // The addresses found point into the library that is closed now: none may be called.
@@ -59,6 +63,7 @@ bool LoadMonoFunctions(const core::string& libraryPath)
 
 void UnloadMonoFunctions()
 {
+    RemoveManagedStackFrameNames();
     for (const MonoFunctionSlot& slot : s_MonoFunctionSlots)
         *slot.pointer = nullptr;
     if (s_MonoLibrary != nullptr)

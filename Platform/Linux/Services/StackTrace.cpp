@@ -1,5 +1,6 @@
 #include "Platform/Linux/Services/StackTrace.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -69,37 +70,52 @@ const char* GetModuleDisplayName(const link_map* module, const Dl_info& info)
         return module->l_name;
     return info.dli_fname != nullptr && info.dli_fname[0] != '\0' ? info.dli_fname : "/proc/self/exe";
 }
+
+
+// A frame that no loaded module holds is code compiled at run time; the describer installed by
+// the scripting host may know it. Read by any thread that takes a trace.
+std::atomic<ManagedFrameDescriber> s_ManagedFrameDescriber{nullptr};
+
+// The label that stands in for the module of a frame of compiled managed code, padded so that the
+// method descriptions line up.
+constexpr char kManagedFrameLabel[] = "[Mono JITed code]                  ";
+static_assert(sizeof(kManagedFrameLabel) - 1 == 35, "the label is 35 characters wide");
+
+// Appends the rest of the line for an address that no module covers.
+void AppendUnknownFrame(core::string& output, void* address)
+{
+    if (ManagedFrameDescriber describer = s_ManagedFrameDescriber.load(std::memory_order_acquire))
+    {
+        core::string description(kMemString);
+        if (describer(address, description) && !description.empty())
+        {
+            output.append(kManagedFrameLabel);
+            output.append(description);
+            output.append("\n");
+            return;
+        }
+    }
+    output.append("??\n");
+}
 } // namespace
 
-void GetNativeStackTrace(core::string& output, int framesToSkip)
+void SetManagedFrameDescriber(ManagedFrameDescriber describer)
 {
-    Mutex::AutoLock lock(GetStackTraceLock());
+    s_ManagedFrameDescriber.store(describer, std::memory_order_release);
+}
 
-    void* frames[kMaxFrames];
-    const int count = backtrace(frames, kMaxFrames);
-    output.clear();
-
+void FormatStackFrames(void* const* frames, int count, int framesToSkip, core::string& output)
+{
     // Consecutive frames mostly come from the same module, so its symbol file stays open.
     ElfSymbolFile symbols;
     const link_map* symbolsModule = nullptr;
     bool symbolsOpen = false;
 
-    // The caller's frame is the one that this function returns to; frames before it belong to
-    // this function and to whatever sits between it and the capture (sanitizers intercept it).
-    long callerFrame = 1;
-    for (int i = 0; i < count; ++i)
-    {
-        if (frames[i] == __builtin_return_address(0))
-        {
-            callerFrame = i;
-            break;
-        }
-    }
-    const long first = callerFrame + (framesToSkip > 0 ? framesToSkip : 0);
-    for (long i = first; i < count; ++i)
+    const int first = framesToSkip > 0 ? framesToSkip : 0;
+    for (int i = first; i < count; ++i)
     {
         const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(frames[i]);
-        AppendFormatted(output, "#%ld 0x%016" PRIxPTR " in ", i - first, address);
+        AppendFormatted(output, "#%d 0x%016" PRIxPTR " in ", i - first, address);
 
         // A return address points past its call, which may be the last instruction of the
         // function: look up the call itself.
@@ -110,7 +126,7 @@ void GetNativeStackTrace(core::string& output, int framesToSkip)
                     RTLD_DL_LINKMAP) == 0 ||
             module == nullptr)
         {
-            output.append("??\n");
+            AppendUnknownFrame(output, frames[i]);
             continue;
         }
 
@@ -143,4 +159,27 @@ void GetNativeStackTrace(core::string& output, int framesToSkip)
             AppendFormatted(output, " + 0x%" PRIxPTR ")\n", address - module->l_addr);
         }
     }
+}
+
+void GetNativeStackTrace(core::string& output, int framesToSkip)
+{
+    Mutex::AutoLock lock(GetStackTraceLock());
+
+    void* frames[kMaxFrames];
+    const int count = backtrace(frames, kMaxFrames);
+    output.clear();
+
+    // The caller's frame is the one that this function returns to; frames before it belong to
+    // this function and to whatever sits between it and the capture (sanitizers intercept it).
+    int callerFrame = 1;
+    for (int i = 0; i < count; ++i)
+    {
+        if (frames[i] == __builtin_return_address(0))
+        {
+            callerFrame = i;
+            break;
+        }
+    }
+    if (callerFrame < count)
+        FormatStackFrames(frames + callerFrame, count - callerFrame, framesToSkip, output);
 }

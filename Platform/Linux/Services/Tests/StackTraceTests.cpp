@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -149,5 +150,70 @@ TEST(NativeStackTrace, ConcurrentCallersEachGetTheirOwnTrace)
         for (const std::string& line : lines)
             EXPECT_TRUE(Contains(line, "InnerStackProbe(int, std::vector<")) << line;
     }
+}
+// A stand-in for the scripting runtime: it knows the addresses below 0x1000 and describes them.
+bool DescribeLowAddresses(void* address, core::string& out)
+{
+    const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(address);
+    if (value >= 0x1000)
+        return false;
+    char text[32];
+    snprintf(text, sizeof(text), "Game.Player:Jump () + 0x%x", static_cast<unsigned>(value));
+    out.append(text);
+    return true;
+}
+
+TEST(NativeStackTrace, FormatsGivenFramesAfterTheSkippedOnes)
+{
+    // Ten addresses: code of this executable, then addresses that no module holds.
+    void* frames[10];
+    frames[0] = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&OuterStackProbe) + 4);
+    for (int i = 1; i < 10; ++i)
+        frames[i] = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x100 * i));
+
+    struct Case
+    {
+        int skip;
+        size_t lines;
+    };
+    for (const Case& c : {Case{0, 10}, Case{3, 7}, Case{10, 0}, Case{25, 0}, Case{-2, 10}})
+    {
+        core::string output("previous|");
+        FormatStackFrames(frames, 10, c.skip, output);
+        EXPECT_EQ(output.substr(0, 9), core::string("previous|")) << "appends";
+        const std::vector<std::string> lines = Lines(core::string(output.c_str() + 9));
+        EXPECT_EQ(lines.size(), c.lines) << c.skip;
+        if (!lines.empty())
+        {
+            EXPECT_EQ(lines[0].rfind("#0 0x", 0), 0u) << lines[0];
+        }
+        EXPECT_TRUE(output.size() == 9 || output[output.size() - 1] == '\n');
+    }
+}
+
+TEST(NativeStackTrace, FramesOutsideEveryModuleAskTheDescriber)
+{
+    void* frames[] = {reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x24)),
+                      reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x2000)),
+                      reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(&OuterStackProbe) + 4)};
+    core::string without;
+    FormatStackFrames(frames, 3, 0, without);
+
+    SetManagedFrameDescriber(&DescribeLowAddresses);
+    core::string with;
+    FormatStackFrames(frames, 3, 0, with);
+    SetManagedFrameDescriber(nullptr);
+
+    const std::vector<std::string> plain = Lines(without);
+    const std::vector<std::string> named = Lines(with);
+    ASSERT_EQ(plain.size(), 3u);
+    ASSERT_EQ(named.size(), 3u);
+    EXPECT_EQ(plain[0], "#0 0x0000000000000024 in ??");
+    // The label is padded to 35 characters before the runtime's text.
+    EXPECT_EQ(named[0], "#0 0x0000000000000024 in [Mono JITed code]                  Game.Player:Jump () + 0x24");
+    // An address the describer does not know, and one inside a module, keep their usual text.
+    EXPECT_EQ(named[1], "#1 0x0000000000002000 in ??");
+    EXPECT_EQ(named[2], plain[2]);
+    EXPECT_TRUE(Contains(named[2], "OuterStackProbe(int, std::vector<")) << named[2];
 }
 } // namespace

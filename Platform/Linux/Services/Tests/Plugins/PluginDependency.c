@@ -1,0 +1,5 @@
+// A plugin library that another test plugin needs (by its soname, libMoxelTestPluginDependency.so).
+int MoxelTestPluginDependencyValue(void)
+{
+    return 41;
+}
