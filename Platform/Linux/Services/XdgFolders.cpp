@@ -30,7 +30,9 @@ core::string GetCachedXdgUserFolder(core::string& cache, Mutex& mutex, const cha
 core::string GetXdgUserFolder(const char* variable, const char* fallback, bool appendProductFolder)
 {
     const core::string product(kUserProductFolderName, kMemString);
-    if (const char* value = GetNonEmptyEnvironment(variable))
+    // The base-directory rules make a relative value invalid: it would follow the working folder.
+    const char* value = GetNonEmptyEnvironment(variable);
+    if (value != nullptr && value[0] == '/')
         return AppendPathName(core::string(value, kMemString), product);
 
     const char* home = GetNonEmptyEnvironment("HOME");

@@ -8,9 +8,9 @@
 // The product folder that ends every per-user folder.
 constexpr const char kUserProductFolderName[] = "moxel3d";
 
-// The value of variable joined with the product folder when the variable holds a folder; otherwise
-// HOME joined with fallback (and then with the product folder when appendProductFolder is set).
-// A variable or HOME that is empty counts as unset. Without HOME it reports "Can't get home
+// The value of variable joined with the product folder when the variable holds an absolute folder;
+// otherwise HOME joined with fallback (and then with the product folder when appendProductFolder is
+// set). A variable or HOME that is empty counts as unset, and so does a relative variable. Without HOME it reports "Can't get home
 // directory!" as an error and returns the empty string.
 core::string GetXdgUserFolder(const char* variable, const char* fallback, bool appendProductFolder);
 

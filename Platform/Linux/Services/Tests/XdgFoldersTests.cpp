@@ -27,6 +27,9 @@ TEST(XdgFolders, UserFolderFollowsTheVariableElseHome)
         {nullptr, "/home/u/", false, "/home/u/.local/share"},
         // An empty variable would name a folder relative to the working directory.
         {"", "/home/u", true, "/home/u/.local/share/moxel3d"},
+        // So would a relative one, which the base-directory rules declare invalid.
+        {"data", "/home/u", true, "/home/u/.local/share/moxel3d"},
+        {"./x/", "/home/u", true, "/home/u/.local/share/moxel3d"},
         {"/x", nullptr, true, "/x/moxel3d"},
     };
     for (const XdgLookupCase& c : cases)
