@@ -10,5 +10,6 @@ void OpenConsoleFile()
     const core::string path(logPath != nullptr ? logPath : "", kMemString);
     // The log is a document, not a program: its text includes whatever scripts and data logged,
     // so it is opened with the desktop's viewer instead of being executed.
-    OpenFileWithDefaultViewer(path.c_str());
+    if (!path.empty())
+        OpenWithDefaultApplication(path);
 }

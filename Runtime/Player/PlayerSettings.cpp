@@ -5,6 +5,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Platform/Linux/Services/PreferencesFolder.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -46,13 +47,26 @@ bool IsOldDefaultSplashColor(const ColorRGBAf& c)
     return c.r == 34.0f / 255.0f && c.g == 44.0f / 255.0f && c.b == 54.0f / 255.0f && c.a == 1.0f;
 }
 
+// The game's names for the player-prefs folder, once the settings are loaded.
+bool QueryGameNames(core::string& company, core::string& product)
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    company = settings->GetCompanyName();
+    product = settings->GetProductName();
+    return true;
+}
+
 void RegisterPlayerSettingsFactoryEntry(void*)
 {
     PlayerSettings::RegisterFactory();
+    SetGameNamesQuery(&QueryGameNames);
 }
 
 void RemovePlayerSettingsFactoryEntry(void*)
 {
+    SetGameNamesQuery(nullptr);
     AttachCoreClassFactory(kPlayerSettingsClassID, nullptr, 0);
     AttachCoreClassHooks(kPlayerSettingsClassID, nullptr, nullptr, nullptr);
 }

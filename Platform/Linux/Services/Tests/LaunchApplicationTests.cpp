@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Platform/Linux/Services/FileLock.h"
 #include "Platform/Linux/Services/LaunchApplication.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
 #include "Tests/Support/ScopedEnvironmentVariable.h"
 
 namespace
@@ -15,32 +20,18 @@ namespace
 class LaunchApplicationTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/moxel-launch-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-    }
-    void TearDown() override
-    {
-        // Reap the detached children so no zombie outlives the test.
-        while (waitpid(-1, nullptr, WNOHANG) > 0)
-        {
-        }
-        const std::string command = "rm -rf '" + m_Folder + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
+    void SetUp() override { ASSERT_TRUE(m_Folder.IsValid()); }
 
-    std::string WriteScript(const std::string& name, const std::string& body)
+    std::string WriteScript(const std::string& name, const std::string& body, mode_t mode = 0755)
     {
-        const std::string path = m_Folder + "/" + name;
+        const std::string path = m_Folder / name;
         std::ofstream(path) << "#!/bin/sh\n" << body;
-        chmod(path.c_str(), 0755);
+        chmod(path.c_str(), mode);
         return path;
     }
 
-    // Waits up to five seconds for a file that a child writes.
-    std::string WaitForFile(const std::string& path)
+    // Waits up to five seconds for a file that a child writes, and gives its first line.
+    static std::string WaitForFile(const std::string& path)
     {
         for (int attempt = 0; attempt < 500; ++attempt)
         {
@@ -53,34 +44,144 @@ protected:
         return "<no file>";
     }
 
-    std::string m_Folder;
+    // True when this process has no child left, running or unreaped.
+    static bool HasNoChildren()
+    {
+        return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+    }
+
+    static dynamic_array<core::string> Arguments(std::initializer_list<const char*> texts)
+    {
+        dynamic_array<core::string> arguments(kMemDynamicArray);
+        for (const char* text : texts)
+            arguments.push_back(core::string(text));
+        return arguments;
+    }
+
+    ScratchFolder m_Folder;
 };
 
-TEST_F(LaunchApplicationTest, RunsTheExecutableWithItsPathAsTheOnlyArgument)
+TEST_F(LaunchApplicationTest, WaitedProgramGetsItsArgumentsAsTheyAre)
 {
-    const std::string script = WriteScript("tool", "echo \"$# $0\" > \"$0.ran\"\n");
-    ASSERT_TRUE(LaunchApplication(script.c_str()));
-    EXPECT_EQ(WaitForFile(script + ".ran"), "0 " + script);
+    const std::string tool = WriteScript("tool", "printf '%s|' \"$#\" \"$@\" > \"$0.args\"\n");
+    struct Case
+    {
+        bool quote;
+        const char* expected;
+    };
+    for (const Case& c : {Case{false, "3|a b|$(id)|;x|"}, Case{true, "3|\"a b\"|\"$(id)\"|\";x\"|"}})
+    {
+        unlink((tool + ".args").c_str());
+        ASSERT_TRUE(LaunchApplication(core::string(tool.c_str()), Arguments({"a b", "$(id)", ";x"}), c.quote, true));
+        // Waited for: the file is complete when the call returns.
+        std::ifstream file(tool + ".args");
+        std::string text;
+        std::getline(file, text);
+        EXPECT_EQ(text, c.expected);
+    }
+    EXPECT_TRUE(HasNoChildren());
 }
 
-TEST_F(LaunchApplicationTest, RefusesAnEmptyPath)
+TEST_F(LaunchApplicationTest, DetachedProgramRunsOnAndLeavesNoZombie)
 {
-    EXPECT_FALSE(LaunchApplication(""));
-    EXPECT_FALSE(LaunchApplication(nullptr));
-    EXPECT_FALSE(OpenFileWithDefaultViewer(""));
+    const std::string tool = WriteScript("slow", "sleep 0.3; echo \"$1\" > \"$0.ran\"\n");
+    ASSERT_TRUE(LaunchApplication(core::string("one"), core::string(tool.c_str())));
+    // Still running, yet not a child of this process: nothing to reap, now or later.
+    EXPECT_TRUE(HasNoChildren());
+    EXPECT_EQ(WaitForFile(tool + ".ran"), "one");
+    EXPECT_TRUE(HasNoChildren());
 }
 
-TEST_F(LaunchApplicationTest, DocumentsGoToTheViewerAsOneArgumentWithoutAShell)
+TEST_F(LaunchApplicationTest, ProgramsThatCannotRunAreReported)
 {
-    // A stand-in viewer first on PATH records the arguments it was given.
-    WriteScript("xdg-open", "printf '%s|' \"$#\" \"$@\" > \"" + m_Folder + "/viewer.args\"\n");
-    const char* currentPath = getenv("PATH");
-    const std::string path = currentPath != nullptr ? currentPath : "/usr/bin:/bin";
-    ScopedEnvironmentVariable searchPath("PATH", (m_Folder + ":" + path).c_str());
+    const std::string notExecutable = WriteScript("plain", "exit 0\n", 0644);
+    struct Case
+    {
+        std::string program;
+        bool wait;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"moxel-no-such-program", true, "Error: execv(moxel-no-such-program): No such file or directory"},
+        {"moxel-no-such-program", false, "Error: execv(moxel-no-such-program): No such file or directory"},
+        {m_Folder / "missing", false, "Error: execv(" + (m_Folder / "missing") + "): No such file or directory"},
+        {notExecutable, true, "Error: execv(" + notExecutable + "): Permission denied"},
+        {notExecutable, false, "Error: execv(" + notExecutable + "): Permission denied"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture capture;
+        EXPECT_FALSE(LaunchApplication(core::string(c.program.c_str()), Arguments({}), false, c.wait)) << c.program;
+        const auto entries = capture.Entries();
+        ASSERT_EQ(entries.size(), 1u) << c.program;
+        EXPECT_EQ(entries[0].message, c.message);
+        EXPECT_EQ(entries[0].mode & kLogModeError, kLogModeError);
+    }
+    EXPECT_TRUE(HasNoChildren());
+}
 
-    const std::string document = m_Folder + "/Player log; touch " + m_Folder + "/pwned $(id).log";
-    ASSERT_TRUE(OpenFileWithDefaultViewer(document.c_str()));
-    EXPECT_EQ(WaitForFile(m_Folder + "/viewer.args"), "1|" + document + "|");
-    EXPECT_NE(access((m_Folder + "/pwned").c_str(), F_OK), 0) << "the path was parsed by a shell";
+class DesktopOpenerTest : public LaunchApplicationTest
+{
+protected:
+    void SetUp() override
+    {
+        LaunchApplicationTest::SetUp();
+        // A stand-in opener first on PATH appends each argument list it was given.
+        WriteScript("xdg-open", "printf '%s|' \"$#\" \"$@\" >> \"" + (m_Folder / "opener.args") + "\"; echo >> \"" +
+                                    (m_Folder / "opener.args") + "\"\n");
+        const char* path = getenv("PATH");
+        m_Path = std::make_unique<ScopedEnvironmentVariable>(
+            "PATH", (m_Folder.Path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str());
+    }
+
+    std::unique_ptr<ScopedEnvironmentVariable> m_Path;
+};
+
+TEST_F(DesktopOpenerTest, DocumentsAndURLsReachTheOpenerAsOneArgument)
+{
+    EXPECT_STREQ(GetDesktopOpenerCommand().c_str(), "xdg-open");
+    const std::string document = m_Folder / "Player log; touch pwned $(id).log";
+    ASSERT_TRUE(OpenWithDefaultApplication(core::string(document.c_str())));
+    EXPECT_EQ(WaitForFile(m_Folder / "opener.args"), "1|" + document + "|");
+    EXPECT_TRUE(HasNoChildren());
+    struct stat info;
+    EXPECT_NE(stat((m_Folder / "pwned").c_str(), &info), 0);
+}
+
+TEST_F(DesktopOpenerTest, URLsThatLookLikeOptionsAreRefused)
+{
+    {
+        LogCapture capture;
+        PlatformOpenURL(core::string("--help"));
+        const auto entries = capture.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].message, "Refusing to open the URL \"--help\": it begins with '-'");
+    }
+    PlatformOpenURL(core::string("https://example.invalid/?a=-b"));
+    EXPECT_EQ(WaitForFile(m_Folder / "opener.args"), "1|https://example.invalid/?a=-b|");
+    // The refused URL never reached the opener: its record holds only the second call.
+    std::ifstream record(m_Folder / "opener.args");
+    std::string line;
+    int lines = 0;
+    while (std::getline(record, line))
+        ++lines;
+    EXPECT_EQ(lines, 1);
+    EXPECT_TRUE(HasNoChildren());
+}
+
+TEST_F(LaunchApplicationTest, LaunchedProgramsDoNotInheritTheLock)
+{
+    ASSERT_TRUE(m_Folder.MakeDirectory("prefs"));
+    FileLock* lock = new FileLock(core::string((m_Folder / "prefs").c_str()), core::string("/games/one_Data"));
+    ASSERT_FALSE(lock->IsLockedByAnotherInstance());
+    const std::string path = lock->GetPath().c_str();
+    // The launched program is still running when the player's lock goes away.
+    const std::string tool = WriteScript("holder", "echo started > \"$0.started\"; sleep 1\n");
+    ASSERT_TRUE(LaunchApplication(core::string(tool.c_str()), Arguments({}), false, false));
+    ASSERT_EQ(WaitForFile(tool + ".started"), "started");
+    delete lock;
+    // A second process takes the lock at once: the program kept no copy of it.
+    const std::string command = "flock -n '" + path + "' true";
+    EXPECT_EQ(system(command.c_str()), 0);
 }
 } // namespace
