@@ -75,7 +75,7 @@ void SetAsyncOperationPriorityFromScript(AsyncOperation& operation, int priority
     if (priority < 0)
     {
         ErrorString("Priority can't be set to negative value");
-        return;
+        priority = 0;
     }
     operation.SetPriority(priority);
 }

@@ -71,6 +71,6 @@ private:
     InstanceID m_BehaviourInstanceID;
 };
 
-// The priority setter as scripts reach it: a negative priority is refused with the error
-// "Priority can't be set to negative value" and changes nothing.
+// The priority setter as scripts reach it: a negative priority is reported with the error
+// "Priority can't be set to negative value" and set as 0.
 void SetAsyncOperationPriorityFromScript(AsyncOperation& operation, int priority);

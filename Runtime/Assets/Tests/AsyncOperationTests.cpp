@@ -281,15 +281,16 @@ TEST_F(AsyncOperationTest, BaseStateAndTheScriptPrioritySetter)
     EXPECT_TRUE(capture.Entries().empty());
     for (int attempt = 1; attempt <= 2; ++attempt)
     {
+        SetAsyncOperationPriorityFromScript(*operation, 3);
         SetAsyncOperationPriorityFromScript(*operation, -1);
-        EXPECT_EQ(operation->GetPriority(), 3);
+        EXPECT_EQ(operation->GetPriority(), 0) << "a negative priority is set as 0";
         const std::vector<LogCapture::Entry> entries = capture.Entries();
         ASSERT_EQ(entries.size(), static_cast<size_t>(attempt));
         EXPECT_EQ(entries.back().message, "Priority can't be set to negative value");
         EXPECT_EQ(entries.back().mode & kLogModeError, kLogModeError);
     }
-    SetAsyncOperationPriorityFromScript(*operation, 0);
-    EXPECT_EQ(operation->GetPriority(), 0);
+    SetAsyncOperationPriorityFromScript(*operation, 7);
+    EXPECT_EQ(operation->GetPriority(), 7);
     operation->Release();
     EXPECT_EQ(destroyed.load(), 1);
 }
