@@ -180,7 +180,14 @@ bool LaunchApplication(const core::string& application, const dynamic_array<core
 {
     std::vector<std::string> list;
     for (const core::string& argument : arguments)
-        list.push_back(quoteArguments ? "\"" + ToStd(argument) + "\"" : ToStd(argument));
+    {
+        std::string& item = list.emplace_back();
+        if (quoteArguments)
+            item.push_back('"');
+        item.append(argument.c_str(), argument.size());
+        if (quoteArguments)
+            item.push_back('"');
+    }
     return Launch(ToStd(application), std::move(list), waitForExit, "LaunchApplication failed to launch %s (%s)");
 }
 

@@ -49,7 +49,7 @@ public:
             m_Pid = -1;
         char number[16] = {};
         if (m_Pid > 0 && read(ends[0], number, sizeof(number) - 1) > 0)
-            m_Display = ":" + std::to_string(std::atoi(number));
+            m_Display = std::string(":").append(std::to_string(std::atoi(number)));
         close(ends[0]);
     }
     ~XvfbServer()
