@@ -13,7 +13,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -136,7 +135,7 @@ constexpr CoreClass kCoreClasses[] = {
     Bodiless("Sprite", 213, kNamedObject),
     Bodiless("SubstanceArchive", 184, kNamedObject),
     WithBody<TagManager>("TagManager", 78, kGlobalGameManager, kConcrete),
-    WithBody<TimeManager>("TimeManager", 5, kGlobalGameManager, kConcrete),
+    Bodiless("TimeManager", 5, kGlobalGameManager),
     Bodiless("TextAsset", 49, kNamedObject),
     Bodiless("Texture", 27, kNamedObject, kAbstract),
     Bodiless("Texture2D", 28, kTexture),

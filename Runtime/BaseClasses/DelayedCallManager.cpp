@@ -3,36 +3,14 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
 TypeInfo DelayedCallManager::s_TypeInfo;
 
 namespace
 {
-struct Clocks
-{
-    double fixedTime = 0.0;
-    double frameTime = 0.0;
-    double curTime = 0.0;
-    std::int32_t frameCount = 0;
-};
-
-// Without a time manager every clock reads as a new time manager's would: all zero.
-Clocks ReadClocks()
-{
-    Clocks clocks;
-    if (const TimeManager* time = GetTimeManagerPtr())
-    {
-        clocks.fixedTime = time->GetFixedTime();
-        clocks.frameTime = time->GetFrameTime();
-        clocks.curTime = time->GetCurTime();
-        clocks.frameCount = time->GetFrameCount();
-    }
-    return clocks;
-}
-
 // Only live objects count: nothing is loaded for a delayed call.
 Object* FindLiveObject(InstanceID id)
 {
@@ -99,7 +77,7 @@ bool DelayedCallManager::CallDelayed(DelayedCallback* callback, InstanceID objec
         return false;
     }
 
-    const Clocks clocks = ReadClocks();
+    const GameClockReadings clocks = ReadGameClocks();
     double base = DBL_MAX;
     if (mode & kRunInFixedStep)
         base = clocks.fixedTime;
@@ -207,7 +185,7 @@ void DelayedCallManager::Update(std::int32_t mode)
     }
     m_InUpdate = true;
 
-    const Clocks clocks = ReadClocks();
+    const GameClockReadings clocks = ReadGameClocks();
     const double now = clocks.curTime;
     const std::int32_t frameCount = clocks.frameCount;
     ++m_UpdateCount;

@@ -29,6 +29,7 @@
 #include "Runtime/Serialize/TextAsset.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Time/TimeManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
@@ -44,6 +45,7 @@ bool InitializeEngine()
     Transform::RegisterFactory();
     RectTransform::RegisterFactory();
     PlayerSettings::RegisterFactory();
+    TimeManager::RegisterFactory();
     Shader::RegisterFactory();
     ScriptMapper::RegisterFactory();
     Material::RegisterFactory();

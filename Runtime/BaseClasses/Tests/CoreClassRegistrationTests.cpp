@@ -349,7 +349,7 @@ TEST_F(EngineClassRegistrationTest, ClassesWithoutABodyAreRefusedWithTheirNameAn
         EXPECT_EQ(Produce(Type("Texture")), nullptr);
         EXPECT_EQ(ErrorCount(capture), 0);
     }
-    for (const char* name : {"TimeManager", "DelayedCallManager"})
+    for (const char* name : {"TagManager", "DelayedCallManager"})
     {
         Object* manager = Produce(Type(name));
         ASSERT_NE(manager, nullptr) << name;
@@ -391,7 +391,7 @@ TEST_F(EngineClassRegistrationTest, AnAttachedBodyIsProducedThroughTheStableReco
 
 TEST_F(EngineClassRegistrationTest, AttachingIsRefusedOutsideConcreteBodilessCoreClasses)
 {
-    const ClassID refused[] = {12345, 100005, 8 /* abstract */, 5 /* has its own body */};
+    const ClassID refused[] = {12345, 100005, 8 /* abstract */, 98 /* has its own body */};
     for (ClassID classID : refused)
     {
         LogCapture capture;
@@ -399,9 +399,9 @@ TEST_F(EngineClassRegistrationTest, AttachingIsRefusedOutsideConcreteBodilessCor
         EXPECT_EQ(ErrorCount(capture), 1) << classID;
     }
     EXPECT_EQ(Type("Behaviour")->factory, &ProduceNoObject);
-    Object* manager = Produce(Type("TimeManager"));
+    Object* manager = Produce(Type("DelayedCallManager"));
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->GetTypeInfo(), Type("TimeManager"));
+    EXPECT_EQ(manager->GetTypeInfo(), Type("DelayedCallManager"));
     DeleteObject(manager);
 }
 
@@ -440,7 +440,7 @@ TEST_F(EngineClassRegistrationTest, AttachedHooksAndAttributesReachTheRegistered
     GetTypeRegistry()->CleanupAllClasses();
     EXPECT_EQ(s_CameraHookCalls, (std::vector<std::string>{"initialize", "post-initialize", "cleanup"}));
 
-    for (ClassID classID : {12345, 5 /* has its own body */})
+    for (ClassID classID : {12345, 98 /* has its own body */})
     {
         LogCapture capture;
         EXPECT_FALSE(AttachCoreClassHooks(classID, &RecordCameraInitialize, nullptr, nullptr)) << classID;
@@ -504,7 +504,7 @@ TEST_F(EngineClassRegistrationTest, AWrapperLeadsToTheInstanceIDOfItsEngineObjec
     EXPECT_EQ(ScriptingObjectToInstanceID(nullptr), 0);
     EXPECT_EQ(ScriptingObjectToInstanceID(managed), 0);
 
-    Object* manager = Produce(Type("TimeManager"));
+    Object* manager = Produce(Type("DelayedCallManager"));
     ASSERT_NE(manager, nullptr);
     std::memcpy(wrapper + 16, &manager, sizeof(manager));
     EXPECT_EQ(ScriptingObjectToInstanceID(managed), manager->GetInstanceID());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Tests/ManagerTestFixture.h"
+#include "Runtime/BaseClasses/Tests/TestGameClock.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
@@ -60,7 +61,6 @@ public:
     {
         ManagerTest::SetUp();
         s_Events.clear();
-        m_Time = MakeInSlot<TimeManager>(kTimeManagerIndex);
         m_Calls = MakeInSlot<DelayedCallManager>(kDelayedCallManagerIndex);
         m_Owner = Make<TestComponent>();
     }
@@ -88,7 +88,7 @@ public:
     }
 
     // Moves the frame clock to the given time and counts one more frame.
-    void FrameAt(double time) { ASSERT_TRUE(m_Time->NextFrame(time - m_Time->GetFrameTime())); }
+    void FrameAt(double time) { m_Time->NextFrame(time - m_Time->GetFrameTime()); }
 
     std::vector<std::string> TakeEvents()
     {
@@ -97,7 +97,8 @@ public:
         return events;
     }
 
-    TimeManager* m_Time = nullptr;
+    TestGameClock m_Clock;
+    TestGameClock* m_Time = &m_Clock;
     DelayedCallManager* m_Calls = nullptr;
     TestComponent* m_Owner = nullptr;
     std::vector<std::unique_ptr<TestCall>> m_Pool;
@@ -168,7 +169,7 @@ TEST_F(DelayedCallTest, ACallQueuedInsideACallbackWaitsForTheNextUpdate)
 TEST_F(DelayedCallTest, AFixedOrFrameCallRunsOnceInWhicheverUpdateComesFirst)
 {
     Queue("both", DCM::kRunInFixedStep | DCM::kRunInFrame, 1.0f);
-    ASSERT_TRUE(m_Time->BeginFixedStep(1.0));
+    m_Time->BeginFixedStep(1.0);
     m_Calls->Update(DCM::kRunInFixedStep);
     m_Time->EndFixedStep();
     FrameAt(1.0);
@@ -180,16 +181,16 @@ TEST_F(DelayedCallTest, BaseTimeComesFromTheClocksOfTheCallsMode)
 {
     // The fixed-step clock runs ahead of the frame clock here.
     FrameAt(4.0);
-    ASSERT_TRUE(m_Time->BeginFixedStep(10.0));
+    m_Time->BeginFixedStep(10.0);
     m_Time->EndFixedStep();
-    EXPECT_EQ(m_Time->GetCurTime(), 4.0) << "outside a fixed step the current time is the frame time";
+    EXPECT_EQ(ReadGameClocks().curTime, 4.0) << "outside a fixed step the current time is the frame time";
 
     Queue("fixed", DCM::kRunInFixedStep | DCM::kRunAtStartup, 1.0f); // due 11
     Queue("frame", DCM::kRunInFrame | DCM::kRunAtStartup, 1.0f);     // due 5
     Queue("both", DCM::kRunInFixedStep | DCM::kRunInFrame, 2.0f);    // due min(10, 4) + 2 = 6
     Queue("neither-outside", DCM::kRunAtStartup, 3.0f);              // due cur 4 + 3 = 7
-    ASSERT_TRUE(m_Time->BeginFixedStep(0.0));
-    EXPECT_EQ(m_Time->GetCurTime(), 10.0) << "inside a fixed step the current time is the fixed time";
+    m_Time->BeginFixedStep(0.0);
+    EXPECT_EQ(ReadGameClocks().curTime, 10.0) << "inside a fixed step the current time is the fixed time";
     Queue("neither-inside", DCM::kRunAtStartup, 0.5f); // due cur 10 + 0.5
     m_Time->EndFixedStep();
 
@@ -221,13 +222,13 @@ TEST_F(DelayedCallTest, UpdatesInsideAFixedStepGoByTheFixedClock)
 {
     Queue("fixed", DCM::kRunInFixedStep, 0.05f);
     FrameAt(1.0); // the frame clock is far ahead; a fixed update still reads the fixed clock
-    ASSERT_TRUE(m_Time->BeginFixedStep(0.02));
+    m_Time->BeginFixedStep(0.02);
     m_Calls->Update(DCM::kRunInFixedStep);
     m_Time->EndFixedStep();
     EXPECT_TRUE(TakeEvents().empty());
     for (int i = 0; i < 2; ++i)
     {
-        ASSERT_TRUE(m_Time->BeginFixedStep(0.02));
+        m_Time->BeginFixedStep(0.02);
         m_Calls->Update(DCM::kRunInFixedStep);
         m_Time->EndFixedStep();
     }
@@ -480,23 +481,5 @@ TEST_F(DelayedCallTest, AnUpdateFromInsideACallbackIsRefused)
     EXPECT_EQ(TakeEvents(), (Events{"nested", "~nested", "second", "~second"}));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].mode, kLogModeError);
-}
-
-TEST_F(DelayedCallTest, TheTimeManagerRefusesStepsThatAreNegativeOrNotFinite)
-{
-    for (double step : {-1.0, std::nan(""), std::numeric_limits<double>::infinity()})
-    {
-        LogCapture log;
-        EXPECT_FALSE(m_Time->NextFrame(step));
-        EXPECT_FALSE(m_Time->BeginFixedStep(step));
-        EXPECT_EQ(log.Entries().size(), 2u);
-    }
-    EXPECT_EQ(m_Time->GetFrameTime(), 0.0);
-    EXPECT_EQ(m_Time->GetFixedTime(), 0.0);
-    EXPECT_EQ(m_Time->GetFrameCount(), 0);
-    EXPECT_FALSE(m_Time->IsInsideFixedStep());
-    ASSERT_TRUE(m_Time->NextFrame(0.25));
-    EXPECT_EQ(m_Time->GetFrameCount(), 1);
-    EXPECT_EQ(m_Time->GetCurTime(), 0.25);
 }
 } // namespace

@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestFixture.h"
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/BaseClasses/Tests/TestGameClock.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace gotest
@@ -31,7 +31,6 @@ protected:
         Component::RegisterClass();
         GameManager::RegisterClass();
         GlobalGameManager::RegisterClass();
-        TimeManager::RegisterClass();
         DelayedCallManager::RegisterClass();
         Register<TestRenderer>("TestRenderer", 9105, TypeOf<Component>());
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
@@ -39,7 +38,6 @@ protected:
         GetMessageHandler().ResolveCallbacks();
         GetTypeRegistry()->InitializeAllClasses();
         InitializeManagerContextTypes();
-        m_Time = MakeManager<TimeManager>(kTimeManagerIndex);
         m_Calls = MakeManager<DelayedCallManager>(kDelayedCallManagerIndex);
     }
 
@@ -80,15 +78,16 @@ protected:
     static Object* Find(InstanceID id) { return InstanceIDToObject(id, false); }
     static bool Alive(InstanceID id) { return Find(id) != nullptr; }
 
-    void FrameAt(double time) { ASSERT_TRUE(m_Time->NextFrame(time - m_Time->GetFrameTime())); }
+    void FrameAt(double time) { m_Time->NextFrame(time - m_Time->GetFrameTime()); }
     void FixedStepTo(double time)
     {
-        ASSERT_TRUE(m_Time->BeginFixedStep(time - m_Time->GetFixedTime()));
+        m_Time->BeginFixedStep(time - m_Time->GetFixedTime());
         m_Calls->Update(DCM::kRunInFixedStep);
         m_Time->EndFixedStep();
     }
 
-    TimeManager* m_Time = nullptr;
+    TestGameClock m_Clock;
+    TestGameClock* m_Time = &m_Clock;
     DelayedCallManager* m_Calls = nullptr;
     std::vector<InstanceID> m_Made;
 };

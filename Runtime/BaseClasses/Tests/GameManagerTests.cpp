@@ -34,14 +34,14 @@ TEST_F(GameManagerTest, ManagerClassesAreAbstractAndRegisteredUnderTheirIDs)
         EXPECT_TRUE(c.type->isAbstract);
         EXPECT_EQ(ProduceObject(c.type, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
     }
-    EXPECT_EQ(FindTypeByClassID(5), TypeOf<TimeManager>());
+    EXPECT_EQ(FindTypeByClassID(5), TypeOf<TestTimeManager>());
     EXPECT_EQ(FindTypeByClassID(98), TypeOf<DelayedCallManager>());
     EXPECT_TRUE(TypeOf<DelayedCallManager>()->IsDerivedFrom(TypeOf<GlobalGameManager>()));
 }
 
 TEST_F(GameManagerTest, GlobalAndSceneManagersAreNamedAfterTheirClass)
 {
-    TimeManager* time = Make<TimeManager>();
+    TestTimeManager* time = Make<TestTimeManager>();
     TestRenderSettings* render = Make<TestRenderSettings>();
     TestPlainManager* plain = Make<TestPlainManager>();
     EXPECT_STREQ(time->GetName(), "TimeManager");
@@ -59,7 +59,7 @@ TEST_F(GameManagerTest, DeletingAManagerEmptiesEverySlotHoldingIt)
     context.m_ManagerTypes[kAudioManagerIndex] = TypeOf<GlobalGameManager>();
     TestTagManager* tags = MakeInSlot<TestTagManager>(kTagManagerIndex);
     ASSERT_TRUE(SetManagerPtrInContext(kAudioManagerIndex, tags));
-    TimeManager* time = MakeInSlot<TimeManager>(kTimeManagerIndex);
+    TestTimeManager* time = MakeInSlot<TestTimeManager>(kTimeManagerIndex);
 
     DeleteObject(tags);
     EXPECT_FALSE(IsManagerLoaded(kTagManagerIndex));
@@ -78,13 +78,13 @@ TEST_F(GameManagerTest, GameManagerIfExistsReadsTheSlot)
 TEST_F(GameManagerTest, RegisteringASecondManagerOfAClassReportsAndReplaces)
 {
     LogCapture log;
-    TimeManager* first = Make<TimeManager>();
+    TestTimeManager* first = Make<TestTimeManager>();
     RegisterGlobalGameManager(first);
     EXPECT_EQ(GetManagerPtrFromContext(kTimeManagerIndex), first);
     RegisterGlobalGameManager(first); // the same one again is no conflict
     EXPECT_TRUE(log.Entries().empty());
 
-    TimeManager* second = Make<TimeManager>();
+    TestTimeManager* second = Make<TestTimeManager>();
     RegisterGlobalGameManager(second);
     EXPECT_EQ(GetManagerPtrFromContext(kTimeManagerIndex), second);
     auto entries = log.Entries();
@@ -125,7 +125,7 @@ TEST_F(GameManagerTest, MissingGlobalManagersAreMadeResetWokenAndNamed)
     }
     EXPECT_FALSE(IsManagerLoaded(kAudioManagerIndex)) << "a class this build lacks";
     EXPECT_FALSE(IsManagerLoaded(kRenderSettingsIndex)) << "scene managers are not made";
-    EXPECT_NE(GetTimeManagerPtr(), nullptr);
+    EXPECT_NE(GetManagerOfTypeFromContext<TestTimeManager>(kTimeManagerIndex), nullptr);
     EXPECT_NE(GetDelayedCallManager(), nullptr);
 }
 
@@ -134,7 +134,7 @@ TEST_F(GameManagerTest, ValidationReportsMissingAndDuplicateManagersOnce)
     // Fill every known global slot, then take one away and double another.
     CreateMissingGlobalManagers();
     DeleteObject(GetManagerPtrFromContext(kBuildSettingsIndex));
-    TimeManager* extraTime = Make<TimeManager>();
+    TestTimeManager* extraTime = Make<TestTimeManager>();
     TestPlainManager* unrelated = Make<TestPlainManager>(); // belongs to no slot: ignored
 
     LogCapture log;
@@ -158,7 +158,7 @@ TEST_F(GameManagerTest, SceneManagerIDsAreCollectedInSlotOrder)
 {
     TestLightmapSettings* lightmaps = MakeInSlot<TestLightmapSettings>(kLightmapSettingsIndex);
     TestRenderSettings* render = MakeInSlot<TestRenderSettings>(kRenderSettingsIndex);
-    MakeInSlot<TimeManager>(kTimeManagerIndex);
+    MakeInSlot<TestTimeManager>(kTimeManagerIndex);
 
     dynamic_array<InstanceID> ids;
     ids.push_back(7); // appended to, not replaced

@@ -214,7 +214,7 @@ TEST_F(GlobalManagerLoadingTest, LaterLoadingFillsTheMaskedSlotsThenTheAssets)
 {
     PutEarlyManagers();
     Object* tags = m_Files->Put(kManagersPath, kTagManagerIndex + 1, TypeOf<TestTagManager>());
-    Object* time = m_Files->Put(kManagersPath, kTimeManagerIndex + 1, TypeOf<TimeManager>());
+    Object* time = m_Files->Put(kManagersPath, kTimeManagerIndex + 1, TypeOf<TestTimeManager>());
     m_Files->Put(kAssetsPath, 1, TypeOf<TestPreloadData>());
     m_Files->m_PreloadAssets = {40, 42, 44};
 
@@ -250,7 +250,7 @@ TEST_F(GlobalManagerLoadingTest, LaterLoadingRefusesAWronglyTypedManagerWithAnEr
     EXPECT_EQ(std::string(LoadGlobalManagers(kManagersPath, kAssetsPath, 1 << kTimeManagerIndex).c_str()),
               "");
     EXPECT_FALSE(IsManagerLoaded(kTimeManagerIndex));
-    EXPECT_EQ(GetTimeManagerPtr(), nullptr);
+    EXPECT_EQ(GetManagerOfTypeFromContext<TestTimeManager>(kTimeManagerIndex), nullptr);
     auto entries = log.Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].mode, kLogModeError);

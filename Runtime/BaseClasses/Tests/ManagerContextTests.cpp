@@ -51,7 +51,7 @@ TEST_F(ManagerContextTest, EachSlotIsTypedByItsClassNameInTheFixedOrder)
         EXPECT_EQ(context.m_ManagerTypes[i], FindTypeByName(kSlotNames[i]));
     }
     EXPECT_EQ(context.m_ManagerTypes[kTagManagerIndex], TypeOf<TestTagManager>());
-    EXPECT_EQ(context.m_ManagerTypes[kTimeManagerIndex], TypeOf<TimeManager>());
+    EXPECT_EQ(context.m_ManagerTypes[kTimeManagerIndex], TypeOf<TestTimeManager>());
     EXPECT_EQ(context.m_ManagerTypes[kDelayedCallManagerIndex], TypeOf<DelayedCallManager>());
     EXPECT_EQ(context.m_ManagerTypes[kRenderSettingsIndex], TypeOf<TestRenderSettings>());
     EXPECT_EQ(context.m_ManagerTypes[kAudioManagerIndex], nullptr);
@@ -101,7 +101,7 @@ TEST_F(ManagerContextTest, ReadingAnEmptySlotThatMustBeLoadedIsReported)
 TEST_F(ManagerContextTest, AManagerOfAnotherClassIsRefusedAndEmptiesTheSlot)
 {
     TestTagManager* tags = MakeInSlot<TestTagManager>(kTagManagerIndex);
-    TimeManager* time = Make<TimeManager>();
+    TestTimeManager* time = Make<TestTimeManager>();
     TestComponent* component = Make<TestComponent>();
     TestLightmapSettings* lightmaps = Make<TestLightmapSettings>();
 
@@ -134,7 +134,7 @@ TEST_F(ManagerContextTest, AManagerOfAnotherClassIsRefusedAndEmptiesTheSlot)
     // The refused store into the tag slot emptied it rather than keeping the old manager.
     EXPECT_FALSE(IsManagerLoaded(kTagManagerIndex));
     // The typed read never hands out a manager as a class it is not.
-    EXPECT_EQ(GetTimeManagerPtr(), nullptr);
+    EXPECT_EQ(GetManagerOfTypeFromContext<TestTimeManager>(kTimeManagerIndex), nullptr);
 
     DeleteObject(tags);
     DeleteObject(time);

@@ -12,7 +12,6 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
-#include "Runtime/Input/TimeManager.h"
 
 TEST_OBJECT_CLASS(TestPlayerSettings, GlobalGameManager);
 TEST_OBJECT_CLASS(TestInputManager, GlobalGameManager);
@@ -21,6 +20,7 @@ TEST_OBJECT_CLASS(TestGraphicsSettings, GlobalGameManager);
 TEST_OBJECT_CLASS(TestQualitySettings, GlobalGameManager);
 TEST_OBJECT_CLASS(TestRuntimeInitializeOnLoadManager, GlobalGameManager);
 TEST_OBJECT_CLASS(TestTagManager, GlobalGameManager);
+TEST_OBJECT_CLASS(TestTimeManager, GlobalGameManager);
 TEST_OBJECT_CLASS(TestLightmapSettings, LevelGameManager);
 TEST_OBJECT_CLASS(TestPreloadData, Object);
 TEST_OBJECT_CLASS(TestPlainManager, GameManager);
@@ -46,7 +46,6 @@ protected:
         GameManager::RegisterClass();
         LevelGameManager::RegisterClass();
         GlobalGameManager::RegisterClass();
-        TimeManager::RegisterClass();
         DelayedCallManager::RegisterClass();
         const TypeInfo* global = TypeOf<GlobalGameManager>();
         Register<TestPlayerSettings>("PlayerSettings", 9101, global, &TestFactory<TestPlayerSettings>);
@@ -57,6 +56,7 @@ protected:
         Register<TestRuntimeInitializeOnLoadManager>("RuntimeInitializeOnLoadManager", 9106, global,
                                                      &TestFactory<TestRuntimeInitializeOnLoadManager>);
         Register<TestTagManager>("TagManager", 9107, global, &TestFactory<TestTagManager>);
+        Register<TestTimeManager>("TimeManager", 5, global, &TestFactory<TestTimeManager>);
         Register<TestRenderSettings>("RenderSettings", 9108, TypeOf<LevelGameManager>(),
                                      &TestFactory<TestRenderSettings>);
         Register<TestLightmapSettings>("LightmapSettings", 9109, TypeOf<LevelGameManager>(),
