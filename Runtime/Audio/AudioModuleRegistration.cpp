@@ -1,15 +1,9 @@
 #include "Runtime/Audio/AudioModuleRegistration.h"
 
+#include "Runtime/Audio/AudioModuleInterface.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-
-// The object the audio module publishes; its operations come with the module's own code.
-class AudioModuleInterface
-{
-public:
-    virtual ~AudioModuleInterface() = default;
-};
 
 namespace
 {

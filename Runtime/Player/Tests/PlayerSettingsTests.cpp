@@ -16,6 +16,7 @@
 #include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
+#include "Runtime/Player/Tests/PlayerSettingsTestFixture.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Serialize/TransferConverters.h"
@@ -25,8 +26,6 @@
 
 namespace
 {
-constexpr ClassID kPlayerSettingsClassID = 129;
-
 std::uint32_t FloatBits(float value)
 {
     std::uint32_t bits;
@@ -44,46 +43,9 @@ std::vector<std::string> MessagesSince(const LogCapture& log, std::size_t from =
     return messages;
 }
 
-class PlayerSettingsTest : public testing::Test
+class PlayerSettingsTest : public PlayerSettingsTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        InitializeRenamedFieldMap();
-        InitializeTypeConverterTable();
-        RegisterTypeConverters();
-        ASSERT_TRUE(ObjectModuleInitialize());
-        ASSERT_TRUE(CreateEventManager());
-        ASSERT_TRUE(PlayerSettings::RegisterFactory());
-        RegisterAllClasses();
-        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
-        InitializeManagerContextTypes();
-        PlayerSettings::InitializeClass();
-    }
-
-    void TearDown() override
-    {
-        for (PlayerSettings* settings : m_Made)
-            DeleteObject(settings);
-        EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u);
-        DestroyEventManager();
-        ObjectModuleCleanup();
-        AttachCoreClassFactory(kPlayerSettingsClassID, nullptr, 0);
-        AttachCoreClassHooks(kPlayerSettingsClassID, nullptr, nullptr, nullptr);
-        ClearTypeConverters();
-        CleanupTypeConverterTable();
-        CleanupRenamedFieldMap();
-    }
-
-    PlayerSettings* Make()
-    {
-        auto* settings = static_cast<PlayerSettings*>(
-            ProduceObject(TypeOf<PlayerSettings>(), 0, kMemManager, kCreateObjectDefault));
-        if (settings != nullptr)
-            m_Made.push_back(settings);
-        return settings;
-    }
-
     // A value different from the default in every stored field.
     static void Fill(PlayerSettings& s)
     {
@@ -227,8 +189,6 @@ protected:
         b.Str("cloud-1").Str("Rocket").Str("acme-org").U8(1).U8(0).U8(1);
         return b.Bytes();
     }
-
-    std::vector<PlayerSettings*> m_Made;
 };
 
 TEST_F(PlayerSettingsTest, ConstructedSettingsHoldTheDefaults)
