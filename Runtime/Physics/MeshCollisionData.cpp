@@ -5,6 +5,7 @@
 
 #include "Kits/PhysX/PxCooking.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/PhysicsObjects.h"
@@ -62,51 +63,132 @@ bool AppendStrip(const std::uint16_t* strip, std::uint32_t count, dynamic_array<
     return true;
 }
 
-std::uint32_t HashPosition(const Vector3f& p)
+// The bit pattern of a float as the weld's hash reads it.
+std::uint32_t FloatBits(float value)
 {
-    std::uint32_t h = 2166136261u;
-    for (float f : {p.x, p.y, p.z})
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// The weld's bucket key. A sign bit changes the sum by a multiple of 2^31, which the cleared top
+// bit removes, so +0 and -0 in any component land in the same bucket and merge.
+std::uint32_t PositionKey(const Vector3f& p)
+{
+    return (FloatBits(p.x) + 11u * FloatBits(p.y) - 17u * FloatBits(p.z)) & 0x7FFFFFFFu;
+}
+
+bool SameSkin(const BoneWeights4& a, const BoneWeights4& b)
+{
+    for (int i = 0; i < 4; ++i)
     {
-        // Equal floats hash equally: -0 is +0.
-        const float value = f == 0.0f ? 0.0f : f;
-        std::uint32_t bits;
-        std::memcpy(&bits, &value, sizeof(bits));
-        h = (h ^ bits) * 16777619u;
+        if (!(std::fabs(a.weight[i] - b.weight[i]) <= kWeldWeightTolerance) || a.boneIndex[i] != b.boneIndex[i])
+            return false;
     }
-    return h ^ (h >> 15);
+    return true;
+}
+
+// Refuses what the 16-bit remap cannot describe and indices that name no vertex, before anything
+// is changed.
+bool CanWeld(std::size_t vertexCount, const dynamic_array<std::uint16_t>& indices)
+{
+    if (vertexCount > kMaxWeldVertexCount)
+    {
+        ErrorString(FormatString("Cannot weld %zu vertices: at most %u fit 16-bit indices.", vertexCount,
+                                 kMaxWeldVertexCount)
+                        .c_str());
+        return false;
+    }
+    for (std::size_t i = 0; i < indices.size(); ++i)
+    {
+        if (indices[i] >= vertexCount)
+        {
+            ErrorString(FormatString("Cannot weld vertices: index %zu is %u, past the %zu vertices.", i,
+                                     static_cast<unsigned>(indices[i]), vertexCount)
+                            .c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// One pass over the vertices with a chained hash table of the next power of two of buckets; kept
+// vertices move down in place, their skin records with them when skin is not null.
+bool WeldInPlace(dynamic_array<Vector3f>& vertices, dynamic_array<BoneWeights4>* skin,
+                 dynamic_array<std::uint16_t>& indices, dynamic_array<std::uint16_t>& remap)
+{
+    const std::size_t n = vertices.size();
+    remap.clear();
+    if (!CanWeld(n, indices))
+        return false;
+    std::size_t buckets = 1;
+    while (buckets < n)
+        buckets *= 2;
+    const std::uint32_t mask = static_cast<std::uint32_t>(buckets - 1);
+    // Bucket heads, then one chain link per kept vertex.
+    dynamic_array<std::int32_t> table(kMemTempAlloc);
+    if (!table.resize(buckets + n, -1) || !remap.resize(n))
+    {
+        remap.clear();
+        ErrorString("Cannot weld vertices: out of memory.");
+        return false;
+    }
+    std::int32_t* heads = table.data();
+    std::int32_t* next = table.data() + buckets;
+
+    std::size_t unique = 0;
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        const Vector3f p = vertices[j];
+        const std::uint32_t key = PositionKey(p);
+        const std::uint32_t bucket = (key ^ (key >> 12) ^ (key >> 22)) & mask;
+        std::int32_t k = heads[bucket];
+        while (k >= 0 && !(vertices[k] == p && (skin == nullptr || SameSkin((*skin)[k], (*skin)[j]))))
+            k = next[k];
+        if (k >= 0)
+        {
+            remap[j] = static_cast<std::uint16_t>(k);
+            continue;
+        }
+        remap[j] = static_cast<std::uint16_t>(unique);
+        vertices[unique] = p;
+        if (skin != nullptr)
+            (*skin)[unique] = (*skin)[j];
+        next[unique] = heads[bucket];
+        heads[bucket] = static_cast<std::int32_t>(unique);
+        ++unique;
+    }
+    if (unique == n)
+        return false;
+    vertices.resize(unique);
+    if (skin != nullptr)
+        skin->resize(unique);
+    for (std::uint16_t& index : indices)
+        index = remap[index];
+    return true;
 }
 } // namespace
 
 bool WeldVertexPositions(dynamic_array<Vector3f>& vertices, dynamic_array<std::uint16_t>& indices,
                          dynamic_array<std::uint16_t>& remap)
 {
-    const std::size_t n = vertices.size();
-    std::size_t capacity = 16;
-    while (capacity < n * 2)
-        capacity *= 2;
-    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    dynamic_array<std::uint32_t> table(capacity, kEmpty, kMemTempAlloc);
-    if (!remap.resize(n))
-        return false;
-    std::size_t unique = 0;
-    for (std::size_t i = 0; i < n; ++i)
+    return WeldInPlace(vertices, nullptr, indices, remap);
+}
+
+bool WeldVertexPositionsWithSkin(dynamic_array<Vector3f>& vertices, dynamic_array<BoneWeights4>& skin,
+                                 dynamic_array<std::uint16_t>& indices, dynamic_array<std::uint16_t>& remap)
+{
+    if (skin.empty())
+        return WeldInPlace(vertices, nullptr, indices, remap);
+    if (skin.size() != vertices.size())
     {
-        const Vector3f p = vertices[i];
-        std::size_t slot = HashPosition(p) & (capacity - 1);
-        while (table[slot] != kEmpty && !(vertices[table[slot]] == p))
-            slot = (slot + 1) & (capacity - 1);
-        if (table[slot] == kEmpty)
-        {
-            vertices[unique] = p;
-            table[slot] = static_cast<std::uint32_t>(unique);
-            ++unique;
-        }
-        remap[i] = static_cast<std::uint16_t>(table[slot]);
+        remap.clear();
+        ErrorString(FormatString("Cannot weld vertices: %zu skin records for %zu vertices.", skin.size(),
+                                 vertices.size())
+                        .c_str());
+        return false;
     }
-    vertices.resize(unique);
-    for (std::uint16_t& index : indices)
-        index = remap[index];
-    return unique != n;
+    return WeldInPlace(vertices, &skin, indices, remap);
 }
 
 bool ExtractCollisionData(const Mesh& mesh, dynamic_array<Vector3f>& vertices,
@@ -182,7 +264,8 @@ bool ExtractCollisionData(const Mesh& mesh, dynamic_array<Vector3f>& vertices,
         }
     }
     WeldVertexPositions(vertices, triangles, remap);
-    return true;
+    // The weld refuses only what the checks above already ruled out; its remap is then complete.
+    return remap.size() == n;
 }
 
 void* CreatePxMeshFromMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& transform,

@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class Mesh;
+struct BoneWeights4;
 
 // False when the mesh has no vertices (no message), keeps no CPU copy of them, holds a position
 // that is not finite, or a sub-mesh has no indices, an index past the vertices or a topology other
@@ -19,10 +20,21 @@ class Mesh;
 bool ExtractCollisionData(const Mesh& mesh, dynamic_array<Vector3f>& vertices,
                           dynamic_array<std::uint16_t>& triangles, dynamic_array<std::uint16_t>& remap);
 
-// Merges equal positions in place (first occurrences kept in order), fills remap and rewrites the
-// indices through it. True when anything merged.
+// Vertex welding: equal positions (float equality, so +0 and -0 are one and a NaN never matches
+// anything) are merged in place, first occurrences kept in order; remap gets one entry per input
+// vertex, its welded index, and the indices are rewritten through it. True when anything merged;
+// false with positions and indices unchanged (remap then the identity) when nothing did. More
+// vertices than 16-bit indices can name, or an index past the vertices, are refused with an error
+// before anything changes: false with remap empty. Any thread; no shared state.
+constexpr std::uint32_t kMaxWeldVertexCount = 65536;
 bool WeldVertexPositions(dynamic_array<Vector3f>& vertices, dynamic_array<std::uint16_t>& indices,
                          dynamic_array<std::uint16_t>& remap);
+// The same, merging only vertices whose skin records also match: every weight within
+// kWeldWeightTolerance and every bone index equal. The kept records move with their positions.
+// An empty skin array welds positions alone; one of another length than the positions is refused.
+constexpr float kWeldWeightTolerance = 1e-6f;
+bool WeldVertexPositionsWithSkin(dynamic_array<Vector3f>& vertices, dynamic_array<BoneWeights4>& skin,
+                                 dynamic_array<std::uint16_t>& indices, dynamic_array<std::uint16_t>& remap);
 
 // The mesh's collision geometry cooked into a kit convex mesh (convex) or triangle mesh, carrying
 // one reference for the caller; null when extraction or cooking failed (both report why).
