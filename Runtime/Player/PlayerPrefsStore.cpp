@@ -179,3 +179,31 @@ void PlayerPrefsStore::SetString(const char* key, const core::string& value)
     entry.stringValue = value;
     m_Entries.insert_or_assign(core::string(key), std::move(entry));
 }
+
+std::int32_t PlayerPrefsStore::GetInt(const char* key, std::int32_t defaultValue) const
+{
+    if (key == nullptr)
+        return defaultValue;
+    const auto found = m_Entries.find(key);
+    if (found == m_Entries.end() || found->second.type != kValueInt)
+        return defaultValue;
+    return found->second.intValue;
+}
+
+void PlayerPrefsStore::SetInt(const char* key, std::int32_t value)
+{
+    if (key == nullptr)
+    {
+        ErrorString("PlayerPrefsStore::SetInt: the key is null");
+        return;
+    }
+    Value entry;
+    entry.type = kValueInt;
+    entry.intValue = value;
+    m_Entries.insert_or_assign(core::string(key), std::move(entry));
+}
+
+bool PlayerPrefsStore::HasKey(const char* key) const
+{
+    return key != nullptr && m_Entries.find(key) != m_Entries.end();
+}

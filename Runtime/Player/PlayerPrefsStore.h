@@ -33,6 +33,12 @@ public:
     core::string GetString(const char* key, const core::string& defaultValue) const;
     // Creates or replaces the key's entry as a string entry.
     void SetString(const char* key, const core::string& value);
+    // The key's value when it exists and is an integer; defaultValue otherwise (no conversion).
+    std::int32_t GetInt(const char* key, std::int32_t defaultValue) const;
+    // Creates or replaces the key's entry as an integer entry.
+    void SetInt(const char* key, std::int32_t value);
+    // Whether the key has an entry of any type.
+    bool HasKey(const char* key) const;
 
 private:
     struct Value

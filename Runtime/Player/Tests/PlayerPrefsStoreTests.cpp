@@ -7,6 +7,7 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
+#include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerPrefsStore.h"
 
 namespace
@@ -173,5 +174,54 @@ TEST_F(PlayerPrefsStoreTest, SaveToAPlaceThatCannotBeWrittenFails)
     const std::string unreachable = m_Dir + "/missing/prefs.xml";
     EXPECT_FALSE(store.Save(unreachable.c_str()));
     EXPECT_FALSE(std::filesystem::exists(unreachable));
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlayerPrefsStoreTest, IntegersAreReadOnlyFromIntegerEntriesAndSurviveTheFile)
+{
+    WriteFile("<moxel_prefs version_major=\"1\" version_minor=\"0\">\n"
+              "  <pref name=\"ratio\" type=\"float\">0.5</pref>\n"
+              "  <pref name=\"level\" type=\"int\">3</pref>\n"
+              "</moxel_prefs>\n");
+    PlayerPrefsStore store;
+    ASSERT_TRUE(store.Load(m_Path.c_str()));
+    EXPECT_EQ(store.GetInt("level", -1), 3);
+    // A float entry is not an integer, though the key exists.
+    EXPECT_EQ(store.GetInt("ratio", -1), -1);
+    EXPECT_TRUE(store.HasKey("ratio"));
+    EXPECT_FALSE(store.HasKey("missing"));
+    EXPECT_EQ(store.GetInt("missing", 7), 7);
+
+    store.SetInt("smallest", INT32_MIN);
+    store.SetInt("ratio", 12);
+    ASSERT_TRUE(store.Save(m_Path.c_str()));
+    PlayerPrefsStore again;
+    ASSERT_TRUE(again.Load(m_Path.c_str()));
+    EXPECT_EQ(again.GetInt("smallest", 0), INT32_MIN);
+    EXPECT_EQ(again.GetInt("ratio", 0), 12);
+    EXPECT_EQ(again.GetInt("level", 0), 3);
+    EXPECT_EQ(Std(again.GetString("level", core::string("none"))), "none");
+}
+
+TEST(PlayerPrefs, TheProcessStoreExistsBetweenItsCreationAndDestruction)
+{
+    const core::string key("MoxelGraphicsQuality");
+    ASSERT_EQ(GetPlayerPrefsStore(), nullptr);
+    EXPECT_FALSE(PlayerPrefs::SetInt(key, 4));
+    EXPECT_EQ(PlayerPrefs::GetInt(key, -1), -1);
+    EXPECT_FALSE(PlayerPrefs::HasKey(key));
+
+    CreatePlayerPrefsStore();
+    ASSERT_NE(GetPlayerPrefsStore(), nullptr);
+    EXPECT_TRUE(PlayerPrefs::SetInt(key, 4));
+    EXPECT_TRUE(PlayerPrefs::HasKey(key));
+    EXPECT_EQ(PlayerPrefs::GetInt(key, -1), 4);
+    EXPECT_EQ(GetPlayerPrefsStore()->GetInt("MoxelGraphicsQuality", -1), 4);
+    DestroyPlayerPrefsStore();
+
+    EXPECT_EQ(GetPlayerPrefsStore(), nullptr);
+    EXPECT_EQ(PlayerPrefs::GetInt(key, -1), -1);
 }
 } // namespace

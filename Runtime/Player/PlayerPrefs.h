@@ -1,0 +1,27 @@
+#pragma once
+// PlayerPrefs: the running game's preferences, one process-wide PlayerPrefsStore that the
+// runtime's initialisation creates empty and its clean-up destroys. The engine keeps its own
+// choices there (the quality level under "MoxelGraphicsQuality", the window's size and mode); the
+// game's scripts keep theirs. Main thread only; before the runtime's initialisation and after its
+// clean-up there is no store: reads give their default and writes are dropped.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/String.h"
+
+class PlayerPrefsStore;
+
+namespace PlayerPrefs
+{
+// Stores the integer under the key, replacing any value of that key; false without a store.
+bool SetInt(const core::string& key, std::int32_t value);
+// The integer stored under the key, or defaultValue when there is none or it is not an integer.
+std::int32_t GetInt(const core::string& key, std::int32_t defaultValue);
+bool HasKey(const core::string& key);
+} // namespace PlayerPrefs
+
+// The store, or null outside the runtime's life.
+PlayerPrefsStore* GetPlayerPrefsStore();
+// The store's life, run by the runtime's initialise and clean-up table; exposed for tests.
+void CreatePlayerPrefsStore();
+void DestroyPlayerPrefsStore();
