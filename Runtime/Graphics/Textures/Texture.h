@@ -94,6 +94,16 @@ class Texture : public NamedObject
     // The transfer option under which non-readable textures still get their pixels.
     static constexpr TransferFlags kTransferLoadAllImageData = 0x1000000;
 
+    // The process-wide texture quality the active quality level sets: the anisotropic filtering
+    // mode (0 off, 1 per texture, 2 forced on) and the master texture limit (top mip levels that
+    // uploads leave out). Both start at 0 and only change here. Textures have no device side yet,
+    // so nothing is re-applied to loaded textures and reloadTextures has nothing to reload. Main
+    // thread.
+    static void SetAnisotropicFilteringMode(int mode);
+    static int GetAnisotropicFilteringMode();
+    static void SetMasterTextureLimit(int limit, bool reloadTextures);
+    static int GetMasterTextureLimit();
+
 protected:
     GLTextureSettings m_TextureSettings;
     std::int32_t m_LightmapFormat = 0;
