@@ -1,62 +1,21 @@
 #pragma once
-// A fixture for tests of the player settings: an object model with PlayerSettings registered and
-// numbered, the manager context's types and the renamed fields and converters the stored form reads
-// through; Make produces settings that the tear-down deletes.
+// A fixture for tests that need the player settings class: PlayerManagerTestFixture with the
+// settings' factory, hooks and old field names.
 
-#include <gtest/gtest.h>
-
-#include <vector>
-
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/CoreClasses.h"
-#include "Runtime/BaseClasses/EventManager.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Serialize/RenamedFields.h"
-#include "Runtime/Serialize/TransferConverters.h"
+#include "Runtime/Player/Tests/PlayerManagerTestFixture.h"
 
 constexpr ClassID kPlayerSettingsClassID = 129;
 
-class PlayerSettingsTestFixture : public testing::Test
+class PlayerSettingsTestFixture : public PlayerManagerTestFixture
 {
 protected:
-    void SetUp() override
+    bool AttachManagerFactories() override { return PlayerSettings::RegisterFactory(); }
+    void DetachManagerFactories() override
     {
-        InitializeRenamedFieldMap();
-        InitializeTypeConverterTable();
-        RegisterTypeConverters();
-        ASSERT_TRUE(ObjectModuleInitialize());
-        ASSERT_TRUE(CreateEventManager());
-        ASSERT_TRUE(PlayerSettings::RegisterFactory());
-        RegisterAllClasses();
-        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
-        InitializeManagerContextTypes();
-        PlayerSettings::InitializeClass();
-    }
-
-    void TearDown() override
-    {
-        for (PlayerSettings* settings : m_Made)
-            DeleteObject(settings);
-        EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u);
-        DestroyEventManager();
-        ObjectModuleCleanup();
         AttachCoreClassFactory(kPlayerSettingsClassID, nullptr, 0);
         AttachCoreClassHooks(kPlayerSettingsClassID, nullptr, nullptr, nullptr);
-        ClearTypeConverters();
-        CleanupTypeConverterTable();
-        CleanupRenamedFieldMap();
     }
-
-    PlayerSettings* Make()
-    {
-        auto* settings = static_cast<PlayerSettings*>(
-            ProduceObject(TypeOf<PlayerSettings>(), 0, kMemManager, kCreateObjectDefault));
-        if (settings != nullptr)
-            m_Made.push_back(settings);
-        return settings;
-    }
-
-    std::vector<PlayerSettings*> m_Made;
+    void InitializeManagerClasses() override { PlayerSettings::InitializeClass(); }
+    PlayerSettings* Make() { return MakeManager<PlayerSettings>(); }
 };

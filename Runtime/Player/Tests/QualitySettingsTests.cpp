@@ -10,20 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/CoreClasses.h"
-#include "Runtime/BaseClasses/EventManager.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/Textures/Texture.h"
 #include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Tests/PlayerManagerTestFixture.h"
 #include "Runtime/Renderers/LODGroupManager.h"
-#include "Runtime/Serialize/RenamedFields.h"
-#include "Runtime/Serialize/TransferConverters.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/VR/VRModuleInterface.h"
 
@@ -50,20 +44,15 @@ public:
     int invalidations = 0;
 };
 
-class QualitySettingsTest : public testing::Test
+class QualitySettingsTest : public PlayerManagerTestFixture
 {
 protected:
+    bool AttachManagerFactories() override { return QualitySettings::RegisterFactory(); }
+    void DetachManagerFactories() override { AttachCoreClassFactory(kQualitySettingsClassID, nullptr, 0); }
+
     void SetUp() override
     {
-        InitializeRenamedFieldMap();
-        InitializeTypeConverterTable();
-        RegisterTypeConverters();
-        ASSERT_TRUE(ObjectModuleInitialize());
-        ASSERT_TRUE(CreateEventManager());
-        ASSERT_TRUE(QualitySettings::RegisterFactory());
-        RegisterAllClasses();
-        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
-        InitializeManagerContextTypes();
+        PlayerManagerTestFixture::SetUp();
         CreatePlayerPrefsStore();
         CreateLODGroupManager();
         SetVRModuleInterface(&m_VR);
@@ -74,28 +63,14 @@ protected:
 
     void TearDown() override
     {
-        for (QualitySettings* settings : m_Made)
-            DeleteObject(settings);
         SetVRModuleInterface(nullptr);
         DestroyLODGroupManager();
         DestroyPlayerPrefsStore();
-        DestroyEventManager();
-        ObjectModuleCleanup();
-        AttachCoreClassFactory(kQualitySettingsClassID, nullptr, 0);
-        ClearTypeConverters();
-        CleanupTypeConverterTable();
-        CleanupRenamedFieldMap();
+        PlayerManagerTestFixture::TearDown();
     }
 
     // A manager as the factory makes it: an empty list until something fills it.
-    QualitySettings* Make()
-    {
-        auto* settings = static_cast<QualitySettings*>(
-            ProduceObject(TypeOf<QualitySettings>(), 0, kMemManager, kCreateObjectDefault));
-        if (settings != nullptr)
-            m_Made.push_back(settings);
-        return settings;
-    }
+    QualitySettings* Make() { return MakeManager<QualitySettings>(); }
 
     QualitySettings* MakeReset()
     {
@@ -107,7 +82,6 @@ protected:
 
     static int Pref() { return PlayerPrefs::GetInt(core::string(QualitySettings::kQualityLevelPrefKey), -100); }
 
-    std::vector<QualitySettings*> m_Made;
     CountingVRDevice m_VR;
 };
 
@@ -417,6 +391,32 @@ struct OldLevel
     bool syncToVBL = true;
 };
 
+// The stored tree of older settings data: the root of settingsVersion with the fields topFields
+// adds, then a level list whose element of levelVersion holds the fields levelFields adds.
+template <class TopFields, class LevelFields>
+bool BuildOldSettingsTree(TypeTree& tree, int settingsVersion, TopFields topFields, int levelVersion,
+                          LevelFields levelFields)
+{
+    OldLevel old;
+    dynamic_array<OldLevel> list(kMemTempAlloc);
+    TypeTreeBuilder builder(tree, kNoTransferFlags, &old, sizeof(old));
+    builder.BeginTransfer("Base", "QualitySettings", &old, kNoMetaFlags);
+    builder.SetVersion(settingsVersion);
+    topFields(builder);
+    builder.BeginTransfer("m_QualitySettings", "vector", &list, kNoMetaFlags);
+    builder.BeginTransfer("Array", "Array", &list, kNoMetaFlags);
+    std::int32_t size = 0;
+    builder.Transfer(size, "size");
+    builder.BeginTransfer("data", "QualitySetting", &old, kNoMetaFlags);
+    builder.SetVersion(levelVersion);
+    levelFields(builder, old);
+    builder.EndTransfer();
+    builder.EndTransfer();
+    builder.EndTransfer();
+    builder.EndTransfer();
+    return !builder.HasFailed();
+}
+
 TEST_F(QualitySettingsTest, LevelsOfVersionOneTakeTheirVerticalSyncFromSyncToVBL)
 {
     struct Case
@@ -436,31 +436,18 @@ TEST_F(QualitySettingsTest, LevelsOfVersionOneTakeTheirVerticalSyncFromSyncToVBL
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        OldLevel old;
-        std::int32_t current = 0;
-        dynamic_array<OldLevel> list(kMemTempAlloc);
         TypeTree tree;
-        {
-            TypeTreeBuilder builder(tree, kNoTransferFlags, &old, sizeof(old));
-            builder.BeginTransfer("Base", "QualitySettings", &old, kNoMetaFlags);
-            builder.SetVersion(5);
-            builder.Transfer(current, "m_CurrentQuality");
-            builder.BeginTransfer("m_QualitySettings", "vector", &list, kNoMetaFlags);
-            builder.BeginTransfer("Array", "Array", &list, kNoMetaFlags);
-            std::int32_t size = 1;
-            builder.Transfer(size, "size");
-            builder.BeginTransfer("data", "QualitySetting", &old, kNoMetaFlags);
-            builder.SetVersion(c.levelVersion);
-            builder.Transfer(old.name, "name");
-            builder.Transfer(old.vSyncCount, "vSyncCount");
-            if (c.storesSync)
-                builder.Transfer(old.syncToVBL, "syncToVBL");
-            builder.EndTransfer();
-            builder.EndTransfer();
-            builder.EndTransfer();
-            builder.EndTransfer();
-            ASSERT_FALSE(builder.HasFailed());
-        }
+        std::int32_t current = 0;
+        ASSERT_TRUE(BuildOldSettingsTree(
+            tree, 5, [&](TypeTreeBuilder& builder) { builder.Transfer(current, "m_CurrentQuality"); },
+            c.levelVersion,
+            [&](TypeTreeBuilder& builder, OldLevel& old)
+            {
+                builder.Transfer(old.name, "name");
+                builder.Transfer(old.vSyncCount, "vSyncCount");
+                if (c.storesSync)
+                    builder.Transfer(old.syncToVBL, "syncToVBL");
+            }));
         StreamBytes b;
         b.I32(0).I32(1).Str("Old").I32(2);
         if (c.storesSync)
@@ -495,29 +482,16 @@ TEST_F(QualitySettingsTest, VersionFourTakesTheOldDefaultIndexAndNamesSixLevels)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        OldLevel old;
-        std::int32_t value = 0;
-        dynamic_array<OldLevel> list(kMemTempAlloc);
         TypeTree tree;
-        {
-            TypeTreeBuilder builder(tree, kNoTransferFlags, &old, sizeof(old));
-            builder.BeginTransfer("Base", "QualitySettings", &old, kNoMetaFlags);
-            builder.SetVersion(4);
-            if (c.storesDefault)
-                builder.Transfer(value, "m_DefaultStandaloneQuality");
-            builder.BeginTransfer("m_QualitySettings", "vector", &list, kNoMetaFlags);
-            builder.BeginTransfer("Array", "Array", &list, kNoMetaFlags);
-            std::int32_t size = 0;
-            builder.Transfer(size, "size");
-            builder.BeginTransfer("data", "QualitySetting", &old, kNoMetaFlags);
-            builder.SetVersion(2);
-            builder.Transfer(old.name, "name");
-            builder.EndTransfer();
-            builder.EndTransfer();
-            builder.EndTransfer();
-            builder.EndTransfer();
-            ASSERT_FALSE(builder.HasFailed());
-        }
+        std::int32_t value = 0;
+        ASSERT_TRUE(BuildOldSettingsTree(
+            tree, 4,
+            [&](TypeTreeBuilder& builder)
+            {
+                if (c.storesDefault)
+                    builder.Transfer(value, "m_DefaultStandaloneQuality");
+            },
+            2, [](TypeTreeBuilder& builder, OldLevel& old) { builder.Transfer(old.name, "name"); }));
         StreamBytes b;
         if (c.storesDefault)
             b.I32(2);
