@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-// Layout. Every block starts with one header word (usable size | flags) and its user area follows
-// at once. A free block keeps its free-list links at the start of its user area and a pointer to
-// itself in the last word of its user area, where the next block can find it ("previous physical"
-// link) when merging. The pool ends with a zero-sized used sentinel block.
+// Layout (tlsf_block_size in the header reads the same word). Every block starts with one header word (usable
+// size | flags) and its user area follows at once. A free block keeps its free-list links at the start of its
+// user area and a pointer to itself in the last word of its user area, where the next block can find it
+// ("previous physical" link) when merging. The pool ends with a zero-sized used sentinel block.
 //
 // The header word is read and written with relaxed atomics: the size bits of a live block never
 // change while it is live, but its "previous is free" flag does when the owner frees or allocates
@@ -55,6 +55,8 @@ struct Block
     Block* previousFree;
 };
 constexpr size_t kUserOffset = offsetof(Block, header) + kHeaderSize;
+static_assert(kFlagMask == 3 && kHeaderSize == sizeof(size_t),
+              "tlsf_block_size in tlsf.h reads the header word just before the user area");
 
 struct Control
 {
@@ -462,9 +464,13 @@ extern "C"
         InsertFree(control, block);
     }
 
-    size_t tlsf_block_size(void* ptr)
+    void* tlsf_next_block(void* ptr, int* free)
     {
-        return ptr == nullptr ? 0 : BlockSize(BlockFromUser(ptr));
+        Block* next = NextPhysical(BlockFromUser(ptr));
+        if (BlockSize(next) == 0)
+            return nullptr; // the pool's sentinel
+        *free = IsFree(next) ? 1 : 0;
+        return UserPointer(next);
     }
 
     int tlsf_check(tlsf_t tlsf)

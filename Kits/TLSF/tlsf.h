@@ -33,8 +33,19 @@ extern "C"
     void* tlsf_realloc_aligned(tlsf_t tlsf, void* ptr, size_t align, size_t size);
     // Returns the block to the pool and merges it with its free neighbours; null is ignored.
     void tlsf_free(tlsf_t tlsf, void* ptr);
-    // Usable size of a live block; 0 for null.
-    size_t tlsf_block_size(void* ptr);
+    // Usable size of a live block; 0 for null. Inline: every allocation and free of the heaps
+    // above asks for it. The block's header word sits just before its user area; its two low bits
+    // are flags, and it is read with a relaxed atomic (see tlsf.cpp).
+    inline size_t tlsf_block_size(const void* ptr)
+    {
+        if (ptr == nullptr)
+            return 0;
+        const size_t* header = static_cast<const size_t*>(ptr) - 1;
+        return __atomic_load_n(header, __ATOMIC_RELAXED) & ~size_t(3);
+    }
+    // The block that follows ptr's block in the pool (used or free), or null when ptr's block is
+    // the last one; *free receives its state. ptr may be a used or a free block.
+    void* tlsf_next_block(void* ptr, int* free);
 
     // Checks the free-list bitmaps and lists; 0 when consistent, else the number of faults found.
     int tlsf_check(tlsf_t tlsf);

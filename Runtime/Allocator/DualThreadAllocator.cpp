@@ -42,22 +42,16 @@ BaseAllocator* DualThreadAllocator::GetOtherPart() const
 void* DualThreadAllocator::Allocate(size_t size, int align)
 {
     if (CurrentThreadIsMainThread())
-    {
-        DeferredFreeList* list = m_DeferredList.load(std::memory_order_acquire);
-        // The flag is only a hint; the flush itself runs under the list's lock.
-        if (list != nullptr && list->hasPending.load(std::memory_order_relaxed))
-            FlushDeferredFrees(*list);
-        return m_MainPart->Allocate(size, align);
-    }
+        return AllocateOnMainThread(size, align);
     return m_ThreadPart->Allocate(size, align);
 }
 
 bool DualThreadAllocator::TryDeallocate(void* ptr)
 {
-    if (GetCurrentPart()->TryDeallocate(ptr))
-        return true;
     if (CurrentThreadIsMainThread())
-        return m_ThreadPart->TryDeallocate(ptr);
+        return TryDeallocateOnMainThread(ptr);
+    if (m_ThreadPart->TryDeallocate(ptr))
+        return true;
     // Another thread may not touch the main part: its blocks wait for the main thread. Anything
     // the main part does not hold is not ours, and queueing it would hand a foreign pointer to it.
     if (!m_MainPart->Contains(ptr))

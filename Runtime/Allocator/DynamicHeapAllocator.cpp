@@ -8,6 +8,12 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 
+// A freed block waiting in its pool's cache: the link is laid over the block's own first bytes.
+struct DynamicHeapAllocator::CachedBlock
+{
+    CachedBlock* next;
+};
+
 struct DynamicHeapAllocator::PoolRecord
 {
     PoolRecord* prev; // towards the front of its list
@@ -16,6 +22,11 @@ struct DynamicHeapAllocator::PoolRecord
     void* memory;
     std::uint32_t size;
     std::int32_t liveBlocks;
+    // Freed blocks by block size / 16, used only by heaps without locking; each list holds at most
+    // kCacheBlocksPerClass blocks, so a block is found on it by a short walk.
+    std::uint32_t cachedBlocks;
+    std::uint8_t cacheCounts[kCacheClassCount];
+    CachedBlock* cacheHeads[kCacheClassCount];
 };
 
 struct DynamicHeapAllocator::LargeAllocationRecord
@@ -126,10 +137,21 @@ bool PoolHolds(const void* memory, std::uint32_t size, const void* ptr)
 void IgnoreBlock(void* /*ptr*/, size_t /*size*/, int /*used*/, void* /*user*/) {}
 } // namespace
 
+[[gnu::always_inline]] inline DynamicHeapAllocator::PoolRecord*
+DynamicHeapAllocator::FindPoolInList(const PoolList& list, const void* ptr)
+{
+    for (PoolRecord* pool = list.next; pool != nullptr; pool = pool->next)
+    {
+        if (PoolHolds(pool->memory, pool->size, ptr))
+            return pool;
+    }
+    return nullptr;
+}
+
 DynamicHeapAllocator::DynamicHeapAllocator(std::uint32_t poolSize, size_t smallRequestThreshold,
                                            bool useLocking, std::uint64_t reservedWord, const char* name)
     : BaseAllocator(name), m_ReservedWord(reservedWord), m_SmallRequestThreshold(smallRequestThreshold),
-      m_UseLocking(useLocking), m_PoolSize(poolSize)
+      m_UseLocking(useLocking), m_PoolSize(poolSize), m_UseCache(!useLocking)
 {
 }
 
@@ -169,16 +191,127 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
     // Nearly every request is served by the most recently used pool; the search stays out of line.
     if (__builtin_expect(block == nullptr, 0))
     {
-        pool = SearchPools(list, size, rounded, align, block);
-        if (pool == nullptr)
-            return nullptr;
+        if (pool != nullptr && pool->cachedBlocks != 0)
+        {
+            DrainCache(pool);
+            block = tlsf_memalign(pool->tlsf, static_cast<size_t>(align), rounded);
+        }
+        if (block == nullptr)
+        {
+            pool = SearchPools(list, size, rounded, align, block);
+            if (pool == nullptr)
+                return nullptr;
+        }
     }
     ++pool->liveBlocks;
     RegisterAllocation(tlsf_block_size(block), 0);
     return block;
 }
 
+[[gnu::always_inline]] inline void* DynamicHeapAllocator::AllocateFromCache(PoolList& list, size_t rounded)
+{
+    PoolRecord* pool = list.next;
+    if (pool == nullptr)
+        return nullptr;
+    // Every block of class c holds at least c * 16 bytes; rounded is a multiple of 16.
+    const size_t sizeClass = rounded / kCacheGranule;
+    CachedBlock* block = pool->cacheHeads[sizeClass];
+    if (block == nullptr)
+        return nullptr;
+    pool->cacheHeads[sizeClass] = block->next;
+    --pool->cacheCounts[sizeClass];
+    --pool->cachedBlocks;
+    ++pool->liveBlocks;
+    RegisterAllocation(tlsf_block_size(block), 0);
+    return block;
+}
+
+[[gnu::always_inline]] inline bool DynamicHeapAllocator::CacheFreedBlock(PoolRecord* pool, void* ptr,
+                                                                         size_t blockSize)
+{
+    const size_t sizeClass = blockSize / kCacheGranule;
+    if (sizeClass >= kCacheClassCount || pool->cacheCounts[sizeClass] >= kCacheBlocksPerClass ||
+        (reinterpret_cast<std::uintptr_t>(ptr) & (kCacheGranule - 1)) != 0)
+        return false;
+    auto* block = static_cast<CachedBlock*>(ptr);
+    block->next = pool->cacheHeads[sizeClass];
+    pool->cacheHeads[sizeClass] = block;
+    ++pool->cacheCounts[sizeClass];
+    ++pool->cachedBlocks;
+    return true;
+}
+
+bool DynamicHeapAllocator::TakeFromCache(PoolRecord* pool, void* ptr)
+{
+    const size_t sizeClass = tlsf_block_size(ptr) / kCacheGranule;
+    if (sizeClass >= kCacheClassCount)
+        return false;
+    for (CachedBlock** link = &pool->cacheHeads[sizeClass]; *link != nullptr; link = &(*link)->next)
+    {
+        if (*link != ptr)
+            continue;
+        *link = (*link)->next;
+        --pool->cacheCounts[sizeClass];
+        --pool->cachedBlocks;
+        return true;
+    }
+    return false;
+}
+
+void DynamicHeapAllocator::DrainCache(PoolRecord* pool)
+{
+    for (size_t sizeClass = 0; pool->cachedBlocks != 0 && sizeClass < kCacheClassCount; ++sizeClass)
+    {
+        while (CachedBlock* block = pool->cacheHeads[sizeClass])
+        {
+            pool->cacheHeads[sizeClass] = block->next;
+            --pool->cacheCounts[sizeClass];
+            --pool->cachedBlocks;
+            tlsf_free(pool->tlsf, block);
+        }
+    }
+}
+
+void DynamicHeapAllocator::DrainAllCaches()
+{
+    for (PoolList* list : {&m_SmallPools, &m_LargePools})
+    {
+        for (PoolRecord* pool = list->next; pool != nullptr; pool = pool->next)
+            DrainCache(pool);
+    }
+}
+
+void DynamicHeapAllocator::ReleaseCachedSuccessors(PoolRecord* pool, void* ptr)
+{
+    // Free neighbours are always merged, so what follows a block is a used block, or one free
+    // block and then a used one. A cached one among them goes back to TLSF, which merges it.
+    for (;;)
+    {
+        int free = 0;
+        void* next = tlsf_next_block(ptr, &free);
+        if (next != nullptr && free != 0)
+            next = tlsf_next_block(next, &free);
+        if (next == nullptr || free != 0 || !TakeFromCache(pool, next))
+            return;
+        tlsf_free(pool->tlsf, next);
+    }
+}
+
 void* DynamicHeapAllocator::Allocate(size_t size, int align)
+{
+    // The main-thread heaps serve most small requests of the memory manager (which always asks
+    // for 16-byte alignment) from the front pool's cache; for those the rounding is the granule.
+    if (m_UseCache && align == static_cast<int>(kCacheGranule) && size - 1 < kLargestCachedRequest)
+    {
+        const size_t rounded = (size + kCacheGranule - 1) & ~(kCacheGranule - 1);
+        PoolList& list = rounded < m_SmallRequestThreshold ? m_SmallPools : m_LargePools;
+        if (void* block = AllocateFromCache(list, rounded))
+            return block;
+    }
+    return AllocateUncached(size, align);
+}
+
+void* DynamicHeapAllocator::AllocateUncached(size_t size, int align)
 {
     ConditionalLock lock(m_Lock, m_UseLocking);
     size_t rounded = 0;
@@ -207,6 +340,12 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::SearchPools(PoolList& li
     for (PoolRecord* pool = list.prev; pool != nullptr && pool != list.next; pool = pool->prev)
     {
         block = tlsf_memalign(pool->tlsf, alignment, rounded);
+        if (block == nullptr && pool->cachedBlocks != 0)
+        {
+            // A pool counts as full only once its cached blocks are back in TLSF.
+            DrainCache(pool);
+            block = tlsf_memalign(pool->tlsf, alignment, rounded);
+        }
         if (block != nullptr)
         {
             MoveToFront(list, pool);
@@ -245,7 +384,10 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(PoolList& lis
         LowLevelFree(memory, poolSize);
         return nullptr;
     }
-    *pool = PoolRecord{nullptr, nullptr, tlsf, memory, poolSize, 0};
+    *pool = PoolRecord{};
+    pool->tlsf = tlsf;
+    pool->memory = memory;
+    pool->size = poolSize;
     m_ReservedBytes += poolSize;
     LinkAtFront(list, pool);
     return pool;
@@ -305,17 +447,51 @@ void DynamicHeapAllocator::Deallocate(void* ptr)
 
 bool DynamicHeapAllocator::TryDeallocate(void* ptr)
 {
+    // The main-thread heaps end most small frees in the cache of the block's pool: no lock, no
+    // call. The pool keeps at least one other live block, so it stays.
+    if (m_UseCache)
+    {
+        PoolRecord* pool = FindPoolInList(m_SmallPools, ptr);
+        if (pool == nullptr)
+            pool = FindPoolInList(m_LargePools, ptr);
+        if (pool != nullptr && pool->liveBlocks > 1)
+        {
+            const size_t blockSize = tlsf_block_size(ptr);
+            if (CacheFreedBlock(pool, ptr, blockSize))
+            {
+                RegisterDeallocation(blockSize, 0);
+                --pool->liveBlocks;
+                return true;
+            }
+        }
+    }
+    return TryDeallocateUncached(ptr);
+}
+
+bool DynamicHeapAllocator::TryDeallocateUncached(void* ptr)
+{
     if (ptr == nullptr)
         return true;
-    ConditionalLock lock(m_Lock, m_UseLocking);
+    // Two copies of the body: the main-thread heaps' without any lock handling.
+    if (!m_UseLocking)
+        return DeallocateOwned(ptr);
+    ConditionalLock lock(m_Lock, true);
+    return DeallocateOwned(ptr);
+}
+
+[[gnu::always_inline]] inline bool DynamicHeapAllocator::DeallocateOwned(void* ptr)
+{
     PoolList* list = nullptr;
     if (PoolRecord* pool = FindPool(ptr, &list))
     {
-        RegisterDeallocation(tlsf_block_size(ptr), 0);
+        const size_t blockSize = tlsf_block_size(ptr);
+        RegisterDeallocation(blockSize, 0);
         --pool->liveBlocks;
-        tlsf_free(pool->tlsf, ptr);
+        // The last live block takes the pool, and the blocks it caches, back to the system.
         if (pool->liveBlocks == 0)
             ReleasePool(*list, pool);
+        else
+            tlsf_free(pool->tlsf, ptr);
         return true;
     }
     if (LargeAllocationRecord* record = FindLargeAllocation(ptr))
@@ -348,6 +524,8 @@ void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, int align)
         if (!__builtin_add_overflow(size, alignment - 1, &rounded))
         {
             rounded &= ~(alignment - 1);
+            if (pool->cachedBlocks != 0)
+                ReleaseCachedSuccessors(pool, ptr);
             if (void* block = tlsf_realloc_aligned(pool->tlsf, ptr, alignment, rounded))
             {
                 m_AllocatedBytes += tlsf_block_size(block);
@@ -390,6 +568,9 @@ size_t DynamicHeapAllocator::GetPtrSize(const void* ptr) const
 bool DynamicHeapAllocator::CheckIntegrity()
 {
     Mutex::AutoLock lock(m_Lock);
+    // TLSF checks its own lists, which the cached blocks are not on.
+    if (m_UseCache)
+        DrainAllCaches();
     bool consistent = true;
     for (PoolList* list : {&m_SmallPools, &m_LargePools})
     {
@@ -407,14 +588,11 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::FindPool(const void* ptr
 {
     for (const PoolList* candidate : {&m_SmallPools, &m_LargePools})
     {
-        for (PoolRecord* pool = candidate->next; pool != nullptr; pool = pool->next)
+        if (PoolRecord* pool = FindPoolInList(*candidate, ptr))
         {
-            if (PoolHolds(pool->memory, pool->size, ptr))
-            {
-                if (list != nullptr)
-                    *list = const_cast<PoolList*>(candidate);
-                return pool;
-            }
+            if (list != nullptr)
+                *list = const_cast<PoolList*>(candidate);
+            return pool;
         }
     }
     return nullptr;

@@ -99,7 +99,13 @@ MemoryManager::MemoryManager()
         NewInArena<DynamicHeapAllocator>(static_cast<std::uint32_t>(1 * kMB), 0, true, 0, "ALLOC_FALLBACK");
 #endif
     for (int label = 0; label < kMemRegularLabelCount; ++label)
-        m_Routes[label] = {m_FallbackAllocator, static_cast<MemLabelIdentifier>(0)};
+        m_Routes[label] = {m_FallbackAllocator, static_cast<MemLabelIdentifier>(0), nullptr};
+}
+
+void MemoryManager::RouteLabel(MemLabelIdentifier label, DualThreadAllocator* pair)
+{
+    m_Routes[label].allocator = pair;
+    m_Routes[label].pair = pair;
 }
 
 int MemoryManager::RegisterAllocator(BaseAllocator* allocator, BaseAllocator* mainPart,
@@ -225,7 +231,7 @@ void MemoryManager::InitializeAllocatorSet()
     // through the front to the debug allocator.
     m_TempAllocatorFront = NewInArena<TLSAllocator>("ALLOC_TEMP_THREAD");
     RegisterAllocator(m_TempAllocatorFront, nullptr, nullptr);
-    m_Routes[kMemTempAlloc] = {m_TempAllocatorFront, kMemTempJobAlloc};
+    m_Routes[kMemTempAlloc] = {m_TempAllocatorFront, kMemTempJobAlloc, nullptr};
 #endif
     m_MainThreadInitialized = true;
     m_AllocatorsReady = true;
@@ -640,17 +646,54 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t align, MemLabelIdentifi
     FreeWithLabel(heapBuffer, kMemTempAlloc);
 }
 
+// The main thread's route through the entry points: a request under a label served by a pair,
+// small enough that the manager's size test cannot refuse it and asking for no more than the
+// manager's 16-byte alignment, goes straight to the pair's main part (flushing the frees other
+// threads queued first), as the pair itself would send it; its free comes back the same way.
+// Everything else takes Allocate and Deallocate.
+[[gnu::always_inline]] inline void* MemoryManager::AllocateRouted(size_t size, size_t align,
+                                                                  MemLabelIdentifier label, int options,
+                                                                  const char* file, int line)
+{
+    constexpr size_t kRoutedSizeLimit = size_t(1) << 40;
+    if (__builtin_expect(size - 1 < kRoutedSizeLimit && align <= kDefaultMemoryAlignment, 1))
+    {
+        DualThreadAllocator* pair = MainThreadPair(label);
+        if (pair != nullptr && CurrentThreadIsMainThread())
+        {
+            void* block = pair->AllocateOnMainThread(size, static_cast<int>(kDefaultMemoryAlignment));
+            if (__builtin_expect(block == nullptr, 0) && (options & kAllocNullOnFailure) == 0)
+                OutOfMemoryError(size, kDefaultMemoryAlignment, label, line, file);
+            return block;
+        }
+    }
+    return Allocate(size, align, label, options, file, line);
+}
+
+[[gnu::always_inline]] inline void MemoryManager::DeallocateRouted(void* ptr, MemLabelIdentifier label)
+{
+    // Labels up to TempOverflow keep their own rules in Deallocate.
+    DualThreadAllocator* pair = label > kMemTempOverflow ? MainThreadPair(label) : nullptr;
+    if (pair != nullptr && CurrentThreadIsMainThread())
+    {
+        if (!pair->TryDeallocateOnMainThread(ptr))
+            DeallocateByPointer(ptr);
+        return;
+    }
+    Deallocate(ptr, label);
+}
+
 // The free entry points; each builds the manager on first use.
 
 void* AllocateWithLabel(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file,
                         int line)
 {
-    return GetMemoryManager().Allocate(size, align, label, options, file, line);
+    return GetMemoryManager().AllocateRouted(size, align, label, options, file, line);
 }
 
 void* NewWithLabel(size_t size, MemLabelIdentifier label, size_t align, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, align, label, kAllocDefault, file, line);
+    return GetMemoryManager().AllocateRouted(size, align, label, kAllocDefault, file, line);
 }
 
 void* AllocateZeroedWithLabel(size_t count, size_t size, size_t align, MemLabelIdentifier label, int options,
@@ -673,5 +716,5 @@ void* ReallocateWithLabel(void* ptr, size_t size, size_t align, MemLabelIdentifi
 
 void FreeWithLabel(void* ptr, MemLabelIdentifier label)
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    GetMemoryManager().DeallocateRouted(ptr, label);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Threads/Mutex.h"
 
 class BaseAllocator;
+class DualThreadAllocator;
 class StackAllocator;
 class TLSAllocator;
 
@@ -35,6 +36,11 @@ public:
     void* Reallocate(void* ptr, size_t size, size_t align, MemLabelIdentifier label, int options,
                      const char* file, int line);
     void Deallocate(void* ptr, MemLabelIdentifier label);
+    // The free entry points' forms of Allocate and Deallocate, with the main thread's direct route
+    // to the pairs' main parts (MemoryManager.cpp).
+    void* AllocateRouted(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file,
+                         int line);
+    void DeallocateRouted(void* ptr, MemLabelIdentifier label);
     // Frees a block whose label is unknown.
     void DeallocateByPointer(void* ptr);
 
@@ -78,6 +84,9 @@ private:
     {
         BaseAllocator* allocator;
         MemLabelIdentifier threadLabel; // 0 = the label itself
+        // The allocator again when it is a main/other-thread pair, else null: the main thread
+        // reaches the pair's main part through it without the pair's own dispatch.
+        DualThreadAllocator* pair;
     };
 
     int RegisterAllocator(BaseAllocator* allocator, BaseAllocator* mainPart, BaseAllocator* threadPart);
@@ -93,6 +102,13 @@ private:
     void RouteLabel(MemLabelIdentifier label, BaseAllocator* allocator)
     {
         m_Routes[label].allocator = allocator;
+        m_Routes[label].pair = nullptr;
+    }
+    void RouteLabel(MemLabelIdentifier label, DualThreadAllocator* pair);
+    // The pair serving a regular label on the main thread's direct route, or null.
+    DualThreadAllocator* MainThreadPair(MemLabelIdentifier label) const
+    {
+        return label >= 0 && label < kMemRegularLabelCount ? m_Routes[label].pair : nullptr;
     }
     BaseAllocator* FindOwner(const void* ptr);
     bool OverflowCheck(size_t size, size_t align, int options);

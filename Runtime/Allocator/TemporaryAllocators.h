@@ -175,6 +175,22 @@ public:
     BaseAllocator* GetMainPart() const { return m_MainPart; }
     BaseAllocator* GetThreadPart() const { return m_ThreadPart; }
 
+    // Allocate and TryDeallocate as they run on the main thread, for callers that know they are on
+    // it (the memory manager's direct route): the queued frees of other threads are flushed first,
+    // then the main part serves.
+    void* AllocateOnMainThread(size_t size, int align)
+    {
+        DeferredFreeList* list = m_DeferredList.load(std::memory_order_acquire);
+        // The flag is only a hint; the flush itself runs under the list's lock.
+        if (__builtin_expect(list != nullptr, 0) && list->hasPending.load(std::memory_order_relaxed))
+            FlushDeferredFrees(*list);
+        return m_MainPart->Allocate(size, align);
+    }
+    bool TryDeallocateOnMainThread(void* ptr)
+    {
+        return m_MainPart->TryDeallocate(ptr) || m_ThreadPart->TryDeallocate(ptr);
+    }
+
 private:
     // Main-part blocks freed by other threads, waiting for the main thread. The lock guards the
     // pointer array, its count and capacity; the flush swaps the filled array for the spare one under

@@ -6,9 +6,28 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 using ThreadId = pthread_t;
 
 ThreadId GetCurrentThreadIdentity();
 ThreadId GetMainThreadIdentity();
 void SetMainThreadIdentity(ThreadId id);
-bool CurrentThreadIsMainThread();
+
+namespace threadidentity
+{
+// Bumped whenever the main thread's identity is stored, so that every thread's cached answer is
+// recomputed once afterwards. The allocators ask on every call, so the test is inline.
+extern std::atomic<unsigned> g_IdentityGeneration;
+inline thread_local unsigned t_CachedGeneration = 0;
+inline thread_local bool t_CachedIsMainThread = false;
+bool RefreshIsMainThread(unsigned generation);
+} // namespace threadidentity
+
+inline bool CurrentThreadIsMainThread()
+{
+    const unsigned generation = threadidentity::g_IdentityGeneration.load(std::memory_order_acquire);
+    if (__builtin_expect(threadidentity::t_CachedGeneration == generation, 1))
+        return threadidentity::t_CachedIsMainThread;
+    return threadidentity::RefreshIsMainThread(generation);
+}

@@ -308,6 +308,124 @@ TEST(DynamicHeapAllocator, ReallocateKeepsTheDataInPlaceAndWhenMoving)
     ExpectAllCountersZero(heap);
 }
 
+// The unlocked (main-thread) heap keeps freed small blocks for reuse; a locking heap of the same
+// shape hands every block straight back to TLSF and is the reference of what must not change.
+TEST(DynamicHeapAllocator, FreedSmallBlocksAreCountedAsFreedAndTheirPoolStillGoesAtOnce)
+{
+    for (bool useLocking : {false, true})
+    {
+        SCOPED_TRACE(useLocking ? "locking heap" : "main-thread heap");
+        DynamicHeapAllocator heap(kMB, 1024, useLocking, 0, "TestHeap");
+        std::vector<void*> blocks;
+        for (size_t size : {size_t(16), size_t(100), size_t(500), size_t(1000), size_t(100), size_t(16)})
+            blocks.push_back(heap.Allocate(size, 16));
+        void* last = heap.Allocate(64, 16);
+        ASSERT_NE(last, nullptr);
+        const size_t lastSize = heap.GetPtrSize(last);
+        size_t allLive = lastSize;
+        for (void* block : blocks)
+        {
+            ASSERT_NE(block, nullptr);
+            allLive += heap.GetPtrSize(block);
+        }
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), allLive);
+        for (void* block : blocks)
+            heap.Deallocate(block);
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 1);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), lastSize);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 1u * kMB);
+        EXPECT_TRUE(heap.CheckIntegrity());
+
+        // A freed block of a size serves the next request of that size, counted again.
+        void* again = heap.Allocate(100, 16);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 2);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), lastSize + heap.GetPtrSize(again));
+        heap.Deallocate(again);
+
+        // The last live block takes the pool with it, whatever was freed into it before.
+        heap.Deallocate(last);
+        ExpectAllCountersZero(heap);
+        EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), allLive);
+    }
+}
+
+TEST(DynamicHeapAllocator, ReallocationGrowsInPlaceOverFreedNeighboursInEveryHeap)
+{
+    for (bool useLocking : {false, true})
+    {
+        SCOPED_TRACE(useLocking ? "locking heap" : "main-thread heap");
+        DynamicHeapAllocator heap(4 * kMB, 1024, useLocking, 0, "TestHeap");
+        void* first = heap.Allocate(96, 16);
+        void* second = heap.Allocate(96, 16);
+        void* third = heap.Allocate(96, 16);
+        void* fence = heap.Allocate(96, 16);
+        ASSERT_TRUE(first && second && third && fence);
+        memset(first, 0x3C, 96);
+        // The two blocks behind the first are freed; growing it over both keeps its address.
+        heap.Deallocate(third);
+        heap.Deallocate(second);
+        void* grown = heap.Reallocate(first, 300, 16);
+        EXPECT_EQ(grown, first);
+        EXPECT_GE(heap.GetPtrSize(grown), 300u);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), heap.GetPtrSize(grown) + heap.GetPtrSize(fence));
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 2);
+        for (int i = 0; i < 96; ++i)
+            ASSERT_EQ(static_cast<std::uint8_t*>(grown)[i], 0x3C) << "byte " << i;
+        // Past the live fence it cannot grow: it moves.
+        void* moved = heap.Reallocate(grown, 2000, 16);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_NE(moved, grown);
+        EXPECT_TRUE(heap.CheckIntegrity());
+        heap.Deallocate(moved);
+        heap.Deallocate(fence);
+        ExpectAllCountersZero(heap);
+    }
+}
+
+TEST(DynamicHeapAllocator, FreedSmallBlocksMakeRoomForLargerRequestsBeforeANewPool)
+{
+    for (bool useLocking : {false, true})
+    {
+        SCOPED_TRACE(useLocking ? "locking heap" : "main-thread heap");
+        // One 1 MB pool filled with 512-byte blocks; freeing a run of them in the middle leaves
+        // room for one 100 KB block, which must come from the same pool. Every fifteenth block of
+        // the run is freed first, so that blocks a heap might keep aside cut the run into pieces
+        // too small for the request until they are merged.
+        DynamicHeapAllocator heap(kMB, 0, useLocking, 0, "TestHeap");
+        std::vector<void*> blocks;
+        while (heap.GetReservedMemorySize() <= kMB)
+        {
+            void* block = heap.Allocate(512, 16);
+            ASSERT_NE(block, nullptr);
+            blocks.push_back(block);
+        }
+        // The last block opened a second pool; it goes, and its pool with it.
+        heap.Deallocate(blocks.back());
+        blocks.pop_back();
+        ASSERT_EQ(heap.GetReservedMemorySize(), 1u * kMB);
+        const size_t middle = blocks.size() / 2;
+        for (bool spaced : {true, false})
+        {
+            for (size_t i = middle; i < middle + 250; ++i)
+            {
+                if (blocks[i] == nullptr || spaced != ((i - middle) % 15 == 7))
+                    continue;
+                heap.Deallocate(blocks[i]);
+                blocks[i] = nullptr;
+            }
+        }
+        void* large = heap.Allocate(100 * 1024, 16);
+        ASSERT_NE(large, nullptr);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 1u * kMB);
+        EXPECT_TRUE(heap.CheckIntegrity());
+        heap.Deallocate(large);
+        for (void* block : blocks)
+            heap.Deallocate(block);
+        ExpectAllCountersZero(heap);
+    }
+}
+
 TEST(DynamicHeapAllocator, SizesThatCannotBeRoundedAreReportedAndRefused)
 {
     LogCapture capture;
