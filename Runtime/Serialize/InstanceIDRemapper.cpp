@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/InstanceIDRemapper.h"
 
 #include <climits>
+#include <iterator>
 
 #include "Runtime/Allocator/InstanceIdMap.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
@@ -53,9 +54,15 @@ InstanceIDRemapper::SerializedObjectIdentifierToInstanceID(const SerializedObjec
     if (IsRangeIdentifier(identifier))
         return static_cast<InstanceID>(m_RangeFirst + 2 * identifier.localIdentifierInFile);
 
-    const IdentifierMap::const_iterator found = m_IdentifierToID.find(identifier);
-    if (found != m_IdentifierToID.end())
-        return found->second;
+    // Loaders ask for a file's identifiers in ascending order, so a new identifier usually
+    // belongs after every stored one: that place is known without a search.
+    IdentifierMap::iterator position = m_IdentifierToID.end();
+    if (!m_IdentifierToID.empty() && !(std::prev(position)->first < identifier))
+    {
+        position = m_IdentifierToID.lower_bound(identifier);
+        if (position != m_IdentifierToID.end() && !(identifier < position->first))
+            return position->second;
+    }
 
     if (m_HighestInstanceID > kLargestFileInstanceID - 2)
     {
@@ -64,8 +71,9 @@ InstanceIDRemapper::SerializedObjectIdentifierToInstanceID(const SerializedObjec
     }
     const InstanceID id = static_cast<InstanceID>(m_HighestInstanceID + 2);
     m_HighestInstanceID += 2;
-    m_IdentifierToID.emplace(identifier, id);
-    m_IDToIdentifier.emplace(id, identifier);
+    m_IdentifierToID.emplace_hint(position, identifier, id);
+    // Every stored ID is at most the highest, so the new one goes last.
+    m_IDToIdentifier.emplace_hint(m_IDToIdentifier.end(), id, identifier);
     return id;
 }
 

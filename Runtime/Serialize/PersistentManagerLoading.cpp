@@ -1,5 +1,7 @@
 // PersistentObjectManager: turning instance IDs into live objects read from their files.
 
+#include <iterator>
+
 #include "Runtime/Allocator/InstanceIdMap.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
@@ -43,12 +45,17 @@ ActivationRecord* PersistentObjectManager::GetOrProduceActivation(SerializedFile
 {
     (void)index;
     Mutex::AutoLock lock(m_ActivationMutex);
-    const ActivationMap::iterator found = m_Activations.find(id);
-    if (found != m_Activations.end())
+    // A load produces its objects in ascending ID order, so a new record usually goes last.
+    ActivationMap::iterator position = m_Activations.end();
+    if (!m_Activations.empty() && std::prev(position)->first >= id)
     {
-        if (readRequested)
-            found->second.readRequested = true;
-        return &found->second;
+        position = m_Activations.lower_bound(id);
+        if (position != m_Activations.end() && position->first == id)
+        {
+            if (readRequested)
+                position->second.readRequested = true;
+            return &position->second;
+        }
     }
     Object* object = ProduceObjectFromFile(file, localIdentifier, id);
     if (object == nullptr)
@@ -57,7 +64,9 @@ ActivationRecord* PersistentObjectManager::GetOrProduceActivation(SerializedFile
     record.instanceID = id;
     record.object = object;
     record.readRequested = readRequested;
-    return &m_Activations.emplace(id, record).first->second;
+    // Producing may have added records (a constructor dereferencing a reference), so the place
+    // found above is only a hint.
+    return &m_Activations.emplace_hint(position, id, record)->second;
 }
 
 Object* PersistentObjectManager::ReadPersistentObject(InstanceID id)
