@@ -449,57 +449,57 @@ bool DynamicHeapAllocator::TryDeallocate(void* ptr)
 {
     // The main-thread heaps end most small frees in the cache of the block's pool: no lock, no
     // call. The pool keeps at least one other live block, so it stays.
-    if (m_UseCache)
+    if (m_UseCache && ptr != nullptr)
     {
-        PoolRecord* pool = FindPoolInList(m_SmallPools, ptr);
+        PoolList* list = &m_SmallPools;
+        PoolRecord* pool = FindPoolInList(*list, ptr);
         if (pool == nullptr)
-            pool = FindPoolInList(m_LargePools, ptr);
-        if (pool != nullptr && pool->liveBlocks > 1)
         {
-            const size_t blockSize = tlsf_block_size(ptr);
-            if (CacheFreedBlock(pool, ptr, blockSize))
-            {
-                RegisterDeallocation(blockSize, 0);
-                --pool->liveBlocks;
-                return true;
-            }
+            list = &m_LargePools;
+            pool = FindPoolInList(*list, ptr);
         }
+        if (pool == nullptr)
+            return DeallocateLarge(ptr);
+        const size_t blockSize = tlsf_block_size(ptr);
+        if (pool->liveBlocks > 1 && CacheFreedBlock(pool, ptr, blockSize))
+        {
+            RegisterDeallocation(blockSize, 0);
+            --pool->liveBlocks;
+            return true;
+        }
+        DeallocatePoolBlock(*list, pool, ptr);
+        return true;
     }
-    return TryDeallocateUncached(ptr);
-}
-
-bool DynamicHeapAllocator::TryDeallocateUncached(void* ptr)
-{
     if (ptr == nullptr)
         return true;
-    // Two copies of the body: the main-thread heaps' without any lock handling.
-    if (!m_UseLocking)
-        return DeallocateOwned(ptr);
-    ConditionalLock lock(m_Lock, true);
-    return DeallocateOwned(ptr);
-}
-
-[[gnu::always_inline]] inline bool DynamicHeapAllocator::DeallocateOwned(void* ptr)
-{
+    ConditionalLock lock(m_Lock, m_UseLocking);
     PoolList* list = nullptr;
     if (PoolRecord* pool = FindPool(ptr, &list))
     {
-        const size_t blockSize = tlsf_block_size(ptr);
-        RegisterDeallocation(blockSize, 0);
-        --pool->liveBlocks;
-        // The last live block takes the pool, and the blocks it caches, back to the system.
-        if (pool->liveBlocks == 0)
-            ReleasePool(*list, pool);
-        else
-            tlsf_free(pool->tlsf, ptr);
+        DeallocatePoolBlock(*list, pool, ptr);
         return true;
     }
-    if (LargeAllocationRecord* record = FindLargeAllocation(ptr))
-    {
-        ReleaseLargeAllocation(record);
-        return true;
-    }
-    return false;
+    return DeallocateLarge(ptr);
+}
+
+void DynamicHeapAllocator::DeallocatePoolBlock(PoolList& list, PoolRecord* pool, void* ptr)
+{
+    RegisterDeallocation(tlsf_block_size(ptr), 0);
+    --pool->liveBlocks;
+    // The last live block takes the pool, and the blocks it caches, back to the system.
+    if (pool->liveBlocks == 0)
+        ReleasePool(list, pool);
+    else
+        tlsf_free(pool->tlsf, ptr);
+}
+
+bool DynamicHeapAllocator::DeallocateLarge(void* ptr)
+{
+    LargeAllocationRecord* record = FindLargeAllocation(ptr);
+    if (record == nullptr)
+        return false;
+    ReleaseLargeAllocation(record);
+    return true;
 }
 
 void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, int align)

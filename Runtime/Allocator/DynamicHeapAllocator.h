@@ -63,8 +63,9 @@ private:
 
     void* AllocateUncached(size_t size, int align);
     void* AllocateFromPools(size_t size, size_t rounded, int align);
-    bool TryDeallocateUncached(void* ptr);
-    bool DeallocateOwned(void* ptr);
+    void DeallocatePoolBlock(PoolList& list, PoolRecord* pool, void* ptr);
+    // False when ptr is no large allocation of this heap either.
+    bool DeallocateLarge(void* ptr);
     // The pool that serves a request the front pool could not: another pool of the list or a new
     // one; null when none can. block receives the allocation.
     PoolRecord* SearchPools(PoolList& list, size_t size, size_t rounded, int align, void*& block);
