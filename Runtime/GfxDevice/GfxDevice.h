@@ -33,6 +33,10 @@ public:
 
     // Forgets every cached piece of API state, so the next draw applies all state again.
     virtual void InvalidateState();
+    // Bracket a native plugin's render event on the device's thread: the plugin may change API
+    // state behind the device, so both forget the cached state.
+    virtual void BeginPluginEvent() { InvalidateState(); }
+    virtual void EndPluginEvent() { InvalidateState(); }
     // The device's API level; for OpenGL its context level (GLContextLevel.h), 0 otherwise.
     virtual int GetContextLevel() const { return 0; }
     // How many frames the CPU may run ahead of the GPU (-1 = the driver's default).
@@ -89,6 +93,9 @@ public:
     virtual bool CaptureScreenshot(int left, int bottom, int width, int height, std::uint8_t* rgba32) = 0;
     // Makes a rendering context current (the OpenGL device's contexts).
     virtual void SetActiveContext(GLContext*) {}
+    // The API's own device object that native plugins are handed; null for APIs without one
+    // (OpenGL keeps its state in the current context).
+    virtual void* GetNativeGfxDevice() { return nullptr; }
     virtual void ResetFrameStats();
     // True when that display is present and open for rendering.
     virtual bool GetDisplayHandle(int /*displayIndex*/) { return false; }

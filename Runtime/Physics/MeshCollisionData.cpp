@@ -82,7 +82,8 @@ bool SameSkin(const BoneWeights4& a, const BoneWeights4& b)
 {
     for (int i = 0; i < 4; ++i)
     {
-        if (!(std::fabs(a.weight[i] - b.weight[i]) <= kWeldWeightTolerance) || a.boneIndex[i] != b.boneIndex[i])
+        if (!(std::fabs(a.weight[i] - b.weight[i]) <= kWeldWeightTolerance) ||
+            a.boneIndex[i] != b.boneIndex[i])
             return false;
     }
     return true;

@@ -20,7 +20,8 @@ void DestroyAdvertisingIdentifierState(void*)
 }
 
 RegisterRuntimeInitializeAndCleanup s_AdvertisingIdentifierStateLifetime(&CreateAdvertisingIdentifierState,
-                                                                         &DestroyAdvertisingIdentifierState, 0);
+                                                                         &DestroyAdvertisingIdentifierState,
+                                                                         0);
 } // namespace
 
 bool AdvertisingIdentifierState::RequestWithManagedCallback(ScriptingObjectPtr)

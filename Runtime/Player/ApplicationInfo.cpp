@@ -21,7 +21,8 @@ void DestroyApplicationInfo(void*)
     s_ApplicationInfo = nullptr;
 }
 
-RegisterRuntimeInitializeAndCleanup s_ApplicationInfoLifetime(&CreateApplicationInfo, &DestroyApplicationInfo, 0);
+RegisterRuntimeInitializeAndCleanup s_ApplicationInfoLifetime(&CreateApplicationInfo, &DestroyApplicationInfo,
+                                                              0);
 } // namespace
 
 core::string ApplicationInfo::GetIdentifier() const

@@ -34,7 +34,8 @@ bool SetInt(const core::string& key, std::int32_t value)
 
 std::int32_t GetInt(const core::string& key, std::int32_t defaultValue)
 {
-    return s_PlayerPrefsStore != nullptr ? s_PlayerPrefsStore->GetInt(key.c_str(), defaultValue) : defaultValue;
+    return s_PlayerPrefsStore != nullptr ? s_PlayerPrefsStore->GetInt(key.c_str(), defaultValue)
+                                         : defaultValue;
 }
 
 bool HasKey(const core::string& key)

@@ -102,9 +102,9 @@ RegisterRuntimeInitializeAndCleanup s_QualitySettingsFactoryEntry(&RegisterQuali
 QualitySetting::QualitySetting()
     : name(kBuiltinLevelNames[0], kMemString), pixelLightCount(0), shadows(0), shadowResolution(0),
       shadowProjection(1), shadowCascades(1), shadowDistance(15.0f), shadowNearPlaneOffset(3.0f),
-      shadowCascade2Split(1.0f / 3.0f), shadowCascade4Split(1.0f / 15.0f, 0.2f, 7.0f / 15.0f), shadowmaskMode(0),
-      blendWeights(1), textureQuality(1), anisotropicTextures(0), antiAliasing(0), vSyncCount(0),
-      softParticles(false), softVegetation(false), realtimeReflectionProbes(false),
+      shadowCascade2Split(1.0f / 3.0f), shadowCascade4Split(1.0f / 15.0f, 0.2f, 7.0f / 15.0f),
+      shadowmaskMode(0), blendWeights(1), textureQuality(1), anisotropicTextures(0), antiAliasing(0),
+      vSyncCount(0), softParticles(false), softVegetation(false), realtimeReflectionProbes(false),
       billboardsFaceCameraPosition(false), lodBias(0.3f), maximumLODLevel(0), particleRaycastBudget(4),
       asyncUploadTimeSlice(2), asyncUploadBufferSize(4), resolutionScalingFixedDPIFactor(1.0f)
 {

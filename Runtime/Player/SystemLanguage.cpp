@@ -12,16 +12,16 @@ struct LanguageRecord
 
 // Indexed by SystemLanguage 0..39.
 const LanguageRecord kLanguages[] = {
-    {"Afrikaans", "af"},  {"Arabic", "ar"},     {"Basque", "eu"},        {"Belarusian", "be"},
-    {"Bulgarian", "bg"},  {"Catalan", "ca"},    {"Chinese", "zh"},       {"Czech", "cs"},
-    {"Danish", "da"},     {"Dutch", "nl"},      {"English", "en"},       {"Estonian", "et"},
-    {"Faroese", "fo"},    {"Finnish", "fi"},    {"French", "fr"},        {"German", "de"},
-    {"Greek", "el"},      {"Hebrew", "he"},     {"Hungarian", "hu"},     {"Icelandic", "is"},
-    {"Indonesian", "id"}, {"Italian", "it"},    {"Japanese", "ja"},      {"Korean", "ko"},
-    {"Latvian", "lv"},    {"Lithuanian", "lt"}, {"Norwegian", "no"},     {"Polish", "pl"},
-    {"Portuguese", "pt"}, {"Romanian", "ro"},   {"Russian", "ru"},       {"SerboCroatian", "hr"},
-    {"Slovak", "sk"},     {"Slovenian", "sl"},  {"Spanish", "es"},       {"Swedish", "sv"},
-    {"Thai", "th"},       {"Turkish", "tr"},    {"Ukrainian", "uk"},     {"Vietnamese", "vi"},
+    {"Afrikaans", "af"},  {"Arabic", "ar"},     {"Basque", "eu"},    {"Belarusian", "be"},
+    {"Bulgarian", "bg"},  {"Catalan", "ca"},    {"Chinese", "zh"},   {"Czech", "cs"},
+    {"Danish", "da"},     {"Dutch", "nl"},      {"English", "en"},   {"Estonian", "et"},
+    {"Faroese", "fo"},    {"Finnish", "fi"},    {"French", "fr"},    {"German", "de"},
+    {"Greek", "el"},      {"Hebrew", "he"},     {"Hungarian", "hu"}, {"Icelandic", "is"},
+    {"Indonesian", "id"}, {"Italian", "it"},    {"Japanese", "ja"},  {"Korean", "ko"},
+    {"Latvian", "lv"},    {"Lithuanian", "lt"}, {"Norwegian", "no"}, {"Polish", "pl"},
+    {"Portuguese", "pt"}, {"Romanian", "ro"},   {"Russian", "ru"},   {"SerboCroatian", "hr"},
+    {"Slovak", "sk"},     {"Slovenian", "sl"},  {"Spanish", "es"},   {"Swedish", "sv"},
+    {"Thai", "th"},       {"Turkish", "tr"},    {"Ukrainian", "uk"}, {"Vietnamese", "vi"},
 };
 static_assert(std::size(kLanguages) == kLanguageVietnamese + 1);
 
@@ -33,22 +33,22 @@ struct CodePrefix
 
 // Tested before the search for "zh", so that these codes win over a "zh" later in the text.
 const CodePrefix kCodesBeforeChinese[] = {
-    {"af", kLanguageAfrikaans}, {"ar", kLanguageArabic},    {"eu", kLanguageBasque},
+    {"af", kLanguageAfrikaans},  {"ar", kLanguageArabic},    {"eu", kLanguageBasque},
     {"be", kLanguageBelarusian}, {"bg", kLanguageBulgarian}, {"ca", kLanguageCatalan},
 };
 
 const CodePrefix kCodesAfterChinese[] = {
-    {"cs", kLanguageCzech},      {"da", kLanguageDanish},        {"nl", kLanguageDutch},
-    {"en", kLanguageEnglish},    {"et", kLanguageEstonian},      {"fo", kLanguageFaroese},
-    {"fi", kLanguageFinnish},    {"fr", kLanguageFrench},        {"de", kLanguageGerman},
-    {"el", kLanguageGreek},      {"he", kLanguageHebrew},        {"hu", kLanguageHungarian},
-    {"is", kLanguageIcelandic},  {"id", kLanguageIndonesian},    {"it", kLanguageItalian},
-    {"ja", kLanguageJapanese},   {"ko", kLanguageKorean},        {"lv", kLanguageLatvian},
-    {"lt", kLanguageLithuanian}, {"no", kLanguageNorwegian},     {"pl", kLanguagePolish},
-    {"pt", kLanguagePortuguese}, {"ro", kLanguageRomanian},      {"ru", kLanguageRussian},
+    {"cs", kLanguageCzech},         {"da", kLanguageDanish},     {"nl", kLanguageDutch},
+    {"en", kLanguageEnglish},       {"et", kLanguageEstonian},   {"fo", kLanguageFaroese},
+    {"fi", kLanguageFinnish},       {"fr", kLanguageFrench},     {"de", kLanguageGerman},
+    {"el", kLanguageGreek},         {"he", kLanguageHebrew},     {"hu", kLanguageHungarian},
+    {"is", kLanguageIcelandic},     {"id", kLanguageIndonesian}, {"it", kLanguageItalian},
+    {"ja", kLanguageJapanese},      {"ko", kLanguageKorean},     {"lv", kLanguageLatvian},
+    {"lt", kLanguageLithuanian},    {"no", kLanguageNorwegian},  {"pl", kLanguagePolish},
+    {"pt", kLanguagePortuguese},    {"ro", kLanguageRomanian},   {"ru", kLanguageRussian},
     {"sr", kLanguageSerboCroatian}, {"sk", kLanguageSlovak},     {"sl", kLanguageSlovenian},
-    {"es", kLanguageSpanish},    {"sv", kLanguageSwedish},       {"th", kLanguageThai},
-    {"tr", kLanguageTurkish},    {"uk", kLanguageUkrainian},     {"vi", kLanguageVietnamese},
+    {"es", kLanguageSpanish},       {"sv", kLanguageSwedish},    {"th", kLanguageThai},
+    {"tr", kLanguageTurkish},       {"uk", kLanguageUkrainian},  {"vi", kLanguageVietnamese},
 };
 
 bool BeginsWith(const core::string& text, const char code[3])

@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/NativePlugins.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
@@ -38,6 +39,8 @@ GfxDeviceGLES::GfxDeviceGLES() : GfxThreadableDevice(kMemGfxDevice)
 GfxDeviceGLES::~GfxDeviceGLES()
 {
     const GLPlatformServices* services = Services();
+    if (m_Initialized)
+        SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventShutdown);
     if (m_Initialized && services != nullptr)
     {
         // The platform's contexts go with the device; the master must be current while they do.
@@ -85,6 +88,8 @@ bool GfxDeviceGLES::Init(int contextLevel)
 
     InvalidateState();
     m_MaxQueuedFrames = -1;
+    // Native plugins hear of the new device and learn its renderer.
+    SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventInitialize);
     return true;
 }
 

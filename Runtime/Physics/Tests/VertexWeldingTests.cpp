@@ -75,9 +75,8 @@ TEST(VertexWelding, SignedZerosMergeInEveryComponent)
 {
     const float z = 0.0f, n = -0.0f;
     const std::vector<std::pair<Vector3f, Vector3f>> pairs = {
-        {{z, z, z}, {n, z, z}}, {{z, z, z}, {z, n, z}}, {{z, z, z}, {z, z, n}},
-        {{z, z, z}, {n, n, n}}, {{n, n, n}, {z, z, z}}, {{1, n, 2}, {1, z, 2}},
-        {{n, 3, -7}, {z, 3, -7}}, {{5, 6, z}, {5, 6, n}},
+        {{z, z, z}, {n, z, z}}, {{z, z, z}, {z, n, z}}, {{z, z, z}, {z, z, n}},   {{z, z, z}, {n, n, n}},
+        {{n, n, n}, {z, z, z}}, {{1, n, 2}, {1, z, 2}}, {{n, 3, -7}, {z, 3, -7}}, {{5, 6, z}, {5, 6, n}},
     };
     for (const auto& [first, second] : pairs)
     {
@@ -184,8 +183,7 @@ TEST(VertexWelding, RefusesWhatSixteenBitIndicesCannotCarryBeforeChangingAnythin
     };
     const Case cases[] = {
         {"65,537 vertices", 65537, 0, 0, "Cannot weld 65537 vertices: at most 65536 fit 16-bit indices."},
-        {"an index past the vertices", 8, 8, 0,
-         "Cannot weld vertices: index 1 is 8, past the 8 vertices."},
+        {"an index past the vertices", 8, 8, 0, "Cannot weld vertices: index 1 is 8, past the 8 vertices."},
         {"skin records of another count", 8, 0, 7, "Cannot weld vertices: 7 skin records for 8 vertices."},
     };
     for (const Case& c : cases)

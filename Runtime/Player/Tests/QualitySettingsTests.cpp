@@ -80,7 +80,10 @@ protected:
         return settings;
     }
 
-    static int Pref() { return PlayerPrefs::GetInt(core::string(QualitySettings::kQualityLevelPrefKey), -100); }
+    static int Pref()
+    {
+        return PlayerPrefs::GetInt(core::string(QualitySettings::kQualityLevelPrefKey), -100);
+    }
 
     CountingVRDevice m_VR;
 };
@@ -183,7 +186,8 @@ TEST_F(QualitySettingsTest, ConsistencyClampsEveryLevelIntoItsRanges)
          [](const QualitySetting& l) { return l.lodBias == 0.01f; }},
         {"lodBias 0.01 -> 0.01", [](QualitySetting& l) { l.lodBias = 0.01f; },
          [](const QualitySetting& l) { return l.lodBias == 0.01f; }},
-        {"lodBias NaN -> 0.01", [](QualitySetting& l) { l.lodBias = std::numeric_limits<float>::quiet_NaN(); },
+        {"lodBias NaN -> 0.01",
+         [](QualitySetting& l) { l.lodBias = std::numeric_limits<float>::quiet_NaN(); },
          [](const QualitySetting& l) { return l.lodBias == 0.01f; }},
         {"lodBias 0.02 kept", [](QualitySetting& l) { l.lodBias = 0.02f; },
          [](const QualitySetting& l) { return l.lodBias == 0.02f; }},
@@ -314,8 +318,9 @@ TEST_F(QualitySettingsTest, StoredFormIsTheFieldsInStoredOrderAndReadsBackInBoth
 
         QualitySettings* read = Make();
         ASSERT_NE(read, nullptr);
-        const TestReadResult result = bigEndian ? ReadObjectStream<SwappedStreamReadTransfer>(*read, b.Bytes())
-                                                : ReadObjectStream(*read, b.Bytes());
+        const TestReadResult result = bigEndian
+                                          ? ReadObjectStream<SwappedStreamReadTransfer>(*read, b.Bytes())
+                                          : ReadObjectStream(*read, b.Bytes());
         EXPECT_FALSE(result.outOfBounds);
         ASSERT_EQ(read->GetLevelCount(), 2);
         EXPECT_EQ(read->GetCurrentIndex(), 1);
@@ -349,12 +354,31 @@ TEST_F(QualitySettingsTest, TypeTreeNamesEveryFieldWithItsTypeAndVersion)
     for (TypeTreeIterator child = element.FirstChild(); !child.IsNull(); child = child.Next())
         fields.push_back(std::string(child.Name()) + ":" + child.Type());
     const std::vector<std::string> expected = {
-        "name:string", "pixelLightCount:int", "shadows:int", "shadowResolution:int", "shadowProjection:int",
-        "shadowCascades:int", "shadowDistance:float", "shadowNearPlaneOffset:float", "shadowCascade2Split:float",
-        "shadowCascade4Split:Vector3f", "shadowmaskMode:int", "blendWeights:int", "textureQuality:int",
-        "anisotropicTextures:int", "antiAliasing:int", "softParticles:bool", "softVegetation:bool",
-        "realtimeReflectionProbes:bool", "billboardsFaceCameraPosition:bool", "vSyncCount:int", "lodBias:float",
-        "maximumLODLevel:int", "particleRaycastBudget:int", "asyncUploadTimeSlice:int", "asyncUploadBufferSize:int",
+        "name:string",
+        "pixelLightCount:int",
+        "shadows:int",
+        "shadowResolution:int",
+        "shadowProjection:int",
+        "shadowCascades:int",
+        "shadowDistance:float",
+        "shadowNearPlaneOffset:float",
+        "shadowCascade2Split:float",
+        "shadowCascade4Split:Vector3f",
+        "shadowmaskMode:int",
+        "blendWeights:int",
+        "textureQuality:int",
+        "anisotropicTextures:int",
+        "antiAliasing:int",
+        "softParticles:bool",
+        "softVegetation:bool",
+        "realtimeReflectionProbes:bool",
+        "billboardsFaceCameraPosition:bool",
+        "vSyncCount:int",
+        "lodBias:float",
+        "maximumLODLevel:int",
+        "particleRaycastBudget:int",
+        "asyncUploadTimeSlice:int",
+        "asyncUploadBufferSize:int",
         "resolutionScalingFixedDPIFactor:float",
     };
     EXPECT_EQ(fields, expected);
@@ -674,12 +698,10 @@ TEST_F(QualitySettingsTest, OnlyAChangeOfAntialiasingOrVerticalSyncMakesExpensiv
         int invalidations;
     };
     const Case cases[] = {
-        {1, 4, true, 1},  // Low -> Very High: antialiasing 0 -> 2, vertical sync 0 -> 1
-        {4, 1, true, 1},
-        {2, 3, true, 0},  // Medium -> High: both 0 and 1
-        {1, 4, false, 0}, // not asked for
-        {4, 5, true, 0},
-        {0, 2, true, 1}, // vertical sync only
+        {1, 4, true, 1},                   // Low -> Very High: antialiasing 0 -> 2, vertical sync 0 -> 1
+        {4, 1, true, 1},  {2, 3, true, 0}, // Medium -> High: both 0 and 1
+        {1, 4, false, 0},                  // not asked for
+        {4, 5, true, 0},  {0, 2, true, 1}, // vertical sync only
     };
     for (const Case& c : cases)
     {

@@ -36,15 +36,15 @@ TEST(RuntimePlatform, CodesGiveTheirNamesAndTheGapsUnknown)
         const char* name;
     };
     const Case cases[] = {
-        {0, "OSXEditor"},         {1, "OSXPlayer"},       {2, "WindowsPlayer"},  {3, "OSXWebPlayer"},
-        {4, "OSXDashboardPlayer"}, {5, "WindowsWebPlayer"}, {6, "Unknown"},      {7, "WindowsEditor"},
-        {8, "iPhonePlayer"},      {9, "Unknown"},         {10, "Unknown"},       {11, "AndroidPlayer"},
-        {12, "Unknown"},          {13, "LinuxPlayer"},    {14, "LinuxWebPlayer"}, {15, "Unknown"},
-        {16, "LinuxEditor"},      {17, "WebGL"},          {18, "MetroPlayerX86"}, {19, "MetroPlayerX64"},
-        {20, "MetroPlayerARM"},   {21, "Unknown"},        {22, "Unknown"},       {23, "TizenPlayer"},
-        {24, "Unknown"},          {27, "Unknown"},        {28, "SamsungTVPlayer"}, {29, "Unknown"},
-        {30, "WiiUPlayer"},       {31, "tvOSPlayer"},     {32, "SwitchPlayer"},  {33, "Unknown"},
-        {-1, "Unknown"},          {INT32_MIN, "Unknown"}, {INT32_MAX, "Unknown"},
+        {0, "OSXEditor"},          {1, "OSXPlayer"},        {2, "WindowsPlayer"},    {3, "OSXWebPlayer"},
+        {4, "OSXDashboardPlayer"}, {5, "WindowsWebPlayer"}, {6, "Unknown"},          {7, "WindowsEditor"},
+        {8, "iPhonePlayer"},       {9, "Unknown"},          {10, "Unknown"},         {11, "AndroidPlayer"},
+        {12, "Unknown"},           {13, "LinuxPlayer"},     {14, "LinuxWebPlayer"},  {15, "Unknown"},
+        {16, "LinuxEditor"},       {17, "WebGL"},           {18, "MetroPlayerX86"},  {19, "MetroPlayerX64"},
+        {20, "MetroPlayerARM"},    {21, "Unknown"},         {22, "Unknown"},         {23, "TizenPlayer"},
+        {24, "Unknown"},           {27, "Unknown"},         {28, "SamsungTVPlayer"}, {29, "Unknown"},
+        {30, "WiiUPlayer"},        {31, "tvOSPlayer"},      {32, "SwitchPlayer"},    {33, "Unknown"},
+        {-1, "Unknown"},           {INT32_MIN, "Unknown"},  {INT32_MAX, "Unknown"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Str(GetRuntimePlatformName(c.code)), c.name) << c.code;

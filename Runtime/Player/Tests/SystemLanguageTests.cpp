@@ -71,10 +71,18 @@ TEST(SystemLanguage, NamesAndCodesExistOnlyForTheFortyNamedLanguages)
         const char* code;
     };
     const Case cases[] = {
-        {0, "Afrikaans", "af"},      {6, "Chinese", "zh"},     {10, "English", "en"},
-        {17, "Hebrew", "he"},        {31, "SerboCroatian", "hr"}, {39, "Vietnamese", "vi"},
-        {40, "", ""},                {41, "", ""},             {42, "", ""},
-        {-1, "", ""},                {43, "", ""},             {1 << 30, "", ""},
+        {0, "Afrikaans", "af"},
+        {6, "Chinese", "zh"},
+        {10, "English", "en"},
+        {17, "Hebrew", "he"},
+        {31, "SerboCroatian", "hr"},
+        {39, "Vietnamese", "vi"},
+        {40, "", ""},
+        {41, "", ""},
+        {42, "", ""},
+        {-1, "", ""},
+        {43, "", ""},
+        {1 << 30, "", ""},
     };
     for (const Case& c : cases)
     {

@@ -38,7 +38,8 @@ WeldData MakeGridSoup()
     for (int y = 0; y < kGridCells; ++y)
         for (int x = 0; x < kGridCells; ++x)
         {
-            const Vector3f a = corner(x, y), b = corner(x + 1, y), c = corner(x, y + 1), d = corner(x + 1, y + 1);
+            const Vector3f a = corner(x, y), b = corner(x + 1, y), c = corner(x, y + 1),
+                           d = corner(x + 1, y + 1);
             for (const Vector3f& p : {a, b, d, a, d, c})
                 data.positions.push_back(p);
         }
@@ -74,9 +75,9 @@ bool WeldsAgree(const WeldData& data)
     if (!WeldVertexPositions(positions, indices, remap))
         return false;
     std::vector<unsigned int> anchorRemap(data.positions.size());
-    const size_t unique = meshopt_generateVertexRemap(anchorRemap.data(), nullptr, data.positions.size(),
-                                                      data.positions.data(), data.positions.size(),
-                                                      sizeof(Vector3f));
+    const size_t unique =
+        meshopt_generateVertexRemap(anchorRemap.data(), nullptr, data.positions.size(), data.positions.data(),
+                                    data.positions.size(), sizeof(Vector3f));
     if (unique != positions.size())
         return false;
     for (std::size_t i = 0; i < remap.size(); ++i)
@@ -100,7 +101,8 @@ void BM_WeldEngine(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.counters["distinct"] = static_cast<double>(positions.size());
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.positions.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(data.positions.size()));
 }
 
 void BM_WeldMeshopt(benchmark::State& state)
@@ -115,7 +117,8 @@ void BM_WeldMeshopt(benchmark::State& state)
     {
         unique = meshopt_generateVertexRemap(remap.data(), nullptr, count, data.positions.data(), count,
                                              sizeof(Vector3f));
-        meshopt_remapVertexBuffer(positions.data(), data.positions.data(), count, sizeof(Vector3f), remap.data());
+        meshopt_remapVertexBuffer(positions.data(), data.positions.data(), count, sizeof(Vector3f),
+                                  remap.data());
         meshopt_remapIndexBuffer(indices.data(), data.indices32.data(), count, remap.data());
         benchmark::ClobberMemory();
     }
@@ -130,7 +133,8 @@ int main(int argc, char** argv)
     GetMemoryManager().InitializeMainThreadAllocators();
     if (!WeldsAgree(Data()))
     {
-        std::fprintf(stderr, "PhysicsBenchmarks: the engine's weld differs from meshoptimizer's; nothing was timed\n");
+        std::fprintf(
+            stderr, "PhysicsBenchmarks: the engine's weld differs from meshoptimizer's; nothing was timed\n");
         std::abort();
     }
     benchmark::RegisterBenchmark("WeldVertices60k/engine", &BM_WeldEngine);

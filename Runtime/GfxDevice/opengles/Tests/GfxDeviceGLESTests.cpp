@@ -13,6 +13,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -273,3 +274,37 @@ TEST_F(GfxDeviceGLESTest, ThreadOwnershipMovesTheContext)
     MOXEL_DELETE(device, kMemGfxDevice);
 }
 } // namespace
+
+namespace
+{
+int s_PluginDeviceEvents[2];
+
+void CountPluginDeviceEvent(int eventType)
+{
+    if (eventType >= 0 && eventType < 2)
+        ++s_PluginDeviceEvents[eventType];
+}
+} // namespace
+
+// Native plugins hear of the device: its renderer kind at initialisation, and its shutdown.
+TEST_F(GfxDeviceGLESTest, PluginsHearTheDevicesInitialisationWithItsRendererAndItsShutdown)
+{
+    CreatePluginInterfaceRegistry();
+    auto* graphics = static_cast<PluginGraphicsInterface*>(
+        GetPluginInterfaces()->LookUpInterface(kPluginGraphicsInterfaceGUID));
+    ASSERT_NE(graphics, nullptr);
+    s_PluginDeviceEvents[0] = s_PluginDeviceEvents[1] = 0;
+    graphics->AddDeviceEventCallback(&CountPluginDeviceEvent);
+    EXPECT_EQ(graphics->GetPluginRenderer(), kGfxRendererNull);
+
+    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLCore);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(graphics->GetPluginRenderer(), kGfxRendererOpenGLCore);
+    EXPECT_EQ(s_PluginDeviceEvents[0], 1);
+    EXPECT_EQ(s_PluginDeviceEvents[1], 0);
+    MOXEL_DELETE(device, kMemGfxDevice);
+    EXPECT_EQ(s_PluginDeviceEvents[1], 1);
+
+    graphics->RemoveDeviceEventCallback(&CountPluginDeviceEvent);
+    DestroyPluginInterfaceRegistry();
+}
