@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
@@ -43,6 +44,25 @@ public:
     virtual void SetMaxQueuedFrames(int frames) { m_MaxQueuedFrames = frames; }
     // Clears the active render targets: flags are GfxClearFlags.
     virtual void Clear(std::uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) = 0;
+
+    // The device object of a render-state descriptor: equal descriptors give the same object, which
+    // the device owns. A device without API state objects of its own keeps one per descriptor.
+    virtual const DeviceBlendState* CreateBlendState(const GfxBlendState& state)
+    {
+        return m_States.Get(state);
+    }
+    virtual const DeviceDepthState* CreateDepthState(const GfxDepthState& state)
+    {
+        return m_States.Get(state);
+    }
+    virtual const DeviceStencilState* CreateStencilState(const GfxStencilState& state)
+    {
+        return m_States.Get(state);
+    }
+    virtual const DeviceRasterState* CreateRasterState(const GfxRasterState& state)
+    {
+        return m_States.Get(state);
+    }
 
     // Render surfaces. Creation never returns null: a surface whose API object could not be made
     // carries kRenderSurfaceFailed. Back-buffer surfaces are never destroyed.
@@ -134,6 +154,7 @@ protected:
     int m_MaxQueuedFrames = -1;
     RenderSurface* m_BackBufferColor = nullptr;
     RenderSurface* m_BackBufferDepth = nullptr;
+    DeviceStateCache m_States;
 };
 
 // The base of every device that may also run on a graphics worker thread.

@@ -13,6 +13,16 @@ constexpr const char* kNullDeviceVendor = "Moxel";
 RenderSurface s_BackBufferColor = {0, 0, 0, 0, 1, 0, 2, 0, 0, 1, 1};
 RenderSurface s_BackBufferDepth = {0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 1};
 
+// The default states of every null device, filled before the entry point runs.
+constexpr GfxBlendTargetState kDefaultBlendTarget = {15, 1, 0, 1, 0, 0, 0, 0};
+const DeviceBlendState s_DefaultBlendState = {
+    {{kDefaultBlendTarget, kDefaultBlendTarget, kDefaultBlendTarget, kDefaultBlendTarget, kDefaultBlendTarget,
+      kDefaultBlendTarget, kDefaultBlendTarget, kDefaultBlendTarget},
+     0}};
+const DeviceDepthState s_DefaultDepthState = {{1, 2}};
+const DeviceStencilState s_DefaultStencilState = {{0, 255, 255, {8, 0, 0, 0}, {8, 0, 0, 0}}};
+const DeviceRasterState s_DefaultRasterState = {{2, 0, 0.0f}};
+
 void FillNullDeviceCaps(GraphicsCaps& caps)
 {
     caps.rendererText = "Null Device";
@@ -47,6 +57,26 @@ NullGfxDevice::NullGfxDevice() : GfxThreadableDevice(kMemGfxDevice)
     m_Renderer = kGfxRendererNull;
     m_StateChanged = true;
     m_MaxQueuedFrames = -1;
+}
+
+const DeviceBlendState* NullGfxDevice::CreateBlendState(const GfxBlendState&)
+{
+    return &s_DefaultBlendState;
+}
+
+const DeviceDepthState* NullGfxDevice::CreateDepthState(const GfxDepthState&)
+{
+    return &s_DefaultDepthState;
+}
+
+const DeviceStencilState* NullGfxDevice::CreateStencilState(const GfxStencilState&)
+{
+    return &s_DefaultStencilState;
+}
+
+const DeviceRasterState* NullGfxDevice::CreateRasterState(const GfxRasterState&)
+{
+    return &s_DefaultRasterState;
 }
 
 RenderSurface* NullGfxDevice::GetActiveRenderColorSurface(int index)

@@ -12,6 +12,13 @@ public:
     NullGfxDevice();
 
     void Clear(std::uint32_t, const ColorRGBAf&, float, int) override {}
+    // Whatever is asked for: the one default object of each kind (blend writing every channel with
+    // one/zero factors and add, depth write with comparison 2, stencil off with full masks and
+    // comparison 8, back-face culling without bias).
+    const DeviceBlendState* CreateBlendState(const GfxBlendState&) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState&) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState&) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState&) override;
     RenderSurface* GetActiveRenderColorSurface(int index) override;
     RenderSurface* GetActiveRenderDepthSurface() override;
     int GetActiveRenderTargetCount() override { return m_ActiveColorCount; }
