@@ -21,6 +21,7 @@
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
 #include "Runtime/VirtualFileSystem/Memory/MemoryFileSystem.h"
+#include "Runtime/VirtualFileSystem/Tests/GameDataFolderHandler.h"
 #include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
 
 namespace
@@ -59,16 +60,6 @@ public:
     int pluginEvents = 0;
 };
 
-class GameDataHandler : public LocalFileSystemPosix
-{
-public:
-    explicit GameDataHandler(std::string dataFolder) : m_DataFolder(std::move(dataFolder)) {}
-    core::string GetDataFolder() override { return core::string(m_DataFolder.c_str()); }
-
-private:
-    std::string m_DataFolder;
-};
-
 class NativePluginsTest : public testing::Test
 {
 protected:
@@ -84,7 +75,7 @@ protected:
             ASSERT_TRUE(std::filesystem::copy_file(std::string(MOXEL_TEST_PLUGIN_FOLDER) + "/" + name,
                                                    plugins + "/" + name));
         }
-        ASSERT_NE(CreateFileSystem(MOXEL_NEW(GameDataHandler, kMemFile, m_Game / "Game_Data"),
+        ASSERT_NE(CreateFileSystem(MOXEL_NEW(GameDataFolderHandler, kMemFile, m_Game / "Game_Data"),
                                    MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/")),
                   nullptr);
         CreatePluginInterfaceRegistry();

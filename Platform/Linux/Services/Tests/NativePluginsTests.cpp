@@ -12,21 +12,11 @@
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
 #include "Runtime/VirtualFileSystem/Memory/MemoryFileSystem.h"
+#include "Runtime/VirtualFileSystem/Tests/GameDataFolderHandler.h"
 #include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
 
 namespace
 {
-// The local handler with the game's data folder in a scratch folder.
-class GameDataHandler : public LocalFileSystemPosix
-{
-public:
-    explicit GameDataHandler(std::string dataFolder) : m_DataFolder(std::move(dataFolder)) {}
-    core::string GetDataFolder() override { return core::string(m_DataFolder.c_str()); }
-
-private:
-    std::string m_DataFolder;
-};
-
 class NativePluginsTest : public testing::Test
 {
 protected:
@@ -35,7 +25,7 @@ protected:
         ASSERT_TRUE(m_Game.IsValid());
         ASSERT_TRUE(m_Game.MakeDirectory("Game_Data"));
         ASSERT_TRUE(m_Game.MakeDirectory("Game_Data/Plugins"));
-        ASSERT_NE(CreateFileSystem(MOXEL_NEW(GameDataHandler, kMemFile, m_Game / "Game_Data"),
+        ASSERT_NE(CreateFileSystem(MOXEL_NEW(GameDataFolderHandler, kMemFile, m_Game / "Game_Data"),
                                    MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/")),
                   nullptr);
     }
