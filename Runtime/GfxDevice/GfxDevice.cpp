@@ -8,7 +8,11 @@
 
 GfxDevice::GfxDevice(MemLabelIdentifier label) : m_MemoryLabel(label) {}
 
-GfxDevice::~GfxDevice() = default;
+GfxDevice::~GfxDevice()
+{
+    for (VertexDeclaration* declaration : m_VertexDeclarations)
+        MOXEL_DELETE(declaration, kMemGfxDevice);
+}
 
 void GfxDevice::InvalidateState()
 {
@@ -170,4 +174,49 @@ void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
     m_ActiveMipLevel = setup.mipLevel;
     m_ActiveDepthSlice = setup.depthSlice;
     SetRenderTargetsImpl(setup);
+}
+
+void GfxDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    MOXEL_DELETE(buffer, kMemGfxDevice);
+}
+
+VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexDeclarationKey& key)
+{
+    for (VertexDeclaration* declaration : m_VertexDeclarations)
+    {
+        if (std::memcmp(&declaration->key, &key, sizeof(key)) == 0)
+            return declaration;
+    }
+    VertexDeclaration* declaration = MOXEL_NEW(VertexDeclaration, kMemGfxDevice);
+    if (declaration == nullptr)
+        return nullptr;
+    declaration->key = key;
+    if (!m_VertexDeclarations.push_back(declaration))
+    {
+        MOXEL_DELETE(declaration, kMemGfxDevice);
+        return nullptr;
+    }
+    return declaration;
+}
+
+void GfxDevice::AddDefaultVertexStreams(MeshBuffers& buffers, std::uint32_t vertexCount,
+                                        std::uint32_t wantedChannels, std::uint32_t presentChannels)
+{
+    const std::uint32_t missing = wantedChannels & GetDefaultVertexChannels() & ~presentChannels;
+    bool appended[2] = {false, false};
+    for (int channel = 0; channel < 8; ++channel)
+    {
+        if ((missing & (1u << channel)) == 0)
+            continue;
+        // Normal (1) and tangent (7) read the normal-kind buffer, every other channel the other.
+        const int kind =
+            channel == 1 || channel == 7 ? kDefaultVertexBufferNormal : kDefaultVertexBufferPosition;
+        if (appended[kind])
+            continue;
+        GfxBuffer* buffer = GetDefaultVertexBuffer(kind, vertexCount);
+        if (buffer == nullptr || !buffers.AppendStream(VertexStreamSource{buffer, 8}))
+            continue;
+        appended[kind] = true;
+    }
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/GfxDevice/GfxBuffers.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -113,6 +114,26 @@ public:
     virtual bool CaptureScreenshot(int left, int bottom, int width, int height, std::uint8_t* rgba32) = 0;
     // Makes a rendering context current (the OpenGL device's contexts).
     virtual void SetActiveContext(GLContext*) {}
+    // Draw set-up. Whether a GPU program is bound for the stage (ShaderStage); a device without
+    // programs has none.
+    virtual bool IsShaderActive(int /*stage*/) const { return false; }
+    // Deletes a buffer this device made.
+    virtual void DeleteBuffer(GfxBuffer* buffer);
+    // The channels (ShaderChannel mask) draws get a default-value stream for when their mesh lacks
+    // them, and the default-value buffer of a DefaultVertexBufferKind for at least vertexCount
+    // vertices; a device without such buffers gives none.
+    virtual std::uint32_t GetDefaultVertexChannels() const { return 0; }
+    virtual GfxBuffer* GetDefaultVertexBuffer(int /*kind*/, std::uint32_t /*vertexCount*/) { return nullptr; }
+    // The input layout of a key: one declaration per distinct key, owned by the device.
+    virtual VertexDeclaration* GetVertexDeclaration(const VertexDeclarationKey& key);
+    // Appends, after the streams set, the default-value streams (stride 8) for the wanted channels
+    // that present lacks and the device has defaults for: the position-kind buffer for position,
+    // colour and texture coordinates, the normal-kind buffer for normal and tangent, each at most
+    // once, in channel order. Never past the fourth stream; a buffer the device cannot give is
+    // skipped.
+    void AddDefaultVertexStreams(MeshBuffers& buffers, std::uint32_t vertexCount,
+                                 std::uint32_t wantedChannels, std::uint32_t presentChannels);
+
     // The API's own device object that native plugins are handed; null for APIs without one
     // (OpenGL keeps its state in the current context).
     virtual void* GetNativeGfxDevice() { return nullptr; }
@@ -155,6 +176,7 @@ protected:
     RenderSurface* m_BackBufferColor = nullptr;
     RenderSurface* m_BackBufferDepth = nullptr;
     DeviceStateCache m_States;
+    dynamic_array<VertexDeclaration*> m_VertexDeclarations{kMemGfxDevice};
 };
 
 // The base of every device that may also run on a graphics worker thread.

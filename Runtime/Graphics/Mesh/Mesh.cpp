@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Graphics/Mesh/MeshGpuBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshMessages.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/VersionedIndexAllocator.h"
@@ -56,7 +57,8 @@ bool Mesh::RegisterFactory()
 }
 
 Mesh::Mesh(MemLabelIdentifier label)
-    : NamedObject(label), m_SharedData(SharedMeshData::Create(label)), m_MeshCompression(0),
+    : NamedObject(label), m_SharedData(SharedMeshData::Create(label)), m_GpuBuffers(MeshGpuBuffers::Create(label)),
+      m_MeshCompression(0),
       m_IsReadable(true), m_KeepVertices(false), m_KeepIndices(false),
       m_MeshFlags(kMeshVerticesDirty | kMeshIndicesDirty), m_LocalAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)),
       m_BoneNameHashes(label), m_RootBoneNameHash(0), m_MeshUsageFlags(0), m_MeshID(0), m_Users(this, label)
@@ -70,9 +72,11 @@ Mesh::~Mesh()
 {
     m_PhysicsShapes.ReleaseShapes();
     m_Users.Clear();
-    // Normally CleanupBeforeDelete has dropped the block already.
+    // Normally CleanupBeforeDelete has dropped the block and the holder already.
     if (m_SharedData != nullptr)
         m_SharedData->Release();
+    if (m_GpuBuffers != nullptr)
+        m_GpuBuffers->Release();
 }
 
 void Mesh::CleanupBeforeDelete()
@@ -85,6 +89,11 @@ void Mesh::CleanupBeforeDelete()
     {
         m_SharedData->Release();
         m_SharedData = nullptr;
+    }
+    if (m_GpuBuffers != nullptr)
+    {
+        m_GpuBuffers->Release();
+        m_GpuBuffers = nullptr;
     }
     if (m_MeshID != 0 && s_MeshIDGenerator != nullptr)
         s_MeshIDGenerator->Free(m_MeshID);
@@ -128,6 +137,13 @@ SharedMeshData* Mesh::AcquireSharedMeshData()
 {
     m_SharedData->AddRef();
     return m_SharedData;
+}
+
+MeshGpuBuffers* Mesh::AcquireGpuBuffers()
+{
+    if (m_GpuBuffers != nullptr)
+        m_GpuBuffers->AddRef();
+    return m_GpuBuffers;
 }
 
 void Mesh::SendMessageToUsers(const MessageIdentifier& message)

@@ -43,6 +43,8 @@ constexpr std::uint32_t kMeshMaxVertexCount = 65535;
 // The mesh's stored-form version.
 constexpr int kMeshSerializeVersion = 8;
 
+class MeshGpuBuffers;
+
 class Mesh : public NamedObject
 {
     MOXEL_DECLARE_CORE_OBJECT_CLASS(Mesh, NamedObject, 43)
@@ -67,6 +69,9 @@ class Mesh : public NamedObject
     void UnshareMeshData();
     // One more reference on the current block, for a reader on another thread; Release drops it.
     SharedMeshData* AcquireSharedMeshData();
+    // The same for the holder of the mesh's device buffers; null only without memory or after the
+    // mesh's clean-up. The mesh has no device upload yet, so the holder stays empty.
+    MeshGpuBuffers* AcquireGpuBuffers();
 
     // The one announcement of every geometry change: sets the dirty bits, flags the cooked
     // physics shapes stale when positions or indices changed, and sends "OnDidModifyMesh".
@@ -207,6 +212,7 @@ private:
     bool CopyChannelOut(int channel, void* out, ChannelFormat format) const;
 
     SharedMeshData* m_SharedData;
+    MeshGpuBuffers* m_GpuBuffers;
     std::uint8_t m_MeshCompression;
     bool m_IsReadable;
     bool m_KeepVertices;

@@ -1,0 +1,134 @@
+#pragma once
+// What draws hand the graphics device: device vertex and index buffers (GfxBuffer, which each
+// device derives), vertex input layouts (VertexDeclaration, made and cached by the device), the
+// stream list of one draw (at most four streams) and the index or vertex range of one draw.
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Allocator/MemoryLabels.h"
+
+// A device buffer of vertices or indices. The device that made it deletes it (DeleteBuffer).
+class GfxBuffer
+{
+public:
+    virtual ~GfxBuffer() = default;
+};
+
+// One vertex channel as a draw reads it: stream, byte offset in a vertex of that stream,
+// VertexChannelFormat and component count (dimension 0: the channel is not fed).
+struct VertexChannelLayout
+{
+    std::uint8_t stream;
+    std::uint8_t offset;
+    std::uint8_t format;
+    std::uint8_t dimension;
+};
+
+// The input layout of a draw, indexed by ShaderChannel, with the channels the draw wants.
+struct VertexDeclarationKey
+{
+    VertexChannelLayout channels[8];
+    std::uint32_t wantedChannels;
+    std::uint32_t flags;
+};
+
+// Made and owned by the device, one per distinct key.
+struct VertexDeclaration
+{
+    VertexDeclarationKey key;
+};
+
+// A counted device buffer shared between its maker and the draws that still read it (the skinned
+// vertices of a skinned mesh renderer): the last release deletes the buffer through the calling
+// thread's current device, then frees the holder with its label.
+class SharedGfxBuffer
+{
+public:
+    // A holder of buffer (may be null) with one reference; null without memory.
+    static SharedGfxBuffer* Create(GfxBuffer* buffer, MemLabelIdentifier label);
+
+    SharedGfxBuffer(GfxBuffer* buffer, MemLabelIdentifier label)
+        : m_Label(label), m_RefCount(1), m_Buffer(buffer)
+    {
+    }
+
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+    std::int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
+    GfxBuffer* GetBuffer() const { return m_Buffer; }
+
+private:
+    MemLabelIdentifier m_Label;
+    std::atomic<std::int32_t> m_RefCount;
+    GfxBuffer* m_Buffer;
+};
+
+struct VertexStreamSource
+{
+    GfxBuffer* buffer;
+    std::uint32_t stride;
+};
+
+constexpr int kMaxVertexStreamSources = 4;
+
+// The buffers and layout of one draw.
+struct MeshBuffers
+{
+    GfxBuffer* indexBuffer;
+    std::int32_t vertexStreamCount;
+    VertexStreamSource vertexStreams[kMaxVertexStreamSources];
+    VertexDeclaration* vertexDecl;
+
+    // Appends a stream; false, appending nothing, when all four slots are taken.
+    bool AppendStream(const VertexStreamSource& source)
+    {
+        if (vertexStreamCount >= kMaxVertexStreamSources)
+            return false;
+        vertexStreams[vertexStreamCount++] = source;
+        return true;
+    }
+};
+
+enum GfxPrimitiveType : std::int32_t
+{
+    kPrimitiveTriangles = 0,
+    kPrimitiveTriangleStrip = 1,
+    kPrimitiveQuads = 2,
+    kPrimitiveLines = 3,
+    kPrimitiveLineStrip = 4,
+    kPrimitivePoints = 5,
+};
+
+// One range of a draw: from the index buffer (first index byte, index count, vertices offset by the
+// base vertex) or, without one, from the vertices (first vertex, vertex count). An instance count
+// of 0 draws one instance.
+struct DrawBuffersRange
+{
+    std::int32_t topology; // GfxPrimitiveType
+    std::uint32_t firstIndexByte;
+    std::uint32_t indexCount;
+    std::uint32_t baseVertex;
+    std::uint32_t firstVertex;
+    std::uint32_t vertexCount;
+    std::uint32_t instanceCount;
+    std::uint32_t reserved;
+};
+
+// The kinds of the device's default-value vertex buffers: kind 0 serves position, colour and the
+// texture coordinates, kind 1 the normal and the tangent.
+enum DefaultVertexBufferKind : int
+{
+    kDefaultVertexBufferPosition = 0,
+    kDefaultVertexBufferNormal = 1,
+};
+
+// Shader stages, as IsShaderActive names them.
+enum ShaderStage : int
+{
+    kShaderStageVertex = 1,
+    kShaderStageFragment = 2,
+    kShaderStageGeometry = 3,
+    kShaderStageHull = 4,
+    kShaderStageDomain = 5,
+};
