@@ -20,7 +20,6 @@ public:
     void SetCacheName(const core::string& name) { m_CacheName = name; }
     void SetHash(const Hash128& hash) { m_Hash = hash; }
     void SetSourceName(const core::string& name) { m_SourceName = name; }
-    const core::string& GetCachePath() const { return m_CachePath; }
 
     // Names the cache entry and looks it up on the calling thread. When it is found the load is
     // finished and the pipeline's reference dropped; false means the bytes must be fed.

@@ -57,6 +57,10 @@ public:
     }
 
     void SetConvertOnOwnThread(bool threaded) { m_ConvertOnOwnThread = threaded; }
+    // The version folder, relative to the cache, that the stream is written to; empty for no
+    // caching. Set before the first piece is fed; cleared when caching has to be given up.
+    void SetCachePath(const core::string& path) { m_CachePath = path; }
+    const core::string& GetCachePath() const { return m_CachePath; }
     const core::string& GetDataFolder() const { return m_DataFolder; }
 
 protected:
