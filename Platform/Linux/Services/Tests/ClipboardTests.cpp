@@ -34,10 +34,15 @@ public:
         if (pipe(ends) != 0)
             return;
         const std::string descriptor = std::to_string(ends[1]);
-        char* const argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"),
-                              const_cast<char*>(descriptor.c_str()), const_cast<char*>("-nolisten"),
-                              const_cast<char*>("tcp"), const_cast<char*>("-screen"), const_cast<char*>("0"),
-                              const_cast<char*>("320x240x24"), nullptr};
+        char* const argv[] = {const_cast<char*>("Xvfb"),
+                              const_cast<char*>("-displayfd"),
+                              const_cast<char*>(descriptor.c_str()),
+                              const_cast<char*>("-nolisten"),
+                              const_cast<char*>("tcp"),
+                              const_cast<char*>("-screen"),
+                              const_cast<char*>("0"),
+                              const_cast<char*>("320x240x24"),
+                              nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, ends[0]);
@@ -47,9 +52,14 @@ public:
         close(ends[1]);
         if (spawned != 0)
             m_Pid = -1;
-        char number[16] = {};
-        if (m_Pid > 0 && read(ends[0], number, sizeof(number) - 1) > 0)
-            m_Display = std::string(":").append(std::to_string(std::atoi(number)));
+        // The number ends with a newline, which may come in a write of its own: the pipe stays open
+        // until it has, as Xvfb gives up when it cannot write it.
+        std::string number;
+        char c = 0;
+        while (m_Pid > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        if (c == '\n' && !number.empty())
+            m_Display = std::string(":").append(std::to_string(std::atoi(number.c_str())));
         close(ends[0]);
     }
     ~XvfbServer()
