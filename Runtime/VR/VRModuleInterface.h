@@ -11,4 +11,6 @@ public:
     // Makes the device release and re-create its eye render textures at its next before-render
     // step (after the back buffer's antialiasing or synchronisation changed).
     virtual void InvalidateEyeTextures() = 0;
+    // Whether the device draws the splash screen itself, so that the player's own is not drawn.
+    virtual bool ShowsSplashScreen() const = 0;
 };

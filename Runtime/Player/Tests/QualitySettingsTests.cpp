@@ -41,6 +41,7 @@ class CountingVRDevice : public VRModuleInterface
 {
 public:
     void InvalidateEyeTextures() override { ++invalidations; }
+    bool ShowsSplashScreen() const override { return false; }
     int invalidations = 0;
 };
 

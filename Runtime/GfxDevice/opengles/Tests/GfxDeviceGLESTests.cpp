@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/SDLGLPlatform.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Tests/Support/DriverLeakSuppressions.h"
 #include "Tests/Support/ScopedEnvironmentVariable.h"
@@ -31,84 +32,23 @@ namespace
 constexpr int kWidth = 64;
 constexpr int kHeight = 32;
 
-// One offscreen window with a GL 4.5 core context, handed to the device as its master context.
-struct OffscreenPlatform
-{
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    GLContext* current = nullptr;
-    bool provideMaster = true;
-    const char* missingEntryPoint = nullptr;
-    int presents = 0;
-    int destroys = 0;
-
-    GLContext* Record() { return reinterpret_cast<GLContext*>(this); }
-};
-
-OffscreenPlatform* s_Platform = nullptr;
-
-const GLPlatformServices kServices = {
-    [](const char* name) -> void*
-    {
-        if (s_Platform->missingEntryPoint != nullptr && std::strcmp(name, s_Platform->missingEntryPoint) == 0)
-            return nullptr;
-        return SDL_GL_GetProcAddress(name);
-    },
-    []() -> GLContext* { return s_Platform->provideMaster ? s_Platform->Record() : nullptr; },
-    []() -> GLContext* { return s_Platform->current; },
-    [](GLContext* context) { s_Platform->current = context; },
-    [](GLContext*, bool) { return SDL_GL_MakeCurrent(s_Platform->window, s_Platform->context) == 0; },
-    [](GLContext*) { return SDL_GL_MakeCurrent(s_Platform->window, s_Platform->context) == 0; },
-    [](GLContext*) { return SDL_GL_GetCurrentContext() == s_Platform->context; },
-    []() -> void* { return SDL_GL_GetCurrentContext(); },
-    [](GLContext* context)
-    {
-        if (context != nullptr)
-        {
-            ++s_Platform->presents;
-            SDL_GL_SwapWindow(s_Platform->window);
-        }
-    },
-    []() { return s_Platform->provideMaster; },
-    []() { return SDL_GL_MakeCurrent(s_Platform->window, s_Platform->context) == 0; },
-    []() { SDL_GL_MakeCurrent(nullptr, nullptr); },
-    []() { ++s_Platform->destroys; },
-};
-
 class GfxDeviceGLESTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        m_Platform.window = SDL_CreateWindow("", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-        ASSERT_NE(m_Platform.window, nullptr) << SDL_GetError();
-        m_Platform.context = SDL_GL_CreateContext(m_Platform.window);
-        ASSERT_NE(m_Platform.context, nullptr) << SDL_GetError();
+        ASSERT_TRUE(m_Platform.Create(kWidth, kHeight)) << SDL_GetError();
         KeepDriverLibrariesLoaded();
-        s_Platform = &m_Platform;
-        SetGLPlatformServices(&kServices);
+        m_Platform.Install();
         SetForcedGLContextLevel(0);
     }
 
     void TearDown() override
     {
-        SetGLPlatformServices(nullptr);
+        SDLGLPlatform::Uninstall();
         SetForcedGLContextLevel(0);
-        s_Platform = nullptr;
-        if (m_Platform.context != nullptr)
-            SDL_GL_DeleteContext(m_Platform.context);
-        if (m_Platform.window != nullptr)
-            SDL_DestroyWindow(m_Platform.window);
+        m_Platform.Destroy();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -120,7 +60,7 @@ protected:
     }
 
     ScopedEnvironmentVariable m_Driver{"SDL_VIDEODRIVER", "offscreen"};
-    OffscreenPlatform m_Platform;
+    SDLGLPlatform m_Platform;
 };
 
 TEST_F(GfxDeviceGLESTest, InitTakesTheMasterContextAndReportsWhatTheDriverOffers)
@@ -254,7 +194,7 @@ TEST_F(GfxDeviceGLESTest, InitFailsCleanlyWithoutContextOrEntryPoints)
         EXPECT_EQ(CreateGfxDeviceGLES(kGfxRendererOpenGLCore), nullptr);
         ASSERT_EQ(log.Entries().size(), 1u);
         EXPECT_EQ(log.Entries()[0].message, "GfxDeviceGLES: no OpenGL context services are installed");
-        SetGLPlatformServices(&kServices);
+        SetGLPlatformServices(&SDLGLPlatform::kServices);
     }
     EXPECT_EQ(CreateGfxDeviceGLES(kGfxRendererNull), nullptr) << "only OpenGL renderers";
     EXPECT_EQ(m_Platform.destroys, 0) << "a device that never initialised destroys no platform context";
