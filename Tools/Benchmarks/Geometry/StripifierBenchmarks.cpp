@@ -122,5 +122,5 @@ void BM_MeshoptStripify(benchmark::State& state)
 } // namespace
 
 // 8 x 8 and 16 x 16 cells are terrain patch sizes; 64 x 64 shows how the cost grows.
-BENCHMARK(BM_TriangleStripifier)->Arg(8)->Arg(16)->Arg(64);
-BENCHMARK(BM_MeshoptStripify)->Arg(8)->Arg(16)->Arg(64);
+BENCHMARK(BM_TriangleStripifier)->Name("TriangleStripGrid/engine")->Arg(8)->Arg(16)->Arg(64);
+BENCHMARK(BM_MeshoptStripify)->Name("TriangleStripGrid/meshoptimizer")->Arg(8)->Arg(16)->Arg(64);
