@@ -470,6 +470,11 @@ bool DynamicHeapAllocator::TryDeallocate(void* ptr)
         DeallocatePoolBlock(*list, pool, ptr);
         return true;
     }
+    return TryDeallocateLocked(ptr);
+}
+
+bool DynamicHeapAllocator::TryDeallocateLocked(void* ptr)
+{
     if (ptr == nullptr)
         return true;
     ConditionalLock lock(m_Lock, m_UseLocking);
@@ -482,7 +487,7 @@ bool DynamicHeapAllocator::TryDeallocate(void* ptr)
     return DeallocateLarge(ptr);
 }
 
-void DynamicHeapAllocator::DeallocatePoolBlock(PoolList& list, PoolRecord* pool, void* ptr)
+[[gnu::noinline]] void DynamicHeapAllocator::DeallocatePoolBlock(PoolList& list, PoolRecord* pool, void* ptr)
 {
     RegisterDeallocation(tlsf_block_size(ptr), 0);
     --pool->liveBlocks;
@@ -493,7 +498,7 @@ void DynamicHeapAllocator::DeallocatePoolBlock(PoolList& list, PoolRecord* pool,
         tlsf_free(pool->tlsf, ptr);
 }
 
-bool DynamicHeapAllocator::DeallocateLarge(void* ptr)
+[[gnu::noinline]] bool DynamicHeapAllocator::DeallocateLarge(void* ptr)
 {
     LargeAllocationRecord* record = FindLargeAllocation(ptr);
     if (record == nullptr)

@@ -63,6 +63,8 @@ private:
 
     void* AllocateUncached(size_t size, int align);
     void* AllocateFromPools(size_t size, size_t rounded, int align);
+    // The locking heaps' free, and the main-thread heaps' when the cache does not take the block.
+    bool TryDeallocateLocked(void* ptr);
     void DeallocatePoolBlock(PoolList& list, PoolRecord* pool, void* ptr);
     // False when ptr is no large allocation of this heap either.
     bool DeallocateLarge(void* ptr);
