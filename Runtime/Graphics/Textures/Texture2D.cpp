@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Graphics/Textures/PixelLayout.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -50,46 +51,22 @@ struct PixelLayout
     int shift[4];
 };
 
+// The CPU reads decode integer layouts only: block-compressed, float and half pixels are refused.
 bool GetPixelLayout(TextureFormat format, PixelLayout& layout)
 {
-    switch (format)
-    {
-    case kTexFormatAlpha8:
-        layout = {1, {0, 0, 0, 8}, {0, 0, 0, 0}};
-        return true;
-    case kTexFormatARGB4444:
-        layout = {2, {4, 4, 4, 4}, {8, 4, 0, 12}};
-        return true;
-    case kTexFormatRGB24:
-        layout = {3, {8, 8, 8, 0}, {0, 8, 16, 0}};
-        return true;
-    case kTexFormatRGBA32:
-        layout = {4, {8, 8, 8, 8}, {0, 8, 16, 24}};
-        return true;
-    case kTexFormatARGB32:
-        layout = {4, {8, 8, 8, 8}, {8, 16, 24, 0}};
-        return true;
-    case kTexFormatRGB565:
-        layout = {2, {5, 6, 5, 0}, {11, 5, 0, 0}};
-        return true;
-    case 8: // BGR24
-        layout = {3, {8, 8, 8, 0}, {16, 8, 0, 0}};
-        return true;
-    case kTexFormatRGBA4444:
-        layout = {2, {4, 4, 4, 4}, {12, 8, 4, 0}};
-        return true;
-    case 14: // BGRA32
-        layout = {4, {8, 8, 8, 8}, {16, 8, 0, 24}};
-        return true;
-    case 62: // RG16
-        layout = {2, {8, 8, 0, 0}, {8, 0, 0, 0}};
-        return true;
-    case 63: // R8
-        layout = {1, {8, 0, 0, 0}, {0, 0, 0, 0}};
-        return true;
-    default:
+    if (!HasOwnTexturePixelLayout(format))
         return false;
+    const TexturePixelLayout& row = GetTexturePixelLayout(format);
+    if (!row.isInteger)
+        return false;
+    const PixelLayoutChannel* channels[4] = {&row.red, &row.green, &row.blue, &row.alpha};
+    layout.bytes = row.bytesPerPixel;
+    for (int c = 0; c < 4; ++c)
+    {
+        layout.bits[c] = channels[c]->first;
+        layout.shift[c] = channels[c]->second;
     }
+    return true;
 }
 
 // Absent colour channels of an alpha-only format read as white, of other formats as 0; an absent
