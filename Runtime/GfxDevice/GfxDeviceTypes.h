@@ -62,6 +62,8 @@ struct RectInt
 
 enum RenderSurfaceFlags : std::uint32_t
 {
+    // Colour is stored as sRGB and converted on reads and writes.
+    kRenderSurfaceSRGB = 0x4,
     // The device could not create the surface's API object.
     kRenderSurfaceFailed = 0x40,
     // The surface's contents are neither loaded nor stored.

@@ -1,7 +1,8 @@
 #pragma once
 // Test helper: an X server of the test's own. Xvfb picks a free display and writes its number to a
 // pipe (-displayfd), so tests running at the same time never share a display; it is stopped by its
-// process ID when the helper goes. Display() is empty when Xvfb could not be started.
+// process ID when the helper goes. Display() is empty when Xvfb could not be started. The screen
+// is 320 x 240 unless another size ("1920x1080x24") is asked for.
 
 #include <csignal>
 #include <cstdlib>
@@ -17,7 +18,7 @@ extern char** environ;
 class XvfbServer
 {
 public:
-    XvfbServer()
+    explicit XvfbServer(const char* screen = "320x240x24")
     {
         int ends[2];
         if (pipe(ends) != 0)
@@ -26,7 +27,7 @@ public:
         char* const argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"),
                               const_cast<char*>(descriptor.c_str()), const_cast<char*>("-nolisten"),
                               const_cast<char*>("tcp"), const_cast<char*>("-screen"), const_cast<char*>("0"),
-                              const_cast<char*>("320x240x24"), nullptr};
+                              const_cast<char*>(screen), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, ends[0]);

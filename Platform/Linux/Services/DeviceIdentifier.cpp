@@ -44,8 +44,9 @@ bool CollectHardwareAddresses(int socketHandle, dynamic_array<std::uint8_t>& rec
         ifreq request = interfaces[i];
         if (ioctl(socketHandle, SIOCGIFFLAGS, &request) != 0)
         {
-            ErrorString(FormatString("Error getting flags for interface %s: %s", request.ifr_name, strerror(errno))
-                            .c_str());
+            ErrorString(
+                FormatString("Error getting flags for interface %s: %s", request.ifr_name, strerror(errno))
+                    .c_str());
             continue;
         }
         const std::int16_t flags = static_cast<std::int16_t>(request.ifr_flags);
@@ -53,8 +54,9 @@ bool CollectHardwareAddresses(int socketHandle, dynamic_array<std::uint8_t>& rec
             continue;
         if (ioctl(socketHandle, SIOCGIFHWADDR, &request) != 0)
         {
-            ErrorString(FormatString("Error getting hwaddr for interface %s: %s", request.ifr_name, strerror(errno))
-                            .c_str());
+            ErrorString(
+                FormatString("Error getting hwaddr for interface %s: %s", request.ifr_name, strerror(errno))
+                    .c_str());
             continue;
         }
         static_assert(sizeof(request.ifr_hwaddr) == 16, "a hardware-address record is 16 bytes");

@@ -17,7 +17,8 @@
 core::string GetLockFileName(const core::string& gameDataFolder)
 {
     char resolved[PATH_MAX];
-    const char* key = realpath(gameDataFolder.c_str(), resolved) != nullptr ? resolved : gameDataFolder.c_str();
+    const char* key =
+        realpath(gameDataFolder.c_str(), resolved) != nullptr ? resolved : gameDataFolder.c_str();
     const core::string digest = Sha1HexString(key, std::strlen(key));
     return ConcatStrings("Lock-", core::string(digest.c_str(), 16));
 }

@@ -58,7 +58,8 @@ std::vector<std::string> GetProgramCandidates(const std::string& program)
     for (;;)
     {
         const size_t end = folders.find(':', start);
-        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string folder =
+            folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
         candidates.push_back((folder.empty() ? std::string(".") : folder) + "/" + program);
         if (end == std::string::npos)
             break;
@@ -155,7 +156,8 @@ bool Launch(const std::string& program, std::vector<std::string> arguments, bool
             const char* noProcessMessage)
 {
     const std::vector<char*> argv = MakeArgumentVector(program, arguments);
-    const SpawnResult result = waitForExit ? SpawnAndWait(program, argv.data()) : SpawnDetached(program, argv.data());
+    const SpawnResult result =
+        waitForExit ? SpawnAndWait(program, argv.data()) : SpawnDetached(program, argv.data());
     if (result.outcome == kNoProcess)
     {
         ErrorString(FormatString(noProcessMessage, program.c_str(), strerror(result.error)).c_str());
@@ -188,7 +190,8 @@ bool LaunchApplication(const core::string& application, const dynamic_array<core
         if (quoteArguments)
             item.push_back('"');
     }
-    return Launch(ToStd(application), std::move(list), waitForExit, "LaunchApplication failed to launch %s (%s)");
+    return Launch(ToStd(application), std::move(list), waitForExit,
+                  "LaunchApplication failed to launch %s (%s)");
 }
 
 bool LaunchApplication(const core::string& argument, const core::string& application)

@@ -8,6 +8,7 @@ MonoInstallFolder GetMonoInstallFolder(const core::string& dataFolder, bool late
     const core::string libraryName(latestRuntime ? "libmonobdwgc-2.0.so" : "libmono.so");
     MonoInstallFolder folder;
     folder.monoFolder = AppendPathName(dataFolder, folderName);
-    folder.libraryPath = AppendPathName(AppendPathName(folder.monoFolder, core::string("x86_64")), libraryName);
+    folder.libraryPath =
+        AppendPathName(AppendPathName(folder.monoFolder, core::string("x86_64")), libraryName);
     return folder;
 }

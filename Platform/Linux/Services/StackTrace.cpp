@@ -71,7 +71,6 @@ const char* GetModuleDisplayName(const link_map* module, const Dl_info& info)
     return info.dli_fname != nullptr && info.dli_fname[0] != '\0' ? info.dli_fname : "/proc/self/exe";
 }
 
-
 // A frame that no loaded module holds is code compiled at run time; the describer installed by
 // the scripting host may know it. Read by any thread that takes a trace.
 std::atomic<ManagedFrameDescriber> s_ManagedFrameDescriber{nullptr};

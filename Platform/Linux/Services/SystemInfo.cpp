@@ -132,8 +132,8 @@ core::string GetOperatingSystemFrom(const utsname& names, const char* lsbRelease
     Split(core::string(names.release), '.', &version);
     const char* major = version.size() > 0 ? version[0].c_str() : "000";
     const char* minor = version.size() > 1 ? version[1].c_str() : "000";
-    return FormatString("%s %s.%s %s %s", names.sysname, major, minor, GetDistributionText(lsbReleasePath).c_str(),
-                        architecture);
+    return FormatString("%s %s.%s %s %s", names.sysname, major, minor,
+                        GetDistributionText(lsbReleasePath).c_str(), architecture);
 }
 
 core::string GetProcessorType()
@@ -175,7 +175,8 @@ int GetUsedMemoryMB()
     struct sysinfo info;
     if (sysinfo(&info) != 0)
     {
-        LogString(FormatString("Could not retrieve amount of used RAM, using 0MB. (%s)", strerror(errno)).c_str());
+        LogString(
+            FormatString("Could not retrieve amount of used RAM, using 0MB. (%s)", strerror(errno)).c_str());
         return 0;
     }
     const std::uint64_t used = (static_cast<std::uint64_t>(info.totalram) - info.freeram) * info.mem_unit;

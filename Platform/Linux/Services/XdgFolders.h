@@ -10,8 +10,8 @@ constexpr const char kUserProductFolderName[] = "moxel3d";
 
 // The value of variable joined with the product folder when the variable holds an absolute folder;
 // otherwise HOME joined with fallback (and then with the product folder when appendProductFolder is
-// set). A variable or HOME that is empty counts as unset, and so does a relative variable. Without HOME it reports "Can't get home
-// directory!" as an error and returns the empty string.
+// set). A variable or HOME that is empty counts as unset, and so does a relative variable. Without HOME it
+// reports "Can't get home directory!" as an error and returns the empty string.
 core::string GetXdgUserFolder(const char* variable, const char* fallback, bool appendProductFolder);
 
 // $XDG_CONFIG_HOME/moxel3d, else $HOME/.config/moxel3d. The first non-empty answer is kept for

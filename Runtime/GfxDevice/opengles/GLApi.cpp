@@ -196,6 +196,62 @@ void GLApi::BlitFramebufferRect(GLuint readFramebuffer, GLuint drawFramebuffer, 
                       mask, filter);
 }
 
+GLuint GLApi::CreateRenderbuffer(GLenum internalFormat, int width, int height)
+{
+    GLuint renderbuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (glGetError() != GL_NO_ERROR)
+    {
+        DeleteRenderbuffer(renderbuffer);
+        return 0;
+    }
+    return renderbuffer;
+}
+
+void GLApi::DeleteRenderbuffer(GLuint& renderbuffer)
+{
+    if (renderbuffer != 0)
+        glDeleteRenderbuffers(1, &renderbuffer);
+    renderbuffer = 0;
+}
+
+GLuint GLApi::CreateFramebuffer(GLuint colorRenderbuffer, GLuint depthRenderbuffer, bool depthHasStencil)
+{
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRenderbuffer);
+    if (depthRenderbuffer != 0)
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
+                                  depthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, depthRenderbuffer);
+    const GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_BoundFramebuffer[kGLFramebufferDraw]);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+    {
+        ErrorString(FormatString("OpenGL: the framebuffer is incomplete (status 0x%x)", status).c_str());
+        glDeleteFramebuffers(1, &framebuffer);
+        return 0;
+    }
+    return framebuffer;
+}
+
+void GLApi::DeleteFramebuffer(GLuint& framebuffer)
+{
+    if (framebuffer == 0)
+        return;
+    for (GLFramebufferKind kind : {kGLFramebufferDraw, kGLFramebufferRead})
+    {
+        if (m_BoundFramebuffer[kind] == framebuffer)
+            BindFramebuffer(kind, 0);
+    }
+    glDeleteFramebuffers(1, &framebuffer);
+    framebuffer = 0;
+}
+
 void GLApi::ReadPixels(int x, int y, int width, int height, std::uint8_t* rgba32)
 {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

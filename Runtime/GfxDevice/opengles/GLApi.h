@@ -33,6 +33,14 @@ struct GraphicsCaps;
     REQUIRED(PFNGLPIXELSTOREIPROC, glPixelStorei)                                                            \
     REQUIRED(PFNGLVIEWPORTPROC, glViewport)                                                                  \
     REQUIRED(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                                    \
+    REQUIRED(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                                    \
+    REQUIRED(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                              \
+    REQUIRED(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                                    \
+    REQUIRED(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                                      \
+    REQUIRED(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                                  \
+    REQUIRED(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                                            \
+    REQUIRED(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                                  \
+    REQUIRED(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                            \
     OPTIONAL(PFNGLCLEARDEPTHPROC, glClearDepth)                                                              \
     OPTIONAL(PFNGLCLEARDEPTHFPROC, glClearDepthf)                                                            \
     OPTIONAL(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                                    \
@@ -80,6 +88,14 @@ public:
     // a scaled colour-only copy, nearest otherwise. Nothing without framebuffer blits.
     void BlitFramebufferRect(GLuint readFramebuffer, GLuint drawFramebuffer, const RectInt& source,
                              const RectInt& destination, std::uint32_t bufferFlags);
+    // A renderbuffer of that GL internal format and size; 0 when GL refused it.
+    GLuint CreateRenderbuffer(GLenum internalFormat, int width, int height);
+    void DeleteRenderbuffer(GLuint& renderbuffer);
+    // A framebuffer over a colour renderbuffer and an optional depth (and stencil) renderbuffer;
+    // 0, logged, when GL does not find it complete. The binding cache is kept.
+    GLuint CreateFramebuffer(GLuint colorRenderbuffer, GLuint depthRenderbuffer, bool depthHasStencil);
+    // Deletes it; where it was bound, framebuffer 0 is bound instead.
+    void DeleteFramebuffer(GLuint& framebuffer);
     // Reads a rectangle of the bound read framebuffer as RGBA bytes, bottom row first.
     void ReadPixels(int x, int y, int width, int height, std::uint8_t* rgba32);
     void SetViewport(const RectInt& rect);

@@ -40,7 +40,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     const GLPlatformServices* services = Services();
     if (m_Initialized)
+    {
         SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventShutdown);
+        m_Api.DeleteFramebuffer(m_DefaultFramebuffer);
+    }
     if (m_Initialized && services != nullptr)
     {
         // The platform's contexts go with the device; the master must be current while they do.
@@ -51,6 +54,68 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     DeallocRenderSurface(m_BackBufferColor);
     DeallocRenderSurface(m_BackBufferDepth);
+}
+
+bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurface* surface, int format)
+{
+    if (format != 0 || !m_Api.IsInitialized())
+        return false;
+    RenderSurfaceGLES& gl = *static_cast<RenderSurfaceGLES*>(surface);
+    const bool srgb = (surface->flags & kRenderSurfaceSRGB) != 0;
+    gl.renderbuffer =
+        m_Api.CreateRenderbuffer(srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, surface->width, surface->height);
+    return gl.renderbuffer != 0;
+}
+
+bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurface* surface, int depthFormat)
+{
+    RenderSurfaceGLES& gl = *static_cast<RenderSurfaceGLES*>(surface);
+    if (depthFormat == 0)
+        return true; // a depth surface without depth
+    if ((depthFormat != 1 && depthFormat != 2) || !m_Api.IsInitialized())
+        return false;
+    gl.stencil = depthFormat == 2 ? 1 : 0;
+    gl.renderbuffer = m_Api.CreateRenderbuffer(depthFormat == 2 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
+                                               surface->width, surface->height);
+    return gl.renderbuffer != 0;
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
+{
+    RenderSurfaceGLES& gl = *static_cast<RenderSurfaceGLES*>(surface);
+    if (gl.renderbuffer == 0)
+        return;
+    // A back buffer still drawn into it goes back to the window's framebuffer first.
+    for (RenderSurface* backBuffer : {m_BackBufferColor, m_BackBufferDepth})
+    {
+        RenderSurfaceGLES* installed = static_cast<RenderSurfaceGLES*>(backBuffer);
+        if (installed != nullptr && installed->renderbuffer == gl.renderbuffer)
+            installed->renderbuffer = 0;
+    }
+    RebuildDefaultFramebuffer();
+    m_Api.DeleteRenderbuffer(gl.renderbuffer);
+}
+
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth)
+{
+    GfxThreadableDevice::SetBackBufferColorDepthSurface(color, depth);
+    RebuildDefaultFramebuffer();
+}
+
+void GfxDeviceGLES::RebuildDefaultFramebuffer()
+{
+    if (!m_Api.IsInitialized())
+        return;
+    const bool wasBound = m_Api.GetBoundFramebuffer(kGLFramebufferDraw) == m_DefaultFramebuffer;
+    m_Api.DeleteFramebuffer(m_DefaultFramebuffer);
+    const RenderSurfaceGLES* color = static_cast<const RenderSurfaceGLES*>(m_BackBufferColor);
+    const RenderSurfaceGLES* depth = static_cast<const RenderSurfaceGLES*>(m_BackBufferDepth);
+    if (color != nullptr && color->renderbuffer != 0)
+        m_DefaultFramebuffer =
+            m_Api.CreateFramebuffer(color->renderbuffer, depth != nullptr ? depth->renderbuffer : 0,
+                                    depth != nullptr && depth->stencil != 0);
+    if (wasBound)
+        m_Api.BindFramebuffer(kGLFramebufferDraw, m_DefaultFramebuffer);
 }
 
 bool GfxDeviceGLES::Init(int contextLevel)
@@ -96,8 +161,10 @@ bool GfxDeviceGLES::Init(int contextLevel)
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
-    if (m_Api.IsInitialized())
-        m_Api.InitContextState();
+    if (!m_Api.IsInitialized())
+        return;
+    m_Api.InitContextState();
+    m_Api.BindFramebuffer(kGLFramebufferDraw, m_DefaultFramebuffer);
 }
 
 int GfxDeviceGLES::GetContextLevel() const
@@ -129,7 +196,7 @@ void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
     m_StateChanged = true;
-    m_Api.BindFramebuffer(kGLFramebufferDraw, 0);
+    m_Api.BindFramebuffer(kGLFramebufferDraw, m_DefaultFramebuffer);
 }
 
 void GfxDeviceGLES::EndFrame()
@@ -201,13 +268,16 @@ void GfxDeviceGLES::SetActiveContext(GLContext* context)
         services->makeContextCurrent(context);
     // Framebuffers are not shared between contexts: the cached bindings are the old context's.
     if (m_Api.IsInitialized())
+    {
         m_Api.InitContextState();
+        m_Api.BindFramebuffer(kGLFramebufferDraw, m_DefaultFramebuffer);
+    }
 }
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup&)
 {
-    // Only the default framebuffer exists on this device.
-    m_Api.BindFramebuffer(kGLFramebufferDraw, 0);
+    // Only the back buffer can be drawn into on this device.
+    m_Api.BindFramebuffer(kGLFramebufferDraw, m_DefaultFramebuffer);
 }
 
 void GfxDeviceGLES::BindToCurrentThread(bool)

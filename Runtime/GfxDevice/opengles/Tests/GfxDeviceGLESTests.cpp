@@ -201,6 +201,81 @@ TEST_F(GfxDeviceGLESTest, InitFailsCleanlyWithoutContextOrEntryPoints)
     GetGraphicsCaps()->ResetStrings();
 }
 
+// The colour read back from the window's framebuffer, whatever the device has bound.
+std::vector<std::uint8_t> ReadWindowPixels(int width, int height)
+{
+    auto bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    auto read = reinterpret_cast<PFNGLREADPIXELSPROC>(SDL_GL_GetProcAddress("glReadPixels"));
+    auto get = reinterpret_cast<PFNGLGETINTEGERVPROC>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    GLint previous = 0;
+    get(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    std::vector<std::uint8_t> pixels(width * height * 4, 0x11);
+    bind(GL_READ_FRAMEBUFFER, 0);
+    read(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // The device's binding cache is not told: leave GL as it was.
+    bind(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return pixels;
+}
+
+TEST_F(GfxDeviceGLESTest, RenderbufferSurfacesBecomeTheBackBufferAndAreBlittedToTheWindow)
+{
+    auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLCore));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetDefaultFramebuffer(), 0u);
+    RenderSurface* color = device->CreateRenderColorSurface(0, 16, 8, 1, 1, 2, 0, 2048);
+    RenderSurface* depth = device->CreateRenderDepthSurface(0, 16, 8, 1, 1, 2, 2, 2048);
+    ASSERT_EQ(color->flags & kRenderSurfaceFailed, 0u);
+    ASSERT_EQ(depth->flags & kRenderSurfaceFailed, 0u);
+    RenderSurface* savedColor = device->CloneRenderSurface(device->GetBackBufferColorSurface());
+    RenderSurface* savedDepth = device->CloneRenderSurface(device->GetBackBufferDepthSurface());
+    device->SetBackBufferColorDepthSurface(color, depth);
+    EXPECT_NE(device->GetDefaultFramebuffer(), 0u) << "the back buffer is a framebuffer over the surfaces";
+    EXPECT_EQ(device->GetBackBufferColorSurface()->width, 16);
+    EXPECT_EQ(device->GetBackBufferColorSurface()->backBuffer, 1);
+
+    // The window shows blue; the small back buffer gets red.
+    device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    device->GetApi().BindFramebuffer(kGLFramebufferDraw, 0);
+    device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    device->BeginFrame();
+    device->Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    std::uint8_t pixel[4] = {};
+    ASSERT_TRUE(device->CaptureScreenshot(15, 7, 1, 1, pixel));
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[2], 0);
+    EXPECT_EQ(ReadWindowPixels(1, 1)[2], 255) << "the window was not drawn into";
+
+    // Stretched over the whole window.
+    RectInt source;
+    source.width = 16;
+    source.height = 8;
+    RectInt destination;
+    destination.width = kWidth;
+    destination.height = kHeight;
+    device->GetApi().BlitFramebufferRect(device->GetDefaultFramebuffer(), 0, source, destination,
+                                         kGfxClearColor);
+    const std::vector<std::uint8_t> window = ReadWindowPixels(kWidth, kHeight);
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        ASSERT_EQ(window[i * 4], 255) << "pixel " << i;
+
+    // The window's surfaces again: the window's framebuffer is the back buffer.
+    device->SetBackBufferColorDepthSurface(savedColor, savedDepth);
+    EXPECT_EQ(device->GetDefaultFramebuffer(), 0u);
+    device->DeallocRenderSurface(savedColor);
+    device->DeallocRenderSurface(savedDepth);
+    RenderSurfaceHandle colorHandle(color);
+    RenderSurfaceHandle depthHandle(depth);
+    device->DestroyRenderSurface(colorHandle);
+    device->DestroyRenderSurface(depthHandle);
+
+    // Formats the device does not store in renderbuffers fail and say so in the surface.
+    RenderSurface* unsupported = device->CreateRenderColorSurface(0, 4, 4, 1, 1, 2, 2, 0);
+    EXPECT_NE(unsupported->flags & kRenderSurfaceFailed, 0u);
+    RenderSurfaceHandle unsupportedHandle(unsupported);
+    device->DestroyRenderSurface(unsupportedHandle);
+    MOXEL_DELETE(device, kMemGfxDevice);
+}
+
 TEST_F(GfxDeviceGLESTest, ThreadOwnershipMovesTheContext)
 {
     GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLCore);

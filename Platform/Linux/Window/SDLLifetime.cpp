@@ -1,0 +1,21 @@
+#include "Platform/Linux/Window/SDLLifetime.h"
+
+#include <SDL2/SDL.h>
+
+#include "Runtime/Logging/LogAssert.h"
+
+bool InitializeSDL(bool controllersOnly)
+{
+    SDL_SetMainReady();
+    const Uint32 flags = controllersOnly ? SDL_INIT_GAMECONTROLLER
+                                         : (SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    if (SDL_Init(flags) == 0)
+        return true;
+    LogPrintf("SDL could not start: %s\n", SDL_GetError());
+    return false;
+}
+
+void ShutdownSDL()
+{
+    SDL_Quit();
+}

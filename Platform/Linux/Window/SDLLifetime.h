@@ -1,0 +1,10 @@
+#pragma once
+// Start and end of SDL2 for the player. The entry point starts it right after the runtime
+// initialisation and ends it after a confirmed quit; every other SDL call of the player comes
+// in between, on the main thread or on the thread that owns the graphics device.
+
+// SDL_SetMainReady, then SDL_Init: timers, video and game controllers, or game controllers alone
+// when controllersOnly is set. True when SDL started; SDL's reason is logged otherwise.
+bool InitializeSDL(bool controllersOnly);
+// SDL_Quit.
+void ShutdownSDL();
