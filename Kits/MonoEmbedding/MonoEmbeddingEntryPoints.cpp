@@ -154,9 +154,12 @@ extern "C"
         mono_free(memory);
     }
 
+    // A negative length makes no array: taken unsigned it would ask for an enormous one.
     MOXEL_MONO_EXPORT MonoArray* mono_moxel_array_new_2d(MonoDomain* domain, MonoClass* elementClass,
                                                          std::int64_t length0, std::int64_t length1)
     {
+        if (length0 < 0 || length1 < 0)
+            return nullptr;
         std::uintptr_t lengths[2] = {static_cast<std::uintptr_t>(length0),
                                      static_cast<std::uintptr_t>(length1)};
         return mono_array_new_full(domain, mono_array_class_get(elementClass, 2), lengths, nullptr);
@@ -166,6 +169,8 @@ extern "C"
                                                          std::int64_t length0, std::int64_t length1,
                                                          std::int64_t length2)
     {
+        if (length0 < 0 || length1 < 0 || length2 < 0)
+            return nullptr;
         std::uintptr_t lengths[3] = {static_cast<std::uintptr_t>(length0),
                                      static_cast<std::uintptr_t>(length1),
                                      static_cast<std::uintptr_t>(length2)};

@@ -11,22 +11,13 @@
 #include <unordered_map>
 
 #include "Kits/MonoEmbedding/MonoAssemblyNameStorage.h"
+#include "Kits/MonoEmbedding/MonoElementTypes.h"
 #include "Kits/MonoEmbedding/MonoEmbeddingShared.h"
 #include "Kits/MonoEmbedding/MonoStockApi.h"
 
 namespace
 {
-// ECMA-335 element type codes and attribute bits used below.
-constexpr int kTypeBoolean = 0x02;
-constexpr int kTypeChar = 0x03;
-constexpr int kTypeI1 = 0x04;
-constexpr int kTypeR8 = 0x0d;
-constexpr int kTypePointer = 0x0f;
-constexpr int kTypeValueType = 0x11;
-constexpr int kTypeGenericInstance = 0x15;
-constexpr int kTypeIntPtr = 0x18;
-constexpr int kTypeUIntPtr = 0x19;
-constexpr int kTypeFunctionPointer = 0x1b;
+// The ECMA-335 field attribute bit of static fields.
 constexpr std::uint32_t kFieldAttributeStatic = 0x10;
 
 std::mutex s_UserDataMutex;
@@ -91,12 +82,12 @@ bool IsBlittableType(MonoType* type, int depth)
     if (type == nullptr)
         return false;
     const int code = mono_type_get_type(type);
-    if (code == kTypeBoolean || code == kTypeChar)
+    if (code == kMonoElementBoolean || code == kMonoElementChar)
         return false;
-    if ((code >= kTypeI1 && code <= kTypeR8) || code == kTypePointer || code == kTypeIntPtr ||
-        code == kTypeUIntPtr || code == kTypeFunctionPointer)
+    if ((code >= kMonoElementInt8 && code <= kMonoElementDouble) || code == kMonoElementPointer ||
+        code == kMonoElementIntPtr || code == kMonoElementUIntPtr || code == kMonoElementFunctionPointer)
         return true;
-    if (code == kTypeValueType || code == kTypeGenericInstance)
+    if (code == kMonoElementValueType || code == kMonoElementGenericInstance)
     {
         MonoClass* klass = mono_class_from_mono_type(type);
         return klass != nullptr && mono_class_is_valuetype(klass) && IsBlittableClass(klass, depth);
@@ -122,7 +113,7 @@ bool ReadTypeProperty(MonoClass* klass, const char* propertyName)
 
 bool IsInflatedClass(MonoClass* klass)
 {
-    return klass != nullptr && mono_type_get_type(mono_class_get_type(klass)) == kTypeGenericInstance;
+    return klass != nullptr && mono_type_get_type(mono_class_get_type(klass)) == kMonoElementGenericInstance;
 }
 
 extern "C"

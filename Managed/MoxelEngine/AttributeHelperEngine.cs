@@ -42,6 +42,14 @@ namespace MoxelEngine
             return required != null ? required.ToArray() : null;
         }
 
+        // The execution order the class declares with DefaultExecutionOrder (inherited from its
+        // ancestors); 0 when none declares one.
+        static int GetDefaultExecutionOrderFor(Type type)
+        {
+            object[] attributes = type.GetCustomAttributes(typeof(DefaultExecutionOrder), true);
+            return attributes.Length > 0 ? ((DefaultExecutionOrder)attributes[0]).order : 0;
+        }
+
         static void Add(List<Type> list, Type type)
         {
             if (type != null && !list.Contains(type))

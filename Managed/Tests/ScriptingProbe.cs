@@ -14,6 +14,13 @@ namespace MoxelEngine.Tests
         static extern void Raise(int kind, string text, int number);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int PassPointer(IntPtr pointer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int RaiseInsideScopes(string text);
+
+        public static string CallRaiseInsideScopes(string text)
+        {
+            return Outcome(() => RaiseInsideScopes(text));
+        }
 
         // The managed identity of the calling thread: shows on which thread managed code ran.
         public static string CurrentThreadId()

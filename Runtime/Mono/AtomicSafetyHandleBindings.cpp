@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "Runtime/Jobs/AtomicSafetyHandle.h"
-#include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingInternalCalls.h"
 
 // The managed struct is {IntPtr versionNode; int version} with sequential layout, so a reference
 // to it is a reference to the native handle.
@@ -66,32 +66,25 @@ void CheckDeallocateAndThrow_Injected(AtomicSafetyHandle* handle)
     RaiseIfFailed(AtomicSafetyHandle::CheckDeallocate(*handle));
 }
 
-struct InternalCall
-{
-    const char* name;
-    const void* function;
+const ScriptingInternalCall kInternalCalls[] = {
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.AtomicSafetyHandle::Create_Injected", Create_Injected),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.AtomicSafetyHandle::Release_Injected", Release_Injected),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.AtomicSafetyHandle::PrepareUndisposable", PrepareUndisposable),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.AtomicSafetyHandle::UseSecondaryVersion", UseSecondaryVersion),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.AtomicSafetyHandle::BumpSecondaryVersion", BumpSecondaryVersion),
+    SCRIPTING_INTERNAL_CALL(
+        "MoxelEngine.AtomicSafetyHandle::EnforceAllBufferJobsHaveCompletedAndRelease_Injected",
+        EnforceAllBufferJobsHaveCompletedAndRelease_Injected),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.AtomicSafetyHandle::CheckReadAndThrowNoEarlyOut_Injected",
+                            CheckReadAndThrowNoEarlyOut_Injected),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut_Injected",
+                            CheckWriteAndThrowNoEarlyOut_Injected),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.AtomicSafetyHandle::CheckDeallocateAndThrow_Injected",
+                            CheckDeallocateAndThrow_Injected),
 };
-
-#define SAFETY_HANDLE_CALL(name)                                                                             \
-    {                                                                                                        \
-        "MoxelEngine.AtomicSafetyHandle::" #name, reinterpret_cast<const void*>(&name)                       \
-    }
-const InternalCall s_InternalCalls[] = {
-    SAFETY_HANDLE_CALL(Create_Injected),
-    SAFETY_HANDLE_CALL(Release_Injected),
-    SAFETY_HANDLE_CALL(PrepareUndisposable),
-    SAFETY_HANDLE_CALL(UseSecondaryVersion),
-    SAFETY_HANDLE_CALL(BumpSecondaryVersion),
-    SAFETY_HANDLE_CALL(EnforceAllBufferJobsHaveCompletedAndRelease_Injected),
-    SAFETY_HANDLE_CALL(CheckReadAndThrowNoEarlyOut_Injected),
-    SAFETY_HANDLE_CALL(CheckWriteAndThrowNoEarlyOut_Injected),
-    SAFETY_HANDLE_CALL(CheckDeallocateAndThrow_Injected),
-};
-#undef SAFETY_HANDLE_CALL
 } // namespace
 
 void RegisterAtomicSafetyHandleBindings()
 {
-    for (const InternalCall& call : s_InternalCalls)
-        mono_add_internal_call(call.name, call.function);
+    RegisterScriptingInternalCalls(kInternalCalls);
 }

@@ -4,5 +4,5 @@
 // native safety handle; a failed read, write or deallocate check raises InvalidOperationException
 // in the calling script.
 
-// Registers the internal calls with the runtime; call once after the runtime is initialised.
+// The registrar of these internal calls (RegisterAllInternalCalls runs it).
 void RegisterAtomicSafetyHandleBindings();

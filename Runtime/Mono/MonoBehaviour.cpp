@@ -7,7 +7,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingStrings.h"
+#include "Runtime/Mono/ScriptingExceptionLogging.h"
+#include "Runtime/Mono/ScriptingMethods.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -40,26 +41,6 @@ MonoScript* LoadedScript(PPtr<MonoScript> script)
     Object* object = InstanceIDToObjectThreadSafe(script.GetInstanceID(), true);
     return object != nullptr && object->IsDerivedFrom(TypeOf<MonoScript>()) ? static_cast<MonoScript*>(object)
                                                                             : nullptr;
-}
-
-// The exception's class and message, as the log shows them.
-core::string DescribeException(MonoObject* exception)
-{
-    MonoClass* klass = mono_object_get_class(exception);
-    core::string text(mono_class_get_name(klass));
-    MonoProperty* property = mono_class_get_property_from_name(klass, "Message");
-    MonoMethod* getter = property != nullptr ? mono_property_get_get_method(property) : nullptr;
-    MonoObject* nested = nullptr;
-    MonoObject* message =
-        getter != nullptr ? mono_runtime_invoke(getter, exception, nullptr, &nested) : nullptr;
-    if (message != nullptr && nested == nullptr)
-    {
-        core::string messageText;
-        ScriptingStringToEngineString(messageText, reinterpret_cast<MonoString*>(message));
-        text.append(": ");
-        text.append(messageText);
-    }
-    return text;
 }
 } // namespace
 
@@ -174,7 +155,7 @@ void MonoBehaviour::RebuildInstance(MonoClass* klass)
         return;
     }
 
-    MonoObject* instance = mono_object_new(mono_domain_get(), klass);
+    MonoObject* instance = NewScriptingObject(klass);
     if (instance == nullptr)
     {
         const core::string message = FormatString("The script behaviour '%s' could not be instantiated!",
@@ -186,13 +167,10 @@ void MonoBehaviour::RebuildInstance(MonoClass* klass)
     SetScriptingWrapper(instance);
     BindScriptingWrapper(instance, this);
     const InstanceID id = GetInstanceID();
-    MonoMethod* constructor = mono_class_get_method_from_name(klass, ".ctor", 0);
-    if (constructor == nullptr)
-        return;
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(constructor, instance, nullptr, &exception);
+    CallDefaultConstructor(instance, &exception);
     if (exception != nullptr)
-        ErrorStringObject(DescribeException(exception).c_str(), id);
+        LogScriptingException(exception, id, nullptr);
 }
 
 void MonoBehaviour::LogMissingScript() const

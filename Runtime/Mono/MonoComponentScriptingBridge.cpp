@@ -8,14 +8,13 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingObjectLayout.h"
+#include "Runtime/Mono/ScriptingArrays.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingClassQueries.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
 {
-// A System.Type object of the runtime keeps its MonoType right after the object header.
-constexpr std::size_t kReflectionTypeOffset = kScriptingObjectHeaderSize;
-
 MonoBehaviour& AsBehaviour(Component& component)
 {
     return static_cast<MonoBehaviour&>(component);
@@ -31,31 +30,9 @@ MonoScript* AsScript(Object& object)
     return object.IsDerivedFrom(TypeOf<MonoScript>()) ? static_cast<MonoScript*>(&object) : nullptr;
 }
 
-MonoMethod* AttributeHelperMethod(MonoImage* engineImage, const char* name)
-{
-    MonoClass* helper = engineImage != nullptr ? mono_class_from_name(engineImage, kEngineManagedNamespace,
-                                                                      "AttributeHelperEngine")
-                                               : nullptr;
-    return helper != nullptr ? mono_class_get_method_from_name(helper, name, 1) : nullptr;
-}
 } // namespace
 
-ScriptingClassPtr ScriptingClassFromSystemType(MonoObject* type)
-{
-    if (type == nullptr)
-        return nullptr;
-    MonoType* monoType = nullptr;
-    std::memcpy(&monoType, reinterpret_cast<const char*>(type) + kReflectionTypeOffset, sizeof(monoType));
-    return monoType != nullptr ? mono_class_from_mono_type(monoType) : nullptr;
-}
-
-MonoComponentScriptingBridge::MonoComponentScriptingBridge(MonoManager& manager)
-    : m_Manager(manager),
-      m_GetRequiredComponents(AttributeHelperMethod(manager.GetEngineImage(), "GetRequiredComponents")),
-      m_GetParentTypeDisallowingMultipleInclusion(
-          AttributeHelperMethod(manager.GetEngineImage(), "GetParentTypeDisallowingMultipleInclusion"))
-{
-}
+MonoComponentScriptingBridge::MonoComponentScriptingBridge(MonoManager& manager) : m_Manager(manager) {}
 
 ScriptingClassPtr MonoComponentScriptingBridge::GetBehaviourClass(const Component& behaviour)
 {
@@ -143,37 +120,17 @@ const char* MonoComponentScriptingBridge::GetClassNamespace(ScriptingClassPtr kl
     return klass != nullptr ? mono_class_get_namespace(klass) : nullptr;
 }
 
-MonoObject* MonoComponentScriptingBridge::InvokeAttributeHelper(MonoMethod* method, ScriptingClassPtr klass)
-{
-    if (method == nullptr || klass == nullptr)
-        return nullptr;
-    void* arguments[1] = {mono_type_get_object(mono_domain_get(), mono_class_get_type(klass))};
-    MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &exception);
-    if (exception == nullptr)
-        return result;
-    char* name = mono_method_full_name(method, 0);
-    ErrorString(FormatString("Reading the component attributes of '%s' failed in %s.",
-                             mono_class_get_name(klass), name != nullptr ? name : "")
-                    .c_str());
-    mono_moxel_g_free(name);
-    return nullptr;
-}
-
 bool MonoComponentScriptingBridge::GetRequiredComponents(ScriptingClassPtr klass,
                                                          dynamic_array<ScriptingClassPtr>& out)
 {
-    MonoObject* result = InvokeAttributeHelper(m_GetRequiredComponents, klass);
-    if (result == nullptr)
+    MonoArray* types = klass != nullptr ? GetRequiredComponentTypes(klass) : nullptr;
+    if (types == nullptr)
         return false;
-    const char* array = reinterpret_cast<const char*>(result);
-    std::uintptr_t count = 0;
-    std::memcpy(&count, array + kScriptingArrayLengthOffset, sizeof(count));
-    for (std::uintptr_t i = 0; i < count; ++i)
+    const std::uint32_t count = GetArrayLength(types);
+    for (std::uint32_t i = 0; i < count; ++i)
     {
-        MonoObject* type = nullptr;
-        std::memcpy(&type, array + kScriptingArrayElementsOffset + i * sizeof(MonoObject*), sizeof(type));
-        if (!out.push_back(ScriptingClassFromSystemType(type)))
+        if (!out.push_back(
+                ScriptingClassFromSystemType(GetScriptingArrayObjectElement(types, static_cast<int>(i)))))
             return false;
     }
     return true;
@@ -182,6 +139,5 @@ bool MonoComponentScriptingBridge::GetRequiredComponents(ScriptingClassPtr klass
 ScriptingClassPtr
 MonoComponentScriptingBridge::GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass)
 {
-    return ScriptingClassFromSystemType(
-        InvokeAttributeHelper(m_GetParentTypeDisallowingMultipleInclusion, klass));
+    return klass != nullptr ? GetDisallowingParentScriptClass(klass) : nullptr;
 }

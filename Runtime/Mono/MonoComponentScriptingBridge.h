@@ -35,14 +35,5 @@ public:
     ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override;
 
 private:
-    // Calls the helper's static method with the class's type object; null when the method is
-    // missing, returned null or threw (the exception is logged).
-    MonoObject* InvokeAttributeHelper(MonoMethod* method, ScriptingClassPtr klass);
-
     MonoManager& m_Manager;
-    MonoMethod* m_GetRequiredComponents;
-    MonoMethod* m_GetParentTypeDisallowingMultipleInclusion;
 };
-
-// The managed class of a System.Type object; null for null.
-ScriptingClassPtr ScriptingClassFromSystemType(MonoObject* type);

@@ -99,6 +99,18 @@ MonoClass* MonoManager::FindClassInAssembly(const core::string& className, const
     return mono_class_from_name(image, nameSpace.c_str(), className.c_str());
 }
 
+MonoClass* MonoManager::FindClassInLoadedAssemblies(const char* className, const char* nameSpace) const
+{
+    if (MonoClass* klass = mono_class_from_name(mono_get_corlib(), nameSpace, className))
+        return klass;
+    for (const ScriptAssembly& assembly : m_Assemblies)
+    {
+        if (MonoClass* klass = mono_class_from_name(assembly.image, nameSpace, className))
+            return klass;
+    }
+    return nullptr;
+}
+
 bool MonoManager::InsertScriptInstanceID(InstanceID id)
 {
     if (id == 0)

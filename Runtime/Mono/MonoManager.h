@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/CorlibScriptingClasses.h"
 #include "Runtime/Mono/MonoTypes.h"
 
 class MonoScript;
@@ -33,6 +34,8 @@ public:
     // Nested classes are named with their enclosing classes, separated by '/'.
     MonoClass* FindClassInAssembly(const core::string& className, const core::string& nameSpace,
                                    const core::string& assemblyName) const;
+    // The class in the core library, else in the listed assemblies in the order they were listed.
+    MonoClass* FindClassInLoadedAssemblies(const char* className, const char* nameSpace) const;
 
     // Enters a script's ID into the sorted list once; zero is ignored.
     bool InsertScriptInstanceID(InstanceID id);
@@ -52,6 +55,8 @@ public:
     MonoClass* FindEngineClassByName(const char* name) const;
 
     MonoImage* GetEngineImage() const { return m_EngineImage; }
+    // The core-library table of the current domain (CorlibScriptingClasses.h).
+    CorlibScriptingClasses& GetCorlibScriptingClasses() { return m_CorlibClasses; }
     MonoClass* GetMonoBehaviourClass() const { return m_MonoBehaviourClass; }
     MonoClass* GetObjectClass() const { return m_ObjectClass; }
 
@@ -69,6 +74,7 @@ private:
     MonoClass* m_ObjectClass;
     dynamic_array<InstanceID> m_Scripts;
     dynamic_array<ScriptAssembly> m_Assemblies;
+    CorlibScriptingClasses m_CorlibClasses;
 };
 
 // Null while no scripting runtime runs.

@@ -31,6 +31,12 @@ ScriptingObjectPtr MonoObjectScriptingBridge::GetGCHandleTarget(std::uint64_t ha
     return mono_gchandle_get_target(static_cast<std::uint32_t>(handle));
 }
 
+bool MonoObjectScriptingBridge::IsGCHandleInCurrentDomain(std::uint64_t handle)
+{
+    return handle != kScriptingGCHandleInvalid &&
+           mono_gchandle_is_in_domain(static_cast<std::uint32_t>(handle), mono_domain_get()) != 0;
+}
+
 void MonoObjectScriptingBridge::BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* object)
 {
     if (wrapper == nullptr || m_CachedPtrField == nullptr ||

@@ -16,6 +16,7 @@ public:
     std::uint64_t CreateGCHandle(ScriptingObjectPtr object, ScriptingGCHandleKind kind) override;
     void FreeGCHandle(std::uint64_t handle) override;
     ScriptingObjectPtr GetGCHandleTarget(std::uint64_t handle) override;
+    bool IsGCHandleInCurrentDomain(std::uint64_t handle) override;
     // Managed objects that are not engine objects have no such field and are left untouched.
     void BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* object) override;
 

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoComponentScriptingBridge.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectScriptingBridge.h"
+#include "Runtime/Mono/ScriptingObjectLayout.h"
 
 namespace
 {
@@ -29,13 +30,15 @@ bool StartScriptingBridges(MonoImage* engineImage)
             : nullptr;
     MonoComponentScriptingBridge* componentBridge =
         manager != nullptr ? MOXEL_NEW(MonoComponentScriptingBridge, kMemScriptManager, *manager) : nullptr;
-    if (manager == nullptr || objectBridge == nullptr || componentBridge == nullptr ||
-        !manager->AddScriptAssembly("MoxelEngine.dll", engineImage))
+    const bool made = manager != nullptr && objectBridge != nullptr && componentBridge != nullptr &&
+                      manager->AddScriptAssembly("MoxelEngine.dll", engineImage);
+    if (!made)
+        ErrorString("The scripting bridges could not be made: out of memory.");
+    if (!made || !VerifyScriptingObjectLayout(manager->GetObjectClass()))
     {
         MOXEL_DELETE(componentBridge, kMemScriptManager);
         MOXEL_DELETE(objectBridge, kMemScriptManager);
         MOXEL_DELETE(manager, kMemScriptManager);
-        ErrorString("The scripting bridges could not be made: out of memory.");
         return false;
     }
     s_Manager = manager;
@@ -44,6 +47,7 @@ bool StartScriptingBridges(MonoImage* engineImage)
     SetMonoManager(manager);
     SetObjectScriptingBridge(objectBridge);
     SetComponentScriptingBridge(componentBridge);
+    OnScriptingDomainLoaded(manager->GetCorlibScriptingClasses(), engineImage);
     return true;
 }
 
@@ -51,6 +55,7 @@ void StopScriptingBridges()
 {
     if (s_Manager == nullptr)
         return;
+    OnScriptingDomainUnloading(s_Manager->GetCorlibScriptingClasses());
     SetComponentScriptingBridge(nullptr);
     SetObjectScriptingBridge(nullptr);
     SetMonoManager(nullptr);

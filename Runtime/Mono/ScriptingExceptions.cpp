@@ -5,6 +5,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -47,10 +48,12 @@ MonoImage* GetScriptingEngineImage()
 
 void RaiseScriptingException(ScriptingExceptionPtr exception)
 {
-    // Calling through a pointer declared not to return lets instrumented builds forget the
-    // abandoned native frames before the runtime unwinds them.
-    typedef void (*NoReturnRaise)(MonoException*) __attribute__((noreturn));
-    reinterpret_cast<NoReturnRaise>(mono_raise_exception)(exception);
+    using namespace ScriptingInternalCallDetail;
+    // Inside a registered native the exception unwinds the native's frames first, running their
+    // destructors; its trampoline raises it. A pinned handle keeps the object in place meanwhile.
+    if (IsInsideNative())
+        throw PendingException{mono_gchandle_new(reinterpret_cast<MonoObject*>(exception), 1)};
+    RaiseWithRuntime(exception);
 }
 
 ScriptingExceptionPtr CreateCorlibExceptionV(const char* nameSpace, const char* className, const char* format,

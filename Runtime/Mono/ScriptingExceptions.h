@@ -1,10 +1,10 @@
 #pragma once
 // Managed exceptions raised in the calling script by native code that serves it. The Raise
-// functions hand the exception to the runtime and never return: control passes to the managed
-// handler and every native frame in between is abandoned without running destructors, so a
-// caller releases what it holds (engine strings, locks, allocations) before it raises. Only code
-// reached from a managed call may raise. The Create functions build the same exception and return
-// it. Messages are formatted into a 5,120-byte stack buffer; longer text is cut to 5,119 bytes.
+// functions never return: control passes to the managed handler. Only code reached from an
+// internal call may raise. In a native registered through ScriptingInternalCalls.h the native's
+// frames unwind first, so their destructors run (strings are freed, locks released); the runtime
+// itself would abandon them. The Create functions build the same exception and return it.
+// Messages are formatted into a 5,120-byte stack buffer; longer text is cut to 5,119 bytes.
 
 #include <cstdarg>
 

@@ -78,6 +78,7 @@ public:
         auto found = live.find(handle);
         return found == live.end() || collected ? nullptr : found->second.first;
     }
+    bool IsGCHandleInCurrentDomain(std::uint64_t handle) override { return live.count(handle) != 0; }
     void BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* object) override
     {
         bindings.push_back({wrapper, object});

@@ -110,4 +110,103 @@ TEST_F(ScriptingGCHandleTest, BindingWritesTheEngineObjectIntoEngineWrappersOnly
     EXPECT_EQ(before, after);
     EXPECT_EQ(bridge->GetBoundObject(plain), nullptr);
 }
+// The runtime's handles, with every free counted, installed for one test.
+class CountingBridge final : public ObjectScriptingBridge
+{
+public:
+    explicit CountingBridge(ObjectScriptingBridge& inner)
+        : m_Inner(inner), m_Previous(GetObjectScriptingBridge())
+    {
+        SetObjectScriptingBridge(this);
+    }
+    ~CountingBridge() override { SetObjectScriptingBridge(m_Previous); }
+
+    std::uint64_t CreateGCHandle(ScriptingObjectPtr object, ScriptingGCHandleKind kind) override
+    {
+        return m_Inner.CreateGCHandle(object, kind);
+    }
+    void FreeGCHandle(std::uint64_t handle) override
+    {
+        ++frees;
+        m_Inner.FreeGCHandle(handle);
+    }
+    ScriptingObjectPtr GetGCHandleTarget(std::uint64_t handle) override
+    {
+        return m_Inner.GetGCHandleTarget(handle);
+    }
+    bool IsGCHandleInCurrentDomain(std::uint64_t handle) override
+    {
+        return m_Inner.IsGCHandleInCurrentDomain(handle);
+    }
+    void BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* object) override
+    {
+        m_Inner.BindScriptingWrapper(wrapper, object);
+    }
+
+    int frees = 0;
+
+private:
+    ObjectScriptingBridge& m_Inner;
+    ObjectScriptingBridge* m_Previous;
+};
+
+TEST_F(ScriptingGCHandleTest, HolderKindsHandlesAndResolution)
+{
+    CountingBridge bridge(*GetMonoObjectScriptingBridge());
+    MonoObject* object = NewProbeObject();
+
+    ScriptingGCHandle holder;
+    EXPECT_FALSE(holder.HasTarget());
+    EXPECT_FALSE(holder.IsInCurrentDomain());
+
+    // A null object gives no handle but keeps the kind asked for.
+    holder.AcquireStrong(nullptr);
+    EXPECT_FALSE(holder.HasTarget());
+    EXPECT_EQ(holder.GetKind(), kScriptingGCHandleStrong);
+    EXPECT_EQ(holder.GetCachedObject(), nullptr);
+    EXPECT_EQ(holder.Resolve(), nullptr);
+    holder.Release();
+    EXPECT_EQ(holder.GetKind(), kScriptingGCHandleNone);
+    EXPECT_EQ(bridge.frees, 0);
+
+    // Kind None pins and caches like a strong holder, but resolves through the runtime.
+    holder.Acquire(object, kScriptingGCHandleNone);
+    EXPECT_TRUE(holder.HasTarget());
+    EXPECT_EQ(holder.GetKind(), kScriptingGCHandleNone);
+    EXPECT_EQ(holder.GetCachedObject(), object);
+    EXPECT_EQ(holder.Resolve(), object);
+    EXPECT_TRUE(holder.IsInCurrentDomain());
+
+    // Acquiring again frees the handle held before.
+    holder.AcquireWeak(object);
+    EXPECT_EQ(bridge.frees, 1);
+    EXPECT_EQ(holder.GetKind(), kScriptingGCHandleWeak);
+    EXPECT_EQ(holder.GetCachedObject(), nullptr);
+    EXPECT_EQ(holder.Resolve(), object);
+
+    // Release twice frees once.
+    holder.Release();
+    holder.Release();
+    EXPECT_EQ(bridge.frees, 2);
+    EXPECT_FALSE(holder.HasTarget());
+
+    // Free forgets the freed handle, so that nothing resolves it or frees it again.
+    holder.AcquireStrong(object);
+    holder.Free();
+    EXPECT_EQ(bridge.frees, 3);
+    EXPECT_FALSE(holder.HasTarget());
+    EXPECT_EQ(holder.Resolve(), nullptr);
+    EXPECT_EQ(holder.GetKind(), kScriptingGCHandleStrong);
+    holder.AcquireStrong(object);
+    EXPECT_EQ(bridge.frees, 3);
+    EXPECT_EQ(holder.Resolve(), object);
+
+    // A holder of an existing handle resolves it through the runtime.
+    const ScriptingGCHandle adopted = ScriptingGCHandle::FromHandle(holder.GetHandle());
+    EXPECT_EQ(adopted.GetKind(), kScriptingGCHandleNone);
+    EXPECT_EQ(adopted.GetCachedObject(), nullptr);
+    EXPECT_EQ(adopted.Resolve(), object);
+    holder.Release();
+    EXPECT_EQ(bridge.frees, 4);
+}
 } // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/Tests/ScriptingTestRuntime.h"
 #include "Runtime/Utilities/PlayableArgumentChecks.h"
 
@@ -61,8 +62,8 @@ MonoClass* ProbeClass()
         const ScriptingTestRuntime& runtime = GetScriptingTestRuntime();
         if (!runtime.started)
             return nullptr;
-        mono_add_internal_call("MoxelEngine.Tests.PlayableCheckProbe::Check",
-                               reinterpret_cast<const void*>(&ProbeCheck));
+        RegisterScriptingInternalCall(
+            SCRIPTING_INTERNAL_CALL("MoxelEngine.Tests.PlayableCheckProbe::Check", ProbeCheck));
         MonoAssembly* tests =
             mono_domain_assembly_open(runtime.domain, MOXEL_TEST_MANAGED_DIR "/ScriptingTests.dll");
         return tests != nullptr ? mono_class_from_name(mono_assembly_get_image(tests), "MoxelEngine.Tests",

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/Tests/ScriptingTestRuntime.h"
+#include "Runtime/Threads/Mutex.h"
 
 namespace
 {
@@ -137,5 +139,27 @@ TEST_F(ScriptingExceptions, MissingEngineExceptionClassFallsBackToSystemExceptio
         reported = reported || (entry.mode == kLogModeError &&
                                 entry.message.find("MoxelEngine.MoxelException") != std::string::npos);
     EXPECT_TRUE(reported);
+}
+// A raise deep inside a registered native unwinds the native's frames before the script gets the
+// exception: every destructor on the way runs, the engine string is freed and the lock released.
+TEST_F(ScriptingExceptions, RaisingRunsTheDestructorsOfTheNativeFrames)
+{
+    const int before = GetProbeScopeDestructions();
+    MonoString* text = mono_string_new_wrapper("inside scopes");
+    EXPECT_EQ(CallProbe("CallRaiseInsideScopes", {text}), "System.ArgumentException|deep: inside scopes|");
+    EXPECT_EQ(GetProbeScopeDestructions() - before, 4) << "three nested scopes and the outer one";
+
+    bool lockedElsewhere = true;
+    std::thread other([&] {
+        lockedElsewhere = !GetProbeMutex().TryLock();
+        if (!lockedElsewhere)
+            GetProbeMutex().Unlock();
+    });
+    other.join();
+    EXPECT_FALSE(lockedElsewhere) << "the native's lock was released";
+
+    // The next raise works the same: nothing was left behind by the first.
+    EXPECT_EQ(CallProbe("CallRaiseInsideScopes", {text}), "System.ArgumentException|deep: inside scopes|");
+    EXPECT_EQ(GetProbeScopeDestructions() - before, 8);
 }
 } // namespace

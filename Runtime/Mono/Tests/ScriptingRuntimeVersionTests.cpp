@@ -7,18 +7,14 @@
 #include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
+#include "Runtime/Mono/Tests/ScriptingTestRuntime.h"
 
 namespace
 {
-// Keeps the process-wide choice of the other tests.
 class ScriptingRuntimeVersionTest : public ::testing::Test
 {
-protected:
-    void SetUp() override { m_Saved = QueryScriptingRuntimeVersion(); }
-    void TearDown() override { SetScriptingRuntimeVersion(m_Saved); }
-
 private:
-    int m_Saved = 0;
+    SavedScriptingRuntimeVersion m_Saved;
 };
 
 struct RuntimeChoiceCase

@@ -77,4 +77,77 @@ TEST_F(ScriptingStrings, Utf16TextBecomesAManagedString)
     EXPECT_EQ(NewScriptingStringUtf16(empty), mono_moxel_string_empty_wrapper());
     EXPECT_EQ(GetScriptingStringLength(NewScriptingStringUtf16(empty)), 0);
 }
+// Engine text made into managed strings reads back the same through the runtime's own UTF-8
+// conversion, and through the engine's.
+TEST_F(ScriptingStrings, EngineTextBecomesManagedStrings)
+{
+    const std::string texts[] = {
+        "Player",
+        "h\xC3\xA9llo w\xC3\xB6rld",
+        "smile \xF0\x9F\x98\x80",
+        std::string(5000, 'z') + "\xE2\x82\xAC",
+    };
+    for (const std::string& text : texts)
+    {
+        const std::string head = text.substr(0, 12);
+        const core::string engine(text.c_str(), text.size());
+        MonoString* made[] = {
+            NewScriptingStringUtf8(text.c_str()),
+            EngineStringToScriptingString(text.c_str()),
+            NewScriptingStringLen(text.c_str(), static_cast<std::uint32_t>(text.size())),
+            ScriptingStringFromEngineString(engine),
+        };
+        for (MonoString* managed : made)
+        {
+            ASSERT_NE(managed, nullptr) << head;
+            EXPECT_EQ(RuntimeUtf8(managed), text) << head;
+            EXPECT_EQ(EngineText(managed), text) << head;
+        }
+    }
+}
+
+TEST_F(ScriptingStrings, EmptyTextGivesTheSharedEmptyString)
+{
+    MonoString* shared = mono_moxel_string_empty_wrapper();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(NewScriptingStringUtf8(""), shared);
+    EXPECT_EQ(NewScriptingStringUtf8(nullptr), shared);
+    EXPECT_EQ(ScriptingStringFromEngineString(core::string()), shared);
+    // A first byte of 0 makes the text empty whatever the count says.
+    EXPECT_EQ(NewScriptingStringLen("\0abc", 4), shared);
+    // A count of 0 on real text is an empty string the runtime makes.
+    MonoString* none = NewScriptingStringLen("abc", 0);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(GetScriptingStringLength(none), 0);
+    // A prefix of the bytes.
+    EXPECT_EQ(RuntimeUtf8(NewScriptingStringLen("abcdef", 3)), "abc");
+
+    MonoString* fresh = nullptr;
+    NewEmptyScriptingString(fresh);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(GetScriptingStringLength(fresh), 0);
+}
+
+TEST_F(ScriptingStrings, FormattedStringsAreCutToTheBuffer)
+{
+    EXPECT_EQ(RuntimeUtf8(NewScriptingStringFormatted("%s has %d items", "list", 3)), "list has 3 items");
+    const std::string longText(6000, 'y');
+    MonoString* cut = NewScriptingStringFormatted("%s", longText.c_str());
+    EXPECT_EQ(GetScriptingStringLength(cut), 5119);
+}
+
+TEST_F(ScriptingStrings, OnlyStringObjectsGiveText)
+{
+    core::string out("previous");
+    ScriptingObjectToEngineStringIfString(out, reinterpret_cast<MonoObject*>(mono_string_new_wrapper("w\xC3\xA4hr")));
+    EXPECT_STREQ(out.c_str(), "w\xC3\xA4hr");
+
+    std::int32_t value = 5;
+    out = "previous";
+    ScriptingObjectToEngineStringIfString(out, mono_value_box(mono_domain_get(), mono_get_int32_class(), &value));
+    EXPECT_STREQ(out.c_str(), "");
+    out = "previous";
+    ScriptingObjectToEngineStringIfString(out, nullptr);
+    EXPECT_STREQ(out.c_str(), "");
+}
 } // namespace

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Mono/AtomicSafetyHandleBindings.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingBridges.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingInternalCalls.h"
+#include "Runtime/Mono/ScriptingRuntimeVersion.h"
 #include "Runtime/Mono/ScriptingStrings.h"
+#include "Runtime/Threads/Mutex.h"
 
 namespace
 {
@@ -64,11 +66,54 @@ void ProbeRaise(int kind, MonoString* text, int number)
     }
 }
 
+int s_ScopeDestructions = 0;
+Mutex s_ProbeMutex;
+
+// Counts its destruction: a raise that unwinds past it must not skip it.
+struct CountedScope
+{
+    ~CountedScope() { ++s_ScopeDestructions; }
+};
+
+__attribute__((noinline)) int RaiseAtTheBottom(const core::string& text)
+{
+    CountedScope scope;
+    RaiseArgumentException("deep: %s", text.c_str());
+}
+
+__attribute__((noinline)) int RaiseOneDown(const core::string& text)
+{
+    CountedScope scope;
+    return RaiseAtTheBottom(text) + 1;
+}
+
+__attribute__((noinline)) int RaiseTwoDown(const core::string& text)
+{
+    CountedScope scope;
+    return RaiseOneDown(text) + 1;
+}
+
+// Raises three calls down, with an engine string, a counted scope and a held lock on the way.
+int ProbeRaiseInsideScopes(MonoString* text)
+{
+    Mutex::AutoLock lock(s_ProbeMutex);
+    CountedScope outer;
+    core::string engineText;
+    ScriptingStringToEngineString(engineText, text);
+    return RaiseTwoDown(engineText);
+}
+
 int ProbePassPointer(void* pointer)
 {
     RaiseNullReferenceIfNull(pointer);
     return 7;
 }
+
+const ScriptingInternalCall kProbeCalls[] = {
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.Tests.ScriptingProbe::Raise", ProbeRaise),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.Tests.ScriptingProbe::PassPointer", ProbePassPointer),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.Tests.ScriptingProbe::RaiseInsideScopes", ProbeRaiseInsideScopes),
+};
 
 ScriptingTestRuntime Start()
 {
@@ -79,11 +124,8 @@ ScriptingTestRuntime Start()
     if (runtime.domain == nullptr)
         return runtime;
 
-    RegisterAtomicSafetyHandleBindings();
-    mono_add_internal_call("MoxelEngine.Tests.ScriptingProbe::Raise",
-                           reinterpret_cast<const void*>(&ProbeRaise));
-    mono_add_internal_call("MoxelEngine.Tests.ScriptingProbe::PassPointer",
-                           reinterpret_cast<const void*>(&ProbePassPointer));
+    RegisterAllInternalCalls();
+    RegisterScriptingInternalCalls(kProbeCalls);
 
     MonoAssembly* engine =
         mono_domain_assembly_open(runtime.domain, MOXEL_TEST_MANAGED_DIR "/MoxelEngine.dll");
@@ -109,19 +151,36 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libmonosgen-2.0.so\n";
 }
 
+int GetProbeScopeDestructions()
+{
+    return s_ScopeDestructions;
+}
+
+Mutex& GetProbeMutex()
+{
+    return s_ProbeMutex;
+}
+
 const ScriptingTestRuntime& GetScriptingTestRuntime()
 {
     static const ScriptingTestRuntime s_Runtime = Start();
     return s_Runtime;
 }
 
-std::string CallProbe(const char* methodName, std::initializer_list<void*> arguments)
+MonoClass* FindTestsClass(const char* name)
 {
     const ScriptingTestRuntime& runtime = GetScriptingTestRuntime();
-    if (!runtime.started)
-        return "runtime not started";
+    return runtime.started ? mono_class_from_name(runtime.testsImage, "MoxelEngine.Tests", name) : nullptr;
+}
+
+std::string CallTestsMethod(const char* className, const char* methodName,
+                            std::initializer_list<void*> arguments)
+{
+    MonoClass* klass = FindTestsClass(className);
+    if (klass == nullptr)
+        return "no such class";
     MonoMethod* method =
-        mono_class_get_method_from_name(runtime.probeClass, methodName, static_cast<int>(arguments.size()));
+        mono_class_get_method_from_name(klass, methodName, static_cast<int>(arguments.size()));
     if (method == nullptr)
         return "no such method";
     std::vector<void*> parameters(arguments);
@@ -132,6 +191,18 @@ std::string CallProbe(const char* methodName, std::initializer_list<void*> argum
     core::string text;
     ScriptingStringToEngineString(text, reinterpret_cast<MonoString*>(result));
     return std::string(text.c_str(), text.size());
+}
+
+std::string CallProbe(const char* methodName, std::initializer_list<void*> arguments)
+{
+    return CallTestsMethod("ScriptingProbe", methodName, arguments);
+}
+
+SavedScriptingRuntimeVersion::SavedScriptingRuntimeVersion() : m_Version(QueryScriptingRuntimeVersion()) {}
+
+SavedScriptingRuntimeVersion::~SavedScriptingRuntimeVersion()
+{
+    SetScriptingRuntimeVersion(m_Version);
 }
 
 std::string RuntimeUtf8(MonoString* string)

@@ -39,9 +39,34 @@ struct ScriptingTestRuntime
 
 const ScriptingTestRuntime& GetScriptingTestRuntime();
 
-// Calls the static probe method with the given arguments and returns its managed string result
-// as UTF-8, or "uncaught exception" when the method let one escape.
+// The probe's RaiseInsideScopes(text) internal call raises ArgumentException "deep: <text>" three
+// native calls down, holding the probe mutex and three counted scopes.
+int GetProbeScopeDestructions();
+class Mutex;
+Mutex& GetProbeMutex();
+
+// A class of the test assembly's namespace MoxelEngine.Tests; null when there is none.
+MonoClass* FindTestsClass(const char* name);
+
+// Calls a static method of a test class with the given arguments and returns its managed string
+// result as UTF-8, or "uncaught exception" when the method let one escape.
+std::string CallTestsMethod(const char* className, const char* methodName,
+                            std::initializer_list<void*> arguments);
+// The same for the class ScriptingProbe.
 std::string CallProbe(const char* methodName, std::initializer_list<void*> arguments);
+
+// Restores the process-wide runtime choice when it goes, so that a test may change it.
+class SavedScriptingRuntimeVersion
+{
+public:
+    SavedScriptingRuntimeVersion();
+    ~SavedScriptingRuntimeVersion();
+    SavedScriptingRuntimeVersion(const SavedScriptingRuntimeVersion&) = delete;
+    SavedScriptingRuntimeVersion& operator=(const SavedScriptingRuntimeVersion&) = delete;
+
+private:
+    int m_Version;
+};
 
 // A managed string's text through the runtime's own UTF-8 conversion, the reference the engine's
 // conversions are checked against.

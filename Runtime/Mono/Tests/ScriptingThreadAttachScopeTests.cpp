@@ -13,15 +13,10 @@ namespace
 class ScriptingThreadAttach : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(GetScriptingTestRuntime().started);
-        m_SavedVersion = QueryScriptingRuntimeVersion();
-    }
-    void TearDown() override { SetScriptingRuntimeVersion(m_SavedVersion); }
+    void SetUp() override { ASSERT_TRUE(GetScriptingTestRuntime().started); }
 
 private:
-    int m_SavedVersion = 0;
+    SavedScriptingRuntimeVersion m_SavedVersion;
 };
 
 // What a worker saw at each point of its nested scopes.

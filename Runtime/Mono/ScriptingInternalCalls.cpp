@@ -1,0 +1,82 @@
+#include "Runtime/Mono/ScriptingInternalCalls.h"
+
+#include "Runtime/Core/Modules/CallbackRegistry.h"
+#include "Runtime/Mono/AtomicSafetyHandleBindings.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/PropertyNameUtilsBindings.h"
+#include "Runtime/Mono/UnsafeUtilityBindings.h"
+
+namespace
+{
+// How many trampolines' natives are running on this thread since its latest managed call.
+thread_local int t_NativeDepth = 0;
+
+// The bindings registered ahead of the modules, in this order.
+void (*const kStaticRegistrars[])() = {
+    &RegisterAtomicSafetyHandleBindings,
+    &RegisterUnsafeUtilityBindings,
+    &RegisterPropertyNameUtilsBindings,
+};
+} // namespace
+
+void RegisterScriptingInternalCall(const ScriptingInternalCall& call)
+{
+    mono_add_internal_call(call.GetName(), call.GetEntryPoint());
+}
+
+void RegisterScriptingInternalCalls(const ScriptingInternalCall* calls, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        RegisterScriptingInternalCall(calls[i]);
+}
+
+void RegisterAllInternalCalls()
+{
+    for (void (*registrar)() : kStaticRegistrars)
+        registrar();
+    GetCallbackRegistry().registerInternalCalls.Invoke();
+}
+
+ScriptingManagedCallScope::ScriptingManagedCallScope() : m_SavedDepth(t_NativeDepth)
+{
+    t_NativeDepth = 0;
+}
+
+ScriptingManagedCallScope::~ScriptingManagedCallScope()
+{
+    t_NativeDepth = m_SavedDepth;
+}
+
+namespace ScriptingInternalCallDetail
+{
+bool IsInsideNative()
+{
+    return t_NativeDepth > 0;
+}
+
+NativeFrame::NativeFrame()
+{
+    ++t_NativeDepth;
+}
+
+NativeFrame::~NativeFrame()
+{
+    --t_NativeDepth;
+}
+
+void RaisePending(std::uint32_t handle)
+{
+    // The exception object stays on this frame's stack from here on, where the collector sees it.
+    MonoObject* exception = mono_gchandle_get_target(handle);
+    mono_gchandle_free(handle);
+    RaiseWithRuntime(reinterpret_cast<MonoException*>(exception));
+}
+
+void RaiseWithRuntime(MonoException* exception)
+{
+    // Calling through a pointer declared not to return lets instrumented builds forget the
+    // abandoned native frames before the runtime unwinds them.
+    typedef void (*NoReturnRaise)(MonoException*) __attribute__((noreturn));
+    reinterpret_cast<NoReturnRaise>(mono_raise_exception)(exception);
+}
+} // namespace ScriptingInternalCallDetail

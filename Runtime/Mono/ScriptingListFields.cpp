@@ -1,0 +1,29 @@
+#include "Runtime/Mono/ScriptingListFields.h"
+
+#include <cstring>
+
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Utilities/Word.h"
+
+bool IsCorlibList(ScriptingClassPtr klass)
+{
+    return klass != nullptr && std::strcmp(mono_class_get_name(klass), "List`1") == 0 &&
+           mono_class_get_image(klass) == mono_get_corlib();
+}
+
+MonoClassField* GetCorlibListItemsField(ScriptingClassPtr klass)
+{
+    if (!IsCorlibList(klass))
+        return nullptr;
+    return mono_class_get_field_from_name(klass, "_items");
+}
+
+void FormatUnsupportedEnumTypeMessage(core::string& out, MonoClassField* field)
+{
+    char* typeName =
+        mono_type_get_name(mono_class_get_type(mono_class_from_mono_type(mono_field_get_type(field))));
+    out = FormatString("Unsupported enum type '%s' used for field '%s' in class '%s'",
+                       typeName != nullptr ? typeName : "", mono_field_get_name(field),
+                       mono_class_get_name(mono_field_get_parent(field)));
+    mono_moxel_g_free(typeName);
+}

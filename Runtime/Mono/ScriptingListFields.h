@@ -1,0 +1,19 @@
+#pragma once
+// What script serialization asks about the core library's generic List and about enum fields.
+// Any thread attached to the runtime.
+
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/MonoTypes.h"
+
+typedef MonoClass* ScriptingClassPtr;
+
+// True for a class of the core library's generic List with one type parameter (List`1), any
+// element type.
+bool IsCorlibList(ScriptingClassPtr klass);
+// The list's item array field ("_items"), whose array type names the element class; null for any
+// class that is not such a list. Found by name, not by position: the runtime's field order is its
+// own.
+MonoClassField* GetCorlibListItemsField(ScriptingClassPtr klass);
+
+// "Unsupported enum type '<type>' used for field '<field>' in class '<declaring class>'".
+void FormatUnsupportedEnumTypeMessage(core::string& out, MonoClassField* field);
