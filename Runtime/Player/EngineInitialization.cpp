@@ -29,6 +29,7 @@
 #include "Runtime/Serialize/TextAsset.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -46,6 +47,7 @@ bool InitializeEngine()
     RectTransform::RegisterFactory();
     PlayerSettings::RegisterFactory();
     TimeManager::RegisterFactory();
+    InputManager::RegisterFactory();
     Shader::RegisterFactory();
     ScriptMapper::RegisterFactory();
     Material::RegisterFactory();

@@ -1,0 +1,82 @@
+#pragma once
+// InputAxis: one named virtual control, computed once per frame from keys and buttons (moving
+// towards its target at its sensitivity and falling back at its gravity), from the mouse's motion
+// or from a joystick axis with a dead zone. Several axes may share a name; queries by name take the
+// value of largest magnitude among them (InputManager). Stored in the input manager's data with
+// its buttons as key names.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+class InputManager;
+
+enum AxisType : std::int32_t
+{
+    kAxisKeyOrMouseButton = 0,
+    kAxisMouseMovement = 1,
+    kAxisJoystickAxis = 2,
+};
+
+// 32-bit FNV-1a over the bytes of the text.
+std::uint32_t HashAxisName(const char* text, std::size_t length);
+
+class InputAxis
+{
+public:
+    MOXEL_DECLARE_SERIALIZE(InputAxis)
+
+    InputAxis();
+    explicit InputAxis(const core::string& name);
+
+    // One frame's computation over the manager's device state, with the frame's delta time.
+    virtual void Update(const InputManager& input, float deltaTime);
+
+    // m_RawValue for a key axis, the value for the other kinds.
+    float GetRawValue() const { return type == kAxisKeyOrMouseButton ? m_RawValue : m_Value; }
+    float GetValue() const { return m_Value; }
+    void ResetValue()
+    {
+        m_Value = 0.0f;
+        m_RawValue = 0.0f;
+    }
+    // The label of a direction, for the input configuration.
+    core::string GetDescriptiveName(bool negative) const;
+
+    const core::string& GetName() const { return m_Name; }
+    std::uint32_t GetNameHash() const { return m_NameHash; }
+    void SetName(const core::string& name);
+    // Hash, length and bytes equal.
+    bool HasName(const core::string& name, std::uint32_t hash) const;
+
+    void MakeKeyAxis(int positive, int negative, int altPositive, int altNegative);
+    void MakeButton(int positive, int altPositive);
+    void MakeMouseAxis(int mouseAxis);
+    void MakeJoystickAxis(int joystickAxis);
+
+    core::string descriptiveName;
+    core::string descriptiveNegativeName;
+    std::int32_t positiveButton = 0;
+    std::int32_t negativeButton = 0;
+    std::int32_t altPositiveButton = 0;
+    std::int32_t altNegativeButton = 0;
+    std::int32_t joyNum = 0;
+    std::int32_t type = kAxisKeyOrMouseButton;
+    // Mouse axis (0 horizontal, 1 vertical, 2 vertical scroll, 3 horizontal scroll) or joystick axis.
+    std::int32_t axis = 0;
+    float gravity = 0.0f;
+    float dead = 0.001f;
+    float sensitivity = 0.1f;
+    bool snap = false;
+    bool invert = false;
+
+private:
+    float UpdateKeyAxis(const InputManager& input, float value, float deltaTime);
+    float UpdateJoystickAxis(const InputManager& input) const;
+
+    core::string m_Name;
+    std::uint32_t m_NameHash;
+    float m_Value = 0.0f;
+    float m_RawValue = 0.0f;
+};
