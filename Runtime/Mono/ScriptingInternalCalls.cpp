@@ -2,8 +2,10 @@
 
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Mono/AtomicSafetyHandleBindings.h"
+#include "Runtime/Mono/DesktopServicesBindings.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/PropertyNameUtilsBindings.h"
+#include "Runtime/Mono/SystemInfoBindings.h"
 #include "Runtime/Mono/UnsafeUtilityBindings.h"
 
 namespace
@@ -13,9 +15,8 @@ thread_local int t_NativeDepth = 0;
 
 // The bindings registered ahead of the modules, in this order.
 void (*const kStaticRegistrars[])() = {
-    &RegisterAtomicSafetyHandleBindings,
-    &RegisterUnsafeUtilityBindings,
-    &RegisterPropertyNameUtilsBindings,
+    &RegisterAtomicSafetyHandleBindings, &RegisterUnsafeUtilityBindings,   &RegisterPropertyNameUtilsBindings,
+    &RegisterSystemInfoBindings,         &RegisterDesktopServicesBindings,
 };
 } // namespace
 

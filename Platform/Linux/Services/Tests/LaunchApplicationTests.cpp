@@ -11,6 +11,7 @@
 
 #include "Platform/Linux/Services/FileLock.h"
 #include "Platform/Linux/Services/LaunchApplication.h"
+#include "Platform/Linux/Services/Tests/FakeDesktopOpener.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
 #include "Tests/Support/ScopedEnvironmentVariable.h"
@@ -25,30 +26,14 @@ protected:
     std::string WriteScript(const std::string& name, const std::string& body, mode_t mode = 0755)
     {
         const std::string path = m_Folder / name;
-        std::ofstream(path) << "#!/bin/sh\n" << body;
-        chmod(path.c_str(), mode);
+        WriteShellScript(path, body, mode);
         return path;
     }
 
-    // Waits up to five seconds for a file that a child writes, and gives its first line.
-    static std::string WaitForFile(const std::string& path)
-    {
-        for (int attempt = 0; attempt < 500; ++attempt)
-        {
-            std::ifstream file(path);
-            std::string text;
-            if (file && std::getline(file, text))
-                return text;
-            usleep(10000);
-        }
-        return "<no file>";
-    }
+    static std::string WaitForFile(const std::string& path) { return WaitForFirstLine(path); }
 
     // True when this process has no child left, running or unreaped.
-    static bool HasNoChildren()
-    {
-        return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
-    }
+    static bool HasNoChildren() { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
 
     static dynamic_array<core::string> Arguments(std::initializer_list<const char*> texts)
     {
@@ -72,7 +57,8 @@ TEST_F(LaunchApplicationTest, WaitedProgramGetsItsArgumentsAsTheyAre)
     for (const Case& c : {Case{false, "3|a b|$(id)|;x|"}, Case{true, "3|\"a b\"|\"$(id)\"|\";x\"|"}})
     {
         unlink((tool + ".args").c_str());
-        ASSERT_TRUE(LaunchApplication(core::string(tool.c_str()), Arguments({"a b", "$(id)", ";x"}), c.quote, true));
+        ASSERT_TRUE(
+            LaunchApplication(core::string(tool.c_str()), Arguments({"a b", "$(id)", ";x"}), c.quote, true));
         // Waited for: the file is complete when the call returns.
         std::ifstream file(tool + ".args");
         std::string text;
@@ -104,14 +90,16 @@ TEST_F(LaunchApplicationTest, ProgramsThatCannotRunAreReported)
     const Case cases[] = {
         {"moxel-no-such-program", true, "Error: execv(moxel-no-such-program): No such file or directory"},
         {"moxel-no-such-program", false, "Error: execv(moxel-no-such-program): No such file or directory"},
-        {m_Folder / "missing", false, "Error: execv(" + (m_Folder / "missing") + "): No such file or directory"},
+        {m_Folder / "missing", false,
+         "Error: execv(" + (m_Folder / "missing") + "): No such file or directory"},
         {notExecutable, true, "Error: execv(" + notExecutable + "): Permission denied"},
         {notExecutable, false, "Error: execv(" + notExecutable + "): Permission denied"},
     };
     for (const Case& c : cases)
     {
         LogCapture capture;
-        EXPECT_FALSE(LaunchApplication(core::string(c.program.c_str()), Arguments({}), false, c.wait)) << c.program;
+        EXPECT_FALSE(LaunchApplication(core::string(c.program.c_str()), Arguments({}), false, c.wait))
+            << c.program;
         const auto entries = capture.Entries();
         ASSERT_EQ(entries.size(), 1u) << c.program;
         EXPECT_EQ(entries[0].message, c.message);
@@ -126,15 +114,10 @@ protected:
     void SetUp() override
     {
         LaunchApplicationTest::SetUp();
-        // A stand-in opener first on PATH appends each argument list it was given.
-        WriteScript("xdg-open", "printf '%s|' \"$#\" \"$@\" >> \"" + (m_Folder / "opener.args") + "\"; echo >> \"" +
-                                    (m_Folder / "opener.args") + "\"\n");
-        const char* path = getenv("PATH");
-        m_Path = std::make_unique<ScopedEnvironmentVariable>(
-            "PATH", (m_Folder.Path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str());
+        ASSERT_TRUE(m_Opener.IsValid());
     }
 
-    std::unique_ptr<ScopedEnvironmentVariable> m_Path;
+    FakeDesktopOpener m_Opener;
 };
 
 TEST_F(DesktopOpenerTest, DocumentsAndURLsReachTheOpenerAsOneArgument)
@@ -142,7 +125,7 @@ TEST_F(DesktopOpenerTest, DocumentsAndURLsReachTheOpenerAsOneArgument)
     EXPECT_STREQ(GetDesktopOpenerCommand().c_str(), "xdg-open");
     const std::string document = m_Folder / "Player log; touch pwned $(id).log";
     ASSERT_TRUE(OpenWithDefaultApplication(core::string(document.c_str())));
-    EXPECT_EQ(WaitForFile(m_Folder / "opener.args"), "1|" + document + "|");
+    EXPECT_EQ(m_Opener.WaitForFirstRun(), "1|" + document + "|");
     EXPECT_TRUE(HasNoChildren());
     struct stat info;
     EXPECT_NE(stat((m_Folder / "pwned").c_str(), &info), 0);
@@ -158,21 +141,17 @@ TEST_F(DesktopOpenerTest, URLsThatLookLikeOptionsAreRefused)
         EXPECT_EQ(entries[0].message, "Refusing to open the URL \"--help\": it begins with '-'");
     }
     PlatformOpenURL(core::string("https://example.invalid/?a=-b"));
-    EXPECT_EQ(WaitForFile(m_Folder / "opener.args"), "1|https://example.invalid/?a=-b|");
+    EXPECT_EQ(m_Opener.WaitForFirstRun(), "1|https://example.invalid/?a=-b|");
     // The refused URL never reached the opener: its record holds only the second call.
-    std::ifstream record(m_Folder / "opener.args");
-    std::string line;
-    int lines = 0;
-    while (std::getline(record, line))
-        ++lines;
-    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(m_Opener.Runs().size(), 1u);
     EXPECT_TRUE(HasNoChildren());
 }
 
 TEST_F(LaunchApplicationTest, LaunchedProgramsDoNotInheritTheLock)
 {
     ASSERT_TRUE(m_Folder.MakeDirectory("prefs"));
-    FileLock* lock = new FileLock(core::string((m_Folder / "prefs").c_str()), core::string("/games/one_Data"));
+    FileLock* lock =
+        new FileLock(core::string((m_Folder / "prefs").c_str()), core::string("/games/one_Data"));
     ASSERT_FALSE(lock->IsLockedByAnotherInstance());
     const std::string path = lock->GetPath().c_str();
     // The launched program is still running when the player's lock goes away.
