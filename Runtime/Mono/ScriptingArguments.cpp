@@ -1,5 +1,7 @@
 #include "Runtime/Mono/ScriptingArguments.h"
 
+#include <cstring>
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingMethods.h"
@@ -158,6 +160,13 @@ bool ScriptingArguments::AppendCopyOf(const ScriptingArguments& other, int index
     if (kind == kScriptingArgumentBoolean)
         slot.int64Value = other.GetBooleanAt(index) ? 1 : 0;
     return AddInSlot(kind, slot);
+}
+
+void ScriptingArguments::Clear()
+{
+    std::memset(m_Pointers, 0, sizeof(m_Pointers));
+    m_Count = 0;
+    m_Refused = false;
 }
 
 void ScriptingArguments::CopyFrom(const ScriptingArguments& other)

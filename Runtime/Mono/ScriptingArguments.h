@@ -64,6 +64,8 @@ public:
     bool AppendCopyOf(const ScriptingArguments& other, int index);
     // Rebuilds this list as a copy of other.
     void CopyFrom(const ScriptingArguments& other);
+    // Empties the list, as a new one is.
+    void Clear();
 
     int GetCount() const { return m_Count; }
     ScriptingArgumentKind GetKindAt(int index) const { return m_Kinds[index]; }

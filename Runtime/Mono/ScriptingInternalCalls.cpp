@@ -10,9 +10,6 @@
 
 namespace
 {
-// How many trampolines' natives are running on this thread since its latest managed call.
-thread_local int t_NativeDepth = 0;
-
 // The bindings registered ahead of the modules, in this order.
 void (*const kStaticRegistrars[])() = {
     &RegisterAtomicSafetyHandleBindings, &RegisterUnsafeUtilityBindings,   &RegisterPropertyNameUtilsBindings,
@@ -38,33 +35,8 @@ void RegisterAllInternalCalls()
     GetCallbackRegistry().registerInternalCalls.Invoke();
 }
 
-ScriptingManagedCallScope::ScriptingManagedCallScope() : m_SavedDepth(t_NativeDepth)
-{
-    t_NativeDepth = 0;
-}
-
-ScriptingManagedCallScope::~ScriptingManagedCallScope()
-{
-    t_NativeDepth = m_SavedDepth;
-}
-
 namespace ScriptingInternalCallDetail
 {
-bool IsInsideNative()
-{
-    return t_NativeDepth > 0;
-}
-
-NativeFrame::NativeFrame()
-{
-    ++t_NativeDepth;
-}
-
-NativeFrame::~NativeFrame()
-{
-    --t_NativeDepth;
-}
-
 void RaisePending(std::uint32_t handle)
 {
     // The exception object stays on this frame's stack from here on, where the collector sees it.

@@ -75,14 +75,41 @@ void RegisterScriptingInternalCalls(const ScriptingInternalCall (&calls)[N])
 // Called once while the runtime starts, after the root domain exists.
 void RegisterAllInternalCalls();
 
+namespace ScriptingInternalCallDetail
+{
+// How many trampolines' natives run on this thread since its latest call into managed code. Read
+// and written on every internal call, so it is kept inline.
+inline thread_local int t_NativeDepth = 0;
+
+// True while a trampoline's native runs on this thread outside any managed call it made: a raise
+// then unwinds to that trampoline.
+inline bool IsInsideNative()
+{
+    return t_NativeDepth > 0;
+}
+
+// Marks a trampoline's native as running.
+class NativeFrame
+{
+public:
+    NativeFrame() { ++t_NativeDepth; }
+    ~NativeFrame() { --t_NativeDepth; }
+    NativeFrame(const NativeFrame&) = delete;
+    NativeFrame& operator=(const NativeFrame&) = delete;
+};
+} // namespace ScriptingInternalCallDetail
+
 // Around a call from native code into managed code (InvokeScriptingMethod and the static calls):
 // a native that managed code calls in turn raises to its own trampoline, never across the managed
 // frames to one further out.
 class ScriptingManagedCallScope
 {
 public:
-    ScriptingManagedCallScope();
-    ~ScriptingManagedCallScope();
+    ScriptingManagedCallScope() : m_SavedDepth(ScriptingInternalCallDetail::t_NativeDepth)
+    {
+        ScriptingInternalCallDetail::t_NativeDepth = 0;
+    }
+    ~ScriptingManagedCallScope() { ScriptingInternalCallDetail::t_NativeDepth = m_SavedDepth; }
     ScriptingManagedCallScope(const ScriptingManagedCallScope&) = delete;
     ScriptingManagedCallScope& operator=(const ScriptingManagedCallScope&) = delete;
 
@@ -93,20 +120,6 @@ private:
 // What follows is the machinery behind SCRIPTING_INTERNAL_CALL.
 namespace ScriptingInternalCallDetail
 {
-// True while a trampoline's native runs on this thread outside any managed call it made: a raise
-// then unwinds to that trampoline.
-bool IsInsideNative();
-
-// Marks a trampoline's native as running.
-class NativeFrame
-{
-public:
-    NativeFrame();
-    ~NativeFrame();
-    NativeFrame(const NativeFrame&) = delete;
-    NativeFrame& operator=(const NativeFrame&) = delete;
-};
-
 // What a raise inside a native throws: a GC handle that keeps the exception object alive and in
 // place while the native's frames unwind.
 struct PendingException

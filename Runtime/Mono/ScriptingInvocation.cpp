@@ -104,19 +104,17 @@ ScriptingObjectPtr CallStaticMethodByNameImpl(const char* className, const char*
 }
 } // namespace
 
-ScriptingInvocation::ScriptingInvocation()
-{
-    Reset();
-}
+ScriptingInvocation::ScriptingInvocation() : ScriptingInvocation(ScriptingMethodHandle()) {}
 
 ScriptingInvocation::ScriptingInvocation(ScriptingMethodHandle method)
+    : m_Method(method), m_Object(nullptr), m_AlternativeTarget(nullptr), m_InstanceID(0),
+      m_LogExceptions(true)
 {
-    InitWithMethod(method);
 }
 
 void ScriptingInvocation::Reset()
 {
-    m_Arguments = ScriptingArguments();
+    m_Arguments.Clear();
     m_Method = {};
     m_Object = nullptr;
     m_AlternativeTarget = nullptr;

@@ -237,16 +237,6 @@ void CallDefaultConstructorLogged(ScriptingObjectPtr object)
         LogScriptingExceptionWithoutContext(exception);
 }
 
-void* GetScriptingWrapperNativePointer(ScriptingObjectPtr wrapper)
-{
-    if (wrapper == nullptr)
-        return nullptr;
-    void* pointer = nullptr;
-    std::memcpy(&pointer, reinterpret_cast<const char*>(wrapper) + kScriptingObjectHeaderSize,
-                sizeof(pointer));
-    return pointer;
-}
-
 void InitScriptingObject(ScriptingObjectPtr object)
 {
     mono_runtime_object_init(object);

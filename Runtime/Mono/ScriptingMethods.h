@@ -4,9 +4,11 @@
 // Safe on any thread attached to the runtime; construction refuses unattached threads.
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Mono/MonoTypes.h"
+#include "Runtime/Mono/ScriptingObjectLayout.h"
 
 class Object;
 class ScriptingArguments;
@@ -87,8 +89,17 @@ void CallDefaultConstructor(ScriptingObjectPtr object, ScriptingObjectPtr* excep
 // The same, logging the exception; a null object is ignored.
 void CallDefaultConstructorLogged(ScriptingObjectPtr object);
 
-// The native address a managed wrapper holds in its first field; null for a null object.
-void* GetScriptingWrapperNativePointer(ScriptingObjectPtr wrapper);
+// The native address a managed wrapper holds in its first field; null for a null object. Read by
+// nearly every binding, so it is kept inline.
+inline void* GetScriptingWrapperNativePointer(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    void* pointer;
+    std::memcpy(&pointer, reinterpret_cast<const char*>(wrapper) + kScriptingWrapperNativePointerOffset,
+                sizeof(pointer));
+    return pointer;
+}
 
 inline ScriptingObjectPtr ScriptingNullForClass(ScriptingClassPtr)
 {
