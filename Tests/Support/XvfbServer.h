@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Tests/Support/ScopedEnvironmentVariable.h"
+
 extern char** environ;
 
 class XvfbServer
@@ -24,10 +26,15 @@ public:
         if (pipe(ends) != 0)
             return;
         const std::string descriptor = std::to_string(ends[1]);
-        char* const argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"),
-                              const_cast<char*>(descriptor.c_str()), const_cast<char*>("-nolisten"),
-                              const_cast<char*>("tcp"), const_cast<char*>("-screen"), const_cast<char*>("0"),
-                              const_cast<char*>(screen), nullptr};
+        char* const argv[] = {const_cast<char*>("Xvfb"),
+                              const_cast<char*>("-displayfd"),
+                              const_cast<char*>(descriptor.c_str()),
+                              const_cast<char*>("-nolisten"),
+                              const_cast<char*>("tcp"),
+                              const_cast<char*>("-screen"),
+                              const_cast<char*>("0"),
+                              const_cast<char*>(screen),
+                              nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, ends[0]);
@@ -62,4 +69,32 @@ public:
 private:
     pid_t m_Pid = -1;
     std::string m_Display;
+};
+
+// A server for a whole test suite: Start (from SetUpTestSuite) starts one and points DISPLAY at it,
+// Stop (from TearDownTestSuite, or in a death test's child before it leaves) stops it and gives
+// DISPLAY back. One suite at a time.
+class SuiteXvfbServer
+{
+public:
+    static bool Start(const char* screen)
+    {
+        Stop();
+        s_Server = new XvfbServer(screen);
+        if (!s_Server->Display().empty())
+            s_Display = new ScopedEnvironmentVariable("DISPLAY", s_Server->Display().c_str());
+        return IsRunning();
+    }
+    static void Stop()
+    {
+        delete s_Display;
+        s_Display = nullptr;
+        delete s_Server;
+        s_Server = nullptr;
+    }
+    static bool IsRunning() { return s_Display != nullptr; }
+
+private:
+    static inline XvfbServer* s_Server = nullptr;
+    static inline ScopedEnvironmentVariable* s_Display = nullptr;
 };

@@ -14,7 +14,7 @@ set -euo pipefail
 # OpenGL; Xvfb gives the window tests a display of their own, whose windows they read back through
 # Xlib (libx11-dev). vulkan_core.h (libvulkan-dev) is the oracle the Vulkan format table is checked
 # against.
-packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev iso-codes mono-runtime libmono-2.0-dev mono-mcs libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libx11-dev libvulkan-dev "$@")
+packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev iso-codes mono-runtime libmono-2.0-dev mono-mcs libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libx11-dev libxfixes-dev libvulkan-dev "$@")
 
 missing=()
 for package in "${packages[@]}"; do

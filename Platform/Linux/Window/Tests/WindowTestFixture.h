@@ -30,30 +30,15 @@
 class WindowTest : public testing::Test
 {
 public:
-    static void SetUpTestSuite()
-    {
-        s_Server = new XvfbServer("1920x1080x24");
-        s_Started = !s_Server->Display().empty();
-        if (s_Started)
-            s_Display = new ScopedEnvironmentVariable("DISPLAY", s_Server->Display().c_str());
-    }
-    static void TearDownTestSuite()
-    {
-        StopServer();
-    }
+    static void SetUpTestSuite() { SuiteXvfbServer::Start("1920x1080x24"); }
+    static void TearDownTestSuite() { SuiteXvfbServer::Stop(); }
     // Also for a test process that leaves without tearing its suite down.
-    static void StopServer()
-    {
-        delete s_Display;
-        s_Display = nullptr;
-        delete s_Server;
-        s_Server = nullptr;
-    }
+    static void StopServer() { SuiteXvfbServer::Stop(); }
 
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(s_Started) << "Xvfb could not be started";
+        ASSERT_TRUE(SuiteXvfbServer::IsRunning()) << "Xvfb could not be started";
         ASSERT_TRUE(InitializeSDL(false)) << SDL_GetError();
         InstallGLPlatformServices();
     }
@@ -165,8 +150,4 @@ protected:
     ScopedEnvironmentVariable m_Driver{"SDL_VIDEODRIVER", "x11"};
     GfxDeviceGLES* m_Device = nullptr;
     GLContext* m_Current = nullptr;
-
-    static inline XvfbServer* s_Server = nullptr;
-    static inline ScopedEnvironmentVariable* s_Display = nullptr;
-    static inline bool s_Started = false;
 };
