@@ -67,7 +67,12 @@ class InputManager : public GlobalGameManager
     int GetIMECompositionMode() const { return m_IMECompositionMode; }
     void SetIMECompositionMode(int mode) { m_IMECompositionMode = mode; }
     bool IsIMEEnabled() const;
+    bool GetIMEIsSelected() const { return m_IMEIsSelected; }
     const core::string& GetCompositionString() const { return m_CompositionString; }
+    const Vector2f& GetCompositionCursorPos() const { return m_CompositionCursorPos; }
+    void SetCompositionCursorPos(const Vector2f& position) { m_CompositionCursorPos = position; }
+    bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }
+    void SetSimulateMouseWithTouches(bool simulate) { m_SimulateMouseWithTouches = simulate; }
 
     // The two quit flags are always raised and cleared together.
     void SetQuitRequested(bool quit)

@@ -2,7 +2,9 @@
 
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Mono/AtomicSafetyHandleBindings.h"
+#include "Runtime/Mono/CursorBindings.h"
 #include "Runtime/Mono/DesktopServicesBindings.h"
+#include "Runtime/Mono/InputBindings.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/PropertyNameUtilsBindings.h"
 #include "Runtime/Mono/SystemInfoBindings.h"
@@ -12,8 +14,13 @@ namespace
 {
 // The bindings registered ahead of the modules, in this order.
 void (*const kStaticRegistrars[])() = {
-    &RegisterAtomicSafetyHandleBindings, &RegisterUnsafeUtilityBindings,   &RegisterPropertyNameUtilsBindings,
-    &RegisterSystemInfoBindings,         &RegisterDesktopServicesBindings,
+    &RegisterAtomicSafetyHandleBindings,
+    &RegisterUnsafeUtilityBindings,
+    &RegisterPropertyNameUtilsBindings,
+    &RegisterSystemInfoBindings,
+    &RegisterDesktopServicesBindings,
+    &RegisterInputBindings,
+    &RegisterCursorBindings,
 };
 } // namespace
 

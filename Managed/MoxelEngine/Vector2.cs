@@ -1,0 +1,15 @@
+// A two-component vector as the engine passes it (two floats).
+namespace MoxelEngine
+{
+    public struct Vector2
+    {
+        public float x;
+        public float y;
+
+        public Vector2(float x, float y)
+        {
+            this.x = x;
+            this.y = y;
+        }
+    }
+}
