@@ -4,16 +4,11 @@
 #include <cmath>
 
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Utilities/CityHash.h"
 
-std::uint32_t HashAxisName(const char* text, std::size_t length)
+std::uint32_t HashLongAxisName(const char* text, std::size_t length)
 {
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        hash ^= static_cast<std::uint8_t>(text[i]);
-        hash *= 16777619u;
-    }
-    return hash;
+    return static_cast<std::uint32_t>(CityHash64(text, length));
 }
 
 InputAxis::InputAxis() : m_NameHash(HashAxisName("", 0)) {}
@@ -27,12 +22,6 @@ void InputAxis::SetName(const core::string& name)
 {
     m_Name = name;
     m_NameHash = HashAxisName(m_Name.c_str(), m_Name.size());
-}
-
-bool InputAxis::HasName(const core::string& name, std::uint32_t hash) const
-{
-    return m_NameHash == hash && m_Name.size() == name.size() &&
-           std::equal(name.c_str(), name.c_str() + name.size(), m_Name.c_str());
 }
 
 void InputAxis::MakeKeyAxis(int positive, int negative, int altPositive, int altNegative)

@@ -6,6 +6,7 @@
 // its buttons as key names.
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -19,8 +20,40 @@ enum AxisType : std::int32_t
     kAxisJoystickAxis = 2,
 };
 
-// 32-bit FNV-1a over the bytes of the text.
-std::uint32_t HashAxisName(const char* text, std::size_t length);
+// A 32-bit hash of the bytes of the text: names of up to 16 bytes (every default axis) are hashed
+// here from their first and last eight bytes, longer ones with CityHash64.
+std::uint32_t HashLongAxisName(const char* text, std::size_t length);
+inline std::uint32_t HashAxisName(const char* text, std::size_t length)
+{
+    if (length > 16)
+        return HashLongAxisName(text, length);
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    if (length >= 8)
+    {
+        std::memcpy(&first, text, 8);
+        std::memcpy(&last, text + length - 8, 8);
+    }
+    else if (length >= 4)
+    {
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + length - 4, 4);
+        first = head;
+        last = tail;
+    }
+    else if (length > 0)
+    {
+        first = static_cast<std::uint8_t>(text[0]) |
+                static_cast<std::uint64_t>(static_cast<std::uint8_t>(text[length / 2])) << 8 |
+                static_cast<std::uint64_t>(static_cast<std::uint8_t>(text[length - 1])) << 16;
+    }
+    std::uint64_t h = (first ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+    h ^= ((last + length) ^ (h >> 29)) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    return static_cast<std::uint32_t>(h >> 32);
+}
 
 class InputAxis
 {
@@ -48,7 +81,11 @@ public:
     std::uint32_t GetNameHash() const { return m_NameHash; }
     void SetName(const core::string& name);
     // Hash, length and bytes equal.
-    bool HasName(const core::string& name, std::uint32_t hash) const;
+    bool HasName(const core::string& name, std::uint32_t hash) const
+    {
+        return m_NameHash == hash && m_Name.size() == name.size() &&
+               std::memcmp(name.c_str(), m_Name.c_str(), name.size()) == 0;
+    }
 
     void MakeKeyAxis(int positive, int negative, int altPositive, int altNegative);
     void MakeButton(int positive, int altPositive);

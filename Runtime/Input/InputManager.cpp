@@ -99,7 +99,8 @@ float TakeLarger(float result, float value)
 }
 } // namespace
 
-InputManager::InputManager(MemLabelIdentifier label) : GlobalGameManager(label), m_Axes(label)
+InputManager::InputManager(MemLabelIdentifier label)
+    : GlobalGameManager(label), m_Axes(label), m_AxisNames(label)
 {
     MakeDefault();
 }
@@ -203,41 +204,33 @@ bool InputManager::IsIMEEnabled() const
 
 float InputManager::GetAxis(const core::string& name) const
 {
-    const std::uint32_t hash = HashAxisName(name.c_str(), name.size());
     float result = 0.0f;
-    for (const InputAxis& axis : m_Axes)
-    {
-        if (axis.HasName(name, hash))
-            result = TakeLarger(result, axis.GetValue());
-    }
+    m_AxisNames.ForEachNamed(
+        m_Axes, name, [&result](const InputAxis& axis) { result = TakeLarger(result, axis.GetValue()); });
     return result;
 }
 
 float InputManager::GetAxisRaw(const core::string& name) const
 {
-    const std::uint32_t hash = HashAxisName(name.c_str(), name.size());
     float result = 0.0f;
-    for (const InputAxis& axis : m_Axes)
-    {
-        if (axis.HasName(name, hash))
-            result = TakeLarger(result, axis.GetRawValue());
-    }
+    m_AxisNames.ForEachNamed(
+        m_Axes, name, [&result](const InputAxis& axis) { result = TakeLarger(result, axis.GetRawValue()); });
     return result;
 }
 
 template <class Test>
 bool InputManager::AnyButton(const core::string& name, bool keyAxesOnly, Test test) const
 {
-    const std::uint32_t hash = HashAxisName(name.c_str(), name.size());
-    for (const InputAxis& axis : m_Axes)
-    {
-        if (!axis.HasName(name, hash) || (keyAxesOnly && axis.type != kAxisKeyOrMouseButton))
-            continue;
-        if (test(axis.positiveButton) || test(axis.negativeButton) || test(axis.altPositiveButton) ||
-            test(axis.altNegativeButton))
-            return true;
-    }
-    return false;
+    bool any = false;
+    m_AxisNames.ForEachNamed(m_Axes, name,
+                             [&](const InputAxis& axis)
+                             {
+                                 if (keyAxesOnly && axis.type != kAxisKeyOrMouseButton)
+                                     return;
+                                 any = any || test(axis.positiveButton) || test(axis.negativeButton) ||
+                                       test(axis.altPositiveButton) || test(axis.altNegativeButton);
+                             });
+    return any;
 }
 
 bool InputManager::GetButton(const core::string& name) const
@@ -257,13 +250,9 @@ bool InputManager::GetButtonUp(const core::string& name) const
 
 bool InputManager::HasAxis(const core::string& name) const
 {
-    const std::uint32_t hash = HashAxisName(name.c_str(), name.size());
-    for (const InputAxis& axis : m_Axes)
-    {
-        if (axis.HasName(name, hash))
-            return true;
-    }
-    return false;
+    bool found = false;
+    m_AxisNames.ForEachNamed(m_Axes, name, [&found](const InputAxis&) { found = true; });
+    return found;
 }
 
 void InputManager::ProcessInput()
@@ -309,6 +298,7 @@ void InputManager::ClearFrameState()
 
 void InputManager::MakeDefault()
 {
+    m_AxisNames.Invalidate();
     for (const DefaultAxis& axis : kDefaultAxes)
         m_Axes.push_back(MakeAxis(axis));
     AddSubmitCancelAxes();
@@ -316,6 +306,7 @@ void InputManager::MakeDefault()
 
 void InputManager::AddSubmitCancelAxes()
 {
+    m_AxisNames.Invalidate();
     for (const DefaultAxis& axis : kSubmitCancelAxes)
         m_Axes.push_back(MakeAxis(axis));
 }
@@ -323,6 +314,7 @@ void InputManager::AddSubmitCancelAxes()
 void InputManager::Reset()
 {
     Super::Reset();
+    m_AxisNames.Invalidate();
     m_Axes.clear();
     m_CompositionString.clear();
     MakeDefault();

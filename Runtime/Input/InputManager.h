@@ -14,6 +14,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Input/InputAxis.h"
+#include "Runtime/Input/InputAxisNameIndex.h"
 #include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Math/Vector2.h"
 
@@ -101,7 +102,12 @@ class InputManager : public GlobalGameManager
     // The end of the frame: the key edges, the mouse motion and the typed text are dropped.
     void ClearFrameState();
 
-    dynamic_array<InputAxis>& GetAxes() { return m_Axes; }
+    // The axes for change: the next query by name sees the names as they are then.
+    dynamic_array<InputAxis>& GetAxes()
+    {
+        m_AxisNames.Invalidate();
+        return m_Axes;
+    }
     const dynamic_array<InputAxis>& GetAxes() const { return m_Axes; }
     // Appends the default axes, and the Submit and Cancel axes alone.
     void MakeDefault();
@@ -124,6 +130,8 @@ private:
     bool AnyButton(const core::string& name, bool keyAxesOnly, Test test) const;
 
     dynamic_array<InputAxis> m_Axes;
+    // Built by the queries, which are const.
+    mutable InputAxisNameIndex m_AxisNames;
     std::bitset<kKeyCount> m_CurrentKeyState;
     std::bitset<kKeyCount> m_ThisFrameKeyDown;
     std::bitset<kKeyCount> m_ThisFrameKeyUp;

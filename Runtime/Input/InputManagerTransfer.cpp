@@ -54,6 +54,7 @@ void InputManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(kLayoutVersion);
+    m_AxisNames.Invalidate();
     transfer.Transfer(m_Axes, "m_Axes");
     transfer.Align();
     // Data from before the Submit and Cancel axes gains them.

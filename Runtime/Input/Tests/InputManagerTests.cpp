@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -307,6 +308,65 @@ TEST_F(InputManagerTest, QueriesByNameTakeTheLargestMagnitudeAndAreCaseSensitive
     EXPECT_TRUE(m_Input->GetButtonDown(core::string("Submit"))) << "the second Submit axis has space";
     m_Input->SetKeyState(StringToKey("space"), false);
     EXPECT_TRUE(m_Input->GetButtonUp(core::string("Jump")));
+}
+
+TEST_F(InputManagerTest, QueriesByNameFollowRenamedAddedAndRemovedAxes)
+{
+    // The answer every query must give: the walk over all axes.
+    auto walk = [this](const char* name)
+    {
+        float result = 0.0f;
+        for (const InputAxis& axis : std::as_const(*m_Input).GetAxes())
+        {
+            if (std::strcmp(axis.GetName().c_str(), name) == 0 &&
+                std::fabs(axis.GetValue()) > std::fabs(result))
+                result = axis.GetValue();
+        }
+        return result;
+    };
+    auto setValue = [this](std::size_t index, float value)
+    {
+        InputAxis& axis = m_Input->GetAxes()[index];
+        axis.type = kAxisJoystickAxis;
+        axis.dead = 0.0f;
+        axis.sensitivity = 1.0f;
+        axis.invert = false;
+        axis.joyNum = 1;
+        axis.axis = static_cast<int>(index % kMaxJoystickAxes);
+        m_Input->SetJoystickPosition(1, axis.axis, value);
+        axis.Update(*m_Input, 0.1f);
+    };
+    ASSERT_STREQ(m_Input->GetAxes()[8].GetName().c_str(), "Mouse ScrollWheel");
+    EXPECT_TRUE(m_Input->HasAxis(core::string("Mouse ScrollWheel")));
+
+    // Renamed through the axes: the old name is gone at once and the new one answers.
+    m_Input->GetAxes()[8].SetName(core::string("Throttle"));
+    setValue(8, 0.25f);
+    EXPECT_FLOAT_EQ(m_Input->GetAxis(core::string("Throttle")), 0.25f);
+    EXPECT_FALSE(m_Input->HasAxis(core::string("Mouse ScrollWheel")));
+
+    // Many more axes than the first table holds, with names sharing prefixes and lengths, some
+    // repeated: every name answers what the walk answers, in the walk's order for ties.
+    const char* names[] = {"A", "B", "AB", "BA", "Axis 1", "Axis 2", "Axis 10", "Axis 11", ""};
+    for (int round = 0; round < 40; ++round)
+    {
+        InputAxis axis(core::string(names[round % 9]));
+        m_Input->GetAxes().push_back(axis);
+        setValue(m_Input->GetAxes().size() - 1, ((round * 37) % 19 - 9) / 10.0f);
+    }
+    for (const char* name : names)
+        EXPECT_FLOAT_EQ(m_Input->GetAxis(core::string(name)), walk(name)) << '"' << name << '"';
+    for (const InputAxis& axis : std::as_const(*m_Input).GetAxes())
+        EXPECT_FLOAT_EQ(m_Input->GetAxis(axis.GetName()), walk(axis.GetName().c_str()))
+            << axis.GetName().c_str();
+
+    // Emptied, nothing answers; a reset brings the defaults back.
+    m_Input->GetAxes().clear();
+    EXPECT_FALSE(m_Input->HasAxis(core::string("Horizontal")));
+    EXPECT_EQ(m_Input->GetAxis(core::string("A")), 0.0f);
+    m_Input->Reset();
+    EXPECT_TRUE(m_Input->HasAxis(core::string("Horizontal")));
+    EXPECT_FALSE(m_Input->HasAxis(core::string("A")));
 }
 
 TEST_F(InputManagerTest, DescriptiveNamesMarkTheDirections)
