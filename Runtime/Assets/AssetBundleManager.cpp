@@ -277,8 +277,10 @@ bool AssetBundleManager::ResolveSceneFile(const core::string& input, core::strin
     const core::string firstNode = archive->GetDirectory()[0].path;
     m_Lock.ReadUnlock();
 
+    // Named after the scene the bundle lists, not after the caller's spelling of it; a scene name
+    // is one path component, so the file stays inside the bundle's folder.
     sceneFile = AppendPathName(GetAssetBundleArchivePathPrefix(firstNode),
-                               core::string("BuildPlayer-") + SceneNameOfPath(input));
+                               core::string("BuildPlayer-") + SceneNameOfPath(scenePath));
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Serialize/PersistentManager.h"
 
 class Object;
 
@@ -34,15 +35,31 @@ public:
 
     dynamic_array<InstanceID>& GetInstanceIDs() { return m_InstanceIDs; }
     size_t GetQueuedObjectCount() const { return m_LoadedObjectQueue.GetCount(); }
+    size_t GetUploadWaitCount() const { return m_UploadWaitQueue.GetCount(); }
 
 protected:
     ~LoadObjectsOperation() override = default;
 
+    // A loaded texture whose upload had not finished: its fence and the value it must pass.
+    struct UploadWait
+    {
+        const void* fence;
+        std::int32_t fenceValue;
+        InstanceID instanceID;
+    };
+
     // Preload thread, once per object read.
     static void OnObjectLoaded(Object* object, void* userData);
+    // Preload thread: the progress record of a load of objectCount objects that feeds the queues.
+    LoadProgress MakeLoadProgress(float objectCount);
+    // Preload thread: everything read and not yet integrated, in awake order.
+    void QueuePendingActivations();
+    // Both queues' chunks freed; they take no entries afterwards.
+    void FreeQueues();
 
     dynamic_array<InstanceID> m_InstanceIDs;
     GrowableRingQueue<InstanceID> m_LoadedObjectQueue;
+    GrowableRingQueue<UploadWait> m_UploadWaitQueue;
     core::string m_Name;
 
 private:

@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Assets/PreloadModuleHooks.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -165,7 +166,18 @@ void PreloadManager::StartThreadIfNeeded(bool forced)
 
 bool PreloadManager::IntegrateStep(int flags, int budgetMs)
 {
-    StartThreadIfNeeded((flags & kIntegrateForced) != 0);
+    const bool forced = (flags & kIntegrateForced) != 0;
+    StartThreadIfNeeded(forced);
+    if (const AsyncUploadHooks* uploads = GetAsyncUploadHooks())
+    {
+        if (uploads->runFrameStep != nullptr)
+            uploads->runFrameStep();
+    }
+    if (const ProceduralLoadHooks* procedural = GetProceduralLoadHooks())
+    {
+        if (procedural->runMainThreadUpdate != nullptr && ProceduralSystemHasPendingWork())
+            procedural->runMainThreadUpdate(forced);
+    }
 
     PreloadOperation* head = PeekIntegrationQueue();
     if (head == nullptr)

@@ -2,12 +2,27 @@
 
 #include <time.h>
 
-std::int64_t GetPreloadClockNanoseconds()
+namespace
+{
+std::int64_t MonotonicNanoseconds()
 {
     // A monotonic clock: a wall-clock step must not stretch or cut a frame's budget.
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::atomic<PreloadClockFunction> s_Clock{&MonotonicNanoseconds};
+} // namespace
+
+std::int64_t GetPreloadClockNanoseconds()
+{
+    return s_Clock.load(std::memory_order_relaxed)();
+}
+
+PreloadClockFunction SetPreloadClock(PreloadClockFunction clock)
+{
+    return s_Clock.exchange(clock != nullptr ? clock : &MonotonicNanoseconds);
 }
 
 PreloadOperation::PreloadOperation(MemLabelIdentifier label)

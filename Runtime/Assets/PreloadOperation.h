@@ -18,6 +18,11 @@
 
 // Nanoseconds of a clock that never steps backwards; the budgets and timings use it.
 std::int64_t GetPreloadClockNanoseconds();
+// Replaces the clock of GetPreloadClockNanoseconds (null restores the monotonic system clock) and
+// returns the function in use before. Tests drive the budgets with a clock of their own; the
+// function is called from the main and the preload thread.
+typedef std::int64_t (*PreloadClockFunction)();
+PreloadClockFunction SetPreloadClock(PreloadClockFunction clock);
 
 class PreloadOperation : public AsyncOperation
 {

@@ -40,7 +40,7 @@ void ReachObject(const Object* object, ReferenceWalker& walker)
 void WalkTransform(const Transform& transform, bool persistent, ReferenceWalker& walker)
 {
     if (persistent)
-        transform.ReportGameObjectReachable(walker);
+        transform.MarkDependencies(walker);
     for (std::size_t i = 0; i < transform.GetChildrenCount(); ++i)
         ReachObject(transform.GetChild(i), walker);
     ReachObject(transform.GetParent(), walker);
@@ -89,6 +89,8 @@ CollectedObject CollectedObject::Make(Object* object)
     std::uint32_t bits = object->GetCachedTypeIndex() & kTypeIndexMask;
     if (object->IsPersistent())
         bits |= kPersistentBit;
+    if ((object->GetHideFlags() & kKeepLoadedHideFlag) != 0)
+        bits |= kKeepLoadedBit;
     return CollectedObject{object, bits};
 }
 
@@ -231,16 +233,23 @@ void CollectReferencesOfObject(ReferenceWalker& walker, std::int32_t row)
     if (typeIndex == TypeOf<GameObject>()->typeIndex)
     {
         if (entry.IsPersistent())
-            static_cast<const GameObject*>(entry.object)->ReportComponentsReachable(walker);
+            static_cast<const GameObject*>(entry.object)->MarkDependencies(walker);
+        return;
     }
-    else if (typeIndex == TypeOf<Transform>()->typeIndex)
+    if (typeIndex == TypeOf<Transform>()->typeIndex)
     {
         WalkTransform(*static_cast<const Transform*>(entry.object), entry.IsPersistent(), walker);
+        return;
     }
-    else
+    if (UnusedAssetScanFunction scan = FindUnusedAssetScanFunction(entry.object->GetTypeInfo()->classID))
     {
-        WalkWithRemapTransfer(*entry.object, walker);
+        const UnusedAssetCollector& collector = walker.GetCollector();
+        const UnusedAssetScanContext context{walker, entry.IsPersistent(), collector.includeManagedReferences,
+                                             collector.managedLivenessState};
+        if (scan(*entry.object, context))
+            return;
     }
+    WalkWithRemapTransfer(*entry.object, walker);
 }
 
 void WalkReachedObjects(ReferenceWalker& walker)
@@ -252,4 +261,21 @@ void WalkReachedObjects(ReferenceWalker& walker)
         workList.pop_back();
         CollectReferencesOfObject(walker, row);
     }
+}
+
+void WalkFromRoots(ReferenceWalker& walker)
+{
+    UnusedAssetCollector& collector = walker.GetCollector();
+    for (;;)
+    {
+        const std::int32_t left = collector.rootsLeft.fetch_sub(1, std::memory_order_acq_rel);
+        if (left <= 0)
+        {
+            collector.rootsLeft.store(0, std::memory_order_relaxed);
+            break;
+        }
+        CollectReferencesOfObject(walker, collector.roots[static_cast<std::size_t>(left - 1)]);
+        WalkReachedObjects(walker);
+    }
+    WalkReachedObjects(walker);
 }

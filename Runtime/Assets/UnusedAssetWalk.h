@@ -9,12 +9,13 @@
 // work list belong to one collection. The skip set is built once after class registration and only
 // read afterwards.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/SceneManager/UnusedAssetReachability.h"
+#include "Runtime/BaseClasses/UnusedAssetReachability.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 
 // One bit per run-time type index: objects of a class whose bit is set are reached, but their
@@ -49,16 +50,20 @@ struct CollectedObject
     static constexpr std::uint32_t kTypeIndexMask = 0x1FFFFFFFu;
     static constexpr std::uint32_t kReachedBit = 1u << 29;
     static constexpr std::uint32_t kPersistentBit = 1u << 30;
-    static constexpr std::uint32_t kCollectionBit = 1u << 31; // the collection's own use
+    // The object's hide flags hold 32: it stays loaded whatever references it.
+    static constexpr std::uint32_t kKeepLoadedBit = 1u << 31;
+    static constexpr int kKeepLoadedHideFlag = 32;
 
     Object* object;
     std::uint32_t bits;
 
-    // The row of a loaded object: its cached type index and persistent bit, not reached.
+    // The row of a loaded object: its cached type index, persistent and keep-loaded bits, not
+    // reached.
     static CollectedObject Make(Object* object);
     std::uint32_t GetTypeIndex() const { return bits & kTypeIndexMask; }
     bool IsReached() const { return (bits & kReachedBit) != 0; }
     bool IsPersistent() const { return (bits & kPersistentBit) != 0; }
+    bool IsKeptLoaded() const { return (bits & kKeepLoadedBit) != 0; }
 };
 
 // Instance ID to row index: open addressing over a power-of-two bucket array (at least 32
@@ -96,13 +101,19 @@ private:
     std::size_t m_Size = 0;
 };
 
-// What the walk uses of one collection.
+// What the walk uses of one collection: the rows, the map from instance ID to row, the rows made
+// roots before the walk (walked last to first), and the managed-heap calculation of the walk.
 struct UnusedAssetCollector
 {
-    UnusedAssetCollector() : rows(kMemDynamicArray) {}
+    UnusedAssetCollector() : rows(kMemTempAlloc), roots(kMemDynamicArray) {}
 
     dynamic_array<CollectedObject> rows;
     CollectedObjectIndexMap rowMap;
+    dynamic_array<std::int32_t> roots;
+    // Roots not yet taken by the walk; atomic so that several walkers could share the root list.
+    std::atomic<std::int32_t> rootsLeft{0};
+    bool includeManagedReferences = false;
+    void* managedLivenessState = nullptr;
 };
 
 class ReferenceWalker;
@@ -124,13 +135,16 @@ private:
 };
 
 // The context of one walk: the collector, the rows reached but not walked yet, and the functor.
-// The object model reports references to it through UnusedAssetCollectionState.
-class ReferenceWalker : public UnusedAssetCollectionState
+// The object model reports references to it through UnusedAssetReferenceVisitor. The work list has
+// room for every row from the start (a row is queued at most once), so marking never allocates,
+// also while the managed heap is walked with the scripting runtime's world stopped.
+class ReferenceWalker : public UnusedAssetReferenceVisitor
 {
 public:
     explicit ReferenceWalker(UnusedAssetCollector& collector)
         : m_Collector(collector), m_WorkList(kMemDynamicArray), m_Functor(*this)
     {
+        m_WorkList.reserve(collector.rows.size());
     }
 
     // Reaches the row of id when there is one and it is not reached yet.
@@ -160,3 +174,6 @@ void ReachScriptReferencedObjects(Object* const* objects, std::size_t count, Ref
 void CollectReferencesOfObject(ReferenceWalker& walker, std::int32_t row);
 // Pops the work list into CollectReferencesOfObject until it is empty.
 void WalkReachedObjects(ReferenceWalker& walker);
+// The mark loop: while roots are left, the last untaken root is walked and then the work list
+// drained; the work list is drained once more at the end.
+void WalkFromRoots(ReferenceWalker& walker);

@@ -11,4 +11,7 @@ public:
     // The number of audio output drivers the running audio system reports; 0 while no audio system
     // runs (this build has no audio manager yet, so none ever does).
     virtual int GetOutputDriverCount() { return 0; }
+    // Pauses every movie texture the module plays (a scene change stops their sound). The module
+    // plays none yet, so there is nothing to pause.
+    virtual void PauseAllMovieTextures() {}
 };

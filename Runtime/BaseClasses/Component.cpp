@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/SceneManager/UnusedAssetReachability.h"
+#include "Runtime/BaseClasses/UnusedAssetReachability.h"
 #include "Runtime/Utilities/Word.h"
 
 TypeInfo Component::s_TypeInfo;
@@ -60,7 +60,7 @@ void Component::InvokeMessage(const MessageIdentifier& message, MessageData& dat
         handler.HandleMessage(this, typeIndex, message.messageID, data);
 }
 
-void Component::ReportGameObjectReachable(UnusedAssetCollectionState& state) const
+void Component::MarkDependencies(UnusedAssetReferenceVisitor& state) const
 {
     MarkInstanceIDReachable(m_GameObject != nullptr ? m_GameObject->GetInstanceID() : 0, state);
 }

@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 
 class GameObject;
-class UnusedAssetCollectionState;
+class UnusedAssetReferenceVisitor;
 
 class Component : public EditorExtension
 {
@@ -50,7 +50,7 @@ class Component : public EditorExtension
     void InvokeMessage(const MessageIdentifier& message, MessageData& data);
 
     // Reports the owner's instance ID (0 while detached) to the collection of unreferenced assets.
-    void ReportGameObjectReachable(UnusedAssetCollectionState& state) const;
+    void MarkDependencies(UnusedAssetReferenceVisitor& state) const;
 
     // Serialization (ComponentTransfer.cpp): the owner as "m_GameObject", left out of object copies
     // (kTransferCopyThroughMemory). Every derived component's body starts with these routines,

@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/SceneManager/UnusedAssetReachability.h"
+#include "Runtime/BaseClasses/UnusedAssetReachability.h"
 #include "Runtime/Utilities/Word.h"
 
 TypeInfo GameObject::s_TypeInfo;
@@ -392,10 +392,10 @@ void GameObject::LinkIntoActiveList()
     m_ActiveGONode.InsertBefore(m_Tag != 0 ? lists->tagged : lists->untagged);
 }
 
-void GameObject::ReportComponentsReachable(UnusedAssetCollectionState& state) const
+void GameObject::MarkDependencies(UnusedAssetReferenceVisitor& state) const
 {
     for (const ComponentPair& pair : m_Component)
-        ReportObjectReachable(pair.component, state);
+        MarkObjectPointerReachable(pair.component, state);
 }
 
 Component* AddComponentUnchecked(GameObject& go, const TypeInfo* type)

@@ -14,7 +14,7 @@
 #include "Runtime/Core/ConstantString.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 
-class UnusedAssetCollectionState;
+class UnusedAssetReferenceVisitor;
 class LoadedObjectAwakeQueue;
 
 // One entry of a game object's component list.
@@ -171,7 +171,7 @@ class GameObject : public EditorExtension
     bool IsInActiveList() const { return m_ActiveGONode.IsLinked(); }
 
     // Every component of the list, to the collection of unreferenced assets.
-    void ReportComponentsReachable(UnusedAssetCollectionState& state) const;
+    void MarkDependencies(UnusedAssetReferenceVisitor& state) const;
 
     // Serialization (GameObjectTransfer.cpp): "m_Component" (left out of object copies), "m_Layer",
     // "m_Name", "m_Tag", "m_IsActive"; layout version 5. Readers only fill fields: components are

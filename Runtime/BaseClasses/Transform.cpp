@@ -77,16 +77,6 @@ RegisterRuntimeInitializeAndCleanup s_TransformClassInitializer(&InitializeTrans
                                                                 &CleanupTransformClassCallback, -1);
 } // namespace
 
-void TransformSceneRootNode::Unlink()
-{
-    if (previous != nullptr)
-        previous->next = next;
-    if (next != nullptr)
-        next->previous = previous;
-    previous = nullptr;
-    next = nullptr;
-}
-
 Transform::Transform(MemLabelIdentifier label)
     : Component(label), m_TransformAccess{nullptr, 0xFFFFFFFFu}, m_LocalRotation(Quaternionf::Identity()),
       m_LocalPosition(0.0f, 0.0f, 0.0f), m_LocalScale(1.0f, 1.0f, 1.0f), m_Children(label), m_Father(nullptr),

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/SceneRootList.h"
 #include "Runtime/BaseClasses/TransformAccess.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
@@ -19,7 +20,6 @@
 #include "Runtime/Math/Vector3.h"
 
 struct TransformHierarchy;
-class RuntimeScene;
 class Transform;
 class StreamWriteTransfer;
 class StreamReadTransfer;
@@ -43,17 +43,6 @@ enum TransformChangedFlags : int
 constexpr int kPendingTransformChangedMask = 0x3f;
 // Bits a caller of SendPendingTransformChanged may add to what is sent.
 constexpr int kPassThroughTransformChangedMask = 0x3c0;
-
-// Links a root transform into its scene's list of roots; unlinked while previous and next are null.
-struct TransformSceneRootNode
-{
-    TransformSceneRootNode* previous = nullptr;
-    TransformSceneRootNode* next = nullptr;
-    Transform* owner = nullptr;
-
-    bool IsLinked() const { return previous != nullptr || next != nullptr; }
-    void Unlink();
-};
 
 class Transform : public Component
 {
@@ -93,7 +82,7 @@ class Transform : public Component
     std::size_t GetChildrenCount() const { return m_Children.size(); }
     Transform* GetChild(std::size_t index) const { return m_Children[index]; }
     // The scene whose root list holds this transform, else that of its topmost ancestor; or null.
-    RuntimeScene* GetScene() const;
+    SceneRootList* GetScene() const;
     bool IsInSceneRootList() const { return m_SceneRootNode.IsLinked(); }
 
     // Parenting and tree queries (TransformParenting.cpp, TransformPaths.cpp). kWorldPositionStays
@@ -244,7 +233,7 @@ class Transform : public Component
 
 private:
     friend class TransformTestAccess;
-    friend class RuntimeScene;
+    friend class SceneRootList;
     friend struct TransformSlotAccess;
     friend void RebindTransforms(TransformHierarchy& hierarchy, std::uint32_t first);
     friend void WireClonedTransforms(TransformHierarchy& hierarchy, const Transform* const* sources,
@@ -280,7 +269,7 @@ private:
     dynamic_array<Transform*> m_Children;
     Transform* m_Father;
     TransformSceneRootNode m_SceneRootNode;
-    RuntimeScene* m_Scene;
+    SceneRootList* m_Scene;
     // Tells a tree walk that it took this transform already.
     std::uint64_t m_WalkMark;
 };

@@ -16,7 +16,6 @@
 #include "Runtime/BaseClasses/TransformMessages.h"
 #include "Runtime/BaseClasses/TransformWorldSpace.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/SceneManager/RuntimeScene.h"
 
 namespace
 {
@@ -102,7 +101,7 @@ bool RemoveFirst(dynamic_array<Transform*>& children, const Transform* child)
 }
 } // namespace
 
-RuntimeScene* Transform::GetScene() const
+SceneRootList* Transform::GetScene() const
 {
     if (m_SceneRootNode.IsLinked())
         return m_Scene;
@@ -200,7 +199,7 @@ bool Transform::SetParent(Transform* newParent, int flags)
                                     worldRotation);
         worldScale = ::GetWorldScaleMatrix(*m_TransformAccess.hierarchy, m_TransformAccess.index);
     }
-    RuntimeScene* oldScene = oldFather != nullptr ? oldFather->GetScene() : nullptr;
+    SceneRootList* oldScene = oldFather != nullptr ? oldFather->GetScene() : nullptr;
 
     if (oldFather != nullptr)
         RemoveFirst(oldFather->m_Children, this);
@@ -237,7 +236,7 @@ bool Transform::SetParent(Transform* newParent, int flags)
     if (oldFather == nullptr)
     {
         if (moved != nullptr && moved->m_Father != nullptr)
-            RuntimeScene::RemoveRootTransform(*moved);
+            SceneRootList::RemoveRootTransform(*moved);
         return true;
     }
     if (newParent != nullptr)
@@ -245,7 +244,7 @@ bool Transform::SetParent(Transform* newParent, int flags)
     if (Transform* father = Refind(oldFather, oldFatherID))
         oldScene = father->GetScene();
     if (oldScene == nullptr)
-        oldScene = GetSceneManager().GetActiveScene();
+        oldScene = GetSceneForNewRoot(false);
     // A handler may have given the transform a father again meanwhile.
     if (moved != nullptr && moved->m_Father == nullptr && !moved->IsPersistent() && oldScene != nullptr)
         oldScene->AddRootTransform(*moved);

@@ -7,7 +7,6 @@
 #include "Runtime/BaseClasses/TransformHierarchy.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/SceneManager/RuntimeScene.h"
 
 namespace
 {
@@ -61,9 +60,9 @@ struct TransformSlotAccess
             newTransform.m_Father = father;
             old.m_Father = nullptr;
         }
-        else if (RuntimeScene* scene = old.m_SceneRootNode.IsLinked() ? old.m_Scene : nullptr)
+        else if (SceneRootList* scene = old.m_SceneRootNode.IsLinked() ? old.m_Scene : nullptr)
         {
-            RuntimeScene::RemoveRootTransform(old);
+            SceneRootList::RemoveRootTransform(old);
             scene->AddRootTransform(newTransform);
         }
 
@@ -101,8 +100,8 @@ struct TransformSlotAccess
         const Quaternionf rotation = removed.GetLocalRotation();
         const Vector3f scale = removed.GetLocalScale();
         removed.DissolveTransformHierarchy();
-        RuntimeScene* removedScene = removed.GetScene();
-        RuntimeScene* survivorScene = survivor.GetScene();
+        SceneRootList* removedScene = removed.GetScene();
+        SceneRootList* survivorScene = survivor.GetScene();
 
         if (Transform* father = removed.m_Father)
         {
@@ -118,7 +117,7 @@ struct TransformSlotAccess
                 {
                     // The survivor's own block is left behind: its tree joins the father's.
                     survivor.DissolveTransformHierarchy();
-                    RuntimeScene::RemoveRootTransform(survivor);
+                    SceneRootList::RemoveRootTransform(survivor);
                     father->m_Children[slot] = &survivor;
                     survivor.m_Father = father;
                 }
@@ -128,7 +127,7 @@ struct TransformSlotAccess
         if (survivor.m_Father == nullptr && removedScene != survivorScene && removedScene != nullptr)
         {
             if (survivorScene != nullptr)
-                RuntimeScene::RemoveRootTransform(survivor);
+                SceneRootList::RemoveRootTransform(survivor);
             removedScene->AddRootTransform(survivor);
         }
 

@@ -16,7 +16,6 @@
 #include "Runtime/BaseClasses/TransformHierarchy.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MathTypesTransfer.h"
-#include "Runtime/SceneManager/RuntimeScene.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -308,10 +307,7 @@ void Transform::AwakeFromLoad(int awakeMode)
 
     if (m_SceneRootNode.IsLinked())
         return;
-    RuntimeSceneManager& scenes = GetSceneManager();
-    RuntimeScene* scene = scenes.GetLoadingScene();
-    if (scene == nullptr)
-        scene = scenes.GetActiveScene();
+    SceneRootList* scene = GetSceneForNewRoot(true);
     if (m_Father == nullptr && !IsPersistent() && scene != nullptr)
         scene->AddRootTransform(*this);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/ManagedLiveness.h"
 #include "Runtime/Mono/MonoComponentScriptingBridge.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectScriptingBridge.h"
@@ -48,6 +49,7 @@ bool StartScriptingBridges(MonoImage* engineImage)
     SetObjectScriptingBridge(objectBridge);
     SetComponentScriptingBridge(componentBridge);
     OnScriptingDomainLoaded(manager->GetCorlibScriptingClasses(), engineImage);
+    InstallManagedReferenceQueries();
     return true;
 }
 
@@ -56,6 +58,7 @@ void StopScriptingBridges()
     if (s_Manager == nullptr)
         return;
     OnScriptingDomainUnloading(s_Manager->GetCorlibScriptingClasses());
+    UninstallManagedReferenceQueries();
     SetComponentScriptingBridge(nullptr);
     SetObjectScriptingBridge(nullptr);
     SetMonoManager(nullptr);

@@ -1,5 +1,8 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/UnusedAssetReachability.h"
+
 #include <algorithm>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -167,8 +170,26 @@ void MeshRenderer::InitializeClass()
                                     meshType);
 }
 
+namespace
+{
+// The collection of unused assets follows the materials, the probe anchor and the additional
+// streams; the static-batch root and the light-probe volume override keep nothing alive.
+bool ScanMeshRendererReferences(Object& object, const UnusedAssetScanContext& context)
+{
+    const MeshRenderer& renderer = static_cast<const MeshRenderer&>(object);
+    if (context.fromFile)
+        MarkObjectPointerReachable(renderer.GetGameObjectPtr(), context.visitor);
+    for (int i = 0; i < renderer.GetMaterialCount(); ++i)
+        MarkInstanceIDReachable(renderer.GetMaterialID(i), context.visitor);
+    MarkInstanceIDReachable(renderer.GetProbeAnchor(), context.visitor);
+    MarkInstanceIDReachable(renderer.GetAdditionalVertexStreamsID(), context.visitor);
+    return true;
+}
+} // namespace
+
 bool MeshRenderer::RegisterFactory()
 {
+    RegisterUnusedAssetScanFunction(kMeshRendererClassID, &ScanMeshRendererReferences);
     return AttachCoreClassHooks(kMeshRendererClassID, &MeshRenderer::InitializeClass, nullptr, nullptr) &&
            AttachCoreClassFactory(kMeshRendererClassID, &ProduceClassObject<MeshRenderer>,
                                   static_cast<std::int32_t>(sizeof(MeshRenderer)));

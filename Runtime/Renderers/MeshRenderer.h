@@ -30,6 +30,7 @@ class MeshRenderer : public Renderer
     void SetAdditionalVertexStreams(Mesh* mesh);
     // The stored additional-streams mesh, loaded when needed; null when none.
     Mesh* GetAdditionalVertexStreams() const;
+    InstanceID GetAdditionalVertexStreamsID() const { return m_AdditionalVertexStreams.GetInstanceID(); }
     // The meshes currently drawn; null when none, not a mesh, or deleted since.
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
     Mesh* GetCachedAdditionalVertexStreams() const { return m_CachedAdditionalStreams; }

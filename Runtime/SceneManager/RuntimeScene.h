@@ -1,172 +1,114 @@
 #pragma once
-// Scenes as the object model sees them: each RuntimeScene keeps its root transforms in an intrusive
-// circular list threaded through the transforms' own scene-root nodes (a transform is in a list
-// exactly while its node is linked, and then names the scene), and a 64-bit culling mask. The
-// RuntimeSceneManager knows the active scene and the stack of scenes being loaded, whose top
-// receives new root transforms while it loads. Main thread only; nothing here allocates.
+// RuntimeScene: the record of one scene: the root game objects that came from one level file (or
+// that scripts put into a scene made at run time), with the scene's handle, path, name,
+// shared-assets file, build index, loading state and its four per-scene managers. Records are
+// reference counted with an atomic count: the scene manager's lists and the load operations that
+// work on a scene each hold one reference, and the release that reaches zero frees the record under
+// its memory label. The handle is a run-time instance ID taken when the record is made and never
+// reused, so a script's scene value that outlives its record simply resolves to nothing.
+// Everything but the reference count is used on the main thread only.
 
-#include <cstddef>
+#include <atomic>
 #include <cstdint>
 
-#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/BaseClasses/SceneRootList.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Utilities/GUID.h"
 
 class GameObject;
+class LoadedObjectAwakeQueue;
+class Object;
+class UnusedAssetReferenceVisitor;
 
-class RuntimeScene
+enum class SceneLoadingState : std::int32_t
 {
-public:
-    // Called for the game object of every transform that joins a root list.
-    typedef void (*RootGameObjectAddedCallback)(RuntimeScene& scene, GameObject& go);
-    static constexpr int kMaxRootAddedCallbacks = 8;
-    // The mask game objects carry before any scene gives them its own.
-    static constexpr std::uint64_t kDefaultCullingMask = 1ull << 63;
-
-    RuntimeScene() { m_Roots.previous = m_Roots.next = &m_Roots; }
-    RuntimeScene(const RuntimeScene&) = delete;
-    RuntimeScene& operator=(const RuntimeScene&) = delete;
-    // Roots still listed are unlinked, so none keeps a link into a freed scene.
-    ~RuntimeScene()
-    {
-        while (m_Roots.next != &m_Roots)
-            RemoveRootTransform(*m_Roots.next->owner);
-    }
-
-    std::uint64_t GetCullingMask() const { return m_CullingMask; }
-    void SetCullingMask(std::uint64_t mask) { m_CullingMask = mask; }
-
-    // Appends an unlinked transform at the end of the list and names this scene in it, then runs
-    // the root-added callbacks with its game object. A transform already in a list is left alone.
-    void AddRootTransform(Transform& transform)
-    {
-        TransformSceneRootNode& node = transform.m_SceneRootNode;
-        if (node.IsLinked())
-            return;
-        node.previous = m_Roots.previous;
-        node.next = &m_Roots;
-        m_Roots.previous->next = &node;
-        m_Roots.previous = &node;
-        transform.m_Scene = this;
-        if (GameObject* go = transform.GetGameObjectPtr())
-        {
-            for (int i = 0; i < kMaxRootAddedCallbacks; ++i)
-            {
-                if (RootGameObjectAddedCallback callback = RootAddedCallbacks()[i])
-                    callback(*this, *go);
-            }
-        }
-    }
-
-    // Unlinks the transform from whichever list holds it; the scene it named is forgotten.
-    static void RemoveRootTransform(Transform& transform)
-    {
-        transform.m_SceneRootNode.Unlink();
-        transform.m_Scene = nullptr;
-    }
-
-    // Counted along the list: a root deleted with its transform unlinks itself.
-    std::size_t GetRootCount() const
-    {
-        std::size_t count = 0;
-        for (const TransformSceneRootNode* node = m_Roots.next; node != &m_Roots; node = node->next)
-            ++count;
-        return count;
-    }
-    // The first root, or null; NextRoot gives the one after it in list order, null after the last.
-    Transform* FirstRoot() const { return m_Roots.next != &m_Roots ? m_Roots.next->owner : nullptr; }
-    Transform* NextRoot(const Transform& root) const
-    {
-        const TransformSceneRootNode* next = root.m_SceneRootNode.next;
-        return next != nullptr && next != &m_Roots ? next->owner : nullptr;
-    }
-
-    // Null callbacks are refused; false when all slots are taken.
-    static bool RegisterRootGameObjectAddedCallback(RootGameObjectAddedCallback callback)
-    {
-        if (callback == nullptr)
-            return false;
-        for (int i = 0; i < kMaxRootAddedCallbacks; ++i)
-        {
-            if (RootAddedCallbacks()[i] == nullptr)
-            {
-                RootAddedCallbacks()[i] = callback;
-                return true;
-            }
-        }
-        return false;
-    }
-    static void UnregisterRootGameObjectAddedCallback(RootGameObjectAddedCallback callback)
-    {
-        for (int i = 0; i < kMaxRootAddedCallbacks; ++i)
-        {
-            if (RootAddedCallbacks()[i] == callback)
-                RootAddedCallbacks()[i] = nullptr;
-        }
-    }
-
-private:
-    static RootGameObjectAddedCallback* RootAddedCallbacks()
-    {
-        static RootGameObjectAddedCallback callbacks[kMaxRootAddedCallbacks] = {};
-        return callbacks;
-    }
-
-    TransformSceneRootNode m_Roots; // the list's anchor; its owner stays null
-    std::uint64_t m_CullingMask = kDefaultCullingMask;
+    NotLoaded = 0, // just made, or unloaded
+    Loading = 1,   // a load operation is queued or running
+    Loaded = 2,
+    Unloading = 3, // an unload has been decided and is in progress
 };
 
-class RuntimeSceneManager
+class RuntimeScene : public SceneRootList
 {
 public:
-    static constexpr int kMaxLoadingScenes = 16;
+    // The per-scene managers in manager-context order: occlusion-culling settings (24), render
+    // settings (25), lightmap settings (26) and nav-mesh settings (27).
+    static constexpr int kLevelManagerCount = 4;
+    static constexpr int kFirstLevelManagerContextIndex = 24;
 
-    // The active scene; without one, the scene on top of the loading stack; else null.
-    RuntimeScene* GetActiveScene() const
-    {
-        if (m_ActiveScene != nullptr)
-            return m_ActiveScene;
-        return GetLoadingScene();
-    }
-    void SetActiveScene(RuntimeScene* scene) { m_ActiveScene = scene; }
+    // A new record holding one reference, allocated with label; null when memory ran out.
+    static RuntimeScene* Create(InstanceID handle, MemLabelIdentifier label, const core::string& path,
+                                const core::string& sharedAssetsPath, const GUID& guid, int buildIndex);
+    // Also for records that live elsewhere (the permanent DontDestroyOnLoad scene), which are never
+    // released to zero.
+    RuntimeScene(InstanceID handle, MemLabelIdentifier label, const core::string& path,
+                 const core::string& sharedAssetsPath, const GUID& guid, int buildIndex);
+    ~RuntimeScene() override = default;
 
-    // The top of the stack of scenes being loaded, or null.
-    RuntimeScene* GetLoadingScene() const
-    {
-        return m_LoadingCount > 0 ? m_LoadingScenes[m_LoadingCount - 1] : nullptr;
-    }
-    // False when the stack is full.
-    bool PushLoadingScene(RuntimeScene* scene)
-    {
-        if (m_LoadingCount == kMaxLoadingScenes)
-            return false;
-        m_LoadingScenes[m_LoadingCount++] = scene;
-        return true;
-    }
-    void PopLoadingScene()
-    {
-        if (m_LoadingCount > 0)
-            --m_LoadingCount;
-    }
-    // Forgets a scene that goes away, as active scene and on the loading stack.
-    void ForgetScene(const RuntimeScene* scene)
-    {
-        if (m_ActiveScene == scene)
-            m_ActiveScene = nullptr;
-        for (int i = 0; i < m_LoadingCount; ++i)
-        {
-            if (m_LoadingScenes[i] == scene)
-                m_LoadingScenes[i] = nullptr;
-        }
-    }
+    // Any thread.
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // The last release frees the strings and then the record with its label.
+    void Release();
+    int GetReferenceCount() const { return m_RefCount.load(std::memory_order_acquire); }
+
+    // The name becomes the path's last component without its extension.
+    void SetPathAndGUID(const core::string& path, const GUID& guid);
+    // The name alone (scenes made at run time).
+    void SetName(const core::string& name);
+    void SetLoadingState(SceneLoadingState state) { m_LoadingState = state; }
+    SceneLoadingState GetLoadingState() const { return m_LoadingState; }
+    bool IsLoaded() const { return m_LoadingState == SceneLoadingState::Loaded; }
+    int GetBuildIndex() const { return m_BuildIndex; }
+    InstanceID GetHandle() const { return m_Handle; }
+    MemLabelIdentifier GetMemoryLabel() const { return m_Label; }
+    const core::string& GetPath() const { return m_Path; }
+    const core::string& GetName() const { return m_Name; }
+    const core::string& GetSharedAssetsPath() const { return m_SharedAssetsPath; }
+    const GUID& GetGUID() const { return m_GUID; }
+
+    // The game object of each root, earliest first; roots without one are skipped.
+    void GetRootGameObjects(dynamic_array<GameObject*>& out) const;
+    // Destroys the root game objects at once, earliest first. A root whose destruction the object
+    // model refuses is taken off the list instead, so the loop always ends.
+    void DestroyRootGameObjects();
+
+    // The per-scene managers among the objects read from the scene's level file: the first object
+    // of exactly each slot's class that is a level manager ("Multiple managers are loaded of type:
+    // %s" for a second one, which is left alone); a slot without one gets a new manager with
+    // default values, named after its class.
+    void FindLevelManagers(const LoadedObjectAwakeQueue& loadedObjects);
+    // Four new managers with default values (scenes made at run time).
+    void CreateLevelManagers();
+    // Stores each manager that resolves into its manager-context slot; the others leave their slot.
+    void InstallLevelManagers();
+    // Destroys each manager that resolves and clears the slots.
+    void DestroyLevelManagers();
+    // The manager of contextIndex 24 to 27, or null.
+    Object* GetLevelManager(int contextIndex) const;
+    InstanceID GetLevelManagerID(int slot) const { return m_LevelManagers[slot]; }
+    bool IsLevelManager(const Object* object) const;
+    // Keeps the four managers (and what they reference) from the collection of unused assets.
+    void MarkLevelManagersReachable(UnusedAssetReferenceVisitor& visitor) const;
 
 private:
-    RuntimeScene* m_ActiveScene = nullptr;
-    RuntimeScene* m_LoadingScenes[kMaxLoadingScenes] = {};
-    int m_LoadingCount = 0;
+    // Steps 1 and 3 of the search: clears the slots, or fills the slots that do not resolve.
+    void ClearLevelManagerSlots();
+    void CreateMissingLevelManagers();
+
+    MemLabelIdentifier m_Label;
+    std::atomic<std::int32_t> m_RefCount;
+    InstanceID m_Handle;
+    core::string m_Path;
+    core::string m_Name;
+    core::string m_SharedAssetsPath;
+    GUID m_GUID;
+    int m_BuildIndex;
+    SceneLoadingState m_LoadingState;
+    InstanceID m_LevelManagers[kLevelManagerCount];
 };
 
-// The process-wide scene manager.
-inline RuntimeSceneManager& GetSceneManager()
-{
-    static RuntimeSceneManager manager;
-    return manager;
-}
+// The scene record whose root list holds the transform's hierarchy, or null.
+RuntimeScene* GetSceneOfTransform(const Transform& transform);

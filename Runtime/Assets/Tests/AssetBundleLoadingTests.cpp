@@ -325,7 +325,7 @@ TEST_F(BundleLoadingTest, SceneFilesAreNamedInTheArchiveOfTheirBundle)
     ASSERT_NE(bundle, nullptr);
     bundle->SetArchiveStorage(&archive);
 
-    // The file name comes from the caller's input, the folder from the archive's first node.
+    // The file name comes from the scene the bundle lists, the folder from the archive's first node.
     const struct
     {
         const char* input;

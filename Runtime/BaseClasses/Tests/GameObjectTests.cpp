@@ -5,7 +5,7 @@
 
 #include "Runtime/BaseClasses/Tests/GameObjectTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/SceneManager/UnusedAssetReachability.h"
+#include "Runtime/BaseClasses/UnusedAssetReachability.h"
 
 namespace gotest
 {
@@ -30,7 +30,7 @@ std::vector<std::string> Messages(const LogCapture& log, int mode)
     return out;
 }
 
-class RecordingCollectionState : public UnusedAssetCollectionState
+class RecordingCollectionState : public UnusedAssetReferenceVisitor
 {
 public:
     void MarkInstanceIDReachable(InstanceID id) override { m_IDs.push_back(id); }
@@ -619,13 +619,13 @@ TEST_F(GameObjectTest, ReachabilityReportsComponentsAndOwners)
     go->AddComponentInternal(second);
 
     RecordingCollectionState state;
-    go->ReportComponentsReachable(state);
+    go->MarkDependencies(state);
     EXPECT_EQ(state.m_IDs, (std::vector<InstanceID>{first->GetInstanceID(), second->GetInstanceID()}));
 
     state.m_IDs.clear();
-    second->ReportGameObjectReachable(state);
+    second->MarkDependencies(state);
     auto* detached = Make<TestCollider>();
-    detached->ReportGameObjectReachable(state);
+    detached->MarkDependencies(state);
     EXPECT_EQ(state.m_IDs, std::vector<InstanceID>{go->GetInstanceID()});
 
     DeleteObject(detached);

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/Tests/TransformTestFixture.h"
 #include "Runtime/BaseClasses/TransformWorldSpace.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/BaseClasses/SceneRootList.h"
 
 using namespace transformtest;
 
@@ -201,7 +201,7 @@ TEST_F(TransformParentingTest, ARootMovedUnderAnotherTreeJoinsItsBlockAfterTheLa
 {
     Transform* a = Tree("a(a1 a2(a21))");
     Transform* b = Tree("b(b1(b11) b2)");
-    RuntimeScene scene;
+    SceneRootList scene;
     scene.AddRootTransform(*a);
     scene.AddRootTransform(*b);
     TransformHierarchy* before = b->GetTransformAccess().hierarchy;
@@ -222,7 +222,7 @@ TEST_F(TransformParentingTest, ARootMovedUnderAnotherTreeJoinsItsBlockAfterTheLa
 TEST_F(TransformParentingTest, AChildMovedToTheTopGetsAnExactBlockAndJoinsItsOldRootsScene)
 {
     Transform* r = Tree("r(a(a1 a2) b)");
-    RuntimeScene scene;
+    SceneRootList scene;
     scene.AddRootTransform(*r);
     Transform* a = N("a");
     ASSERT_TRUE(a->SetParent(nullptr));

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/TransformSlotOperations.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/BaseClasses/SceneRootList.h"
 
 using namespace transformtest;
 
@@ -130,7 +130,7 @@ TEST_F(TransformSlotTest, ReplacingARootKeepsTheScenesRootCount)
 {
     Transform* root = MakeNode("root");
     Transform* other = MakeNode("other");
-    RuntimeScene scene;
+    SceneRootList scene;
     scene.AddRootTransform(*root);
     scene.AddRootTransform(*other);
     root->EnsureTransformHierarchy();

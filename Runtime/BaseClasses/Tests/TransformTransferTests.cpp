@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/BaseClasses/Tests/TransformTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/BaseClasses/SceneRootList.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 
 using namespace transformtest;
@@ -349,15 +349,18 @@ TEST_F(TransformTransferTest, TheFirstWakeOfALoadedTreeBuildsOneBlockAndItsRootJ
     m_Roots.push_back(ts[0]);
     m_Roots.push_back(ts[4]);
 
-    RuntimeScene loading;
-    RuntimeScene active;
-    GetSceneManager().SetActiveScene(&active);
-    ASSERT_TRUE(GetSceneManager().PushLoadingScene(&loading));
+    // Loaded roots join the scene being loaded, roots made at run time the active one.
+    static SceneRootList* s_Loading = nullptr;
+    static SceneRootList* s_Active = nullptr;
+    SceneRootList loading;
+    SceneRootList active;
+    s_Loading = &loading;
+    s_Active = &active;
+    SetNewRootSceneFunction([](bool loadedFromFile) { return loadedFromFile ? s_Loading : s_Active; });
     // Woken leaf first: the whole tree is built at once.
     for (int i : {2, 3, 1, 0, 4})
         ts[i]->AwakeFromLoad(kDefaultAwakeFromLoad);
-    GetSceneManager().PopLoadingScene();
-    GetSceneManager().SetActiveScene(nullptr);
+    SetNewRootSceneFunction(nullptr);
 
     TransformHierarchy* h = ts[0]->GetTransformAccess().hierarchy;
     ASSERT_NE(nullptr, h);

@@ -19,7 +19,7 @@ struct CullingContext;
 struct CullingOutput;
 struct CullingParameters;
 struct LightProbeProxyVolumeOutput;
-struct RuntimeScene;
+class RuntimeScene;
 
 constexpr int kRendererTypeCount = 11;
 

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Materials/Material.h"
 
+#include "Runtime/BaseClasses/UnusedAssetReachability.h"
+
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Shaders/ShaderLookup.h"
@@ -65,8 +67,22 @@ Material::~Material()
     m_SharedMaterialData = nullptr;
 }
 
+namespace
+{
+// What the collection of unused assets follows from a material: its shader and its textures.
+bool ScanMaterialReferences(Object& object, const UnusedAssetScanContext& context)
+{
+    Material& material = static_cast<Material&>(object);
+    MarkInstanceIDReachable(material.GetShaderInstanceID(), context.visitor);
+    for (const auto& entry : material.GetSavedProperties().m_TexEnvs)
+        MarkInstanceIDReachable(entry.second.m_Texture.GetInstanceID(), context.visitor);
+    return true;
+}
+} // namespace
+
 bool Material::RegisterFactory()
 {
+    RegisterUnusedAssetScanFunction(kMaterialClassID, &ScanMaterialReferences);
     return AttachCoreClassFactory(kMaterialClassID, &ProduceClassObject<Material>,
                                   static_cast<std::int32_t>(sizeof(Material))) &&
            AttachCoreClassHooks(kMaterialClassID, &InitializeMaterialClass, nullptr, &CleanupMaterialClass);

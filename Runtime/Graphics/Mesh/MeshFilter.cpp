@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 
+#include "Runtime/BaseClasses/UnusedAssetReachability.h"
+
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -106,8 +108,23 @@ void MeshFilter::InitializeClass()
                                                 &ReceiveComponentAdded, TypeOf<Component>());
 }
 
+namespace
+{
+// What the collection of unused assets follows from a mesh filter: its game object when it is
+// stored in a file, and its mesh.
+bool ScanMeshFilterReferences(Object& object, const UnusedAssetScanContext& context)
+{
+    const MeshFilter& filter = static_cast<const MeshFilter&>(object);
+    if (context.fromFile)
+        MarkObjectPointerReachable(filter.GetGameObjectPtr(), context.visitor);
+    MarkInstanceIDReachable(filter.GetSharedMeshID(), context.visitor);
+    return true;
+}
+} // namespace
+
 bool MeshFilter::RegisterFactory()
 {
+    RegisterUnusedAssetScanFunction(kMeshFilterClassID, &ScanMeshFilterReferences);
     return AttachCoreClassHooks(kMeshFilterClassID, &MeshFilter::InitializeClass, nullptr, nullptr) &&
            AttachCoreClassFactory(kMeshFilterClassID, &ProduceClassObject<MeshFilter>,
                                   static_cast<std::int32_t>(sizeof(MeshFilter)));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/BaseClasses/FileReference.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/MemoryBufferCache.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
@@ -73,6 +75,84 @@ bool BuildTypeTree(Object& object, TypeTree& tree)
     return !builder.HasFailed() && builder.GetActiveNode().IsNull();
 }
 
+// The references of the objects being written, in the file's numbering: objects of the written
+// file are file 0, those of any other file known to the persistent manager become entries of the
+// external-file table, numbered from 1 in the order they are first met.
+class WriterReferenceConverter : public FileReferenceConverter
+{
+public:
+    WriterReferenceConverter(FileReferenceConverter* previous, const core::string& filePath)
+        : m_Previous(previous), m_OwnIndex(-1), m_ExternalIndices(kMemSerialization), m_Externals(kMemSerialization)
+    {
+        if (PersistentObjectManager* manager = GetPersistentObjectManager(); manager != nullptr && !filePath.empty())
+        {
+            manager->Lock();
+            m_OwnIndex = manager->PathNameToIndex(filePath, true);
+            manager->Unlock();
+        }
+    }
+
+    void FileReferenceToInstanceID(const FileReference& reference, InstanceID& out) override
+    {
+        out = 0;
+        if (m_Previous != nullptr)
+            m_Previous->FileReferenceToInstanceID(reference, out);
+    }
+
+    void InstanceIDToFileReference(InstanceID id, FileReference& out) override
+    {
+        out = FileReference{0, 0};
+        PersistentObjectManager* manager = GetPersistentObjectManager();
+        SerializedObjectIdentifier identifier;
+        if (id == 0 || manager == nullptr || !manager->InstanceIDToSerializedObjectIdentifier(id, identifier))
+            return;
+        out.m_PathID = identifier.localIdentifierInFile;
+        if (identifier.serializedFileIndex == m_OwnIndex)
+            return;
+        for (size_t i = 0; i < m_ExternalIndices.size(); ++i)
+        {
+            if (m_ExternalIndices[i] == identifier.serializedFileIndex)
+            {
+                out.m_FileID = static_cast<std::int32_t>(i + 1);
+                return;
+            }
+        }
+        m_ExternalIndices.push_back(identifier.serializedFileIndex);
+        manager->Lock();
+        m_Externals.push_back(manager->IndexToPathName(identifier.serializedFileIndex));
+        manager->Unlock();
+        out.m_FileID = static_cast<std::int32_t>(m_ExternalIndices.size());
+    }
+
+    const dynamic_array<core::string>& GetExternals() const { return m_Externals; }
+    FileReferenceConverter* GetPrevious() const { return m_Previous; }
+
+private:
+    FileReferenceConverter* m_Previous;
+    std::int32_t m_OwnIndex;
+    dynamic_array<std::int32_t> m_ExternalIndices;
+    dynamic_array<core::string> m_Externals;
+};
+
+// Installs the writer's converter for the length of a write.
+class ScopedWriterReferences
+{
+public:
+    explicit ScopedWriterReferences(const core::string& filePath)
+        : m_Converter(GetFileReferenceConverter(), filePath)
+    {
+        SetFileReferenceConverter(&m_Converter);
+    }
+    ~ScopedWriterReferences() { SetFileReferenceConverter(m_Converter.GetPrevious()); }
+    ScopedWriterReferences(const ScopedWriterReferences&) = delete;
+    ScopedWriterReferences& operator=(const ScopedWriterReferences&) = delete;
+
+    const dynamic_array<core::string>& GetExternals() const { return m_Converter.GetExternals(); }
+
+private:
+    WriterReferenceConverter m_Converter;
+};
+
 void WriteObjectStream(Object& object, dynamic_array<std::uint8_t>& out)
 {
     MemoryBufferCacheWriter cacher(out);
@@ -91,7 +171,10 @@ struct TypeRecord
 };
 } // namespace
 
-SerializedFileWriter::SerializedFileWriter() : m_Entries(kMemSerialization) {}
+SerializedFileWriter::SerializedFileWriter(const core::string& filePath)
+    : m_Entries(kMemSerialization), m_FilePath(filePath)
+{
+}
 
 bool SerializedFileWriter::AddObject(Object& object, std::int64_t localIdentifier)
 {
@@ -146,6 +229,7 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<std::uint8_t>& out) const
     }
 
     dynamic_array<dynamic_array<std::uint8_t>> streams(kMemSerialization);
+    ScopedWriterReferences references(m_FilePath);
     for (const Entry& entry : entries)
     {
         streams.emplace_back(kMemSerialization);
@@ -181,8 +265,15 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<std::uint8_t>& out) const
         meta.I32(static_cast<std::int32_t>(typeIndexOfEntry[i]));
         dataLength += static_cast<std::uint32_t>(streams[i].size());
     }
-    meta.I32(0);   // script types
-    meta.I32(0);   // external files
+    meta.I32(0); // script types
+    meta.I32(static_cast<std::int32_t>(references.GetExternals().size()));
+    for (const core::string& external : references.GetExternals())
+    {
+        meta.Text("");  // no temporary path
+        meta.Zeros(16); // no GUID: the path names the file
+        meta.I32(0);    // a serialized file
+        meta.Text(external.c_str());
+    }
     meta.Text(""); // trailing text
 
     for (TypeRecord* record : types)

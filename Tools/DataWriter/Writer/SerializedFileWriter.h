@@ -5,9 +5,12 @@
 // class with its stored type tree, the object table) and each object's stream, 8-byte aligned.
 // The build's data tools use it; the player never writes serialized files.
 //
-// Objects are written with the file-data transfer flag, so references become file references:
-// an object referred to must already be known to the persistent manager under the file's path
-// (make it with the instance ID PathAndLocalIDToInstanceID gives). One thread uses a writer.
+// Objects are written with the file-data transfer flag, so references become file references. An
+// object referred to must be known to the persistent manager under a file: under the path the
+// writer was made for it is an object of this file (file index 0), under any other path an object
+// of that file, which joins the file's table of external files under the path as the persistent
+// manager spells it. References to objects of no file are written as null. One thread uses a
+// writer.
 
 #include <cstdint>
 
@@ -18,7 +21,9 @@
 class SerializedFileWriter
 {
 public:
-    SerializedFileWriter();
+    // filePath: the name the persistent manager knows the written file by; references to objects
+    // mapped under it stay inside the file.
+    explicit SerializedFileWriter(const core::string& filePath = core::string());
 
     // Adds the object under its local identifier (the file stores objects sorted by it). False
     // (with an error) for a second object of the same identifier or identifier 0.
@@ -36,4 +41,5 @@ private:
         std::int64_t localIdentifier;
     };
     dynamic_array<Entry> m_Entries;
+    core::string m_FilePath;
 };

@@ -1,0 +1,142 @@
+#include "Tools/DataWriter/Writer/LevelWriter.h"
+
+#include "Runtime/Assets/PreloadData.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Tools/DataWriter/Writer/SerializedFileWriter.h"
+
+namespace
+{
+int FileIndexOf(const core::string& path)
+{
+    PersistentObjectManager* manager = GetPersistentObjectManager();
+    if (manager == nullptr)
+        return -1;
+    manager->Lock();
+    const int index = manager->PathNameToIndex(path, true);
+    manager->Unlock();
+    return index;
+}
+
+void MapObject(InstanceID id, int fileIndex, std::int64_t localIdentifier)
+{
+    PersistentObjectManager* manager = GetPersistentObjectManager();
+    manager->Lock();
+    SerializedObjectIdentifier identifier;
+    identifier.serializedFileIndex = fileIndex;
+    identifier.localIdentifierInFile = localIdentifier;
+    manager->GetRemapper().SetInstanceIDMapping(id, identifier);
+    manager->Unlock();
+}
+
+void UnmapObject(InstanceID id)
+{
+    PersistentObjectManager* manager = GetPersistentObjectManager();
+    manager->Lock();
+    manager->GetRemapper().RemoveInstanceID(id);
+    manager->Unlock();
+}
+} // namespace
+
+LevelWriter::LevelWriter(const core::string& levelPath, const core::string& sharedAssetsPath)
+    : m_LevelPath(levelPath), m_SharedAssetsPath(sharedAssetsPath), m_LevelIndex(FileIndexOf(levelPath)),
+      m_SharedAssetsIndex(FileIndexOf(sharedAssetsPath)), m_LevelObjects(kMemSerialization),
+      m_SharedAssets(kMemSerialization)
+{
+}
+
+LevelWriter::~LevelWriter()
+{
+    if (GetPersistentObjectManager() == nullptr)
+        return;
+    for (const Entry& entry : m_LevelObjects)
+        UnmapObject(entry.object->GetInstanceID());
+    for (const Entry& entry : m_SharedAssets)
+        UnmapObject(entry.object->GetInstanceID());
+}
+
+bool LevelWriter::IsAdded(const Object& object) const
+{
+    for (const dynamic_array<Entry>* entries : {&m_LevelObjects, &m_SharedAssets})
+    {
+        for (const Entry& entry : *entries)
+        {
+            if (entry.object == &object)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool LevelWriter::Add(Object& object, int fileIndex, dynamic_array<Entry>& entries)
+{
+    if (fileIndex < 0)
+    {
+        ErrorString("The level writer needs a persistent manager that knows its files.");
+        return false;
+    }
+    if (IsAdded(object))
+    {
+        ErrorString(FormatString("The object %d is written once only.", object.GetInstanceID()).c_str());
+        return false;
+    }
+    // Identifiers from 1, the shared assets' from 2: their PreloadData is 1.
+    const std::int64_t first = &entries == &m_SharedAssets ? kPreloadDataLocalID + 1 : 1;
+    const std::int64_t localIdentifier = first + static_cast<std::int64_t>(entries.size());
+    MapObject(object.GetInstanceID(), fileIndex, localIdentifier);
+    entries.push_back(Entry{&object, localIdentifier});
+    return true;
+}
+
+bool LevelWriter::AddGameObjectHierarchy(GameObject& root)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    CollectHierarchyObjects(root, 0, objects);
+    for (Object* object : objects)
+    {
+        if (!AddLevelObject(*object))
+            return false;
+    }
+    return true;
+}
+
+bool LevelWriter::AddLevelObject(Object& object)
+{
+    return Add(object, m_LevelIndex, m_LevelObjects);
+}
+
+bool LevelWriter::AddSharedAsset(Object& asset)
+{
+    return Add(asset, m_SharedAssetsIndex, m_SharedAssets);
+}
+
+bool LevelWriter::Write(const core::string& levelFile, const core::string& sharedAssetsFile)
+{
+    PreloadData* preload =
+        static_cast<PreloadData*>(ProduceObject(TypeOf<PreloadData>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (preload == nullptr)
+    {
+        ErrorString("The level writer could not make the scene's PreloadData.");
+        return false;
+    }
+    for (const Entry& entry : m_SharedAssets)
+        preload->m_Assets.push_back(PPtr<Object>(entry.object->GetInstanceID()));
+    MapObject(preload->GetInstanceID(), m_SharedAssetsIndex, kPreloadDataLocalID);
+
+    SerializedFileWriter level(m_LevelPath);
+    SerializedFileWriter shared(m_SharedAssetsPath);
+    bool added = shared.AddObject(*preload, kPreloadDataLocalID);
+    for (const Entry& entry : m_LevelObjects)
+        added = level.AddObject(*entry.object, entry.localIdentifier) && added;
+    for (const Entry& entry : m_SharedAssets)
+        added = shared.AddObject(*entry.object, entry.localIdentifier) && added;
+    const bool written = added && level.WriteToFile(levelFile) && shared.WriteToFile(sharedAssetsFile);
+
+    UnmapObject(preload->GetInstanceID());
+    DeleteObject(preload);
+    return written;
+}
