@@ -379,6 +379,13 @@ bool Cache::ClearCachedVersion(const core::string& bundleName, const Hash128& ha
 
 void Cache::SetExpirationDelay(std::int32_t seconds)
 {
+    // A delay of zero or less would expire every version and the cache itself at once.
+    if (seconds <= 0)
+    {
+        ReportLogMessage(FormatString("Cache expiration delay must be greater than 0; %d is refused", seconds).c_str(),
+                         0, __FILE__, __LINE__, kLogModeError, 0, 0, 0);
+        return;
+    }
     // The reader thread checks versions against the delay and rewrites the info file.
     Mutex::AutoLock lock(m_Mutex);
     m_ExpirationDelay = seconds;

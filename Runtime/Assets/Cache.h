@@ -77,7 +77,8 @@ public:
     bool ClearVersions(const core::string& bundleName, const Hash128& keep, bool keepOne);
     bool ClearCachedVersion(const core::string& bundleName, const Hash128& hash);
 
-    // Stores the delay (capped with an error) and rewrites the cache info file.
+    // Stores the delay (capped with an error) and rewrites the cache info file. A delay of zero or
+    // less is refused with an error and the old one kept.
     void SetExpirationDelay(std::int32_t seconds);
     // Writes the cache info file; with refresh the expiration time becomes now + delay first.
     void WriteCacheInfo(bool refresh);

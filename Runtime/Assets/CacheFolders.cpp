@@ -38,7 +38,9 @@ void ReportCacheError(const core::string& message, int mode)
 bool ReadInfoLines(const core::string& folder, dynamic_array<core::string>& lines)
 {
     const core::string path = AppendPathName(folder, core::string(kCacheInfoFileName));
-    if (!PathIsFileCreated(path) || GetFileLength(path) > kCacheInfoFileMaxSize)
+    // A link is never followed: it could name any file of the disk, a device among them.
+    if (FileEntry(path.c_str()).IsSymLink() || !PathIsFileCreated(path) ||
+        GetFileLength(path) > kCacheInfoFileMaxSize)
         return false;
     core::string text;
     if (!ReadStringFromFile(text, path))
@@ -72,6 +74,11 @@ std::int32_t ParseInt32(const core::string& text)
 bool WriteInfoFile(const core::string& folder, const core::string& text)
 {
     const core::string path = AppendPathName(folder, core::string(kCacheInfoFileName));
+    // An info file that is a link is replaced by a file of its own: writing through the link would
+    // overwrite whatever it names, outside the cache.
+    FileEntry existing(path.c_str());
+    if (existing.IsSymLink() && !existing.Delete(false))
+        return false;
     if (!WriteBytesToFile(text.c_str(), text.size(), path))
         return false;
     SetFileFlags(path, 10, 10);

@@ -6,7 +6,9 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Assets/PreloadModuleHooks.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 namespace
@@ -14,6 +16,24 @@ namespace
 // Background jobs queue their loads through GetPreloadManager while the main thread may be making
 // the manager: it is published atomically.
 std::atomic<PreloadManager*> s_PreloadManager{nullptr};
+
+// The player loop's preloading step: one frame of integration.
+void UpdatePreloadingStep()
+{
+    GetPreloadManager()->UpdatePreloading();
+}
+
+void InstallPreloadingStep(void*)
+{
+    GetPlayerLoopCallbacks().UpdatePreloading = &UpdatePreloadingStep;
+}
+
+void RemovePreloadingStep(void*)
+{
+    GetPlayerLoopCallbacks().UpdatePreloading = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup s_PreloadingStepEntry(&InstallPreloadingStep, &RemovePreloadingStep);
 
 float NanosecondsToMs(std::int64_t nanoseconds)
 {
@@ -72,6 +92,12 @@ bool PreloadManager::IsLoadingOrQueued()
 {
     Mutex::AutoLock lock(m_QueueMutex);
     return !m_PendingOperations.empty() || !m_IntegrationQueue.empty();
+}
+
+size_t PreloadManager::GetQueuedOperationCount()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    return m_PendingOperations.size() + m_IntegrationQueue.size();
 }
 
 void PreloadManager::AddToIntegrationQueue(PreloadOperation* operation)

@@ -53,6 +53,8 @@ public:
     // One main-thread step on the head of the integration queue; true when it completed one.
     bool IntegrateStep(int flags, int budgetMs);
     bool IsLoadingOrQueued();
+    // Operations queued and not yet completed, in both lists.
+    size_t GetQueuedOperationCount();
     // Applied at once when the thread runs.
     void SetThreadPriority(int priority) { m_Thread.SetPriority(priority); }
     int GetThreadPriority() const { return m_Thread.GetPriority(); }

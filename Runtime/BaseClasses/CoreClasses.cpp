@@ -262,6 +262,16 @@ const TypeInfo* GetCoreClassType(ClassID classID)
     return index < 0 ? nullptr : CoreClassTypeAt(static_cast<std::size_t>(index));
 }
 
+bool HasClassImplementation(const TypeInfo* type)
+{
+    if (type == nullptr || type->factory == nullptr)
+        return false;
+    const int index = FindCoreClass(type->classID);
+    if (index >= 0 && type == &s_BodilessTypes[index])
+        return s_AttachedFactories[index] != nullptr;
+    return true;
+}
+
 bool AttachCoreClassFactory(ClassID classID, ObjectFactoryFunction factory, std::int32_t size)
 {
     const int found = FindCoreClass(classID);

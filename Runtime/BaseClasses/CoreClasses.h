@@ -18,6 +18,10 @@ void RegisterCoreClasses();
 // null when the ClassID names no core class.
 const TypeInfo* GetCoreClassType(ClassID classID);
 
+// Whether objects of the class can be made in this build: false for null, for a class without a
+// factory and for a core class whose body is not part of the build (nothing attached a factory).
+bool HasClassImplementation(const TypeInfo* type);
+
 // Gives a core class without a body of its own its factory and instance size. Takes effect at once
 // when the class is registered already and survives later registrations. A null factory puts the
 // refusing factory back. False, with an error, for a ClassID that names no such class or for an

@@ -5,6 +5,8 @@
 #include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/Assets/AssetBundleManifest.h"
 #include "Runtime/Assets/BuiltinResourceManager.h"
+#include "Runtime/Assets/PreloadData.h"
+#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Assets/UnusedAssetWalk.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
+#include "Runtime/Player/BuildSettingsSceneList.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/UnloadAllObjects.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -55,6 +58,7 @@ bool InitializeEngine()
     RegisterAssetBundleFactory();
     RegisterAssetBundleManifestFactory();
     RegisterResourceManagerFactory();
+    RegisterPreloadDataFactory();
     RegisterTexture2DFactory();
     RegisterSpriteFactory();
     Mesh::RegisterFactory();
@@ -98,6 +102,8 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     // Bundles learn their assets' classes from the files without loading them.
     SetAssetStoredTypeQuery(&StoredTypesFromPersistentManager);
     RegisterDefaultResourcePathRemaps(dataFolderForRemaps);
+    // Scenes load by name and build index from the build settings.
+    InstallBuildSettingsSceneList();
     if (!InitializeEngine())
     {
         LogPrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
@@ -118,6 +124,8 @@ void InitializeEngineGraphics()
 
 void CleanupEngine()
 {
+    // Loads still queued finish or are cancelled before their objects go.
+    DestroyPreloadManager();
     // Objects go while their classes, managers and the persistent manager still exist.
     UnloadAllObjects();
     if (BuiltinResourceManager* builtins = GetBuiltinResourceManager())
@@ -129,5 +137,6 @@ void CleanupEngine()
     modules.cleanup.Invoke();
     GetMessageHandler().Cleanup();
     SetAssetStoredTypeQuery(nullptr);
+    UninstallBuildSettingsSceneList();
     DestroyPersistentObjectManager();
 }

@@ -3,6 +3,7 @@
 // is active, destroyed with the scene and kept by the collection of unused assets.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/CoreClasses.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -15,10 +16,12 @@
 
 namespace
 {
-// The class of a per-scene slot, null when the build has none.
+// The class of a per-scene slot, null when the build has none or only its record (its module is
+// not part of the build).
 const TypeInfo* LevelManagerType(int slot)
 {
-    return GetManagerContext().m_ManagerTypes[RuntimeScene::kFirstLevelManagerContextIndex + slot];
+    const TypeInfo* type = GetManagerContext().m_ManagerTypes[RuntimeScene::kFirstLevelManagerContextIndex + slot];
+    return HasClassImplementation(type) ? type : nullptr;
 }
 
 // The object under the ID: the live one, else the one its file provides; null for none.

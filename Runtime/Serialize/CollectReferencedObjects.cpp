@@ -1,6 +1,5 @@
 #include "Runtime/Serialize/CollectReferencedObjects.h"
 
-#include "Runtime/Allocator/InstanceIdMap.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -27,15 +26,6 @@ private:
     InstanceIDOrderedSet<kMemSceneManager>& m_Out;
     dynamic_array<InstanceID>& m_Work;
 };
-
-Object* FindLiveObject(InstanceID id)
-{
-    InstanceIdMap* map = GetInstanceIdMap();
-    if (map == nullptr)
-        return nullptr;
-    const InstanceIdMap::iterator found = map->Find(id);
-    return found != map->end() ? found->value : nullptr;
-}
 } // namespace
 
 void CollectReferencedObjects(Object& object, InstanceIDOrderedSet<kMemSceneManager>& out)
@@ -48,7 +38,8 @@ void CollectReferencedObjects(Object& object, InstanceIDOrderedSet<kMemSceneMana
     {
         const InstanceID id = work.back();
         work.pop_back();
-        Object* current = FindLiveObject(id);
+        // Never loads: an object not in memory is collected, not entered.
+        Object* current = InstanceIDToObjectThreadSafe(id, true);
         if (current == nullptr)
             continue;
         PPtrRemapTransfer transfer(kNoTransferFlags, false);

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Assets/CacheFolders.h"
@@ -42,6 +45,63 @@ TEST_F(CacheTest, InfoFilesAreWrittenByteForByte)
     EXPECT_EQ(WriteVersionInfo(folder, names, 1234567890123LL),
               std::string("-1\n1234567890123\n1\n__data\n").size());
     EXPECT_EQ(ReadText(InRoot("__info")), "-1\n1234567890123\n1\n__data\n");
+}
+
+TEST_F(CacheTest, InfoFilesThatAreLinksAreNeitherReadNorWrittenThrough)
+{
+    // An info file linked to a file outside the cache: reads refuse it and writes replace the link
+    // by a file of their own, so the file outside keeps its bytes.
+    ASSERT_TRUE(m_Folder.MakeFile("outside", "1700000000\n1\n0\n"));
+    for (const char* folder : {"root/c", "root/c/b", "root/c/b/01000000000000000000000000000000"})
+        ASSERT_TRUE(m_Folder.MakeDirectory(folder));
+    const std::string version = InRoot("c/b/01000000000000000000000000000000");
+    for (const std::string& folder : {InRoot("c"), version})
+    {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(symlink((m_Folder / "outside").c_str(), (folder + "/__info").c_str()), 0);
+        std::int64_t expiration = 5;
+        std::int64_t oldest = 5;
+        EXPECT_FALSE(ReadCacheInfo(core::string(folder.c_str()), expiration, oldest));
+        EXPECT_EQ(expiration, 5);
+        std::int64_t time = 5;
+        EXPECT_FALSE(ReadVersionInfo(core::string(folder.c_str()), &time, nullptr));
+    }
+    ASSERT_TRUE(WriteCacheInfoFile(core::string(InRoot("c").c_str()), 42, 0));
+    CacheFileNames names(kMemDynamicArray);
+    names.push_back(core::string("__data"));
+    EXPECT_GT(WriteVersionInfo(core::string(version.c_str()), names, 7), 0u);
+    EXPECT_EQ(ReadText(m_Folder / "outside"), "1700000000\n1\n0\n");
+    EXPECT_EQ(ReadText(InRoot("c/__info")), "42\n1\n0\n");
+    EXPECT_EQ(ReadText(version + "/__info"), "-1\n7\n1\n__data\n");
+    struct stat info;
+    ASSERT_EQ(lstat((version + "/__info").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+}
+
+TEST_F(CacheTest, AnInfoFileIsReplacedWholeOrNotAtAll)
+{
+    // The new text goes to a file beside the old one, renamed over it: a reader that opened the
+    // old file goes on reading the old bytes, and no half-written file ever stands in its place.
+    const core::string folder(Root().c_str());
+    ASSERT_TRUE(WriteCacheInfoFile(folder, 1111, 0));
+    FILE* reader = std::fopen(InRoot("__info").c_str(), "rb");
+    ASSERT_NE(reader, nullptr);
+    struct stat before;
+    ASSERT_EQ(stat(InRoot("__info").c_str(), &before), 0);
+    ASSERT_TRUE(WriteCacheInfoFile(folder, 2222, 0));
+    struct stat after;
+    ASSERT_EQ(stat(InRoot("__info").c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "a new file took the name";
+    char text[32] = {};
+    ASSERT_GT(std::fread(text, 1, sizeof(text) - 1, reader), 0u);
+    std::fclose(reader);
+    EXPECT_STREQ(text, "1111\n1\n0\n");
+    EXPECT_EQ(ReadText(InRoot("__info")), "2222\n1\n0\n");
+    // Nothing is left beside it.
+    std::vector<std::string> listed;
+    for (const auto& item : std::filesystem::directory_iterator(Root()))
+        listed.push_back(item.path().filename().string());
+    EXPECT_EQ(listed, std::vector<std::string>{"__info"});
 }
 
 TEST_F(CacheTest, CacheInfoReadRules)

@@ -180,6 +180,18 @@ TEST_F(OneCacheTest, ExpirationDelayIsCappedAndReadOnlyCachesKeepTheirFile)
         EXPECT_EQ(log.Entries()[0].logType, kLogTypeError);
     }
     EXPECT_EQ(cache.GetExpirationDelay(), Cache::kMaxExpirationDelay);
+    // A delay of zero or less would expire the whole cache: refused, the old delay kept.
+    for (int refused : {0, -1, -12960000})
+    {
+        SCOPED_TRACE(refused);
+        LogCapture log;
+        cache.SetExpirationDelay(refused);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message,
+                  "Cache expiration delay must be greater than 0; " + std::to_string(refused) + " is refused");
+        EXPECT_EQ(log.Entries()[0].logType, kLogTypeError);
+        EXPECT_EQ(cache.GetExpirationDelay(), Cache::kMaxExpirationDelay);
+    }
     cache.SetExpirationDelay(60);
     EXPECT_EQ(cache.GetExpirationDelay(), 60);
     std::int64_t expiration = 0, oldest = 0;

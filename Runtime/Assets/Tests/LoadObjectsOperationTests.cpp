@@ -16,9 +16,8 @@
 #include "Runtime/Assets/PreloadModuleHooks.h"
 #include "Runtime/Assets/ResourceLoadOperation.h"
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Assets/Tests/UnusedAssetTestSupport.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Serialize/StreamReadTransfer.h"
-#include "Runtime/Serialize/Tests/StreamTestCachers.h"
 #include "Runtime/Serialize/Tests/ThreadedLoadingTestSupport.h"
 
 namespace
@@ -239,30 +238,6 @@ TEST_F(LoadObjectsOperationTest, ATextureWhoseUploadRunsHoldsBackEveryObjectBehi
     EXPECT_TRUE(operation->IsDone());
 }
 
-// The resource manager's stream form: one container entry per (path, ID), no dependency records.
-TestBytes ContainerBytes(const std::vector<std::pair<std::string, InstanceID>>& entries)
-{
-    TestBytes out;
-    const auto u32 = [&](std::uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    u32(static_cast<std::uint32_t>(entries.size()));
-    for (const auto& [path, id] : entries)
-    {
-        u32(static_cast<std::uint32_t>(path.size()));
-        out.insert(out.end(), path.begin(), path.end());
-        while (out.size() % 4 != 0)
-            out.push_back(0);
-        u32(static_cast<std::uint32_t>(id));
-        u32(0);
-        u32(0);
-    }
-    u32(0);
-    return out;
-}
-
 // The engine's classes (the resource manager's among them) with the logging asset, but none of the
 // logging classes named like engine classes.
 class ResourceLoadOperationTest : public PersistentManagerTest
@@ -306,12 +281,7 @@ protected:
         auto* resources = static_cast<ResourceManager*>(
             ProduceObject(TypeOf<ResourceManager>(), 0, kMemBaseObject, kCreateObjectDefault));
         ASSERT_NE(resources, nullptr);
-        TestBytes bytes = ContainerBytes(entries);
-        TestCacheSource source(bytes, 16);
-        StreamReadTransfer reader;
-        reader.SetupRead(kNoTransferFlags, kMemBaseObject);
-        reader.Bind(source.Cacher(), 0, bytes.size());
-        resources->VirtualTransferStreamRead(reader);
+        ASSERT_TRUE(unusedassettest::ReadContainer(*resources, entries));
         ASSERT_TRUE(SetManagerPtrInContext(kResourceManagerIndex, resources));
     }
     ResourceLoadOperation* Request(const char* path)

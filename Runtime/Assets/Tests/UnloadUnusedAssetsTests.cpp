@@ -13,68 +13,19 @@
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
 #include "Runtime/Assets/UnloadUnusedAssets.h"
+#include "Runtime/Assets/Tests/UnusedAssetTestSupport.h"
 #include "Runtime/Assets/UnusedAssetWalk.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/TransformTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ObjectScriptingBridge.h"
-#include "Runtime/Serialize/StreamReadTransfer.h"
-#include "Runtime/Serialize/Tests/StreamTestCachers.h"
 
 namespace
 {
-// An asset that references any objects.
-class HeldAsset : public Object
-{
-public:
-    explicit HeldAsset(MemLabelIdentifier label) : Object(label), m_References(label) {}
-    static const TypeInfo* GetClassTypeInfo() { return &s_Type; }
-    const TypeInfo* GetTypeInfo() const override { return &s_Type; }
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override
-    {
-        transfer.Transfer(m_References, "m_References");
-    }
-    static inline TypeInfo s_Type;
-
-    dynamic_array<PPtr<Object>> m_References;
-};
-
-// A component that references any objects besides its game object.
-class HoldingComponent : public Component
-{
-public:
-    explicit HoldingComponent(MemLabelIdentifier label) : Component(label), m_References(label) {}
-    static const TypeInfo* GetClassTypeInfo() { return &s_Type; }
-    const TypeInfo* GetTypeInfo() const override { return &s_Type; }
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override
-    {
-        Component::VirtualTransferRemap(transfer);
-        transfer.Transfer(m_References, "m_References");
-    }
-    static inline TypeInfo s_Type;
-
-    dynamic_array<PPtr<Object>> m_References;
-};
-
-template <class T>
-void Register(const char* name, ClassID classID, const TypeInfo* base)
-{
-    TypeRegistrationRecord record;
-    record.base = base;
-    record.factory = &ProduceClassObject<T>;
-    record.name = name;
-    record.classID = classID;
-    record.size = sizeof(T);
-    record.storage = &T::s_Type;
-    GetTypeRegistry()->RegisterClass(&record);
-}
-
-void Link(dynamic_array<PPtr<Object>>& references, std::initializer_list<const Object*> targets)
-{
-    for (const Object* target : targets)
-        references.push_back(PPtr<Object>(target->GetInstanceID()));
-}
+using namespace unusedassettest;
+using HeldAsset = WalkAsset;
+using HoldingComponent = WalkComponent;
 
 bool IsLive(InstanceID id)
 {
@@ -96,8 +47,8 @@ protected:
         ASSERT_TRUE(RegisterPreloadDataFactory());
         ASSERT_TRUE(RegisterAssetBundleFactory());
         RegisterAllClasses();
-        Register<HeldAsset>("HeldAsset", 9411, TypeOf<Object>());
-        Register<HoldingComponent>("HoldingComponent", 9412, TypeOf<Component>());
+        RegisterTestClass<WalkAsset>("WalkAsset", 9411, TypeOf<Object>());
+        RegisterTestClass<WalkComponent>("WalkComponent", 9412, TypeOf<Component>());
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
         InitializeManagerContextTypes();
         GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
@@ -200,27 +151,7 @@ TEST_F(UnloadUnusedAssetsTest, WhatNothingReachesGoesAndEveryRootKeepsWhatItRefe
     auto* preload = Make<PreloadData>(true, CollectedObject::kKeepLoadedHideFlag);
     o["preload data"] = preload;
     Link(preload->m_Assets, {o["listed by the preload data"]});
-    {
-        TestBytes container;
-        const auto u32 = [&](std::uint32_t value)
-        {
-            for (int i = 0; i < 4; ++i)
-                container.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        };
-        u32(1);
-        u32(4);
-        for (char c : {'p', 'a', 't', 'h'})
-            container.push_back(static_cast<std::uint8_t>(c));
-        u32(static_cast<std::uint32_t>(o["listed by the resources"]->GetInstanceID()));
-        u32(0);
-        u32(0);
-        u32(0);
-        TestCacheSource source(container, 16);
-        StreamReadTransfer reader;
-        reader.SetupRead(kNoTransferFlags, kMemBaseObject);
-        reader.Bind(source.Cacher(), 0, container.size());
-        resources->VirtualTransferStreamRead(reader);
-    }
+    ASSERT_TRUE(ReadContainer(*resources, {{"path", o["listed by the resources"]->GetInstanceID()}}));
     // A global manager of another slot, scanned like any object: what it references stays.
     auto* manager = Make<HeldAsset>(true);
     o["some manager"] = manager;

@@ -10,35 +10,18 @@
 #include <vector>
 
 #include "Runtime/Assets/ResourceManager.h"
+#include "Runtime/Assets/Tests/UnusedAssetTestSupport.h"
 #include "Runtime/Assets/UnusedAssetWalk.h"
 #include "Runtime/BaseClasses/ClassAttributes.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Tests/TransformTestFixture.h"
-#include "Runtime/Serialize/StreamReadTransfer.h"
-#include "Runtime/Serialize/Tests/StreamTestCachers.h"
 
 namespace
 {
-// An asset that references any objects and counts how often its references were walked.
-class WalkAsset : public Object
-{
-public:
-    explicit WalkAsset(MemLabelIdentifier label) : Object(label), m_References(label) {}
-    static const TypeInfo* GetClassTypeInfo() { return &s_Type; }
-    const TypeInfo* GetTypeInfo() const override { return &s_Type; }
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override
-    {
-        ++m_Walks;
-        transfer.Transfer(m_References, "m_References");
-    }
-    static inline TypeInfo s_Type;
+using namespace unusedassettest;
 
-    dynamic_array<PPtr<Object>> m_References;
-    int m_Walks = 0;
-};
-
-// The same, for classes registered with the no-reference-traversal attribute and one derived from
-// such a class without it.
+// Classes registered with the no-reference-traversal attribute, and one derived from such a class
+// without it.
 class OpaqueAsset : public WalkAsset
 {
 public:
@@ -57,58 +40,13 @@ public:
     static inline TypeInfo s_Type;
 };
 
-// A component with no walk of its own: the reference-remap transfer reaches its game object.
-class WalkComponent : public Component
-{
-public:
-    explicit WalkComponent(MemLabelIdentifier label) : Component(label) {}
-    static const TypeInfo* GetClassTypeInfo() { return &s_Type; }
-    const TypeInfo* GetTypeInfo() const override { return &s_Type; }
-    static inline TypeInfo s_Type;
-};
-
 const bool s_Present = true;
 const TypeAttribute s_OpaqueAttributes[] = {{GetNoReferenceTraversalAttributeType(), &s_Present}};
 
 template <class T>
 void Register(const char* name, ClassID classID, const TypeInfo* base, bool opaque = false)
 {
-    TypeRegistrationRecord record;
-    record.base = base;
-    record.factory = &ProduceClassObject<T>;
-    record.name = name;
-    record.classID = classID;
-    record.size = sizeof(T);
-    record.storage = &T::s_Type;
-    if (opaque)
-    {
-        record.attributes = s_OpaqueAttributes;
-        record.attributeCount = 1;
-    }
-    GetTypeRegistry()->RegisterClass(&record);
-}
-
-// The resource manager's stream form with one container entry per ID and no records.
-TestBytes ContainerBytes(const std::vector<InstanceID>& ids)
-{
-    TestBytes out;
-    const auto u32 = [&](std::uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    u32(static_cast<std::uint32_t>(ids.size()));
-    for (InstanceID id : ids)
-    {
-        u32(4);
-        for (char c : {'p', 'a', 't', 'h'})
-            out.push_back(static_cast<std::uint8_t>(c));
-        u32(static_cast<std::uint32_t>(id));
-        u32(0);
-        u32(0);
-    }
-    u32(0);
-    return out;
+    RegisterTestClass<T>(name, classID, base, opaque ? s_OpaqueAttributes : nullptr, opaque ? 1 : 0);
 }
 
 template <class T>
@@ -312,13 +250,7 @@ TEST_F(UnusedAssetWalkTest, WalkReachesExactlyWhatHangsOffTheRootsOnceEach)
     link(opaque, {a["D"]->GetInstanceID()}); // a texture-like asset: its references are not visited
     link(a["F"], {a["root"]->GetInstanceID()});
     // The resource manager names G only.
-    TestBytes bytes = ContainerBytes({a["G"]->GetInstanceID()});
-    TestCacheSource source(bytes, 16);
-    StreamReadTransfer reader;
-    reader.SetupRead(kNoTransferFlags, kMemBaseObject);
-    reader.Bind(source.Cacher(), 0, bytes.size());
-    resources->VirtualTransferStreamRead(reader);
-    ASSERT_EQ(reader.EndRead(), bytes.size());
+    ASSERT_TRUE(ReadContainer(*resources, {{"path", a["G"]->GetInstanceID()}}));
     ASSERT_EQ(resources->GetContainer().size(), 1u);
 
     std::vector<Object*> all(m_Objects.begin(), m_Objects.end());

@@ -31,17 +31,19 @@ FILE* StreamOf(const FileEntry& entry)
 const char* OpenModeString(FilePermission mode)
 {
     if (mode < 0)
-        return "wb";
+        return "wbe";
+    // Every file is opened close-on-exec ('e'): a launched program must not inherit the engine's
+    // files, nor keep a lock taken on one alive after the engine lets it go or exits.
     switch (mode)
     {
     case kFileRead:
-        return "rb";
+        return "rbe";
     case kFileWrite:
-        return "wb";
+        return "wbe";
     case kFileAppend:
-        return "ab";
+        return "abe";
     default:
-        return "r+b";
+        return "r+be";
     }
 }
 
@@ -100,7 +102,7 @@ bool LocalFileSystemPosix::Open(FileEntry& entry, FilePermission mode, std::uint
 {
     FILE* stream = fopen64(entry.path, OpenModeString(mode));
     if (stream == nullptr && mode == kFileReadWrite)
-        stream = fopen64(entry.path, "w+b");
+        stream = fopen64(entry.path, "w+be");
     const int openErrno = errno;
     if (stream != nullptr && mode == kFileAppend)
         fseeko64(stream, 0, SEEK_END);
@@ -343,7 +345,7 @@ bool LocalFileSystemPosix::SetFileFlags(FileEntry&, std::uint32_t, std::uint32_t
 
 bool LocalFileSystemPosix::CreateFile(FileEntry& entry)
 {
-    FILE* stream = fopen64(entry.path, "w");
+    FILE* stream = fopen64(entry.path, "we");
     if (stream == nullptr)
         return false;
     std::fclose(stream);

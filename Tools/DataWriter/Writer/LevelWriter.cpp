@@ -51,12 +51,19 @@ LevelWriter::LevelWriter(const core::string& levelPath, const core::string& shar
 
 LevelWriter::~LevelWriter()
 {
+    UnmapAll();
+}
+
+void LevelWriter::UnmapAll()
+{
     if (GetPersistentObjectManager() == nullptr)
         return;
     for (const Entry& entry : m_LevelObjects)
-        UnmapObject(entry.object->GetInstanceID());
+        UnmapObject(entry.instanceID);
     for (const Entry& entry : m_SharedAssets)
-        UnmapObject(entry.object->GetInstanceID());
+        UnmapObject(entry.instanceID);
+    m_LevelObjects.clear();
+    m_SharedAssets.clear();
 }
 
 bool LevelWriter::IsAdded(const Object& object) const
@@ -88,7 +95,7 @@ bool LevelWriter::Add(Object& object, int fileIndex, dynamic_array<Entry>& entri
     const std::int64_t first = &entries == &m_SharedAssets ? kPreloadDataLocalID + 1 : 1;
     const std::int64_t localIdentifier = first + static_cast<std::int64_t>(entries.size());
     MapObject(object.GetInstanceID(), fileIndex, localIdentifier);
-    entries.push_back(Entry{&object, localIdentifier});
+    entries.push_back(Entry{&object, object.GetInstanceID(), localIdentifier});
     return true;
 }
 
@@ -138,5 +145,6 @@ bool LevelWriter::Write(const core::string& levelFile, const core::string& share
 
     UnmapObject(preload->GetInstanceID());
     DeleteObject(preload);
+    UnmapAll();
     return written;
 }

@@ -44,8 +44,11 @@ private:
     struct Entry
     {
         Object* object;
+        InstanceID instanceID;
         std::int64_t localIdentifier;
     };
+    // Forgets the file identities the writer gave; the objects may be gone by then.
+    void UnmapAll();
     bool Add(Object& object, int fileIndex, dynamic_array<Entry>& entries);
     bool IsAdded(const Object& object) const;
 
