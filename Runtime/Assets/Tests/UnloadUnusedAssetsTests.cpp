@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "Runtime/Assets/AssetBundle.h"
+#include "Runtime/Assets/AssetReferenceStorage.h"
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/ResourceManager.h"
-#include "Runtime/Assets/UnloadUnusedAssets.h"
 #include "Runtime/Assets/Tests/UnusedAssetTestSupport.h"
+#include "Runtime/Assets/UnloadUnusedAssets.h"
 #include "Runtime/Assets/UnusedAssetWalk.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -141,7 +142,8 @@ TEST_F(UnloadUnusedAssetsTest, WhatNothingReachesGoesAndEveryRootKeepsWhatItRefe
     o["holder"] = holder;
     Link(holder->m_References, {o["held by a component"]});
     Link(static_cast<HeldAsset*>(o["held by a component"])->m_References, {o["held through it"]});
-    Link(static_cast<HeldAsset*>(o["kept from file by its flag"])->m_References, {o["held by the flagged one"]});
+    Link(static_cast<HeldAsset*>(o["kept from file by its flag"])->m_References,
+         {o["held by the flagged one"]});
     Link(static_cast<HeldAsset*>(o["lonely"])->m_References, {o["held by a dead asset"]});
 
     // The resource manager and a reached PreloadData keep only themselves.
@@ -175,18 +177,19 @@ TEST_F(UnloadUnusedAssetsTest, WhatNothingReachesGoesAndEveryRootKeepsWhatItRefe
     EXPECT_EQ(before - after, collected.size());
     const std::string output = log.Output();
     EXPECT_NE(output.find("\nUnloading " + std::to_string(collected.size()) +
-                          " unused Assets to reduce memory usage. Loaded Objects now: " + std::to_string(after) +
-                          ".\n"),
+                          " unused Assets to reduce memory usage. Loaded Objects now: " +
+                          std::to_string(after) + ".\n"),
               std::string::npos)
         << output;
     const size_t total = output.find("Total: ");
     ASSERT_NE(total, std::string::npos) << output;
     double ms[5] = {};
-    ASSERT_EQ(std::sscanf(output.c_str() + total,
-                          "Total: %lf ms (FindLiveObjects: %lf ms CreateObjectMapping: %lf ms MarkObjects: %lf ms  "
-                          "DeleteObjects: %lf ms)",
-                          &ms[0], &ms[1], &ms[2], &ms[3], &ms[4]),
-              5)
+    ASSERT_EQ(
+        std::sscanf(output.c_str() + total,
+                    "Total: %lf ms (FindLiveObjects: %lf ms CreateObjectMapping: %lf ms MarkObjects: %lf ms  "
+                    "DeleteObjects: %lf ms)",
+                    &ms[0], &ms[1], &ms[2], &ms[3], &ms[4]),
+        5)
         << output;
     EXPECT_GE(ms[0], ms[1] + ms[2] + ms[3] + ms[4] - 1e-6) << "the total covers the four phases";
     EXPECT_NE(output.find(")\n\n", total), std::string::npos);
@@ -241,10 +244,41 @@ TEST_F(UnloadUnusedAssetsTest, ModulesMarkTheirOwnRootsAndAnObjectMadeMeanwhileI
     EXPECT_TRUE(IsLive(s_MadeWhileMarking)) << "an object without a row is never destroyed";
     bool reported = false;
     for (const LogCapture::Entry& entry : log.Entries())
-        reported = reported || (entry.message == "UnloadUnusedAssets incorrect caused some assets to load. This can "
-                                                 "easily cause deadlocks or crashes." &&
-                                (entry.mode & kLogModeError) != 0);
+        reported =
+            reported || (entry.message == "UnloadUnusedAssets incorrect caused some assets to load. This can "
+                                          "easily cause deadlocks or crashes." &&
+                         (entry.mode & kLogModeError) != 0);
     EXPECT_TRUE(reported);
+}
+
+// A counted asset reference is a root: what it holds, and what that references, stay; once the
+// last handle is gone the object is collected like any other.
+TEST_F(UnloadUnusedAssetsTest, CountedAssetReferencesKeepTheirObjects)
+{
+    LogCapture log;
+    InitializeAssetReferenceStorage();
+    HeldAsset* held = Make<HeldAsset>(true);
+    HeldAsset* reachedThroughIt = Make<HeldAsset>(true);
+    HeldAsset* unheld = Make<HeldAsset>(true);
+    Link(held->m_References, {reachedThroughIt});
+    const InstanceID heldID = held->GetInstanceID();
+    const InstanceID reachedID = reachedThroughIt->GetInstanceID();
+    const InstanceID unheldID = unheld->GetInstanceID();
+    {
+        AssetReference first(heldID);
+        const AssetReference second(first);
+        UnloadUnusedAssets(false);
+        EXPECT_TRUE(IsLive(heldID));
+        EXPECT_TRUE(IsLive(reachedID));
+        EXPECT_FALSE(IsLive(unheldID));
+        first = AssetReference();
+        UnloadUnusedAssets(false);
+        EXPECT_TRUE(IsLive(heldID)) << "the copy still counts";
+    }
+    UnloadUnusedAssets(false);
+    EXPECT_FALSE(IsLive(heldID));
+    EXPECT_FALSE(IsLive(reachedID));
+    CleanupAssetReferenceStorage();
 }
 
 // Without a managed calculation every object with a managed wrapper counts as reached.
