@@ -9,6 +9,13 @@ endif()
 # 16-byte compare-exchange for the lock-free containers.
 add_compile_options(-mcx16)
 
+# LLVM's linker links the large sanitizer builds with their debug information much faster than the
+# default one.
+find_program(MOXEL_LLD ld.lld)
+if(MOXEL_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(MOXEL_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -74,6 +81,18 @@ function(moxel_subsystem_tests)
   add_executable(${ARG_NAME} ${all_sources})
   target_compile_options(${ARG_NAME} PRIVATE ${MOXEL_WARNING_FLAGS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} MoxelTestMain GTest::gtest)
+  moxel_use_test_header(${ARG_NAME})
   gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
+endfunction()
+
+# Test sources compile without optimisation (the code under test keeps its build's optimisation):
+# GoogleTest's assertion macros make optimising a test source several times dearer than the code
+# it tests, for no gain. They compile against GoogleTest's header precompiled once, in the shared
+# test entry point, with the same flags.
+set(MOXEL_TEST_COMPILE_FLAGS -O0)
+
+function(moxel_use_test_header target)
+  target_compile_options(${target} PRIVATE ${MOXEL_TEST_COMPILE_FLAGS})
+  target_precompile_headers(${target} REUSE_FROM MoxelTestMain)
 endfunction()

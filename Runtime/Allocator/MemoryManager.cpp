@@ -26,19 +26,19 @@ constexpr size_t ArenaSlot(size_t size)
     return (size + kArenaAlignment - 1) & ~(kArenaAlignment - 1);
 }
 
-// The arena holds exactly the manager and the allocator objects it creates itself.
-#if MOXEL_SYSTEM_HEAP_ALLOCATOR
-constexpr size_t kArenaSize = ArenaSlot(sizeof(MemoryManager)) + 2 * ArenaSlot(sizeof(SystemHeapAllocator));
-#else
+// The arena holds exactly the manager and the allocator objects it creates itself, for the larger
+// of the two routings.
+constexpr size_t kSystemHeapArenaSize =
+    ArenaSlot(sizeof(MemoryManager)) + 2 * ArenaSlot(sizeof(SystemHeapAllocator));
 constexpr size_t kNormalSetSize =
     2 * 5 * ArenaSlot(sizeof(DynamicHeapAllocator)) /* the parts of the five pairs */ +
     5 * ArenaSlot(sizeof(DualThreadAllocator)) + ArenaSlot(sizeof(ThreadsafeLinearAllocator));
 constexpr size_t kDebugSetSize = ArenaSlot(sizeof(MemoryMapAllocator));
 // The manager, the fallback heap, one of the two allocator sets, and the temp front.
-constexpr size_t kArenaSize = ArenaSlot(sizeof(MemoryManager)) + ArenaSlot(sizeof(DynamicHeapAllocator)) +
-                              (kNormalSetSize > kDebugSetSize ? kNormalSetSize : kDebugSetSize) +
-                              ArenaSlot(sizeof(TLSAllocator));
-#endif
+constexpr size_t kEngineArenaSize = ArenaSlot(sizeof(MemoryManager)) + ArenaSlot(sizeof(DynamicHeapAllocator)) +
+                                    (kNormalSetSize > kDebugSetSize ? kNormalSetSize : kDebugSetSize) +
+                                    ArenaSlot(sizeof(TLSAllocator));
+constexpr size_t kArenaSize = kEngineArenaSize > kSystemHeapArenaSize ? kEngineArenaSize : kSystemHeapArenaSize;
 
 alignas(kArenaAlignment) unsigned char s_Arena[kArenaSize];
 size_t s_ArenaUsed = 0;
@@ -61,6 +61,21 @@ T* NewInArena(Args&&... args)
 }
 
 constexpr size_t kMB = 1024 * 1024;
+
+// Builds made for the sanitizers (MOXEL_SYSTEM_HEAP_SWITCH) serve every label from the system
+// heap, so that the address sanitizer sees each block on its own instead of the inside of a pool,
+// unless the environment variable MOXEL_SYSTEM_HEAP_ALLOCATOR is "0": then the engine's own
+// allocators serve them. The choice is made once, when the manager is built, so that the same test
+// binaries run over both routings.
+bool SystemHeapRoutingRequested()
+{
+#if MOXEL_SYSTEM_HEAP_SWITCH
+    const char* value = getenv("MOXEL_SYSTEM_HEAP_ALLOCATOR");
+    return value == nullptr || value[0] != '0' || value[1] != '\0';
+#else
+    return false;
+#endif
+}
 
 // 1 MB is the smallest pool size, so every rounded request of the default pairs is below it.
 constexpr size_t kDefaultSmallRequestThreshold = 1024;
@@ -92,12 +107,12 @@ MemoryManager::MemoryManager()
     for (std::uint64_t slot = 0; slot < kMemCustomLabelCount; ++slot)
         m_CustomSlots[slot] = slot + 1;
     m_FreeSlotHead = 0;
-#if MOXEL_SYSTEM_HEAP_ALLOCATOR
-    m_FallbackAllocator = NewInArena<SystemHeapAllocator>("ALLOC_FALLBACK");
-#else
-    m_FallbackAllocator =
-        NewInArena<DynamicHeapAllocator>(static_cast<std::uint32_t>(1 * kMB), 0, true, 0, "ALLOC_FALLBACK");
-#endif
+    m_SystemHeapMode = SystemHeapRoutingRequested();
+    if (m_SystemHeapMode)
+        m_FallbackAllocator = NewInArena<SystemHeapAllocator>("ALLOC_FALLBACK");
+    else
+        m_FallbackAllocator =
+            NewInArena<DynamicHeapAllocator>(static_cast<std::uint32_t>(1 * kMB), 0, true, 0, "ALLOC_FALLBACK");
     for (int label = 0; label < kMemRegularLabelCount; ++label)
         m_Routes[label] = {m_FallbackAllocator, static_cast<MemLabelIdentifier>(0), nullptr};
 }
@@ -220,19 +235,22 @@ void MemoryManager::InitializeMainThreadAllocators()
 
 void MemoryManager::InitializeAllocatorSet()
 {
-#if MOXEL_SYSTEM_HEAP_ALLOCATOR
-    BuildSystemHeapAllocatorSet();
-#else
-    if (HasCommandLineArgument("debugallocator"))
-        BuildDebugAllocatorSet();
+    if (m_SystemHeapMode)
+    {
+        BuildSystemHeapAllocatorSet();
+    }
     else
-        BuildAllocatorSet();
-    // In debug allocator mode no thread gets a stack allocator, so every temporary request falls
-    // through the front to the debug allocator.
-    m_TempAllocatorFront = NewInArena<TLSAllocator>("ALLOC_TEMP_THREAD");
-    RegisterAllocator(m_TempAllocatorFront, nullptr, nullptr);
-    m_Routes[kMemTempAlloc] = {m_TempAllocatorFront, kMemTempJobAlloc, nullptr};
-#endif
+    {
+        if (HasCommandLineArgument("debugallocator"))
+            BuildDebugAllocatorSet();
+        else
+            BuildAllocatorSet();
+        // In debug allocator mode no thread gets a stack allocator, so every temporary request
+        // falls through the front to the debug allocator.
+        m_TempAllocatorFront = NewInArena<TLSAllocator>("ALLOC_TEMP_THREAD");
+        RegisterAllocator(m_TempAllocatorFront, nullptr, nullptr);
+        m_Routes[kMemTempAlloc] = {m_TempAllocatorFront, kMemTempJobAlloc, nullptr};
+    }
     m_MainThreadInitialized = true;
     m_AllocatorsReady = true;
 }

@@ -77,6 +77,8 @@ public:
     bool IsReady() const { return m_AllocatorsReady; }
     bool IsMainThreadInitialized() const { return m_MainThreadInitialized; }
     bool IsDebugAllocatorMode() const { return m_DebugAllocatorMode; }
+    // Every label is served by the system heap (see MOXEL_SYSTEM_HEAP_SWITCH in MemoryManager.cpp).
+    bool IsSystemHeapMode() const { return m_SystemHeapMode; }
     BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
 
 private:
@@ -117,6 +119,7 @@ private:
     bool m_MainThreadInitialized = false;
     bool m_AllocatorsReady = false;
     bool m_DebugAllocatorMode = false; // every regular label is served by the first registered allocator
+    bool m_SystemHeapMode = false;
     TLSAllocator* m_TempAllocatorFront = nullptr;
     BaseAllocator* m_FallbackAllocator = nullptr;
     BaseAllocator* m_Allocators[kMaxAllocators] = {};

@@ -1,8 +1,8 @@
 #pragma once
 // An allocator that hands every request straight to the system heap. The sanitizer build routes
-// every memory label to it (MOXEL_SYSTEM_HEAP_ALLOCATOR) so that the address sanitizer sees each
-// block on its own instead of the inside of a pool. It claims every pointer, so it is only used as
-// the one allocator of that build.
+// every memory label to it (unless MOXEL_SYSTEM_HEAP_ALLOCATOR=0 in the environment) so that the
+// address sanitizer sees each block on its own instead of the inside of a pool. It claims every pointer, so
+// it is only used as the one allocator of the process.
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Threads/Mutex.h"

@@ -47,7 +47,7 @@ TEST(PlayerRun, RunsTheRuntimeExerciseAndExitsCleanly)
     EXPECT_TRUE(
         Contains(run.output, "Allocated under labels Default, Texture, TempJobAlloc and DynamicArray"))
         << run.output;
-    if (!kSystemHeapBuild)
+    if (!RunsOnTheSystemHeap())
     {
         EXPECT_TRUE(Contains(run.output, "Worker thread ran with a 65536 B temp allocator")) << run.output;
     }
@@ -114,9 +114,9 @@ TEST(PlayerRun, LogFileAndCleanedLogOptions)
 
 TEST(PlayerRun, DebugAllocatorOptionServesEveryLabelFromTheDebugAllocator)
 {
-    if (kSystemHeapBuild)
+    if (RunsOnTheSystemHeap())
     {
-        GTEST_SKIP() << "the system-heap build serves every label from the system heap";
+        GTEST_SKIP() << "every label is served by the system heap in this run";
     }
     for (const char* arguments : {"-debugallocator", "-debugallocator 1", "-DebugAllocator 0"})
     {

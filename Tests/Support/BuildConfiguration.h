@@ -1,13 +1,15 @@
 #pragma once
-// What kind of build the tests run in, for tests whose observations differ by build: the
-// system-heap build serves every label from the system heap, and the sanitizers reserve address
-// space and intercept the system heap themselves.
+// What kind of build and routing the tests run in, for tests whose observations differ by them: a
+// sanitizer build serves every label from the system heap unless started with
+// MOXEL_SYSTEM_HEAP_ALLOCATOR=0 (child processes inherit the choice), and the sanitizers reserve address space and
+// intercept the system heap themselves.
 
-#if MOXEL_SYSTEM_HEAP_ALLOCATOR
-constexpr bool kSystemHeapBuild = true;
-#else
-constexpr bool kSystemHeapBuild = false;
-#endif
+#include "Runtime/Allocator/MemoryManager.h"
+
+inline bool RunsOnTheSystemHeap()
+{
+    return GetMemoryManager().IsSystemHeapMode();
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizerBuild = true;

@@ -22,9 +22,9 @@ namespace
 #define SKIP_IN_SYSTEM_HEAP_BUILD()                                                                          \
     do                                                                                                       \
     {                                                                                                        \
-        if (kSystemHeapBuild)                                                                                \
+        if (RunsOnTheSystemHeap())                                                                                \
         {                                                                                                    \
-            GTEST_SKIP() << "every label is served by the system heap in this build";                        \
+            GTEST_SKIP() << "every label is served by the system heap in this run";                        \
         }                                                                                                    \
     } while (false)
 
@@ -193,7 +193,7 @@ TEST(MemoryManager, BlocksFromBeforeStartupAreServedByTheFallbackAndFreedAfterIt
     ASSERT_NE(s_BlockFromBeforeStartup, nullptr);
     BaseAllocator* fallback = manager.GetFallbackAllocator();
     ASSERT_EQ(manager.GetAllocatorContainingPtr(s_BlockFromBeforeStartup), fallback);
-    if (kSystemHeapBuild)
+    if (RunsOnTheSystemHeap())
         return; // the system heap claims every block; nothing more to tell apart
 
     EXPECT_STREQ(fallback->GetName(), "ALLOC_FALLBACK");
@@ -227,7 +227,7 @@ TEST(MemoryManager, RegisteredAllocatorsAndNames)
     EXPECT_STREQ(GetMemoryLabelName(kMemAssetReference), "AssetReference");
     EXPECT_STREQ(manager.GetAllocatorName(manager.GetAllocatorCount()), "Custom");
     EXPECT_EQ(manager.GetAllocatorIndex(manager.GetFallbackAllocator()), manager.GetAllocatorCount());
-    if (kSystemHeapBuild)
+    if (RunsOnTheSystemHeap())
         return;
 
     const char* const expected[] = {"ALLOC_DEFAULT",      "ALLOC_TEMP_JOB", "ALLOC_GFX",
@@ -290,7 +290,7 @@ TEST(MemoryManager, CustomAllocatorsGetTheirOwnLabels)
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(custom.Contains(block));
     EXPECT_GE(manager.GetTotalAllocatedMemory(), custom.GetAllocatedMemorySize());
-    if (!kSystemHeapBuild)
+    if (!RunsOnTheSystemHeap())
     {
         EXPECT_EQ(manager.GetAllocatorContainingPtr(block), &custom);
     }
@@ -424,7 +424,7 @@ TEST(MemoryManager, OutOfMemoryIsReportedWithAnOverviewAndTheCallerGetsNull)
         "OomTest.cpp\n";
     EXPECT_NE(output.find(header), std::string::npos) << output;
     EXPECT_NE(output.find("Memory overview\n\n"), std::string::npos) << output;
-    if (kSystemHeapBuild)
+    if (RunsOnTheSystemHeap())
     {
         EXPECT_NE(output.find("[ ALLOC_SYSTEM ] used: "), std::string::npos) << output;
         return;

@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/TemporaryAllocators.h"
 #include "Runtime/Allocator/Tests/TemporaryAllocatorTestSupport.h"
+#include "Tests/Support/BuildConfiguration.h"
 
 namespace
 {
@@ -269,9 +270,8 @@ TEST_F(StackAllocatorTest, FreeingNullDoesNothing)
 // a block's size or more on to TempOverflow.
 TEST(StackAllocatorThroughTheManager, ALargeTemporaryRequestOverflowsAndIsFreedWithTempAlloc)
 {
-#if MOXEL_SYSTEM_HEAP_ALLOCATOR
-    GTEST_SKIP() << "every label is served by the system heap in this build";
-#endif
+    if (RunsOnTheSystemHeap())
+        GTEST_SKIP() << "every label is served by the system heap in this run";
     MemoryManager& manager = GetMemoryManager();
     BaseAllocator* front = manager.GetAllocator(kMemTempAlloc);
     BaseAllocator* overflowOwner = manager.GetAllocator(kMemTempOverflow);

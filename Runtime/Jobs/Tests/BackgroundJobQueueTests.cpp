@@ -184,8 +184,8 @@ TEST_F(BackgroundJobQueueTest, BackgroundJobsRunOnTheBackgroundWorkers)
     SyncJobFence(fence);
     EXPECT_EQ(nullptr, fence.group);
     EXPECT_EQ(1, work.value);
-    // The system-heap build gives threads no stack allocators of their own.
-    if (!kSystemHeapBuild)
+    // Routed to the system heap, threads get no stack allocators of their own.
+    if (!RunsOnTheSystemHeap())
     {
         EXPECT_EQ(32768u, work.tempAllocatorSize);
     }

@@ -364,8 +364,8 @@ TEST(Thread, CurrentThreadIdIsThePlatformIdentityOfTheCaller)
 
 TEST(Thread, BodyRunsWithItsOwnTemporaryAllocatorSize)
 {
-    if (kSystemHeapBuild)
-        GTEST_SKIP() << "every label is served by the system heap in this build";
+    if (RunsOnTheSystemHeap())
+        GTEST_SKIP() << "every label is served by the system heap in this run";
     struct Body
     {
         size_t seenSize;

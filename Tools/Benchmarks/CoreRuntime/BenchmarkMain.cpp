@@ -36,11 +36,9 @@ int main(int argc, char** argv)
     BindAnchorHeaps(anchors);
     DescribeAnchor("mimalloc", anchors.mimalloc.available, anchors.mimalloc.reason);
     DescribeAnchor("jemalloc", anchors.jemalloc.available, anchors.jemalloc.reason);
-#if MOXEL_SYSTEM_HEAP_ALLOCATOR
-    benchmark::AddCustomContext("engine.heap", "system heap (every label routed to malloc)");
-#else
-    benchmark::AddCustomContext("engine.heap", "engine allocators");
-#endif
+    benchmark::AddCustomContext("engine.heap", GetMemoryManager().IsSystemHeapMode()
+                                                   ? "system heap (every label routed to malloc)"
+                                                   : "engine allocators");
 
     RegisterSmallAllocationBenchmarks(anchors);
     RegisterCrossThreadFreeBenchmarks(anchors);
