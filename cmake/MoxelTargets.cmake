@@ -1,6 +1,8 @@
 # Shared compile settings and the helpers that turn a subsystem's folders into one static
 # library and one GoogleTest executable.
 
+include(MoxelLayers)
+
 set(MOXEL_WARNING_FLAGS -Wall -Wextra)
 if(MOXEL_WERROR)
   list(APPEND MOXEL_WARNING_FLAGS -Werror)
@@ -49,6 +51,9 @@ function(moxel_subsystem)
     moxel_folder_sources(sources "${folder}")
     list(APPEND all_sources ${sources})
   endforeach()
+  moxel_layer_require(${ARG_NAME})
+  moxel_layer_check_dependencies(${ARG_NAME} ${ARG_DEPENDS})
+  moxel_layer_filter_sources(all_sources ${ARG_NAME} sources ${all_sources})
   if(NOT all_sources)
     # A subsystem whose first sources are still being written builds as an empty library.
     set(empty "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_empty.cpp")
@@ -63,8 +68,9 @@ function(moxel_subsystem)
   endif()
 endfunction()
 
-# moxel_subsystem_tests(NAME <exe> FOLDERS <dirs...> LIBS <libs...>)
-# One GoogleTest executable of the folders' Tests/ sources, registered with CTest.
+# moxel_subsystem_tests(NAME <exe> FOLDERS <dirs...> LIBS <library> [<libs...>])
+# One GoogleTest executable of the folders' Tests/ sources that belong to the library (the first of
+# LIBS; the others are what the tests use besides it, at most as high as it), registered with CTest.
 function(moxel_subsystem_tests)
   cmake_parse_arguments(ARG "" "NAME" "FOLDERS;LIBS" ${ARGN})
   if(NOT MOXEL_BUILD_TESTS)
@@ -75,6 +81,9 @@ function(moxel_subsystem_tests)
     moxel_folder_tests(sources "${folder}")
     list(APPEND all_sources ${sources})
   endforeach()
+  list(GET ARG_LIBS 0 library)
+  moxel_layer_check_dependencies(${library} ${ARG_LIBS})
+  moxel_layer_filter_sources(all_sources ${library} tests ${all_sources})
   if(NOT all_sources)
     return()
   endif()

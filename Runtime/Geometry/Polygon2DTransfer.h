@@ -1,4 +1,6 @@
 #pragma once
+// Part of the serialization layer (Tools/Layers.txt): the stored form of polygons, kept beside
+// them.
 // How a Polygon2D is serialized: one field "m_Paths", a "vector" of paths, each a "vector" of
 // "Vector2f". Owners (the 2-D colliders) write the whole polygon under their own field with the
 // type name "Polygon2D". Include this header wherever a polygon is serialized.

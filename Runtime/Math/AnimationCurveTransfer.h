@@ -1,4 +1,5 @@
 #pragma once
+// Part of the serialization layer (Tools/Layers.txt): the stored form of curves, kept beside them.
 // The stored form of animation curves ("AnimationCurve", version 2): "m_Curve", a vector of
 // "Keyframe" (version 2: "time", "value", "inSlope", "outSlope") followed by alignment to 4, then
 // the ints "m_PreInfinity", "m_PostInfinity" and "m_RotationOrder", stored as they are. A float

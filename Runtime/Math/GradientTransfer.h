@@ -1,4 +1,6 @@
 #pragma once
+// Part of the serialization layer (Tools/Layers.txt): the stored form of gradients, kept beside
+// them.
 // The stored form of Gradient ("Gradient", version 2): "key0" .. "key7" (each a "ColorRGBA" of
 // floats r, g, b, a), "ctime0" .. "ctime7" and "atime0" .. "atime7" ("UInt16"), "m_Mode" ("int"),
 // "m_NumColorKeys" and "m_NumAlphaKeys" ("UInt8"), then alignment to 4: 168 bytes in a stream.

@@ -1,4 +1,6 @@
 #pragma once
+// Part of the serialization layer (Tools/Layers.txt): the stored forms of the math types, kept
+// beside them.
 // How the math value types take part in Transfer bodies: Vector2f as "Vector2f" (x, y), Vector3f
 // as "Vector3f" (x, y, z), Vector4f as "Vector4f" (x, y, z, w), Quaternionf as "Quaternionf"
 // (x, y, z, w), ColorRGBAf as "ColorRGBA" (r, g, b, a) and Rectf as "Rectf" (version 2: x, y,

@@ -1,4 +1,6 @@
 #pragma once
+// Built into the object model library (Tools/Layers.txt): these work on game objects and
+// components.
 // What the internal calls behind GameObject creation and AddComponent share: making a scripted
 // game object with its transform, and adding a component by class name or by managed class with the
 // log entries scripts see when that is refused. These never raise; a refusal is logged and answered

@@ -1,4 +1,5 @@
 #pragma once
+// Built into the file system library (Tools/Layers.txt): it works through the virtual file system.
 // File: one open file, owned by whoever created it and used by one thread at a time. It keeps the
 // opened path's entry and the accessor through which every read and write goes, and the byte
 // position after its last transfer. Closed after construction, after Close, after a failed Open

@@ -1,4 +1,6 @@
 #pragma once
+// Built into the file system library (Tools/Layers.txt): these work through the virtual file
+// system.
 // Everyday file and folder questions and actions over the process-wide virtual file system. Each
 // function resolves its path (made absolute against the file system's current folder unless it
 // says it takes the path as given), binds a temporary entry to it and asks the serving handler.

@@ -1,4 +1,6 @@
 #pragma once
+// Built into the file system library (Tools/Layers.txt): these work through the virtual file
+// system.
 // The replacing move behind MoveReplaceFile, MoveFileOrDirectory and WriteBytesToFile: a move that
 // keeps an existing destination aside until it has succeeded (FileEntry::MoveTo with
 // kMoveKeepBackup, see Runtime/VirtualFileSystem/FileMoveCopy.h).

@@ -1,4 +1,6 @@
 #pragma once
+// Built into the player library (Tools/Layers.txt): the file is stored through the player-prefs
+// store.
 // The user-wide preferences shared by every game of this engine for the same user: text and yes/no
 // values by key in "global.prefs" of the user configuration folder, stored in the player-prefs XML
 // layout. Nothing is cached: every call reads the file afresh. Writers in any process take the

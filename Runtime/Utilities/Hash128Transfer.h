@@ -1,4 +1,5 @@
 #pragma once
+// Part of the serialization layer (Tools/Layers.txt): the stored form of hashes, kept beside them.
 // How a Hash128 takes part in Transfer bodies: type "Hash128" with sixteen "UInt8" fields
 // "bytes[0]" to "bytes[15]", field i holding byte i of the value in memory order, with no
 // alignment after them. A stream therefore carries the value as 16 plain bytes, the same in

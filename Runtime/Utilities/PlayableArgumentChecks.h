@@ -1,4 +1,6 @@
 #pragma once
+// Built into the scripting host library (Tools/Layers.txt): these raise managed exceptions over
+// the director's handles.
 // Checks shared by the internal calls behind the managed playable API: a bad graph, output or
 // playable argument becomes the managed exception scripts expect. A failed check raises through the
 // scripting host's raisers and never returns (see ScriptingExceptions.h), so callers hold nothing

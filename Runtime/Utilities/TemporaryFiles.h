@@ -1,4 +1,6 @@
 #pragma once
+// Built into the file system library (Tools/Layers.txt): these work through the virtual file
+// system.
 // Names nothing else uses yet: a prefix followed directly by the 32 hex digits of a new random
 // GUID (no separator is added, so a prefix meant as a folder ends with '/'). Temporary cache
 // folders are created here; removing them is the caller's job (PathDeleteFileOrDirectory). No

@@ -8,6 +8,9 @@ cd "$(dirname "$0")/../.."
 bash Tools/Scripts/install-dependencies.sh
 jobs=$(nproc)
 
+echo "== layer check"
+python3 Tools/Scripts/check-layers.py
+
 echo "== asan build"
 cmake --preset asan -DMOXEL_WERROR=ON -DMOXEL_BUILD_TESTS=ON >/dev/null
 cmake --build --preset asan -j "$jobs"
