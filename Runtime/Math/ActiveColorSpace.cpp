@@ -1,10 +1,16 @@
 #include "Runtime/Math/ActiveColorSpace.h"
 
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/PlayerSettingsAccess.h"
+namespace
+{
+ActiveColorSpaceQuery s_ActiveColorSpaceQuery = nullptr;
+} // namespace
+
+void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query)
+{
+    s_ActiveColorSpaceQuery = query;
+}
 
 int GetActiveColorSpace()
 {
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr ? settings->GetDesiredColorSpace() : -1;
+    return s_ActiveColorSpaceQuery != nullptr ? s_ActiveColorSpaceQuery() : -1;
 }

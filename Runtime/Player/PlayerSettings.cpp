@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Serialize/GUIDTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -58,15 +59,21 @@ bool QueryGameNames(core::string& company, core::string& product)
     return true;
 }
 
+int QueryActiveColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetDesiredColorSpace() : -1;
+}
+
 void RegisterPlayerSettingsFactoryEntry(void*)
 {
     PlayerSettings::RegisterFactory();
-    SetGameNamesQuery(&QueryGameNames);
 }
 
 void RemovePlayerSettingsFactoryEntry(void*)
 {
     SetGameNamesQuery(nullptr);
+    SetActiveColorSpaceQuery(nullptr);
     AttachCoreClassFactory(kPlayerSettingsClassID, nullptr, 0);
     AttachCoreClassHooks(kPlayerSettingsClassID, nullptr, nullptr, nullptr);
 }
@@ -327,6 +334,10 @@ PlayerSettings::PlayerSettings(MemLabelIdentifier label)
 
 bool PlayerSettings::RegisterFactory()
 {
+    // The platform's folders, the file system's application folders and the colour space read the
+    // settings through these queries, so that those lower layers do not reach up to the player.
+    SetGameNamesQuery(&QueryGameNames);
+    SetActiveColorSpaceQuery(&QueryActiveColorSpace);
     return AttachCoreClassFactory(kPlayerSettingsClassID, &ProduceClassObject<PlayerSettings>,
                                   static_cast<std::int32_t>(sizeof(PlayerSettings))) &&
            AttachCoreClassHooks(kPlayerSettingsClassID, &InitializePlayerSettingsClass, nullptr, nullptr);

@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "Platform/Linux/Services/PreferencesFolder.h"
 #include "Platform/Linux/Services/XdgFolders.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/SpecialFolders.h"
 
@@ -146,11 +145,12 @@ struct CompanyProductNames
 
 CompanyProductNames GetSettingsNames()
 {
+    // The player settings install the query at start-up; without it both names stay empty.
     CompanyProductNames names;
-    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+    if (!GetGameNames(names.company, names.product))
     {
-        names.company = settings->companyName;
-        names.product = settings->productName;
+        names.company.clear();
+        names.product.clear();
     }
     return names;
 }

@@ -36,6 +36,12 @@ void SetGameNamesQuery(GameNamesQuery query)
     GetKeptFolder().clear();
 }
 
+bool GetGameNames(core::string& company, core::string& product)
+{
+    const GameNamesQuery query = s_GameNamesQuery.load(std::memory_order_acquire);
+    return query != nullptr && query(company, product);
+}
+
 core::string GetPreferencesFolder()
 {
     core::string& kept = GetKeptFolder();
@@ -45,8 +51,7 @@ core::string GetPreferencesFolder()
     const core::string base = GetUserConfigFolderPath();
     core::string company("unknown", kMemString);
     core::string product("unknown", kMemString);
-    const GameNamesQuery query = s_GameNamesQuery.load(std::memory_order_acquire);
-    const bool named = query != nullptr && query(company, product);
+    const bool named = GetGameNames(company, product);
     if (!named)
     {
         company = "unknown";

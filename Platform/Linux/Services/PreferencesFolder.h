@@ -11,6 +11,9 @@
 // settings do not exist.
 using GameNamesQuery = bool (*)(core::string& company, core::string& product);
 void SetGameNamesQuery(GameNamesQuery query);
+// Through the installed query: false, with both names left as they are, while none is installed or
+// the settings do not exist. The application folders of the file system ask here too.
+bool GetGameNames(core::string& company, core::string& product);
 
 // The folder, created on disk when missing; empty when there is no user configuration folder.
 core::string GetPreferencesFolder();
