@@ -1,6 +1,8 @@
 #include "Runtime/ShaderExpression/ExpressionBinaryOperators.h"
 
 #include <cstdint>
+#include <iterator>
+#include <type_traits>
 
 #include "Runtime/ShaderExpression/ExpressionConversions.h"
 
@@ -120,9 +122,25 @@ constexpr std::int32_t BaseTypeOf()
 
 using ElementwiseRoutine = ExpressionValue (*)(const ExpressionValue&, const ExpressionValue&, std::uint64_t);
 
+// Writes count result elements, element i from the operands' elements leftIndex(i) and
+// rightIndex(i), each read under its own operand's element type and converted to W.
+template <class Operation, class W, class LeftElement, class RightElement, class LeftIndex, class RightIndex>
+void ApplyToElements(ExpressionValue& result, const ExpressionValue& left, const ExpressionValue& right,
+                     std::uint64_t count, LeftIndex leftIndex, RightIndex rightIndex)
+{
+    using ResultElement = typename Operation::template Result<W>;
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        const W l = ConvertExpressionElement<W>(ReadExpressionElement<LeftElement>(left, leftIndex(i)));
+        const W r = ConvertExpressionElement<W>(ReadExpressionElement<RightElement>(right, rightIndex(i)));
+        WriteExpressionElement<ResultElement>(result, i, Operation::Apply(l, r));
+    }
+}
+
 // One operation in one working type for one pair of operand element types: count result
 // elements, each operand read at the result's position or at its own last element, whichever
-// comes first. A left operand without elements gives no elements.
+// comes first. A left operand without elements gives none; a right operand without elements
+// stands in with its first storage element.
 template <class Operation, class W, class LeftElement, class RightElement>
 ExpressionValue EvaluateTyped(const ExpressionValue& left, const ExpressionValue& right, std::uint64_t count)
 {
@@ -131,26 +149,55 @@ ExpressionValue EvaluateTyped(const ExpressionValue& left, const ExpressionValue
     const std::uint64_t leftCount = ClampExpressionCount(left.count);
     if (leftCount == 0)
         return result;
-    const std::uint64_t leftLast = leftCount - 1;
     const std::uint64_t rightCount = ClampExpressionCount(right.count);
-    const std::uint64_t rightLast = rightCount == 0 ? 0 : rightCount - 1;
-    for (std::uint64_t i = 0; i < count; ++i)
+    const auto same = [](std::uint64_t i) { return i; };
+    const auto first = [](std::uint64_t) { return std::uint64_t(0); };
+    // The shapes of nearly all arithmetic get loops of their own: equal lengths, and a vector
+    // beside a scalar on either side.
+    if (leftCount == count && rightCount == count)
+        ApplyToElements<Operation, W, LeftElement, RightElement>(result, left, right, count, same, same);
+    else if (leftCount == count && rightCount <= 1)
+        ApplyToElements<Operation, W, LeftElement, RightElement>(result, left, right, count, same, first);
+    else if (leftCount == 1 && rightCount == count)
+        ApplyToElements<Operation, W, LeftElement, RightElement>(result, left, right, count, first, same);
+    else
     {
-        const W l = ConvertExpressionElement<W>(
-            ReadExpressionElement<LeftElement>(left, i < leftLast ? i : leftLast));
-        const W r = ConvertExpressionElement<W>(
-            ReadExpressionElement<RightElement>(right, i < rightLast ? i : rightLast));
-        WriteExpressionElement<ResultElement>(result, i, Operation::Apply(l, r));
+        const std::uint64_t leftLast = leftCount - 1;
+        const std::uint64_t rightLast = rightCount == 0 ? 0 : rightCount - 1;
+        ApplyToElements<Operation, W, LeftElement, RightElement>(
+            result, left, right, count, [leftLast](std::uint64_t i) { return i < leftLast ? i : leftLast; },
+            [rightLast](std::uint64_t i) { return i < rightLast ? i : rightLast; });
     }
+    return result;
+}
+
+// As many elements as the longer operand has, and at most four.
+std::uint64_t ResultCount(const ExpressionValue& left, const ExpressionValue& right)
+{
+    return ClampExpressionCount(left.count > right.count ? left.count : right.count);
+}
+
+// Two scalars of the working type. The result is made where the caller wants it: built in a local
+// and copied out, its narrow element store would stall the wide loads of the copy.
+template <class Operation, class W>
+ExpressionValue EvaluateScalars(const ExpressionValue& left, const ExpressionValue& right)
+{
+    using ResultElement = typename Operation::template Result<W>;
+    ExpressionValue result = MakeZeroedExpressionValue(BaseTypeOf<ResultElement>(), 1);
+    WriteExpressionElement<ResultElement>(
+        result, 0, Operation::Apply(ReadExpressionElement<W>(left, 0), ReadExpressionElement<W>(right, 0)));
     return result;
 }
 
 // One operation in one working type: the operand element types are looked at once, and the
 // routine made for that pair runs. An operand without an element type gives a copy of the left.
 template <class Operation, class W>
-ExpressionValue EvaluateElementwise(const ExpressionValue& left, const ExpressionValue& right,
-                                    std::uint64_t count)
+ExpressionValue EvaluateElementwise(const ExpressionValue& left, const ExpressionValue& right)
 {
+    // Two scalars of the working type, the common case of keyword expressions, skip the loop.
+    constexpr std::int32_t workingType = BaseTypeOf<W>();
+    if (left.baseType == workingType && right.baseType == workingType && left.count == 1 && right.count == 1)
+        return EvaluateScalars<Operation, W>(left, right);
     if (!IsExpressionElementType(left.baseType) || !IsExpressionElementType(right.baseType))
         return left;
     using B = ExpressionBoolElement;
@@ -164,7 +211,7 @@ ExpressionValue EvaluateElementwise(const ExpressionValue& left, const Expressio
         {&EvaluateTyped<Operation, W, F, B>, &EvaluateTyped<Operation, W, F, I>,
          &EvaluateTyped<Operation, W, F, F>},
     };
-    return kRoutines[left.baseType - 1][right.baseType - 1](left, right, count);
+    return kRoutines[left.baseType - 1][right.baseType - 1](left, right, ResultCount(left, right));
 }
 
 std::int32_t WorkingType(const ExpressionValue& left, const ExpressionValue& right)
@@ -173,67 +220,74 @@ std::int32_t WorkingType(const ExpressionValue& left, const ExpressionValue& rig
 }
 
 template <class Operation>
-ExpressionValue Compare(const ExpressionValue& left, const ExpressionValue& right, std::uint64_t count)
+ExpressionValue Logical(const ExpressionValue& left, const ExpressionValue& right)
+{
+    return EvaluateElementwise<Operation, ExpressionBoolElement>(left, right);
+}
+
+template <class Operation>
+ExpressionValue Compare(const ExpressionValue& left, const ExpressionValue& right)
 {
     switch (WorkingType(left, right))
     {
     case kBaseTypeBool:
-        return EvaluateElementwise<Operation, ExpressionBoolElement>(left, right, count);
+        return EvaluateElementwise<Operation, ExpressionBoolElement>(left, right);
     case kBaseTypeInt:
-        return EvaluateElementwise<Operation, std::int32_t>(left, right, count);
+        return EvaluateElementwise<Operation, std::int32_t>(left, right);
     case kBaseTypeFloat:
-        return EvaluateElementwise<Operation, float>(left, right, count);
+        return EvaluateElementwise<Operation, float>(left, right);
     default:
         return left;
     }
 }
 
 template <class Operation>
-ExpressionValue Calculate(const ExpressionValue& left, const ExpressionValue& right, std::uint64_t count)
+ExpressionValue Calculate(const ExpressionValue& left, const ExpressionValue& right)
 {
     switch (WorkingType(left, right))
     {
     case kBaseTypeInt:
-        return EvaluateElementwise<Operation, std::int32_t>(left, right, count);
+        return EvaluateElementwise<Operation, std::int32_t>(left, right);
     case kBaseTypeFloat:
-        return EvaluateElementwise<Operation, float>(left, right, count);
+        return EvaluateElementwise<Operation, float>(left, right);
     default:
         return left;
     }
 }
+
+ExpressionValue NoOperation(const ExpressionValue&, const ExpressionValue&)
+{
+    return MakeEmptyExpressionValue();
+}
+
+// Indexed by operator code; the unary codes 8 and 9 have no binary routine.
+constexpr ExpressionBinaryOperation kOperations[] = {
+    &Logical<AndOperation>,
+    &Logical<OrOperation>,
+    &Compare<EqualsOperation>,
+    &Compare<NotEqualsOperation>,
+    &Compare<LessOperation>,
+    &Compare<LessEqualOperation>,
+    &Compare<GreaterOperation>,
+    &Compare<GreaterEqualOperation>,
+    &NoOperation,
+    &NoOperation,
+    &Calculate<PlusOperation>,
+    &Calculate<MinusOperation>,
+    &Calculate<MultiplyOperation>,
+    &Calculate<DivideOperation>,
+};
 } // namespace
+
+ExpressionBinaryOperation GetExpressionBinaryOperation(std::int32_t op)
+{
+    if (op < 0 || static_cast<std::size_t>(op) >= std::size(kOperations))
+        return &NoOperation;
+    return kOperations[op];
+}
 
 ExpressionValue ApplyBinaryOperator(std::int32_t op, const ExpressionValue& left,
                                     const ExpressionValue& right)
 {
-    const std::uint64_t count = ClampExpressionCount(left.count > right.count ? left.count : right.count);
-    switch (op)
-    {
-    case kOperatorAnd:
-        return EvaluateElementwise<AndOperation, ExpressionBoolElement>(left, right, count);
-    case kOperatorOr:
-        return EvaluateElementwise<OrOperation, ExpressionBoolElement>(left, right, count);
-    case kOperatorEquals:
-        return Compare<EqualsOperation>(left, right, count);
-    case kOperatorNotEquals:
-        return Compare<NotEqualsOperation>(left, right, count);
-    case kOperatorLess:
-        return Compare<LessOperation>(left, right, count);
-    case kOperatorLessEqual:
-        return Compare<LessEqualOperation>(left, right, count);
-    case kOperatorGreater:
-        return Compare<GreaterOperation>(left, right, count);
-    case kOperatorGreaterEqual:
-        return Compare<GreaterEqualOperation>(left, right, count);
-    case kOperatorPlus:
-        return Calculate<PlusOperation>(left, right, count);
-    case kOperatorMinus:
-        return Calculate<MinusOperation>(left, right, count);
-    case kOperatorMultiply:
-        return Calculate<MultiplyOperation>(left, right, count);
-    case kOperatorDivide:
-        return Calculate<DivideOperation>(left, right, count);
-    default:
-        return MakeEmptyExpressionValue();
-    }
+    return GetExpressionBinaryOperation(op)(left, right);
 }

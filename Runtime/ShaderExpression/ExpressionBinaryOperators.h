@@ -14,6 +14,13 @@
 
 #include "Runtime/ShaderExpression/ExpressionValue.h"
 
+using ExpressionBinaryOperation = ExpressionValue (*)(const ExpressionValue& left,
+                                                      const ExpressionValue& right);
+
+// The routine of the binary operator op (codes 0 to 7 and 10 to 13), chosen once so that a node
+// calls it straight; for any other code, a routine that gives the empty value.
+ExpressionBinaryOperation GetExpressionBinaryOperation(std::int32_t op);
+
 // The result of the binary operator op (codes 0 to 7 and 10 to 13) on left and right; the empty
 // value for any other code.
 ExpressionValue ApplyBinaryOperator(std::int32_t op, const ExpressionValue& left,

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "Runtime/ShaderExpression/ExpressionBinaryOperators.h"
 #include "Runtime/ShaderExpression/ExpressionConversions.h"
 #include "Runtime/ShaderExpression/ExpressionParseContext.h"
 
@@ -47,6 +46,18 @@ std::int32_t CheckBinaryOperands(ExpressionParseContext& context, const Expressi
     }
 }
 
+template <class Element>
+ExpressionValue NegateLogically(const ExpressionValue& operand, std::uint64_t count)
+{
+    ExpressionValue result = MakeZeroedExpressionValue(kBaseTypeBool, count);
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        const Element element = ReadExpressionElement<Element>(operand, i);
+        WriteExpressionElement<ExpressionBoolElement>(result, i, element == Element(0) ? 1 : 0);
+    }
+    return result;
+}
+
 // The vector checks: every argument position must hold a scalar of the vector's type.
 void CheckVectorArguments(ExpressionParseContext& context, std::int32_t baseType, std::uint64_t count,
                           ExpressionEvaluableNode* const* arguments)
@@ -72,9 +83,16 @@ ExpressionValue ExpressionProgramNode::Evaluate(ExpressionValueArray& values) co
     const dynamic_array<ExpressionEvaluableNode*>& statements = m_Statements->GetStatements();
     if (statements.empty())
         return MakeEmptyExpressionValue();
+    if (statements.size() > 1)
+        EvaluateLeadingStatements(values);
+    return statements.back()->Evaluate(values);
+}
+
+[[gnu::noinline]] void ExpressionProgramNode::EvaluateLeadingStatements(ExpressionValueArray& values) const
+{
+    const dynamic_array<ExpressionEvaluableNode*>& statements = m_Statements->GetStatements();
     for (size_t i = 0; i + 1 < statements.size(); ++i)
         statements[i]->Evaluate(values);
-    return statements.back()->Evaluate(values);
 }
 
 std::int32_t ExpressionProgramNode::GetResultType() const
@@ -196,14 +214,15 @@ ExpressionValue ExpressionUnaryNode::Evaluate(ExpressionValueArray& values)
         if (!IsExpressionElementType(operand.baseType))
             return operand;
         // Each element read as bool, then negated: a result byte is always 0 or 1.
-        ExpressionValue result = MakeZeroedExpressionValue(kBaseTypeBool, count);
-        for (std::uint64_t i = 0; i < count; ++i)
+        switch (operand.baseType)
         {
-            const ExpressionBoolElement element =
-                ReadConvertedExpressionElement<ExpressionBoolElement>(operand, i);
-            WriteExpressionElement<ExpressionBoolElement>(result, i, element == 0 ? 1 : 0);
+        case kBaseTypeBool:
+            return NegateLogically<ExpressionBoolElement>(operand, count);
+        case kBaseTypeInt:
+            return NegateLogically<std::int32_t>(operand, count);
+        default:
+            return NegateLogically<float>(operand, count);
         }
-        return result;
     }
     if (operand.baseType == kBaseTypeInt)
     {
@@ -233,7 +252,7 @@ ExpressionBinaryNode::ExpressionBinaryNode(ExpressionParseContext& context, Expr
     : ExpressionEvaluableNode(context, CheckBinaryOperands(context, left, right, op),
                               left->GetCount() > right->GetCount() ? left->GetCount() : right->GetCount(),
                               DeeperOf(left, right) + 1),
-      m_Left(left), m_Right(right), m_Operator(op)
+      m_Left(left), m_Right(right), m_Operation(GetExpressionBinaryOperation(op))
 {
 }
 
@@ -241,7 +260,7 @@ ExpressionValue ExpressionBinaryNode::Evaluate(ExpressionValueArray& values)
 {
     const ExpressionValue left = m_Left->Evaluate(values);
     const ExpressionValue right = m_Right->Evaluate(values);
-    return ApplyBinaryOperator(m_Operator, left, right);
+    return m_Operation(left, right);
 }
 
 ExpressionVectorNode::ExpressionVectorNode(ExpressionParseContext& context, std::int32_t baseType,

@@ -16,6 +16,7 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/ShaderExpression/ExpressionBinaryOperators.h"
 #include "Runtime/ShaderExpression/ExpressionValue.h"
 
 struct ExpressionParseContext;
@@ -85,6 +86,10 @@ public:
     std::int32_t GetResultType() const;
 
 private:
+    // Every statement but the last, whose values are not kept; a loop of its own, so that a
+    // program of one statement goes straight to it.
+    void EvaluateLeadingStatements(ExpressionValueArray& values) const;
+
     ExpressionStatementList* m_Statements;
 };
 
@@ -211,7 +216,7 @@ public:
 private:
     ExpressionEvaluableNode* m_Left;
     ExpressionEvaluableNode* m_Right;
-    std::int32_t m_Operator;
+    ExpressionBinaryOperation m_Operation; // the routine of the node's operator
 };
 
 class ExpressionVectorNode : public ExpressionEvaluableNode
