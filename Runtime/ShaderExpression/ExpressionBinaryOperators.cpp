@@ -225,13 +225,18 @@ ExpressionValue Logical(const ExpressionValue& left, const ExpressionValue& righ
     return EvaluateElementwise<Operation, ExpressionBoolElement>(left, right);
 }
 
-template <class Operation>
-ExpressionValue Compare(const ExpressionValue& left, const ExpressionValue& right)
+// Comparisons work in bool, int or float, arithmetic only in int or float; without such a working
+// type the result is a copy of the left operand.
+template <class Operation, bool kWorksInBool>
+ExpressionValue InWorkingType(const ExpressionValue& left, const ExpressionValue& right)
 {
     switch (WorkingType(left, right))
     {
     case kBaseTypeBool:
-        return EvaluateElementwise<Operation, ExpressionBoolElement>(left, right);
+        if constexpr (kWorksInBool)
+            return EvaluateElementwise<Operation, ExpressionBoolElement>(left, right);
+        else
+            return left;
     case kBaseTypeInt:
         return EvaluateElementwise<Operation, std::int32_t>(left, right);
     case kBaseTypeFloat:
@@ -242,17 +247,15 @@ ExpressionValue Compare(const ExpressionValue& left, const ExpressionValue& righ
 }
 
 template <class Operation>
+ExpressionValue Compare(const ExpressionValue& left, const ExpressionValue& right)
+{
+    return InWorkingType<Operation, true>(left, right);
+}
+
+template <class Operation>
 ExpressionValue Calculate(const ExpressionValue& left, const ExpressionValue& right)
 {
-    switch (WorkingType(left, right))
-    {
-    case kBaseTypeInt:
-        return EvaluateElementwise<Operation, std::int32_t>(left, right);
-    case kBaseTypeFloat:
-        return EvaluateElementwise<Operation, float>(left, right);
-    default:
-        return left;
-    }
+    return InWorkingType<Operation, false>(left, right);
 }
 
 ExpressionValue NoOperation(const ExpressionValue&, const ExpressionValue&)

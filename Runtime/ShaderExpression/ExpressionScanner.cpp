@@ -170,78 +170,50 @@ int ScanSwizzle(ExpressionScanner& scanner, ExpressionSemanticValue& value)
     return kTokenSWZ;
 }
 
-// One or two characters of an operator or punctuation; 0 when c starts none.
+struct Operator
+{
+    char first;
+    char second; // 0 for a one-character operator
+    int token;
+};
+
+// Two-character operators before the one-character operators they begin with, so the longest
+// match wins: "!==" is NEQUALS then ASSIGNMENT, "&&&" is AND twice.
+const Operator kOperators[] = {
+    {'=', '=', kTokenEQUALS}, {'=', 0, kTokenASSIGNMENT}, {'!', '=', kTokenNEQUALS}, {'!', 0, kTokenNOT},
+    {'>', '=', kTokenGE},     {'>', 0, kTokenGT},         {'<', '=', kTokenLE},      {'<', 0, kTokenLT},
+    {'&', '&', kTokenAND},    {'&', 0, kTokenAND},        {'|', '|', kTokenOR},      {'|', 0, kTokenOR},
+    {')', 0, kTokenRIGHT},    {',', 0, kTokenCOMMA},      {'-', 0, kTokenMINUS},     {'+', 0, kTokenPLUS},
+    {'*', 0, kTokenMUL},      {'/', 0, kTokenDIV},        {';', 0, kTokenSEMICOLON},
+};
+
+// An operator, a cast or a parenthesis; 0 when the character starts none.
 int ScanSymbol(ExpressionScanner& scanner)
 {
     const char* p = scanner.position;
-    const bool doubled = p + 1 != scanner.end && p[1] == p[0];
-    const bool equalsNext = p + 1 != scanner.end && p[1] == '=';
-    int token = 0;
-    std::size_t length = 1;
-    switch (*p)
+    if (*p == '(')
     {
-    case '=':
-        token = equalsNext ? kTokenEQUALS : kTokenASSIGNMENT;
-        length = equalsNext ? 2 : 1;
-        break;
-    case '!':
-        token = equalsNext ? kTokenNEQUALS : kTokenNOT;
-        length = equalsNext ? 2 : 1;
-        break;
-    case '>':
-        token = equalsNext ? kTokenGE : kTokenGT;
-        length = equalsNext ? 2 : 1;
-        break;
-    case '<':
-        token = equalsNext ? kTokenLE : kTokenLT;
-        length = equalsNext ? 2 : 1;
-        break;
-    case '&':
-        token = kTokenAND;
-        length = doubled ? 2 : 1;
-        break;
-    case '|':
-        token = kTokenOR;
-        length = doubled ? 2 : 1;
-        break;
-    case '(':
-        token = kTokenLEFT;
         for (const Keyword& cast : kCasts)
         {
             if (StartsWith(p, scanner.end, cast.text))
             {
-                token = cast.token;
-                length = std::strlen(cast.text);
-                break;
+                scanner.position = p + std::strlen(cast.text);
+                return cast.token;
             }
         }
-        break;
-    case ')':
-        token = kTokenRIGHT;
-        break;
-    case ',':
-        token = kTokenCOMMA;
-        break;
-    case '-':
-        token = kTokenMINUS;
-        break;
-    case '+':
-        token = kTokenPLUS;
-        break;
-    case '*':
-        token = kTokenMUL;
-        break;
-    case '/':
-        token = kTokenDIV;
-        break;
-    case ';':
-        token = kTokenSEMICOLON;
-        break;
-    default:
-        return 0;
+        scanner.position = p + 1;
+        return kTokenLEFT;
     }
-    scanner.position = p + length;
-    return token;
+    const char next = p + 1 != scanner.end ? p[1] : 0;
+    for (const Operator& op : kOperators)
+    {
+        if (op.first == *p && (op.second == 0 || op.second == next))
+        {
+            scanner.position = p + (op.second == 0 ? 1 : 2);
+            return op.token;
+        }
+    }
+    return 0;
 }
 } // namespace
 
