@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <string>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -233,5 +235,40 @@ TEST(ExpressionGrammar, ARefusedIdentifierGivesOneMessage)
     ParsedText parsed("x + " + std::string(200, 'q'));
     EXPECT_EQ(parsed.result, 1);
     EXPECT_EQ(parsed.Errors(), "Identifier too long: at most 127 characters\n");
+}
+
+struct DeepEvaluation
+{
+    std::string text;
+    int result = -1;
+    ExpressionValue value{};
+};
+
+void* ParseAndEvaluateDeepText(void* data)
+{
+    DeepEvaluation& deep = *static_cast<DeepEvaluation*>(data);
+    ParsedText parsed(deep.text);
+    deep.result = parsed.result;
+    ExpressionValueArray values;
+    if (parsed.result == 0)
+        deep.value = parsed.Evaluate(values);
+    return nullptr;
+}
+
+TEST(ExpressionGrammar, TheDeepestTreeAcceptedEvaluatesOnASmallThreadStack)
+{
+    // 999 sums over a literal: a tree of exactly the deepest accepted depth, on an eighth of the
+    // 8 MiB stack a thread gets by default, with the sanitizers' larger frames.
+    DeepEvaluation deep;
+    deep.text = "1" + Repeat(" + 1", static_cast<size_t>(kExpressionMaxTreeDepth) - 1);
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1024 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, &ParseAndEvaluateDeepText, &deep), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(deep.result, 0);
+    EXPECT_TRUE(SameValue(deep.value, Ints({static_cast<std::int32_t>(kExpressionMaxTreeDepth)})));
 }
 } // namespace
