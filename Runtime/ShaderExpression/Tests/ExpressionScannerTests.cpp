@@ -122,10 +122,10 @@ std::string Scan(const std::string& text, ExpressionParseContext* context = null
             tokens += value.boolValue == 1 ? "(1)" : value.boolValue == 0 ? "(0)" : "(?)";
             break;
         case kTokenIDENTIFIER:
-            tokens += "(" + std::string(value.text) + ")";
+            tokens.append("(").append(value.text).append(")");
             break;
         case kTokenSWZ:
-            tokens += "(" + std::string(value.letters) + ")";
+            tokens.append("(").append(value.letters).append(")");
             break;
         default:
             break;
