@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Linux/Input/PointerState.h"
 #include "Platform/Linux/Window/DisplayList.h"
 #include "Platform/Linux/Window/GLContext.h"
 #include "Platform/Linux/Window/GraphicsContextRegistry.h"
@@ -12,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -61,6 +63,19 @@ void UpdateScreenManagerStep()
     // The frame rendered before the change is not presented; the next one is, at once.
     SetFramePendingPresent(false);
     SetPresentImmediately(true);
+}
+
+// Whether the pointer is over the screen, bounds included; a batch run has no pointer.
+void UpdateCursorInsideWindowStep()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    const InputManager* input = GetInputManagerPtr();
+    if (IsBatchmode() || screen == nullptr || input == nullptr)
+        return;
+    const Vector2f& pointer = input->GetMousePosition();
+    screen->SetCursorInsideWindow(pointer.x >= 0.0f && pointer.y >= 0.0f &&
+                                  pointer.x <= static_cast<float>(screen->GetWidth()) &&
+                                  pointer.y <= static_cast<float>(screen->GetHeight()));
 }
 } // namespace
 
@@ -242,6 +257,7 @@ void ScreenManagerLinux::OnResolutionChanged(GLContext* context, int renderer)
         SetVSyncCount(context, quality != nullptr ? quality->GetCurrent().vSyncCount : 0);
     }
     ApplyScreenSize(m_Width, m_Height, m_IsFullscreen, context);
+    ResetInputAxes();
     // SDL's cursor state follows the window change.
     SetShowCursor(m_RequestedShowCursor);
     SetLockCursor(m_CursorLockMode);
@@ -477,6 +493,7 @@ void CreateScreenManager()
         return;
     SetScreenManager(MOXEL_NEW(ScreenManagerLinux, kMemManager));
     GetPlayerLoopCallbacks().UpdateScreenManager = &UpdateScreenManagerStep;
+    GetPlayerLoopCallbacks().UpdateCursorInsideWindow = &UpdateCursorInsideWindowStep;
 }
 
 void DestroyScreenManager()
@@ -485,6 +502,7 @@ void DestroyScreenManager()
     if (screen == nullptr)
         return;
     GetPlayerLoopCallbacks().UpdateScreenManager = nullptr;
+    GetPlayerLoopCallbacks().UpdateCursorInsideWindow = nullptr;
     SetScreenManager(nullptr);
     MOXEL_DELETE(screen, kMemManager);
 }

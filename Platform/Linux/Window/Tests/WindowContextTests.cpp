@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -75,6 +76,9 @@ TEST_F(WindowTest, TheMasterContextIsACoreProfileAtTheRequestedLevel)
         }
         ShutdownSDL();
     }
+    // SDL's reason shows in the test's report when the window could not be made.
+    if (status == 99)
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
     WindowTest::StopServer();
     std::_Exit(status);
 }
@@ -95,8 +99,8 @@ TEST_F(WindowTest, ARequestAboveWhatTheDriverOffersFallsBackLevelByLevel)
         {"3.1", kGLContextLevelCore45, 101}, // nothing down to 3.2: one report, no context
     };
     for (const Case& c : cases)
-        EXPECT_EXIT(ExitWithMasterContextLevel(c.versionCap, c.requested),
-                    testing::ExitedWithCode(c.status), "")
+        EXPECT_EXIT(ExitWithMasterContextLevel(c.versionCap, c.requested), testing::ExitedWithCode(c.status),
+                    "")
             << c.versionCap;
 }
 
