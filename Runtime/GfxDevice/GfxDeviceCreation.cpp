@@ -1,0 +1,244 @@
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+
+#include <algorithm>
+
+#include "Platform/Linux/Services/ProcessorCount.h"
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+GfxDeviceGameSettings* s_GameSettings = nullptr;
+CreateMasterGLContextFunction s_CreateMasterGLContext = nullptr;
+
+constexpr const char* kRendererNames[kGfxRendererCount] = {
+    "OpenGL", "Direct3D 9", "Direct3D 11", "", "Null", "", "", "", "OpenGL ES 2", "", "", "OpenGL ES 3",
+    "PS Vita", "PS4", "Xbox One", "PSM", "Metal", "OpenGL Core", "Direct3D 12", "Nintendo 3DS", "Wii U",
+    "Vulkan", "Nintendo Switch (NVN)",
+};
+
+// Ids 1, 2, 8, 11, 12, 13, 14, 16, 17, 18, 20, 21 and 22.
+constexpr std::uint32_t kThreadableRenderers = 0x777906;
+constexpr int kHighestGLCoreLevel = 12;
+
+struct GLCoreOption
+{
+    const char* name;
+    int level;
+};
+
+// The first one on the command line wins, in this order.
+constexpr GLCoreOption kGLCoreOptions[] = {
+    {"force-glcore32", 5}, {"force-glcore33", 6}, {"force-glcore40", 7}, {"force-glcore41", 8},
+    {"force-glcore42", 9}, {"force-glcore43", 10}, {"force-glcore44", 11}, {"force-glcore45", 12},
+    {"force-glcore", 12},  {"force-opengl", 12},
+};
+
+void ParseThreadingOption()
+{
+    if (HasCommandLineArgument("force-gfx-direct"))
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+    else if (HasCommandLineArgument("force-gfx-st"))
+        SetGfxThreadingMode(kGfxThreadingModeNonThreadedClient);
+    else if (HasCommandLineArgument("force-gfx-mt"))
+        SetGfxThreadingMode(kGfxThreadingModeThreaded);
+}
+
+void ParseGLCoreOption()
+{
+    for (const GLCoreOption& option : kGLCoreOptions)
+    {
+        if (!HasCommandLineArgument(option.name))
+            continue;
+        SetForcedGfxRenderer(kGfxRendererOpenGLCore);
+        SetForcedGLContextLevel(option.level);
+        return;
+    }
+}
+
+// "force-gfx-jobs" with "native", "legacy", "off" or any other value.
+void ApplyGraphicsJobsOption()
+{
+    if (s_GameSettings == nullptr || !HasCommandLineArgument("force-gfx-jobs"))
+        return;
+    const core::string value = GetCommandLineOptionValue("force-gfx-jobs");
+    if (value == "native")
+        s_GameSettings->SetGraphicsJobs(true, 0);
+    else if (value == "legacy")
+        s_GameSettings->SetGraphicsJobs(true, 1);
+    else if (value == "off")
+        s_GameSettings->SetGraphicsJobs(false, -1);
+    else
+        s_GameSettings->SetGraphicsJobs(true, -1);
+}
+
+std::uint32_t ThreadingFlags()
+{
+    const bool automatic = IsInteractiveSession() && GetProcessorCount() > 1;
+    const std::uint32_t automaticFlags = automatic ? kGfxCreateThreaded : 0u;
+    switch (GetGfxThreadingMode())
+    {
+    case kGfxThreadingModeThreaded:
+        return kGfxCreateThreaded;
+    case kGfxThreadingModeNonThreadedClient:
+        return 0;
+    case kGfxThreadingModeDirect:
+        return automaticFlags | kGfxCreateDirect;
+    default:
+        return automaticFlags;
+    }
+}
+
+bool GraphicsJobsOn()
+{
+    return s_GameSettings != nullptr && s_GameSettings->GetGraphicsJobs();
+}
+
+// A renderer that cannot run behind the threaded client, or that runs graphics jobs itself, is
+// made directly.
+std::uint32_t FlagsForRenderer(int renderer, std::uint32_t flags)
+{
+    if (!IsThreadableRenderer(renderer) || (GraphicsJobsOn() && RendererHasNativeGraphicsJobs(renderer)))
+        flags |= kGfxCreateDirect;
+    return flags;
+}
+
+// The device of the renderer's kind. This build has no threaded client, so the device is always
+// made directly, whatever the threading flags ask.
+GfxDevice* CreateRealDevice(int renderer, std::uint32_t)
+{
+    if (renderer == kGfxRendererNull)
+        return CreateNullGfxDevice();
+    if (IsOpenGLRenderer(renderer))
+        return CreateGfxDeviceGLES(renderer);
+    return nullptr;
+}
+
+bool IsInBuildList(int renderer)
+{
+    if (s_GameSettings == nullptr || !s_GameSettings->Exist())
+        return false;
+    const dynamic_array<int> apis = s_GameSettings->GetGraphicsAPIs();
+    // Direct3D 12 data also serves Direct3D 11.
+    for (int api : apis)
+        if (api == renderer || (renderer == 18 && api == 2))
+            return true;
+    return false;
+}
+
+// The null device needs no data of its own; any other forced renderer must be one the game was
+// built for, unless "force-gfx-without-build" says to go on anyway.
+bool IsForcedRendererAllowed(int renderer)
+{
+    if (renderer == kGfxRendererNull || IsInBuildList(renderer))
+        return true;
+    ErrorString(FormatString("Forced GfxDevice '%s' was not built from editor, shaders will not be available\n",
+                             GetGfxDeviceTypeName(renderer))
+                    .c_str());
+    return HasCommandLineArgument("force-gfx-without-build");
+}
+
+GfxDevice* CreateFromBuildList(std::uint32_t flags)
+{
+    if (s_GameSettings == nullptr || !s_GameSettings->Exist())
+        return nullptr;
+    for (int renderer : s_GameSettings->GetGraphicsAPIs())
+        if (GfxDevice* device = CreateRealDevice(renderer, FlagsForRenderer(renderer, flags)))
+            return device;
+    return nullptr;
+}
+} // namespace
+
+void SetGfxDeviceGameSettings(GfxDeviceGameSettings* settings)
+{
+    s_GameSettings = settings;
+}
+
+void SetCreateMasterGLContextFunction(CreateMasterGLContextFunction function)
+{
+    s_CreateMasterGLContext = function;
+}
+
+const char* GetGfxDeviceTypeName(int renderer)
+{
+    if (renderer < 0 || renderer >= kGfxRendererCount)
+        return "Unknown device type";
+    return kRendererNames[renderer];
+}
+
+bool IsThreadableRenderer(int renderer)
+{
+    return renderer >= 0 && renderer < kGfxRendererCount && ((kThreadableRenderers >> renderer) & 1u) != 0;
+}
+
+bool RendererHasNativeGraphicsJobs(int renderer)
+{
+    return renderer == 18 || renderer == kGfxRendererVulkan;
+}
+
+void ParseGfxDeviceOptions()
+{
+    ParseThreadingOption();
+    ParseGLCoreOption();
+    if (HasCommandLineArgument("force-vulkan"))
+        SetForcedGfxRenderer(kGfxRendererVulkan);
+}
+
+bool IsRendererSupported(int renderer, int contextLevel, void* window)
+{
+    switch (renderer)
+    {
+    case kGfxRendererOpenGLCore:
+    {
+        const int level = contextLevel != 0 ? contextLevel : kHighestGLCoreLevel;
+        if (s_CreateMasterGLContext != nullptr && s_CreateMasterGLContext(window, level))
+            return true;
+        LogPrintf("Failed to create valid graphics context: please ensure you meet the minimum "
+                  "requirements\nE.g. OpenGL core profile 3.2 or later for OpenGL Core renderer\n");
+        return false;
+    }
+    case kGfxRendererVulkan:
+        // This build has no Vulkan device, so no Vulkan driver counts as usable.
+        return false;
+    case kGfxRendererNull:
+        return true;
+    default:
+        ErrorString(FormatString("Unknown renderer %d", renderer).c_str());
+        return false;
+    }
+}
+
+GfxDevice* CreateGfxDevice(std::uint32_t flags)
+{
+    ApplyGraphicsJobsOption();
+    const bool jobClient = (flags & kGfxCreateJobClient) != 0;
+    if (!jobClient)
+        GetGlobalCallbackLists().graphicsDeviceCreated.Invoke();
+    flags |= ThreadingFlags();
+
+    // A forced renderer that cannot be made leaves the build's list and OpenGL core to try.
+    const int forced = GetForcedGfxRenderer();
+    GfxDevice* device = nullptr;
+    if (forced >= 0 && forced < kGfxRendererCount)
+    {
+        LogPrintf("Forcing GfxDevice: %s\n", GetGfxDeviceTypeName(forced));
+        if (!IsForcedRendererAllowed(forced))
+            return nullptr;
+        device = CreateRealDevice(forced, FlagsForRenderer(forced, flags));
+    }
+    if (device == nullptr)
+        device = CreateFromBuildList(flags);
+    if (device == nullptr)
+        device = CreateRealDevice(kGfxRendererOpenGLCore, flags);
+    if (device == nullptr || jobClient)
+        return device;
+    SetGfxDevice(device);
+    return device;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Which graphics device the process uses and how it is made. The entry point reads the renderer
+// options of the command line (ParseGfxDeviceOptions) before the window exists, tests a renderer
+// against the window (IsRendererSupported) for the forced renderer or each of the build's
+// graphics interfaces, and the engine's graphics initialisation creates the device
+// (CreateGfxDevice), which then becomes the main device and the calling thread's current one. Main
+// thread, during start-up.
+//
+// The game's settings that creation reads (the build's list of graphics interfaces, the graphics
+// jobs switch of the player settings) live above the graphics device: the player installs them as a
+// GfxDeviceGameSettings source. The platform's window layer installs how it makes the master
+// OpenGL context of a window at a context level.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+
+class GfxDevice;
+
+// Creation flags: bit 0 run a graphics worker thread, bit 2 create the real device directly, bit 5
+// a device for the pool of graphics-job clients (no start-up hooks, not made the main device).
+enum GfxDeviceCreationFlags : std::uint32_t
+{
+    kGfxCreateThreaded = 1,
+    kGfxCreateDirect = 4,
+    kGfxCreateJobClient = 0x20,
+};
+
+class GfxDeviceGameSettings
+{
+public:
+    virtual ~GfxDeviceGameSettings() = default;
+    // Whether the player and build settings are loaded.
+    virtual bool Exist() const = 0;
+    // The build's renderer ids in the order to try them.
+    virtual dynamic_array<int> GetGraphicsAPIs() const = 0;
+    virtual bool GetGraphicsJobs() const = 0;
+    // Switches graphics jobs and, with a mode of 0 or more, sets the graphics job mode.
+    virtual void SetGraphicsJobs(bool enabled, int mode) = 0;
+};
+// The caller keeps ownership; null removes it (creation then reads no settings).
+void SetGfxDeviceGameSettings(GfxDeviceGameSettings* settings);
+
+// Makes the master OpenGL context for window at the context level (5 to 12); true when the
+// platform then holds a valid context.
+using CreateMasterGLContextFunction = bool (*)(void* window, int contextLevel);
+void SetCreateMasterGLContextFunction(CreateMasterGLContextFunction function);
+
+// "OpenGL Core", "Null", ... for ids 0 to 22 (some ids have an empty name), else
+// "Unknown device type".
+const char* GetGfxDeviceTypeName(int renderer);
+// Renderers that may run behind the threaded client.
+bool IsThreadableRenderer(int renderer);
+// Renderers whose devices run graphics jobs natively.
+bool RendererHasNativeGraphicsJobs(int renderer);
+
+// Threading ("force-gfx-direct", "force-gfx-st", "force-gfx-mt"), then the OpenGL core level
+// ("force-glcore32" to "force-glcore45", "force-glcore", "force-opengl": renderer 17 at that
+// level), then "force-vulkan" (renderer 21), into the device registry.
+void ParseGfxDeviceOptions();
+
+// Whether the renderer can be used with the window: 17 makes the master OpenGL context at the
+// level (12 for 0), 21 needs a usable Vulkan driver, 4 always works; other ids are reported.
+bool IsRendererSupported(int renderer, int contextLevel, void* window);
+
+// Creates the forced renderer, else the first of the build's list that works, else OpenGL core,
+// and makes it the main device. Null when none could be made.
+GfxDevice* CreateGfxDevice(std::uint32_t flags);

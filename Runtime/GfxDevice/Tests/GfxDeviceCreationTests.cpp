@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Utilities/CommandLine.h"
+
+namespace
+{
+// The command line the next test case runs with; kept alive as the command line keeps argv.
+struct CommandLine
+{
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    explicit CommandLine(std::vector<std::string> arguments)
+    {
+        words.push_back("player");
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ParseCommandLine(static_cast<int>(words.size()), argv.data());
+    }
+};
+
+class FakeGameSettings : public GfxDeviceGameSettings
+{
+public:
+    bool Exist() const override { return exist; }
+    dynamic_array<int> GetGraphicsAPIs() const override
+    {
+        dynamic_array<int> list(kMemTempAlloc);
+        for (int api : apis)
+            list.push_back(api);
+        return list;
+    }
+    bool GetGraphicsJobs() const override { return graphicsJobs; }
+    void SetGraphicsJobs(bool enabled, int mode) override
+    {
+        graphicsJobs = enabled;
+        if (mode >= 0)
+            graphicsJobMode = mode;
+    }
+
+    bool exist = true;
+    std::vector<int> apis;
+    bool graphicsJobs = false;
+    int graphicsJobMode = 7;
+};
+
+class GfxDeviceCreationTest : public testing::Test
+{
+protected:
+    void SetUp() override { ResetRegistry(); }
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        ResetRegistry();
+        SetGfxDeviceGameSettings(nullptr);
+        SetCreateMasterGLContextFunction(nullptr);
+        // The arguments of a case die with it: the command line is left on arguments that live on.
+        static CommandLine none({});
+        ParseCommandLine(static_cast<int>(none.words.size()), none.argv.data());
+    }
+    static void ResetRegistry()
+    {
+        SetForcedGfxRenderer(-1);
+        SetForcedGLContextLevel(0);
+        SetGfxThreadingMode(kGfxThreadingModeAutomatic);
+    }
+};
+
+TEST_F(GfxDeviceCreationTest, OptionsChooseTheThreadingTheRendererAndTheContextLevel)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int renderer;
+        int level;
+        int threading;
+    } cases[] = {
+        {{}, -1, 0, kGfxThreadingModeAutomatic},
+        {{"-force-glcore41"}, 17, 8, kGfxThreadingModeAutomatic},
+        {{"-force-glcore"}, 17, 12, kGfxThreadingModeAutomatic},
+        {{"-force-opengl"}, 17, 12, kGfxThreadingModeAutomatic},
+        {{"-force-glcore32", "-force-glcore45"}, 17, 5, kGfxThreadingModeAutomatic},
+        {{"-Force-GLCore44"}, 17, 11, kGfxThreadingModeAutomatic},
+        {{"-force-vulkan", "-force-glcore33"}, 21, 6, kGfxThreadingModeAutomatic},
+        {{"-force-vulkan"}, 21, 0, kGfxThreadingModeAutomatic},
+        {{"-force-gfx-st", "-force-gfx-mt"}, -1, 0, kGfxThreadingModeNonThreadedClient},
+        {{"-force-gfx-mt"}, -1, 0, kGfxThreadingModeThreaded},
+        {{"-force-gfx-direct", "-force-gfx-st"}, -1, 0, kGfxThreadingModeDirect},
+        {{"-force-glcore46"}, -1, 0, kGfxThreadingModeAutomatic},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0]);
+        ResetRegistry();
+        CommandLine line(c.arguments);
+        ParseGfxDeviceOptions();
+        EXPECT_EQ(GetForcedGfxRenderer(), c.renderer);
+        EXPECT_EQ(GetForcedGLContextLevel(), c.level);
+        EXPECT_EQ(GetGfxThreadingMode(), c.threading);
+    }
+}
+
+TEST_F(GfxDeviceCreationTest, RendererNamesAndKinds)
+{
+    EXPECT_STREQ(GetGfxDeviceTypeName(4), "Null");
+    EXPECT_STREQ(GetGfxDeviceTypeName(17), "OpenGL Core");
+    EXPECT_STREQ(GetGfxDeviceTypeName(21), "Vulkan");
+    EXPECT_STREQ(GetGfxDeviceTypeName(22), "Nintendo Switch (NVN)");
+    EXPECT_STREQ(GetGfxDeviceTypeName(3), "");
+    EXPECT_STREQ(GetGfxDeviceTypeName(23), "Unknown device type");
+    EXPECT_STREQ(GetGfxDeviceTypeName(-1), "Unknown device type");
+    std::vector<int> threadable;
+    for (int id = -1; id <= 23; ++id)
+        if (IsThreadableRenderer(id))
+            threadable.push_back(id);
+    EXPECT_EQ(threadable, (std::vector<int>{1, 2, 8, 11, 12, 13, 14, 16, 17, 18, 20, 21, 22}));
+    EXPECT_TRUE(RendererHasNativeGraphicsJobs(18));
+    EXPECT_TRUE(RendererHasNativeGraphicsJobs(21));
+    EXPECT_FALSE(RendererHasNativeGraphicsJobs(19));
+    EXPECT_FALSE(RendererHasNativeGraphicsJobs(17));
+}
+
+std::vector<std::pair<void*, int>> s_ContextRequests;
+bool s_ContextWorks = false;
+
+bool RecordContextRequest(void* window, int level)
+{
+    s_ContextRequests.push_back({window, level});
+    return s_ContextWorks;
+}
+
+TEST_F(GfxDeviceCreationTest, RendererSupportByKind)
+{
+    SetCreateMasterGLContextFunction(&RecordContextRequest);
+    int window = 0;
+    LogCapture capture;
+    s_ContextRequests.clear();
+    s_ContextWorks = true;
+    EXPECT_TRUE(IsRendererSupported(17, 0, &window));
+    EXPECT_TRUE(IsRendererSupported(17, 8, &window));
+    ASSERT_EQ(s_ContextRequests.size(), 2u);
+    EXPECT_EQ(s_ContextRequests[0], (std::pair<void*, int>{&window, 12})) << "level 0 asks for the highest";
+    EXPECT_EQ(s_ContextRequests[1].second, 8);
+    EXPECT_TRUE(capture.Output().empty());
+
+    s_ContextWorks = false;
+    EXPECT_FALSE(IsRendererSupported(17, 0, &window));
+    EXPECT_EQ(capture.Output(), "Failed to create valid graphics context: please ensure you meet the minimum "
+                                "requirements\nE.g. OpenGL core profile 3.2 or later for OpenGL Core renderer\n");
+
+    EXPECT_TRUE(IsRendererSupported(4, 0, nullptr));
+    EXPECT_FALSE(IsRendererSupported(21, 0, &window)) << "no Vulkan device in this build";
+    EXPECT_FALSE(IsRendererSupported(2, 0, &window));
+    const std::vector<LogCapture::Entry> entries = capture.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "Unknown renderer 2");
+    EXPECT_EQ(entries[0].logType, kLogTypeError);
+}
+
+int s_BeforeDeviceHooks = 0;
+void CountBeforeDeviceHook()
+{
+    ++s_BeforeDeviceHooks;
+}
+
+TEST_F(GfxDeviceCreationTest, AForcedNullDeviceIsMadeWithoutConsultingTheBuild)
+{
+    FakeGameSettings settings;
+    settings.apis = {17};
+    SetGfxDeviceGameSettings(&settings);
+    SetForcedGfxRenderer(4);
+    GetGlobalCallbackLists().graphicsDeviceCreated.Register(&CountBeforeDeviceHook);
+    s_BeforeDeviceHooks = 0;
+    LogCapture capture;
+    GfxDevice* device = CreateGfxDevice(0);
+    GetGlobalCallbackLists().graphicsDeviceCreated.Unregister(&CountBeforeDeviceHook);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+    EXPECT_TRUE(IsGfxDeviceCreated());
+    EXPECT_EQ(GetCurrentGfxDevice(), device);
+    EXPECT_EQ(GetRealGfxDevice(), device);
+    EXPECT_EQ(s_BeforeDeviceHooks, 1);
+    EXPECT_NE(capture.Output().find("Forcing GfxDevice: Null\n"), std::string::npos) << capture.Output();
+    for (const LogCapture::Entry& entry : capture.Entries())
+        EXPECT_NE(entry.logType, kLogTypeError) << entry.message;
+}
+
+TEST_F(GfxDeviceCreationTest, AForcedRendererTheGameWasNotBuiltForIsRefused)
+{
+    FakeGameSettings settings;
+    settings.apis = {4};
+    SetGfxDeviceGameSettings(&settings);
+    SetForcedGfxRenderer(21);
+    LogCapture capture;
+    EXPECT_EQ(CreateGfxDevice(0), nullptr);
+    EXPECT_FALSE(IsGfxDeviceCreated());
+    const std::vector<LogCapture::Entry> entries = capture.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "Forced GfxDevice 'Vulkan' was not built from editor, shaders will not be "
+                                  "available\n");
+
+    // Asked to go on regardless, the missing Vulkan device leaves the build's list: the null device.
+    CommandLine line({"-force-gfx-without-build"});
+    GfxDevice* device = CreateGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+}
+
+TEST_F(GfxDeviceCreationTest, WithoutAForcedRendererTheBuildsListIsTriedInOrder)
+{
+    FakeGameSettings settings;
+    // No OpenGL platform is installed here, so OpenGL core fails and the null device is next.
+    settings.apis = {17, 21, 4};
+    SetGfxDeviceGameSettings(&settings);
+    GfxDevice* device = CreateGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+    DestroyGfxDevice();
+
+    // Without usable settings only OpenGL core remains, and it cannot be made here.
+    settings.exist = false;
+    EXPECT_EQ(CreateGfxDevice(0), nullptr);
+    EXPECT_FALSE(IsGfxDeviceCreated());
+}
+
+TEST_F(GfxDeviceCreationTest, GraphicsJobsOptionSetsThePlayerSettings)
+{
+    const struct
+    {
+        const char* value;
+        bool jobs;
+        int mode;
+    } cases[] = {{"native", true, 0}, {"legacy", true, 1}, {"off", false, 7}, {"yes", true, 7}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        FakeGameSettings settings;
+        settings.apis = {4};
+        settings.graphicsJobs = !c.jobs;
+        SetGfxDeviceGameSettings(&settings);
+        CommandLine line({"-force-gfx-jobs", c.value});
+        ASSERT_NE(CreateGfxDevice(0), nullptr);
+        DestroyGfxDevice();
+        EXPECT_EQ(settings.graphicsJobs, c.jobs);
+        EXPECT_EQ(settings.graphicsJobMode, c.mode);
+    }
+}
+
+TEST_F(GfxDeviceCreationTest, AJobClientDeviceIsNeitherAnnouncedNorMadeTheMainDevice)
+{
+    SetForcedGfxRenderer(4);
+    GetGlobalCallbackLists().graphicsDeviceCreated.Register(&CountBeforeDeviceHook);
+    s_BeforeDeviceHooks = 0;
+    GfxDevice* device = CreateGfxDevice(kGfxCreateJobClient);
+    GetGlobalCallbackLists().graphicsDeviceCreated.Unregister(&CountBeforeDeviceHook);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(s_BeforeDeviceHooks, 0);
+    EXPECT_FALSE(IsGfxDeviceCreated());
+    MOXEL_DELETE(device, kMemGfxDevice);
+}
+} // namespace
