@@ -1,168 +1,262 @@
-// The player's entry point. Until the engine proper exists it brings the runtime up, exercises the
-// labelled allocators, an engine thread and the log, prints what it did, and shuts the runtime
-// down again.
+// The player's entry point: the command line and "boot.config", the single-instance lock, the
+// engine brought up without and then with graphics, the first window and renderer, the frame loop
+// until a quit is confirmed, and an exit status for every way the start can end.
+//
+// Exit statuses: 0 after a normal quit and when another player of the game holds the lock; 1 for
+// a missing executable path or data folder, a failed engine start, a renderer that cannot be used
+// or data too old to read; 255 when the screen cannot be set up.
 
-#include <cstdio>
+#include <SDL2/SDL.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
-#include "Platform/Linux/ObjectModelExercise.h"
-#include "Platform/Linux/PrimitiveExercise.h"
-#include "Runtime/Allocator/BaseAllocator.h"
-#include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Platform/Linux/Services/FileLock.h"
+#include "Platform/Linux/Services/NativePlugins.h"
+#include "Platform/Linux/Services/PreferencesFolder.h"
 #include "Runtime/BaseClasses/BootConfig.h"
-#include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Core/Containers/String.h"
-#include "Runtime/Jobs/JobFence.h"
-#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogFile.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DataFolder.h"
 #include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/PlayerApplicationState.h"
+#include "Runtime/Player/PlayerEventSource.h"
+#include "Runtime/Player/PlayerFrameLoop.h"
+#include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerSettingsAccess.h"
+#include "Runtime/Player/PlayerStartupOptions.h"
 #include "Runtime/Player/RuntimeStartup.h"
-#include "Runtime/Threads/Thread.h"
+#include "Runtime/Time/TimeSource.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace
 {
-struct WorkerData
+enum ExitStatus : int
 {
-    void* mainThreadBlock; // allocated on the main thread, freed by the worker
-    size_t tempAllocatorSize;
+    kExitNormal = 0,
+    kExitFailure = 1,
+    kExitScreenFailure = 255,
 };
 
-void* WorkerBody(void* userData)
+// Until the window's event pump exists, the player handles the one event a headless run needs:
+// SDL's quit event, which also stands for SIGINT and SIGTERM.
+class QuitEventSource final : public PlayerEventSource
 {
-    auto* data = static_cast<WorkerData*>(userData);
-    data->tempAllocatorSize = GetMemoryManager().GetTempAllocatorSize();
-    void* scratch = MOXEL_MALLOC(kMemTempAlloc, 4096);
-    memset(scratch, 0, 4096);
-    MOXEL_FREE(kMemTempAlloc, scratch);
-    // A main-thread block freed here is queued and released by the main thread later.
-    MOXEL_FREE(kMemDefault, data->mainThreadBlock);
-    return nullptr;
-}
+public:
+    void PumpWindowEvents() override
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0)
+            if (event.type == SDL_QUIT)
+                m_QuitRequested = true;
+    }
+    bool IsQuitRequested() const override { return m_QuitRequested; }
+    void SetQuitRequested(bool requested) override { m_QuitRequested = requested; }
 
-struct SquareJobData
-{
-    unsigned long long results[256];
+private:
+    bool m_QuitRequested = false;
 };
 
-void SquareJob(void* userData, unsigned index)
+void InitializeSDL()
 {
-    auto* data = static_cast<SquareJobData*>(userData);
-    data->results[index] = static_cast<unsigned long long>(index) * index;
+    SDL_SetMainReady();
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+        LogPrintf("SDL could not start all of its parts: %s\n", SDL_GetError());
 }
 
-// Runs one parallel-for over the job system's workers and checks what came back.
-void RunJobs()
+// The executable's own path: the kernel's record of it, else the first argument resolved against
+// the working directory. Empty when neither gives one.
+core::string FindExecutablePath(const char* firstArgument)
 {
-    CreateJobSystem();
-    SquareJobData data = {};
-    JobFence fence;
-    ScheduleJobForEach(fence, SquareJob, &data, 256, nullptr);
-    SyncJobFence(fence);
-    unsigned long long sum = 0;
-    for (unsigned long long value : data.results)
-        sum += value;
-    LogPrintf("Job system ran 256 jobs on %d workers: sum of squares %llu\n", GetJobWorkerThreadCount(), sum);
-    DestroyJobSystem();
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length > 0 && static_cast<size_t>(length) < sizeof(buffer) - 1)
+        return core::string(buffer, static_cast<size_t>(length));
+    core::string path(firstArgument != nullptr ? firstArgument : "");
+    if (path.empty() || IsAbsoluteFilePath(path))
+        return path;
+    char* workingDirectory = getcwd(nullptr, 0);
+    if (workingDirectory == nullptr)
+        return core::string();
+    LogPrintf("Set current directory to %s\n", workingDirectory);
+    const core::string joined = AppendPathName(core::string(workingDirectory), path);
+    std::free(workingDirectory);
+    return joined;
 }
 
-void PrintAllocators(const char* heading)
+// The engine's own current directory is the executable's folder; the application path is the
+// executable's.
+bool StoreApplicationPath(const char* firstArgument)
 {
-    MemoryManager& manager = GetMemoryManager();
-    LogPrintf("%s\n", heading);
-    for (int index = 0; index < manager.GetAllocatorCount(); ++index)
+    const core::string path = FindExecutablePath(firstArgument);
+    if (path.empty())
     {
-        const BaseAllocator* allocator = manager.GetAllocatorAtIndex(index);
-        LogPrintf("  %-20s %6d blocks  %10zu B used  %10zu B peak  %10zu B reserved\n", allocator->GetName(),
-                  allocator->GetNumberOfAllocations(), allocator->GetAllocatedMemorySize(),
-                  allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
+        LogPrintf("No path found\n");
+        return false;
     }
+    FileSystem::SetCurrentDirectory(DeleteLastPathNameComponent(path));
+    LogPrintf("Found path: %s\n", path.c_str());
+    FileSystem::SetApplicationFolder(path.c_str());
+    return true;
 }
 
-void RunRuntimeExercise()
+void LoadBootConfig(const core::string& dataFolder, int argc, char** argv)
 {
-    LogPrintf("Runtime initialised: %d allocators registered, main thread temp allocator %zu B\n",
-              GetMemoryManager().GetAllocatorCount(), GetMemoryManager().GetTempAllocatorSize());
-
-    core::string greeting(kMemString);
-    greeting = FormatString("Allocated under labels %s, %s, %s and %s", GetMemoryLabelName(kMemDefault),
-                            GetMemoryLabelName(kMemTexture), GetMemoryLabelName(kMemTempJobAlloc),
-                            GetMemoryLabelName(kMemDynamicArray));
-    void* defaultBlock = MOXEL_MALLOC(kMemDefault, 1000);
-    void* textureBlock = MOXEL_MALLOC_ALIGNED(kMemTexture, 256 * 1024, 64);
-    void* jobBlock = MOXEL_MALLOC(kMemTempJobAlloc, 512);
-    dynamic_array<int> numbers(kMemDynamicArray);
-    for (int i = 0; i < 1000; ++i)
-        numbers.push_back(i);
-    ReportLogMessage(greeting.c_str(), 0, __FILE__, __LINE__, kLogModeLog, 0, 0, 0);
-    PrintAllocators("Allocators while the blocks are live:");
-
-    WorkerData workerData = {MOXEL_MALLOC(kMemDefault, 2048), 0};
-    Thread worker;
-    worker.SetName("MoxelRuntimeExercise");
-    if (worker.Run(WorkerBody, &workerData))
-        worker.WaitForExit(false);
-    LogPrintf("Worker thread ran with a %zu B temp allocator and freed a main-thread block\n",
-              workerData.tempAllocatorSize);
-
-    RunJobs();
-
-    MOXEL_FREE(kMemTempJobAlloc, jobBlock);
-    MOXEL_FREE(kMemTexture, textureBlock);
-    MOXEL_FREE(kMemDefault, defaultBlock);
-    numbers.clear();
-    GetMemoryManager().FrameMaintenance(false);
-    PrintAllocators("Allocators after the blocks were freed:");
-    LogPrintf("Total allocated %zu B, reserved %zu B\n", GetMemoryManager().GetTotalAllocatedMemory(),
-              GetMemoryManager().GetTotalReservedMemory());
-}
-
-// The log set-up of the entry point: a cleaned log beside the log, and the log itself in the file
-// that "-logfile" names ("-" or nothing: standard output).
-void SetUpLogOutput()
-{
-    if (HasCommandLineArgument("cleanedLogFile"))
-    {
-        const core::string path = GetCommandLineOptionValue("cleanedLogFile");
-        if (FILE* cleanedLog = fopen(path.c_str(), "w"))
-            AddCleanedLogFile(cleanedLog);
-        else
-            ErrorString(FormatString("Could not open the cleaned log file '%s'", path.c_str()).c_str());
-    }
-    if (HasCommandLineArgument("logfile"))
-        RedirectLogOutput(GetCommandLineOptionValue("logfile").c_str());
-}
-
-// The application folder the file system reports is the executable's own path, from which the
-// data folder ("<name>_Data" or "Data" beside it) is found.
-void StoreApplicationPath()
-{
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof(path) - 1)
-    {
-        ErrorString("Could not read the player's executable path from /proc/self/exe");
-        return;
-    }
-    path[length] = '\0';
-    FileSystem::SetApplicationFolder(path);
-}
-
-// The start-up options: the data folder's "boot.config" merged with the command line. A game
-// shipped without the file still gets its command-line options.
-void LoadBootConfig(int argc, char** argv)
-{
-    const core::string path = AppendPathName(GetDataFolder(), "boot.config");
+    const core::string path = AppendPathName(dataFolder, core::string("boot.config"));
     if (!InitBootConfig(path.c_str(), argv + 1, argc - 1))
         BootConfig::InitFromCommandLine(argv + 1, argc - 1);
+}
+
+// Held for the life of the process once taken.
+FileLock* s_SingleInstanceLock = nullptr;
+
+bool IsAnotherInstanceRunning(const core::string& dataFolder)
+{
+    if (s_SingleInstanceLock == nullptr)
+        s_SingleInstanceLock = new FileLock(GetPreferencesFolder(), dataFolder);
+    return s_SingleInstanceLock->IsLockedByAnotherInstance();
+}
+
+// Unless the options say otherwise, the log goes to "Player.log" in the player-prefs folder; with
+// "nolog" it stays on standard output.
+void ChooseLogFile(const PlayerStartupOptions& options)
+{
+    if (options.logFileGiven)
+        return;
+    if (options.noLog)
+    {
+        RedirectLogOutput(nullptr);
+        return;
+    }
+    const core::string folder = GetPreferencesFolder();
+    if (!folder.empty())
+        RedirectLogOutput(AppendPathName(folder, core::string("Player.log")).c_str());
+}
+
+ScreenDefaults ScreenDefaultsOfPlayerSettings()
+{
+    ScreenDefaults defaults;
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+    {
+        defaults.width = settings->defaultScreenWidth;
+        defaults.height = settings->defaultScreenHeight;
+        defaults.fullscreen = settings->defaultIsFullScreen;
+        defaults.nativeResolution = settings->defaultIsNativeResolution;
+    }
+    return defaults;
+}
+
+// The window of the player. This build has no window layer yet: without "nographics" the screen
+// cannot be set up.
+bool InitializeScreen(const PlayerStartupOptions&, const ScreenSetup&)
+{
+    return false;
+}
+
+// The forced renderer alone, else the build's graphics interfaces in order.
+bool ChooseRenderer(void* window)
+{
+    const int forced = GetForcedGfxRenderer();
+    if (forced != -1)
+    {
+        if (IsRendererSupported(forced, GetForcedGLContextLevel(), window))
+            return true;
+        ErrorString(FormatString("Forced renderer %d is not supported, exiting", forced).c_str());
+        return false;
+    }
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr)
+        return true;
+    for (std::int32_t renderer : build->m_GraphicsAPIs)
+        if (IsRendererSupported(renderer, GetForcedGLContextLevel(), window))
+            return true;
+    ErrorString("No supported renderers found, exiting");
+    return false;
+}
+
+// Once the engine is up, a failed start takes it down again before the runtime's clean-up.
+int EndStartedEngine(int status)
+{
+    CleanupEngine();
+    ShutdownEngineServices();
+    return status;
+}
+
+// Start-up from the engine's initialisation to the end of the frame loop.
+int RunEngine(const PlayerStartupOptions& options, const core::string& dataFolder)
+{
+    PreloadNativePlugins();
+    if (!PlayerInitEngineNoGraphics(dataFolder, dataFolder))
+    {
+        LogPrintf("Failed to initialize player\n");
+        return EndStartedEngine(kExitFailure);
+    }
+    PlayerPrefs::Sync();
+    ChooseLogFile(options);
+    const ScreenSetup screen = ChooseInitialScreen(options, ScreenDefaultsOfPlayerSettings());
+    if (!options.noGraphics)
+    {
+        if (!InitializeScreen(options, screen))
+        {
+            LogPrintf("Failed to initialize ScreenManager\n");
+            return EndStartedEngine(kExitScreenFailure);
+        }
+        if (!ChooseRenderer(nullptr))
+            return EndStartedEngine(kExitFailure);
+    }
+    if (!PlayerInitEngineGraphics(options.batchMode))
+    {
+        LogPrintf("Failed to initialize player\n");
+        return EndStartedEngine(kExitFailure);
+    }
+    // The first scene comes with the scene manager; the game hears that it runs and has focus.
+    SendInitialApplicationMessages();
+    PlayerFrameLoop loop(options.batchMode, &PlayerQuit);
+    loop.Run();
+    // A quit requested before an iteration ends the loop without the quit sequence, which would
+    // have taken the engine down.
+    if (!loop.HasShutDownEngine())
+        return EndStartedEngine(kExitNormal);
+    return kExitNormal;
+}
+
+int RunPlayer(int argc, char** argv)
+{
+    PlayerStartupOptions options;
+    options.batchMode = IsBatchmode();
+    ReadScreenOptions(options);
+    ReadPlayerOptions(options);
+    ParseGfxDeviceOptions();
+    if (!StoreApplicationPath(argc > 0 ? argv[0] : nullptr))
+        return kExitFailure;
+
+    const core::string dataFolder = GetDataFolder();
+    LoadBootConfig(dataFolder, argc, argv);
+    options.singleInstance = options.singleInstance || BootConfig::HasKey("single-instance");
+    if (options.singleInstance && IsAnotherInstanceRunning(dataFolder))
+    {
+        ErrorString("Player is already running");
+        return kExitNormal;
+    }
+    if (options.noGraphics)
+        SetForcedGfxRenderer(kGfxRendererNull);
+    if (dataFolder.empty())
+    {
+        LogPrintf("There is no data folder\n");
+        return kExitFailure;
+    }
+    return RunEngine(options, dataFolder);
 }
 } // namespace
 
@@ -170,22 +264,16 @@ int main(int argc, char** argv)
 {
     ParseCommandLine(argc, argv);
     InitializeRuntime();
-    StoreApplicationPath();
-    SetUpLogOutput();
-    LoadBootConfig(argc, argv);
-    const core::string dataFolder = GetDataFolder();
-    if (!PlayerInitEngineNoGraphics(dataFolder, dataFolder))
-    {
-        CleanupEngine();
-        CleanupRuntime();
-        return 1;
-    }
-    // No graphics device is created yet; the engine goes on as if the null device stood there.
-    InitializeEngineGraphics();
-    LogPrintf("Object model ready: %u object classes numbered\n", TypeOf<Object>()->descendantCount);
-    RunRuntimeExercise();
-    const bool exercised = RunObjectModelExercise() && RunPrimitiveExercise();
-    CleanupEngine();
+    // The first reading fixes the origin of the start-up clock.
+    TimeSinceStartup();
+    InitializeSDL();
+    QuitEventSource events;
+    SetPlayerEventSource(&events);
+    const int status = RunPlayer(argc, argv);
+    SetPlayerEventSource(nullptr);
+    SDL_Quit();
+    if (status == kExitNormal)
+        PlayerPrefs::Sync();
     CleanupRuntime();
-    return exercised ? 0 : 1;
+    return status;
 }

@@ -1,9 +1,11 @@
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/CoreClasses.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -25,6 +27,13 @@ Object* LoadStoredObject(const core::string& path, std::int64_t localID)
         return nullptr;
     return InstanceIDToObject(id, false);
 }
+
+// A manager whose class has no implementation in this build cannot be in the data this build
+// reads: its slot stays empty and the start goes on without it.
+bool IsManagerClassBuilt(std::int32_t slot)
+{
+    return HasClassImplementation(GetManagerContext().m_ManagerTypes[slot]);
+}
 } // namespace
 
 void SetGlobalManagerFiles(GlobalManagerFiles* files)
@@ -41,6 +50,12 @@ core::string LoadGlobalManagersEarly(const core::string& path)
 {
     for (std::int32_t slot : kEarlyManagerSlots)
     {
+        if (!IsManagerClassBuilt(slot))
+        {
+            LogPrintf("%s is not part of this build: its manager stays empty\n", GetManagerContextClassName(slot));
+            SetManagerPtrInContext(slot, nullptr);
+            continue;
+        }
         Object* manager = LoadStoredObject(path, slot + 1);
         // A manager of another class would be handed out as the slot's class by its getter, so it
         // never enters the slot.
@@ -64,7 +79,7 @@ core::string LoadGlobalManagers(const core::string& managersPath, const core::st
     for (std::int32_t slot = 0; slot < kGlobalManagerCount; ++slot)
     {
         if ((static_cast<std::uint32_t>(slotMask) & (1u << slot)) == 0 ||
-            context.m_ManagerTypes[slot] == nullptr)
+            context.m_ManagerTypes[slot] == nullptr || !IsManagerClassBuilt(slot))
             continue;
         SetManagerPtrInContext(slot, LoadStoredObject(managersPath, slot + 1));
     }

@@ -41,11 +41,13 @@ constexpr ClassID kPreloadDataClassID = 150;
 
 // Loads the six managers that decide the window and graphics set-up, in the slot order 0, 1, 10,
 // 6, 11, 18, stopping at the first one that is missing or not of its slot's class (that slot is
-// left empty, the later ones untouched).
+// left empty, the later ones untouched). A slot whose class has no implementation in this build
+// is skipped, with a line saying so: its manager cannot be in data this build reads.
 core::string LoadGlobalManagersEarly(const core::string& path);
 
 // Loads the managers of the slots whose bit is set in slotMask (a missing one leaves its slot
-// empty; a wrongly typed one is refused with an error and leaves it empty), then the preload data
+// empty; a wrongly typed one is refused with an error and leaves it empty; one whose class this
+// build lacks is not looked for), then the preload data
 // of assetsPath and the assets it lists, then the rest of assetsPath.
 core::string LoadGlobalManagers(const core::string& managersPath, const core::string& assetsPath,
                                 std::int32_t slotMask);

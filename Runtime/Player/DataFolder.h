@@ -1,8 +1,12 @@
 #pragma once
-// The player's data folder: the executable's path without its extension followed by "_Data" when
-// that folder exists, else "Data" beside the executable. Computed once the application folder is
-// known and then kept for the process. Any thread may ask.
+// The player's data folder: the first of three candidates beside the executable that holds the file
+// "globalgamemanagers" or, failing that, the data archive "data.moxel3d": the executable's path
+// without its extension followed by "_Data", then "DataSource", then "Data" in the executable's
+// folder. Empty when none does. Computed once the application path is known, then kept until the
+// runtime's clean-ups. Main thread.
 
 #include "Runtime/Core/Containers/String.h"
 
 core::string GetDataFolder();
+// The search itself over an executable path, without keeping the answer.
+core::string BuildDataFolderPath(const core::string& executablePath);

@@ -1,5 +1,6 @@
 #include "Runtime/Player/EngineInitialization.h"
 
+#include "Platform/Linux/Services/PreferencesFolder.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Archive/PlayerDataArchive.h"
 #include "Runtime/Assets/AssetBundle.h"
@@ -11,44 +12,104 @@
 #include "Runtime/Assets/UnusedAssetWalk.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuildSettingsSceneList.h"
+#include "Runtime/Player/PlayerLoopSteps.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Player/UnloadAllObjects.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TextAsset.h"
+#include "Runtime/SerializeIO/AsyncReadManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/Time/TimeManager.h"
+#include "Runtime/Utilities/BuildVersion.h"
+#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace
 {
-// Classes registered and numbered, messages numbered, manager slots typed, class hooks run.
-bool InitializeEngine()
+constexpr const char kGlobalManagersFile[] = "globalgamemanagers";
+constexpr const char kGlobalManagersAssetsFile[] = "globalgamemanagers.assets";
+// Every stored global manager (slots 0 to 23).
+constexpr std::int32_t kAllGlobalManagers = -1;
+
+bool s_GraphicsInitialized = false;
+
+// What device creation reads of the game: the build's graphics interfaces and the player settings'
+// graphics jobs switch.
+class PlayerGfxDeviceSettings final : public GfxDeviceGameSettings
 {
-    // The modules live above the object model, so their registration is handed in from here.
-    SetModuleInitializationStep(&InitializeModulesOnce);
-    // Class bodies attach their factories (and hooks) to the stable core records; naming them here
-    // also keeps their code in the player.
+public:
+    bool Exist() const override { return GetPlayerSettingsPtr() != nullptr && GetBuildSettingsPtr() != nullptr; }
+    dynamic_array<int> GetGraphicsAPIs() const override
+    {
+        dynamic_array<int> apis(kMemTempAlloc);
+        if (const BuildSettings* build = GetBuildSettingsPtr())
+            for (std::int32_t api : build->m_GraphicsAPIs)
+                apis.push_back(api);
+        return apis;
+    }
+    bool GetGraphicsJobs() const override
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr && settings->graphicsJobs;
+    }
+    void SetGraphicsJobs(bool enabled, int mode) override
+    {
+        PlayerSettings* settings = GetPlayerSettingsPtr();
+        if (settings == nullptr)
+            return;
+        settings->graphicsJobs = enabled;
+        if (mode >= 0)
+            settings->graphicsJobMode = mode;
+    }
+};
+PlayerGfxDeviceSettings s_GfxDeviceSettings;
+
+// The game's names for the player-prefs folder, once the player settings are loaded.
+bool GameNamesFromPlayerSettings(core::string& company, core::string& product)
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    company = settings->GetCompanyName();
+    product = settings->GetProductName();
+    return true;
+}
+
+// Class bodies attach their factories (and hooks) to the stable core records; naming them here
+// also keeps their code in the player.
+void AttachClassBodies()
+{
     Transform::RegisterFactory();
     RectTransform::RegisterFactory();
     PlayerSettings::RegisterFactory();
+    BuildSettings::RegisterFactory();
     TimeManager::RegisterFactory();
     InputManager::RegisterFactory();
     Shader::RegisterFactory();
@@ -65,6 +126,16 @@ bool InitializeEngine()
     MeshFilter::RegisterFactory();
     MeshRenderer::RegisterFactory();
     Renderer::RegisterClassHooks();
+}
+
+// Classes registered and numbered, messages numbered, manager slots typed, modules and class hooks
+// run, the player's loop steps written.
+bool InitializeEngine()
+{
+    SetMainThreadIdentity(GetCurrentThreadIdentity());
+    // The modules live above the object model, so their registration is handed in from here.
+    SetModuleInitializationStep(&InitializeModulesOnce);
+    AttachClassBodies();
     RegisterAllClasses();
     TypeRegistry* registry = GetTypeRegistry();
     if (!registry->AssignTypeIndices())
@@ -77,7 +148,28 @@ bool InitializeEngine()
     InitializeModulesOnce(modules);
     modules.initialize.Invoke();
     registry->InitializeAllClasses();
+    RegisterPlayerLoopCallbacks();
+    SetGfxDeviceGameSettings(&s_GfxDeviceSettings);
+    SetGameNamesQuery(&GameNamesFromPlayerSettings);
     return true;
+}
+
+// The early managers' own refusal: build settings too old to read stop the start.
+bool AreEarlyManagersUsable()
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    return build == nullptr || !build->IsIncompatibleData();
+}
+
+void CleanupEngineGraphics()
+{
+    if (!s_GraphicsInitialized)
+        return;
+    if (BuiltinResourceManager* builtins = GetBuiltinResourceManager())
+        builtins->DestroyAllResources();
+    DestroyBuiltinResourceManager();
+    DestroyGfxDevice();
+    s_GraphicsInitialized = false;
 }
 } // namespace
 
@@ -93,7 +185,7 @@ void RegisterDefaultResourcePathRemaps(const core::string& dataFolderForRemaps)
                           core::string("Resources/moxel_builtin_extra"));
 }
 
-bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& dataFolderForRemaps)
+bool InitializeEngineForDataFolder(const core::string& dataFolder, const core::string& dataFolderForRemaps)
 {
     // Relative paths, those of serialized files included, resolve inside the data folder.
     FileSystem::SetCurrentDirectory(dataFolder);
@@ -114,29 +206,86 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     return true;
 }
 
-void InitializeEngineGraphics()
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& dataFolderForRemaps)
 {
-    CreateBuiltinResourceManager();
-    InitializeBuiltinResources();
+    if (!InitializeEngineForDataFolder(dataFolder, dataFolderForRemaps))
+        return false;
+    if (!PathIsFileCreated(AppendPathName(dataFolder, core::string(kGlobalManagersFile))))
+    {
+        LogPrintf("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder.c_str());
+        return false;
+    }
+    const core::string error = LoadGlobalManagersEarly(core::string(kGlobalManagersFile));
+    if (!error.empty())
+    {
+        LogPrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    if (!AreEarlyManagersUsable())
+        return false;
+    GetGlobalCallbackLists().engineInitializedNoGraphics.Invoke();
+    return true;
+}
+
+bool InitializeEngineGraphics(bool batchMode)
+{
+    if (s_GraphicsInitialized)
+        return true;
+    LogPrintf("Initialize engine version: %s\n", GetFullBuildVersion());
+    (void)batchMode;
+    if (CreateGfxDevice(0) == nullptr)
+        return false;
+    CreateJobSystem();
     GetTypeRegistry()->PostInitializeAllClasses();
     GetMessageHandler().ResolveCallbacks();
+    CreateBuiltinResourceManager();
+    InitializeBuiltinResources();
+    s_GraphicsInitialized = true;
+    GetGlobalCallbackLists().engineGraphicsInitialized.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics(bool batchMode)
+{
+    if (!InitializeEngineGraphics(batchMode))
+    {
+        LogPrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const core::string error = LoadGlobalManagers(core::string(kGlobalManagersFile),
+                                                  core::string(kGlobalManagersAssetsFile), kAllGlobalManagers);
+    if (!error.empty())
+    {
+        LogPrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    GetGlobalCallbackLists().playerGraphicsInitialized.Invoke();
+    return true;
 }
 
 void CleanupEngine()
 {
     // Loads still queued finish or are cancelled before their objects go.
     DestroyPreloadManager();
+    if (GfxDevice* device = GetCurrentGfxDevice())
+        device->FinishRendering();
     // Objects go while their classes, managers and the persistent manager still exist.
     UnloadAllObjects();
-    if (BuiltinResourceManager* builtins = GetBuiltinResourceManager())
-        builtins->DestroyAllResources();
-    DestroyBuiltinResourceManager();
+    GetMessageHandler().Cleanup();
     GetTypeRegistry()->CleanupAllClasses();
     CallbackRegistry& modules = GetCallbackRegistry();
     InitializeModulesOnce(modules);
     modules.cleanup.Invoke();
-    GetMessageHandler().Cleanup();
+    CleanupEngineGraphics();
+    SetGameNamesQuery(nullptr);
+    SetGfxDeviceGameSettings(nullptr);
+}
+
+void ShutdownEngineServices()
+{
+    DestroyJobSystem();
     SetAssetStoredTypeQuery(nullptr);
     UninstallBuildSettingsSceneList();
     DestroyPersistentObjectManager();
+    DestroyAsyncReadManager();
 }

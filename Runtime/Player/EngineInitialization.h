@@ -1,18 +1,40 @@
 #pragma once
-// The player's engine start-up and shutdown around InitializeRuntime/CleanupRuntime.
+// The engine's start-up and shutdown around InitializeRuntime/CleanupRuntime, main thread only,
+// once each.
+//
 // PlayerInitEngineNoGraphics enters the data folder, creates the persistent manager with its path
-// remaps, registers and numbers every class, numbers the messages, types the manager slots, runs
-// the class initialise hooks and installs the data archive; InitializeEngineGraphics, once a
-// graphics device exists, fills the built-in resource table, runs the post-initialise hooks and
-// resolves the message handlers; CleanupEngine undoes both before CleanupRuntime. Main thread
-// only, once each.
+// remaps, initialises the engine without graphics (every class registered and numbered, messages
+// numbered, manager slots typed, modules and class hooks, the player's loop steps), installs the
+// data archive, requires "globalgamemanagers" and loads the six early global managers from it.
+// PlayerInitEngineGraphics creates the graphics device and the job system, finishes the classes
+// and loads the remaining global managers. CleanupEngine destroys every object and takes the
+// engine down again; ShutdownEngineServices then ends the job system, the persistent manager and
+// the background reader.
+//
+// Tools and tests that start the engine over a data folder without game data use
+// InitializeEngineForDataFolder and InitializeEngineGraphics directly.
 
 #include "Runtime/Core/Containers/String.h"
 
 // File references to the built-in resources are read from the files under dataFolderForRemaps.
 void RegisterDefaultResourcePathRemaps(const core::string& dataFolderForRemaps);
 
-// False, with the reason printed, when the engine cannot run.
+// The engine without graphics over the data folder, without game data. False, with the reason
+// printed, when the engine cannot run.
+bool InitializeEngineForDataFolder(const core::string& dataFolder, const core::string& dataFolderForRemaps);
+// InitializeEngineForDataFolder, then the game's early global managers. False, with the reason
+// printed ("No GlobalGameManagers file was found at %s, quitting player!", "PlayerInitEngineNoGraphics
+// settings: %s" and the like), when the player cannot start.
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& dataFolderForRemaps);
-void InitializeEngineGraphics();
+
+// The graphics device (null device, OpenGL, ...) and the job system, the post-initialise hooks, the
+// message handler table and the built-in resources. Once; false when no device could be made.
+bool InitializeEngineGraphics(bool batchMode);
+// InitializeEngineGraphics, then the remaining global managers and their assets.
+bool PlayerInitEngineGraphics(bool batchMode);
+
+// Destroys every object, runs the class and module clean-ups and destroys the graphics device.
 void CleanupEngine();
+// The services that outlive CleanupEngine: the job system, the persistent manager (with the query
+// of stored types it installed) and the background reader.
+void ShutdownEngineServices();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include "Runtime/Logging/LogAssert.h"
 
@@ -206,4 +207,26 @@ void PlayerPrefsStore::SetInt(const char* key, std::int32_t value)
 bool PlayerPrefsStore::HasKey(const char* key) const
 {
     return key != nullptr && m_Entries.find(key) != m_Entries.end();
+}
+
+bool PlayerPrefsStore::SaveReplacing(const char* path) const
+{
+    if (path == nullptr)
+        return false;
+    core::string temporary(path);
+    temporary += ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0)
+        return false;
+    close(descriptor);
+    if (Save(temporary.c_str()) && std::rename(temporary.c_str(), path) == 0)
+        return true;
+    unlink(temporary.c_str());
+    return false;
+}
+
+void PlayerPrefsStore::MergeFrom(const PlayerPrefsStore& other)
+{
+    for (const auto& [key, value] : other.m_Entries)
+        m_Entries.insert_or_assign(key, value);
 }

@@ -28,6 +28,9 @@ public:
     bool Load(const char* path);
     // Writes every entry over the file. False when the file cannot be opened or fully written.
     bool Save(const char* path) const;
+    // Saves to a new file beside path and renames it over path, so that the old contents stay whole
+    // until the new ones are. False, with path untouched, when either step fails.
+    bool SaveReplacing(const char* path) const;
 
     // The key's value when it exists and is a string; defaultValue otherwise.
     core::string GetString(const char* key, const core::string& defaultValue) const;
@@ -39,6 +42,10 @@ public:
     void SetInt(const char* key, std::int32_t value);
     // Whether the key has an entry of any type.
     bool HasKey(const char* key) const;
+    // Copies every entry of other over this store's entry of the same key.
+    void MergeFrom(const PlayerPrefsStore& other);
+    void Clear() { m_Entries.clear(); }
+    bool IsEmpty() const { return m_Entries.empty(); }
 
 private:
     struct Value

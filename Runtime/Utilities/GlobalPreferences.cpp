@@ -64,20 +64,6 @@ private:
     int m_Descriptor = -1;
 };
 
-// Saves the store to a new file beside path and renames it over path, so that the old contents
-// stay whole until the new ones are.
-bool SaveReplacing(const PlayerPrefsStore& store, const core::string& path)
-{
-    core::string temporary = ConcatStrings(path.c_str(), ".XXXXXX");
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0)
-        return false;
-    close(descriptor);
-    if (store.Save(temporary.c_str()) && Rename(temporary, path))
-        return true;
-    unlink(temporary.c_str());
-    return false;
-}
 } // namespace PrefsFile
 
 // Empty when there is no configuration folder (reported by the folder lookup).
@@ -138,7 +124,7 @@ void SetGlobalPrefString(const char* key, const core::string& value)
         WarningString(message.c_str());
     }
     store.SetString(key, value);
-    PrefsFile::SaveReplacing(store, path);
+    store.SaveReplacing(path.c_str());
 }
 
 void SetGlobalPrefBool(const char* key, bool value)

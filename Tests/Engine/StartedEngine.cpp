@@ -1,5 +1,7 @@
 #include "Tests/Engine/StartedEngine.h"
 
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/RuntimeStartup.h"
 
@@ -7,14 +9,16 @@ bool StartEngine(const char* dataFolder)
 {
     StartRuntimeServices();
     const core::string folder(dataFolder);
-    if (!PlayerInitEngineNoGraphics(folder, folder))
+    if (!InitializeEngineForDataFolder(folder, folder))
         return false;
-    InitializeEngineGraphics();
-    return true;
+    // The tests draw nothing: the null device serves them.
+    SetForcedGfxRenderer(kGfxRendererNull);
+    return InitializeEngineGraphics(true);
 }
 
 void StopEngine()
 {
     CleanupEngine();
+    ShutdownEngineServices();
     StopRuntimeServices();
 }

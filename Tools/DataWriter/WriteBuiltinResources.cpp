@@ -8,6 +8,8 @@
 
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/EngineInitialization.h"
@@ -151,14 +153,15 @@ int main(int argc, char** argv)
     InitializeRuntime();
     const core::string dataFolder(argv[1]);
     bool written = false;
-    if (CreateDirectoryRecursive(dataFolder) && PlayerInitEngineNoGraphics(dataFolder, dataFolder))
-    {
-        InitializeEngineGraphics();
+    // The writer draws nothing: the null device serves it.
+    SetForcedGfxRenderer(kGfxRendererNull);
+    if (CreateDirectoryRecursive(dataFolder) && InitializeEngineForDataFolder(dataFolder, dataFolder) &&
+        InitializeEngineGraphics(true))
         written = WriteBuiltinResources();
-    }
     else
         ErrorString(FormatString("Could not prepare the data folder %s", argv[1]).c_str());
     CleanupEngine();
+    ShutdownEngineServices();
     CleanupRuntime();
     return written ? 0 : 1;
 }

@@ -1,0 +1,33 @@
+#pragma once
+// The frame loop of the entry point: each iteration pumps the window events and then, by the pause
+// state, runs the while-paused callbacks (paused), applies a pending pause request and runs the
+// player loop (requested), or runs the player loop (running). A quit requested during an iteration
+// goes through the quit sequence at its end (a script may cancel it there); one already requested
+// when an iteration begins ends the loop without that sequence. Main thread.
+
+class PlayerFrameLoop
+{
+public:
+    // The quit sequence; true once the engine is shut down, false when a script cancelled.
+    using QuitFunction = bool (*)(bool force);
+
+    // batchMode is made the process-wide batch-mode flag before every player loop.
+    explicit PlayerFrameLoop(bool batchMode, QuitFunction quit);
+
+    // One iteration; false once the quit is confirmed and the loop is to end.
+    bool RunIteration();
+    // Iterations until the quit is confirmed.
+    void Run();
+
+    bool IsQuitConfirmed() const { return m_QuitConfirmed; }
+    // Whether the quit sequence ran to its end (it shuts the engine down).
+    bool HasShutDownEngine() const { return m_ShutDownEngine; }
+
+private:
+    void RunFrame();
+
+    bool m_BatchMode;
+    QuitFunction m_Quit;
+    bool m_QuitConfirmed = false;
+    bool m_ShutDownEngine = false;
+};

@@ -1,0 +1,103 @@
+#include "Runtime/Player/PlayerLoopSteps.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/PlayerLoopState.h"
+
+namespace
+{
+void EmptyStep() {}
+
+// The data may ship without delayed calls: their manager is then absent, which is no error.
+void RunDelayedCalls(std::int32_t mode)
+{
+    if (auto* calls = GetManagerOfTypeFromContext<DelayedCallManager>(kDelayedCallManagerIndex))
+        calls->Update(mode);
+}
+
+void ExecuteMainThreadJobs()
+{
+    if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+        queue->ExecuteMainThreadJobs();
+}
+
+void UpdatePreloading()
+{
+    // The manager is made when the first load is queued; until then there is nothing to integrate.
+    if (PreloadManager* preload = GetPreloadManagerIfExists())
+        preload->UpdatePreloading();
+}
+
+void ExecuteStartupDelayedCalls()
+{
+    RunDelayedCalls(DelayedCallManager::kRunAtStartup);
+}
+
+void RunBehaviours(BehaviourManager* manager)
+{
+    if (manager != nullptr)
+        manager->Update();
+}
+
+void FixedUpdateBehaviours()
+{
+    if (IsWorldPlayingThisFrame())
+        RunBehaviours(GetFixedBehaviourManager());
+}
+
+void ExecuteFixedDelayedCalls()
+{
+    if (IsWorldPlayingThisFrame())
+        RunDelayedCalls(DelayedCallManager::kRunInFixedStep);
+}
+
+void UpdateBehaviours()
+{
+    RunBehaviours(GetBehaviourManager());
+}
+
+void ExecuteDynamicDelayedCalls()
+{
+    RunDelayedCalls(DelayedCallManager::kRunInFrame);
+}
+
+void LateUpdateBehaviours()
+{
+    RunBehaviours(GetLateBehaviourManager());
+}
+
+void ExecuteEndOfFrameDelayedCalls()
+{
+    if (IsPlayerRenderingEnabled())
+        RunDelayedCalls(DelayedCallManager::kRunAtEndOfFrame);
+}
+
+void MemoryFrameMaintenance()
+{
+    GetMemoryManager().FrameMaintenance(false);
+}
+} // namespace
+
+void RegisterPlayerLoopCallbacks()
+{
+    PlayerLoopCallbacks& steps = GetPlayerLoopCallbacks();
+    steps.EmptyStep7 = &EmptyStep;
+    steps.ExecuteMainThreadJobs = &ExecuteMainThreadJobs;
+    steps.EmptyStep15 = &EmptyStep;
+    steps.UpdatePreloading = &UpdatePreloading;
+    steps.ExecuteStartupDelayedCalls = &ExecuteStartupDelayedCalls;
+    steps.EmptyFixedStep = &EmptyStep;
+    steps.FixedUpdateBehaviours = &FixedUpdateBehaviours;
+    steps.ExecuteFixedDelayedCalls = &ExecuteFixedDelayedCalls;
+    steps.UpdateBehaviours = &UpdateBehaviours;
+    steps.ExecuteDynamicDelayedCalls = &ExecuteDynamicDelayedCalls;
+    steps.LateUpdateBehaviours = &LateUpdateBehaviours;
+    steps.ExecuteDynamicDelayedCallsLate = &ExecuteDynamicDelayedCalls;
+    steps.ExecuteEndOfFrameDelayedCalls = &ExecuteEndOfFrameDelayedCalls;
+    steps.MemoryFrameMaintenance = &MemoryFrameMaintenance;
+}

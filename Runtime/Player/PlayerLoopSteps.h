@@ -1,0 +1,8 @@
+#pragma once
+// The player's own steps of the player loop: the registered empty steps, the main-thread results of
+// background jobs, the preload manager's integration, the delayed calls of each phase, the
+// behaviours' fixed, per-frame and late updates, and the allocators' frame maintenance.
+// RegisterPlayerLoopCallbacks writes them into PlayerLoopCallbacks at the end of the engine's
+// initialisation; the player never clears them. Main thread.
+
+void RegisterPlayerLoopCallbacks();

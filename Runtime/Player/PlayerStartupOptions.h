@@ -1,0 +1,59 @@
+#pragma once
+// The options that the player's entry point applies itself, and the window size it asks for. The
+// screen options give a size only when it is usable (a width above 299, a height above 199), a
+// quality level by name or number, a monitor counted from 1 on the command line; the first window
+// then comes from the player settings, the player prefs and those options, and is written back to
+// the prefs. Main thread, during start-up.
+
+#include "Runtime/Core/Containers/String.h"
+
+struct PlayerStartupOptions
+{
+    bool batchMode = false;
+    bool noGraphics = false;
+    bool singleInstance = false;
+    bool noLog = false;
+    bool logFileGiven = false;
+    bool popupWindow = false;
+    // -1 where the option was not given or not usable.
+    int screenFullscreen = -1;
+    int screenWidth = -1;
+    int screenHeight = -1;
+    int screenMonitor = -1;
+    int screenQuality = -1;
+};
+
+// The leading decimal number of the text like strtol, 0 when there is none; values beyond the int
+// range are held at its ends.
+int ReadOptionInteger(const core::string& text);
+// "fastest" 0 ... "fantastic" 5 (ASCII case ignored), else the number; -1 for a negative one.
+int ParseScreenQualityOption(const core::string& text);
+
+// "screen-fullscreen" (also written to the fullscreen pref at once), "screen-width",
+// "screen-height", "screen-quality" and "monitor", in that order.
+void ReadScreenOptions(PlayerStartupOptions& options);
+// "nographics", "single-instance", "nolog" and "popupwindow"; "logfile" and "cleanedLogFile" are
+// acted on at once (the log redirected, the cleaned log opened).
+void ReadPlayerOptions(PlayerStartupOptions& options);
+
+// What the player settings say about the first window.
+struct ScreenDefaults
+{
+    int width = 1024;
+    int height = 768;
+    bool fullscreen = true;
+    bool nativeResolution = true;
+};
+
+struct ScreenSetup
+{
+    int width;
+    int height;
+    bool fullscreen;
+    int monitor;
+};
+
+// The prefs with the settings' defaults, then the options over them; with the native resolution,
+// a fullscreen window and no stored or asked size, -1 x -1 (the desktop's size). The four values
+// are written back to the prefs.
+ScreenSetup ChooseInitialScreen(const PlayerStartupOptions& options, const ScreenDefaults& defaults);
