@@ -233,6 +233,7 @@ int RunEngine(const PlayerStartupOptions& options, const core::string& dataFolde
 
 int RunPlayer(int argc, char** argv)
 {
+    PlayerPrefs::UsePreferencesFolder();
     PlayerStartupOptions options;
     options.batchMode = IsBatchmode();
     ReadScreenOptions(options);

@@ -84,8 +84,14 @@ core::string LoadGlobalManagers(const core::string& managersPath, const core::st
         SetManagerPtrInContext(slot, LoadStoredObject(managersPath, slot + 1));
     }
 
-    Object* preloadData = LoadStoredObject(assetsPath, 1);
+    // Without the preload-data class the assets file cannot hold what this build reads.
     const TypeInfo* preloadType = FindTypeByClassID(kPreloadDataClassID);
+    if (preloadType != nullptr && !HasClassImplementation(preloadType))
+    {
+        LogPrintf("PreloadData is not part of this build: %s is not read\n", assetsPath.c_str());
+        return core::string();
+    }
+    Object* preloadData = LoadStoredObject(assetsPath, 1);
     if (preloadData == nullptr || preloadType == nullptr || !preloadData->IsDerivedFrom(preloadType))
         return core::string("PreloadData is missing. It should always be there.");
 

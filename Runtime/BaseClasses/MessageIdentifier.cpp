@@ -147,5 +147,8 @@ int AssignMessageIDs(MessageIdentifierList& list)
 
 void AssignMessageIDs()
 {
-    s_MaskedMessageCount = s_MessageList != nullptr ? AssignMessageIDs(*s_MessageList) : 0;
+    // After the runtime's clean-ups freed the list the records keep their numbers, and so does the
+    // count: an engine started again in the same process sees the same messages.
+    if (s_MessageList != nullptr)
+        s_MaskedMessageCount = AssignMessageIDs(*s_MessageList);
 }

@@ -35,6 +35,7 @@
 #include "Runtime/Player/PlayerLoopSteps.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/UnloadAllObjects.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -110,6 +111,7 @@ void AttachClassBodies()
     RectTransform::RegisterFactory();
     PlayerSettings::RegisterFactory();
     BuildSettings::RegisterFactory();
+    QualitySettings::RegisterFactory();
     TimeManager::RegisterFactory();
     InputManager::RegisterFactory();
     Shader::RegisterFactory();

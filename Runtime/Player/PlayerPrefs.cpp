@@ -15,6 +15,7 @@ struct PlayerPrefsFile
     // file and puts these values over it.
     PlayerPrefsStore changes;
     core::string loadedPath;
+    bool bound = false;
     bool loaded = false;
 };
 
@@ -53,6 +54,8 @@ PlayerPrefsStore* CurrentStore()
 {
     if (s_PlayerPrefsStore == nullptr || s_File == nullptr)
         return nullptr;
+    if (!s_File->bound)
+        return s_PlayerPrefsStore;
     const core::string path = PrefsFilePath();
     if (!s_File->loaded || path != s_File->loadedPath)
     {
@@ -89,11 +92,20 @@ bool HasKey(const core::string& key)
     return store != nullptr && store->HasKey(key.c_str());
 }
 
+void UsePreferencesFolder()
+{
+    if (s_File == nullptr)
+        return;
+    s_File->bound = true;
+    s_File->loaded = false;
+    CurrentStore();
+}
+
 void Sync()
 {
     PlayerPrefsStore* store = CurrentStore();
     const core::string path = PrefsFilePath();
-    if (store == nullptr || path.empty())
+    if (store == nullptr || !s_File->bound || path.empty())
     {
         LogPrintf("Unable to synchronize player prefs\n");
         return;

@@ -5,11 +5,12 @@
 // game's scripts keep theirs. Main thread only; before the runtime's initialisation and after its
 // clean-up there is no store: reads give their default and writes are dropped.
 //
-// The store stands for the file "prefs" in the player-prefs folder (GetPreferencesFolder): the file
-// is read at the first access, and again when the folder changes (it names the game once the
-// player settings are loaded), with the values set so far put over it, so a value set early never
-// wipes the others. Sync writes the store back when something was set since the last write
-// (through a new file renamed over the old one) and otherwise reads the file again.
+// Once the player binds it (UsePreferencesFolder), the store stands for the file "prefs" in the
+// player-prefs folder (GetPreferencesFolder): the file is read then, and again when the folder
+// changes (it names the game once the player settings are loaded), with the values set so far put
+// over it, so a value set early never wipes the others. Sync writes the store back when something
+// was set since the last write (through a new file renamed over the old one) and otherwise reads
+// the file again.
 
 #include <cstdint>
 
@@ -24,8 +25,10 @@ bool SetInt(const core::string& key, std::int32_t value);
 // The integer stored under the key, or defaultValue when there is none or it is not an integer.
 std::int32_t GetInt(const core::string& key, std::int32_t defaultValue);
 bool HasKey(const core::string& key);
-// Prints "Unable to synchronize player prefs" when there is no folder or the file cannot be
-// written.
+// Binds the store to the file of the player-prefs folder and reads it.
+void UsePreferencesFolder();
+// Prints "Unable to synchronize player prefs" when the store is not bound to a folder or the file
+// cannot be written.
 void Sync();
 } // namespace PlayerPrefs
 

@@ -1,13 +1,13 @@
 #include "Runtime/Utilities/BuildVersion.h"
 
 #ifndef MOXEL_VERSION_YEAR_MINOR
-#define MOXEL_VERSION_YEAR_MINOR "1.0"
+#define MOXEL_VERSION_YEAR_MINOR "2031.1"
 #endif
 #ifndef MOXEL_VERSION_PATCH
 #define MOXEL_VERSION_PATCH "0"
 #endif
 #ifndef MOXEL_VERSION_RELEASE
-#define MOXEL_VERSION_RELEASE "a1"
+#define MOXEL_VERSION_RELEASE "f1"
 #endif
 #ifndef MOXEL_VERSION_BRANCH_KIND
 #define MOXEL_VERSION_BRANCH_KIND "trunk"

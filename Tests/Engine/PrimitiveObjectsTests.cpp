@@ -26,7 +26,6 @@ class PrimitiveObjectsTest : public testing::Test
 {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartEngine(MOXEL_PLAYER_DATA_FOLDER)); }
-    static void TearDownTestSuite() { StopEngine(); }
 
     void TearDown() override
     {

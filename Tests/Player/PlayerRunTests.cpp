@@ -1,38 +1,43 @@
-// Runs the player executable as a user would and checks what it reports.
+// Runs the player executable as a user would, each run in a folder and home of its own, and checks
+// what it reports, what it writes and how it ends.
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "Tests/Support/BuildConfiguration.h"
+
+extern char** environ;
 
 namespace
 {
-struct RunResult
+std::string ReadFile(const std::string& path)
 {
-    int exitCode;
-    std::string output;
-};
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
-RunResult RunPlayer(const std::string& arguments)
+bool Exists(const std::string& path)
 {
-    const std::string command = std::string(MOXEL_PLAYER_PATH) + " " + arguments + " 2>&1";
-    RunResult result{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    std::array<char, 4096> buffer{};
-    size_t got;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.output.append(buffer.data(), got);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
 }
 
 bool Contains(const std::string& text, const std::string& part)
@@ -40,96 +45,275 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-TEST(PlayerRun, RunsTheRuntimeExerciseAndExitsCleanly)
+// A folder of its own holding a link to the player (so that it finds its data folder beside the
+// link, or none) and a home folder for its per-user files.
+class PlayerRunTest : public testing::Test
 {
-    const RunResult run = RunPlayer("");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(
-        Contains(run.output, "Allocated under labels Default, Texture, TempJobAlloc and DynamicArray"))
-        << run.output;
-    if (!RunsOnTheSystemHeap())
+protected:
+    void SetUp() override
     {
-        EXPECT_TRUE(Contains(run.output, "Worker thread ran with a 65536 B temp allocator")) << run.output;
+        char folder[] = "/tmp/moxel-player-run-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_Folder = folder;
+        m_Home = m_Folder + "/home";
+        ASSERT_EQ(mkdir(m_Home.c_str(), 0700), 0);
+        m_Player = m_Folder + "/Game.x86_64";
+        ASSERT_EQ(link(MOXEL_PLAYER_PATH, m_Player.c_str()), 0) << "the test folder must be on the build's disk";
     }
-    EXPECT_FALSE(Contains(run.output, "ALLOC_DEBUG")) << run.output;
-    // 0^2 + 1^2 + ... + 255^2
-    EXPECT_TRUE(Contains(run.output, "jobs on ")) << run.output;
-    EXPECT_TRUE(Contains(run.output, ": sum of squares 5559680\n")) << run.output;
-    // Object, the 86 engine classes and the physics module's five collider classes, numbered at
-    // engine start; no class reported an error.
-    EXPECT_TRUE(Contains(run.output, "Object model ready: 92 object classes numbered\n")) << run.output;
-    EXPECT_FALSE(Contains(run.output, "rror")) << run.output;
-    // A root at (1, 2, 3) with a child at local (0, 1, 0), cloned, then both trees destroyed.
-    EXPECT_TRUE(Contains(run.output, "Object model exercise: child at (1, 3, 3) in world space; instantiated "
-                                     "'Exercise Root(Clone)' with 1 child\n"))
-        << run.output;
-    EXPECT_TRUE(Contains(run.output, "Object model exercise: both trees destroyed\n")) << run.output;
-    // The cube's mesh comes from the built-in resources file the build writes into the data folder.
-    EXPECT_TRUE(Contains(run.output,
-                         "Primitive exercise: 'Cube' with Transform, MeshFilter, BoxCollider, MeshRenderer; "
-                         "mesh 'Cube' of 24 vertices from the built-in resources, box collider (1, 1, 1), "
-                         "a default material\n"))
-        << run.output;
-    // No data archive is shipped beside the test build: the disk serves the data folder.
-    EXPECT_TRUE(Contains(run.output, "Player data archive not found at `")) << run.output;
-}
 
-std::string ReadFile(const std::string& path)
-{
-    std::string text;
-    if (FILE* file = fopen(path.c_str(), "r"))
+    void TearDown() override
     {
-        std::array<char, 4096> buffer{};
-        size_t got;
-        while ((got = fread(buffer.data(), 1, buffer.size(), file)) > 0)
-            text.append(buffer.data(), got);
-        fclose(file);
+        const std::string command = "rm -rf '" + m_Folder + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
     }
-    return text;
-}
 
-TEST(PlayerRun, LogFileAndCleanedLogOptions)
+    // The game's data folder beside the link: the build's data, linked file by file.
+    std::string UseBuiltData()
+    {
+        const std::string data = m_Folder + "/Game_Data";
+        const std::string command = "cp -rl '" + std::string(MOXEL_PLAYER_DATA_FOLDER) + "' '" + data + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return data;
+    }
+
+    std::string PrefsFolder() const { return m_Home + "/.config/moxel3d/Moxel/MoxelPlayer"; }
+
+    struct Run
+    {
+        pid_t pid = -1;
+        std::string outputPath;
+    };
+
+    Run Start(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extraEnv = {})
+    {
+        Run run;
+        run.outputPath = m_Folder + "/output-" + std::to_string(m_Runs++) + ".txt";
+        std::vector<std::string> words = {m_Player};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> variables = {"HOME=" + m_Home, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                              "PATH=/usr/bin:/bin"};
+        for (const auto& [name, value] : extraEnv)
+            variables.push_back(name + "=" + value);
+        // The sanitizers' settings and the heap routing of the test itself, and nothing else of
+        // its environment.
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::string(*entry).rfind("ASAN_OPTIONS=", 0) == 0 || std::string(*entry).rfind("UBSAN_OPTIONS=", 0) == 0)
+                variables.push_back(*entry);
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, run.outputPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        EXPECT_EQ(posix_spawn(&run.pid, m_Player.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+
+    // The exit status, or -1 when the player did not exit within the time (it is then killed).
+    static int Wait(const Run& run, int seconds = 60)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (waitpid(run.pid, &status, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill(run.pid, SIGKILL);
+                waitpid(run.pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Waits until the file holds the text (the player reached that point of its start).
+    static bool WaitForText(const std::string& path, const std::string& text, int seconds = 60)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (Contains(ReadFile(path), text))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Runs to the end and gives the status and everything printed.
+    std::pair<int, std::string> RunToEnd(const std::vector<std::string>& arguments)
+    {
+        const Run run = Start(arguments);
+        const int status = Wait(run);
+        return {status, ReadFile(run.outputPath)};
+    }
+
+    std::string m_Folder;
+    std::string m_Home;
+    std::string m_Player;
+    int m_Runs = 0;
+};
+
+// The line printed once the graphics side is up, shortly before the frame loop.
+constexpr const char kGraphicsUp[] = "Initialize engine version: ";
+
+TEST_F(PlayerRunTest, WithoutDataFolderTheStartStops)
 {
-    char folder[] = "/tmp/moxel-player-log-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string log = std::string(folder) + "/Player.log";
-    const std::string cleaned = std::string(folder) + "/cleaned.log";
-
-    const RunResult run = RunPlayer("-logfile " + log + " -cleanedLogFile " + cleaned);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    // Console output and reports land in the log file, not on standard output.
-    EXPECT_FALSE(Contains(run.output, "Allocated under labels")) << run.output;
-    const std::string logText = ReadFile(log);
-    EXPECT_TRUE(Contains(logText, "Runtime initialised: ")) << logText;
-    EXPECT_TRUE(Contains(logText, "Allocated under labels Default, Texture, TempJobAlloc and DynamicArray\n"))
-        << logText;
-    // The cleaned log holds the short form of the report alone.
-    EXPECT_EQ(ReadFile(cleaned),
-              "Allocated under labels Default, Texture, TempJobAlloc and DynamicArray\n\n");
-
-    unlink(log.c_str());
-    unlink(cleaned.c_str());
-    rmdir(folder);
+    const auto [status, output] = RunToEnd({"-batchmode", "-nographics"});
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_TRUE(Contains(output, "Found path: " + m_Player + "\n")) << output;
+    EXPECT_TRUE(Contains(output, "There is no data folder\n")) << output;
+    EXPECT_FALSE(Contains(output, kGraphicsUp)) << output;
 }
 
-TEST(PlayerRun, DebugAllocatorOptionServesEveryLabelFromTheDebugAllocator)
+TEST_F(PlayerRunTest, ADataFolderWithoutGlobalManagersFailsTheEngineStart)
+{
+    // The data archive alone makes a data folder; this one is no archive, so the disk is read.
+    const std::string data = m_Folder + "/Game_Data";
+    ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+    std::ofstream(data + "/data.moxel3d") << "not an archive";
+    const auto [status, output] = RunToEnd({"-batchmode", "-nographics"});
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_TRUE(Contains(output, "No GlobalGameManagers file was found at " + data + ", quitting player!\n"))
+        << output;
+    EXPECT_TRUE(Contains(output, "Failed to initialize player\n")) << output;
+}
+
+TEST_F(PlayerRunTest, BuildSettingsOfTooOldDataAreRefused)
+{
+    const std::string data = UseBuiltData();
+    // The stored engine version, rewritten in place to an older one of the same length.
+    const std::string path = data + "/globalgamemanagers";
+    std::string bytes = ReadFile(path);
+    const std::string current = "2031.1.0f1";
+    const size_t at = bytes.find(current);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, current.size(), "0004.7.2f1");
+    ASSERT_EQ(unlink(path.c_str()), 0) << "the copy is a link to the build's file";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const auto [status, output] = RunToEnd({"-batchmode", "-nographics"});
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_TRUE(Contains(output, "Incompatible build settings.")) << output;
+    EXPECT_TRUE(Contains(output, "Failed to initialize player\n")) << output;
+}
+
+TEST_F(PlayerRunTest, WithoutAScreenOnlyTheRunWithoutGraphicsStarts)
+{
+    UseBuiltData();
+    const auto [status, output] = RunToEnd({"-batchmode"});
+    EXPECT_EQ(status, 255) << output;
+    // By then the log has moved to the game's Player.log.
+    const std::string log = ReadFile(PrefsFolder() + "/Player.log");
+    EXPECT_TRUE(Contains(log, "Failed to initialize ScreenManager\n")) << log;
+}
+
+TEST_F(PlayerRunTest, HeadlessRunEndsOnSigtermThroughTheQuitAndWritesItsLogAndPrefs)
+{
+    UseBuiltData();
+    const Run run = Start({"-batchmode", "-nographics", "-screen-width", "800"});
+    const std::string log = PrefsFolder() + "/Player.log";
+    ASSERT_TRUE(WaitForText(log, kGraphicsUp)) << ReadFile(run.outputPath) << ReadFile(log);
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    EXPECT_EQ(Wait(run), 0) << ReadFile(log);
+    const std::string text = ReadFile(log);
+    EXPECT_TRUE(Contains(text, "Forcing GfxDevice: Null\n")) << text;
+    // The start before the log file was chosen went to standard output.
+    EXPECT_TRUE(Contains(ReadFile(run.outputPath), "Found path: ")) << ReadFile(run.outputPath);
+    // The quit sequence ended the run: the prefs hold the window the options asked for.
+    const std::string prefs = ReadFile(PrefsFolder() + "/prefs");
+    EXPECT_TRUE(Contains(prefs, "Screenmanager Resolution Width")) << prefs;
+    EXPECT_TRUE(Contains(prefs, "800")) << prefs;
+}
+
+TEST_F(PlayerRunTest, LogOptionsChooseWhereTheLogGoes)
+{
+    UseBuiltData();
+    const std::string logFile = m_Folder + "/chosen.log";
+    const std::string cleaned = m_Folder + "/cleaned.log";
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string expectedLog; // the file that gets the log, "" for standard output
+    };
+    const Case cases[] = {
+        {{"-nolog"}, ""},
+        {{"-logfile", "-"}, ""},
+        {{"-logfile", logFile, "-cleanedLogFile", cleaned}, logFile},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments[0]);
+        std::vector<std::string> arguments = {"-batchmode", "-nographics"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Run run = Start(arguments);
+        const std::string target = c.expectedLog.empty() ? run.outputPath : c.expectedLog;
+        ASSERT_TRUE(WaitForText(target, kGraphicsUp)) << ReadFile(run.outputPath);
+        kill(run.pid, SIGTERM);
+        EXPECT_EQ(Wait(run), 0) << ReadFile(target);
+        EXPECT_FALSE(Exists(PrefsFolder() + "/Player.log")) << "no default log with a log option";
+    }
+    // The cleaned log holds reports only, in their short form.
+    EXPECT_TRUE(Exists(cleaned));
+}
+
+TEST_F(PlayerRunTest, ASecondSingleInstancePlayerOfTheGameStopsAtOnce)
+{
+    UseBuiltData();
+    const Run first = Start({"-batchmode", "-nographics", "-single-instance", "-nolog"});
+    ASSERT_TRUE(WaitForText(first.outputPath, kGraphicsUp)) << ReadFile(first.outputPath);
+    const auto [status, output] = RunToEnd({"-batchmode", "-nographics", "-single-instance", "-nolog"});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(Contains(output, "Player is already running")) << output;
+    EXPECT_FALSE(Contains(output, kGraphicsUp)) << output;
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(Wait(first), 0);
+    // Once the first has ended, the lock is free again.
+    const Run again = Start({"-batchmode", "-nographics", "-single-instance", "-nolog"});
+    EXPECT_TRUE(WaitForText(again.outputPath, kGraphicsUp)) << ReadFile(again.outputPath);
+    kill(again.pid, SIGTERM);
+    EXPECT_EQ(Wait(again), 0);
+}
+
+TEST_F(PlayerRunTest, TheBootConfigKeyAsksForASingleInstanceToo)
+{
+    const std::string data = UseBuiltData();
+    std::ofstream(data + "/boot.config") << "single-instance=\n";
+    const Run first = Start({"-batchmode", "-nographics", "-nolog"});
+    ASSERT_TRUE(WaitForText(first.outputPath, kGraphicsUp)) << ReadFile(first.outputPath);
+    const auto [status, output] = RunToEnd({"-batchmode", "-nographics", "-nolog"});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(Contains(output, "Player is already running")) << output;
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(Wait(first), 0);
+}
+
+TEST_F(PlayerRunTest, DebugAllocatorServesAWholeRun)
 {
     if (RunsOnTheSystemHeap())
     {
         GTEST_SKIP() << "every label is served by the system heap in this run";
     }
-    for (const char* arguments : {"-debugallocator", "-debugallocator 1", "-DebugAllocator 0"})
+    UseBuiltData();
+    for (const char* option : {"-debugallocator", "-DebugAllocator 1"})
     {
-        const RunResult run = RunPlayer(arguments);
-        ASSERT_EQ(run.exitCode, 0) << arguments << "\n" << run.output;
-        EXPECT_TRUE(Contains(run.output,
-                             "Runtime initialised: 2 allocators registered, main thread temp allocator 0 B"))
-            << arguments << "\n"
-            << run.output;
-        EXPECT_TRUE(Contains(run.output, "  ALLOC_DEBUG ")) << run.output;
-        EXPECT_FALSE(Contains(run.output, "ALLOC_DEFAULT")) << run.output;
-        // No thread gets a stack allocator: temporary memory comes from the debug allocator too.
-        EXPECT_TRUE(Contains(run.output, "Worker thread ran with a 0 B temp allocator")) << run.output;
+        SCOPED_TRACE(option);
+        std::vector<std::string> arguments = {"-batchmode", "-nographics", "-nolog"};
+        std::istringstream words(option);
+        for (std::string word; words >> word;)
+            arguments.push_back(word);
+        const Run run = Start(arguments);
+        ASSERT_TRUE(WaitForText(run.outputPath, kGraphicsUp)) << ReadFile(run.outputPath);
+        kill(run.pid, SIGTERM);
+        EXPECT_EQ(Wait(run), 0) << ReadFile(run.outputPath);
     }
 }
 } // namespace

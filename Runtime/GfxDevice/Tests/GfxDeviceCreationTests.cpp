@@ -9,25 +9,10 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Tests/Support/TestCommandLine.h"
 
 namespace
 {
-// The command line the next test case runs with; kept alive as the command line keeps argv.
-struct CommandLine
-{
-    std::vector<std::string> words;
-    std::vector<char*> argv;
-    explicit CommandLine(std::vector<std::string> arguments)
-    {
-        words.push_back("player");
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        ParseCommandLine(static_cast<int>(words.size()), argv.data());
-    }
-};
-
 class FakeGameSettings : public GfxDeviceGameSettings
 {
 public:
@@ -63,9 +48,6 @@ protected:
         ResetRegistry();
         SetGfxDeviceGameSettings(nullptr);
         SetCreateMasterGLContextFunction(nullptr);
-        // The arguments of a case die with it: the command line is left on arguments that live on.
-        static CommandLine none({});
-        ParseCommandLine(static_cast<int>(none.words.size()), none.argv.data());
     }
     static void ResetRegistry()
     {
@@ -101,7 +83,7 @@ TEST_F(GfxDeviceCreationTest, OptionsChooseTheThreadingTheRendererAndTheContextL
     {
         SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0]);
         ResetRegistry();
-        CommandLine line(c.arguments);
+        TestCommandLine line(c.arguments);
         ParseGfxDeviceOptions();
         EXPECT_EQ(GetForcedGfxRenderer(), c.renderer);
         EXPECT_EQ(GetForcedGLContextLevel(), c.level);
@@ -209,7 +191,7 @@ TEST_F(GfxDeviceCreationTest, AForcedRendererTheGameWasNotBuiltForIsRefused)
                                   "available\n");
 
     // Asked to go on regardless, the missing Vulkan device leaves the build's list: the null device.
-    CommandLine line({"-force-gfx-without-build"});
+    TestCommandLine line({"-force-gfx-without-build"});
     GfxDevice* device = CreateGfxDevice(0);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
@@ -247,7 +229,7 @@ TEST_F(GfxDeviceCreationTest, GraphicsJobsOptionSetsThePlayerSettings)
         settings.apis = {4};
         settings.graphicsJobs = !c.jobs;
         SetGfxDeviceGameSettings(&settings);
-        CommandLine line({"-force-gfx-jobs", c.value});
+        TestCommandLine line({"-force-gfx-jobs", c.value});
         ASSERT_NE(CreateGfxDevice(0), nullptr);
         DestroyGfxDevice();
         EXPECT_EQ(settings.graphicsJobs, c.jobs);

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Serialize/TransferConverters.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Utilities/BuildVersion.h"
 
 namespace
 {
@@ -371,5 +372,16 @@ TEST_F(BuildSettingsTest, TruncatedOrLyingDataEndsEmptyWithoutAHugeAllocation)
         EXPECT_LE(read->scenes.size(), 2u);
         EXPECT_LE(read->GetRuntimeClassHashes().size(), 2u);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(BuildSettingsTest, DataWrittenByThisBuildIsReadable)
+{
+    BuildSettings* read = Make();
+    ASSERT_NE(read, nullptr);
+    ReadObjectStream(*read, StoredForm(false, GetShortBuildVersion()));
+    EXPECT_FALSE(read->IsIncompatibleData()) << GetShortBuildVersion();
 }
 } // namespace

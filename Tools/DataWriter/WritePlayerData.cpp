@@ -1,0 +1,109 @@
+// Writes the game data the player starts from into the data folder named on the command line: the
+// global-managers file "globalgamemanagers" (player, build, quality and time settings, each under
+// the local identifier of its manager slot plus one) and the first level "level0" (an empty
+// scene), laid out by the engine's own transfers so that the player reads them like shipped data.
+// Run by the build; each file is replaced whole.
+
+#include <cstdio>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/RuntimeStartup.h"
+#include "Runtime/Time/TimeManager.h"
+#include "Runtime/Utilities/BuildVersion.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+#include "Tools/DataWriter/Writer/SerializedFileWriter.h"
+
+namespace
+{
+// The scene of build index 0, written as "level0".
+constexpr const char kFirstScenePath[] = "Assets/Scenes/Main.moxel";
+
+template <class Manager>
+Manager* MakeManager()
+{
+    return static_cast<Manager*>(ProduceObject(TypeOf<Manager>(), 0, kMemManager, kCreateObjectDefault));
+}
+
+void DescribeGame(PlayerSettings& player, BuildSettings& build)
+{
+    player.SetCompanyName(core::string("Moxel"));
+    player.SetProductName(core::string("MoxelPlayer"));
+    // A window when one is asked for; the run without graphics ignores it.
+    player.defaultIsFullScreen = false;
+    player.defaultIsNativeResolution = false;
+    player.defaultScreenWidth = 640;
+    player.defaultScreenHeight = 480;
+    build.scenes.push_back(core::string(kFirstScenePath));
+    build.m_Version = GetShortBuildVersion();
+    build.m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
+    build.AwakeFromLoad(kDefaultAwakeFromLoad);
+}
+
+bool WriteFile(const SerializedFileWriter& writer, const core::string& dataFolder, const char* name)
+{
+    const core::string path = AppendPathName(dataFolder, core::string(name));
+    if (!writer.WriteToFile(path))
+        return false;
+    printf("Wrote %s\n", path.c_str());
+    return true;
+}
+
+bool WriteGlobalManagers(const core::string& dataFolder)
+{
+    PlayerSettings* player = MakeManager<PlayerSettings>();
+    BuildSettings* build = MakeManager<BuildSettings>();
+    QualitySettings* quality = MakeManager<QualitySettings>();
+    TimeManager* time = MakeManager<TimeManager>();
+    bool written = player != nullptr && build != nullptr && quality != nullptr && time != nullptr;
+    if (written)
+    {
+        DescribeGame(*player, *build);
+        SerializedFileWriter writer;
+        written = writer.AddObject(*player, kPlayerSettingsIndex + 1) &&
+                  writer.AddObject(*time, kTimeManagerIndex + 1) &&
+                  writer.AddObject(*build, kBuildSettingsIndex + 1) &&
+                  writer.AddObject(*quality, kQualitySettingsIndex + 1) &&
+                  WriteFile(writer, dataFolder, "globalgamemanagers");
+    }
+    for (Object* manager : {static_cast<Object*>(player), static_cast<Object*>(build),
+                            static_cast<Object*>(quality), static_cast<Object*>(time)})
+        if (manager != nullptr)
+            DeleteObject(manager);
+    return written;
+}
+
+bool WriteFirstLevel(const core::string& dataFolder)
+{
+    SerializedFileWriter empty;
+    return WriteFile(empty, dataFolder, "level0");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+        return 2;
+    }
+    InitializeRuntime();
+    const core::string dataFolder(argv[1]);
+    bool written = CreateDirectoryRecursive(dataFolder) && InitializeEngineForDataFolder(dataFolder, dataFolder);
+    written = written && WriteGlobalManagers(dataFolder) && WriteFirstLevel(dataFolder);
+    if (!written)
+        ErrorString(FormatString("Could not write the game data into %s", argv[1]).c_str());
+    CleanupEngine();
+    ShutdownEngineServices();
+    CleanupRuntime();
+    return written ? 0 : 1;
+}
