@@ -1,6 +1,5 @@
 #include "Runtime/Player/EngineInitialization.h"
 
-#include "Platform/Linux/Services/PreferencesFolder.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Archive/PlayerDataArchive.h"
 #include "Runtime/Assets/AssetBundle.h"
@@ -92,17 +91,6 @@ public:
 };
 PlayerGfxDeviceSettings s_GfxDeviceSettings;
 
-// The game's names for the player-prefs folder, once the player settings are loaded.
-bool GameNamesFromPlayerSettings(core::string& company, core::string& product)
-{
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    if (settings == nullptr)
-        return false;
-    company = settings->GetCompanyName();
-    product = settings->GetProductName();
-    return true;
-}
-
 // Class bodies attach their factories (and hooks) to the stable core records; naming them here
 // also keeps their code in the player.
 void AttachClassBodies()
@@ -152,7 +140,6 @@ bool InitializeEngine()
     registry->InitializeAllClasses();
     RegisterPlayerLoopCallbacks();
     SetGfxDeviceGameSettings(&s_GfxDeviceSettings);
-    SetGameNamesQuery(&GameNamesFromPlayerSettings);
     return true;
 }
 
@@ -279,7 +266,6 @@ void CleanupEngine()
     InitializeModulesOnce(modules);
     modules.cleanup.Invoke();
     CleanupEngineGraphics();
-    SetGameNamesQuery(nullptr);
     SetGfxDeviceGameSettings(nullptr);
 }
 
