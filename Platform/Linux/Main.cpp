@@ -13,9 +13,16 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "Platform/Linux/Screen/ScreenManagerLinux.h"
 #include "Platform/Linux/Services/FileLock.h"
 #include "Platform/Linux/Services/NativePlugins.h"
 #include "Platform/Linux/Services/PreferencesFolder.h"
+#include "Platform/Linux/Window/GraphicsContextRegistry.h"
+#include "Platform/Linux/Window/SDLLifetime.h"
+#include "Platform/Linux/Window/SDLWindows.h"
+#include "Platform/Linux/Window/ScopedDeviceOwnership.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -32,6 +39,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Player/PlayerStartupOptions.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Time/TimeSource.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -67,13 +75,6 @@ public:
 private:
     bool m_QuitRequested = false;
 };
-
-void InitializeSDL()
-{
-    SDL_SetMainReady();
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
-        LogPrintf("SDL could not start all of its parts: %s\n", SDL_GetError());
-}
 
 // The executable's own path: the kernel's record of it, else the first argument resolved against
 // the working directory. Empty when neither gives one.
@@ -157,32 +158,59 @@ ScreenDefaults ScreenDefaultsOfPlayerSettings()
     return defaults;
 }
 
-// The window of the player. This build has no window layer yet: without "nographics" the screen
-// cannot be set up.
-bool InitializeScreen(const PlayerStartupOptions&, const ScreenSetup&)
+ScreenManagerLinux* GetLinuxScreenManager()
 {
-    return false;
+    return static_cast<ScreenManagerLinux*>(GetScreenManagerPtr());
 }
 
-// The forced renderer alone, else the build's graphics interfaces in order.
-bool ChooseRenderer(void* window)
+// The main window, at the size the settings, prefs and options chose.
+bool InitializeScreen(const PlayerStartupOptions& options, const ScreenSetup& screen)
 {
-    const int forced = GetForcedGfxRenderer();
-    if (forced != -1)
-    {
-        if (IsRendererSupported(forced, GetForcedGLContextLevel(), window))
-            return true;
-        ErrorString(FormatString("Forced renderer %d is not supported, exiting", forced).c_str());
+    ScreenManagerLinux* manager = GetLinuxScreenManager();
+    if (manager == nullptr || !manager->CreateMainWindow(options.batchMode, screen.width, screen.height,
+                                                         screen.fullscreen, screen.monitor, options.popupWindow))
         return false;
+    SetMainWindow(manager->GetWindow());
+    return true;
+}
+
+// How the renderer test makes the master OpenGL context of the window.
+bool CreateMasterContext(void* window, int level)
+{
+    CreateMasterGraphicsContext(level, static_cast<SDL_Window*>(window));
+    return HasMasterGraphicsContext() && IsGraphicsContextValid();
+}
+
+// The OpenGL context the frames are drawn with, its swap interval from the quality level.
+void SetUpMainContext()
+{
+    ScopedDeviceOwnership ownership;
+    SetCurrentGraphicsContext(GetMasterGraphicsContext());
+    ActivateCurrentGraphicsContext();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    int vSyncCount = quality != nullptr ? quality->GetCurrent().vSyncCount : 0;
+    if (vSyncCount > GetGraphicsCaps()->maxVSyncCount)
+        vSyncCount = GetGraphicsCaps()->maxVSyncCount;
+    LogPrintf("Default vsync count %d\n", vSyncCount);
+    SetVSyncCount(GetCurrentGraphicsContext(), vSyncCount);
+}
+
+// The window's first mode, then the quality level the options asked for.
+void ApplyInitialScreen(const PlayerStartupOptions& options, const ScreenSetup& screen)
+{
+    ScreenManagerLinux* manager = GetLinuxScreenManager();
+    if (options.batchMode || options.noGraphics)
+    {
+        manager->InitializeWithoutWindow();
+        return;
     }
-    const BuildSettings* build = GetBuildSettingsPtr();
-    if (build == nullptr)
-        return true;
-    for (std::int32_t renderer : build->m_GraphicsAPIs)
-        if (IsRendererSupported(renderer, GetForcedGLContextLevel(), window))
-            return true;
-    ErrorString("No supported renderers found, exiting");
-    return false;
+    if (GetCurrentGfxDevice()->GetRenderer() == kGfxRendererOpenGLCore)
+        SetUpMainContext();
+    if (!manager->SetResolutionImmediate(screen.width, screen.height, screen.fullscreen, 0))
+        manager->SetResolutionImmediate(1024, 768, false, 0);
+    if (options.screenQuality >= 0)
+        if (QualitySettings* quality = GetQualitySettingsPtr())
+            quality->SetQualityLevel(options.screenQuality, true);
 }
 
 // Once the engine is up, a failed start takes it down again before the runtime's clean-up.
@@ -212,7 +240,7 @@ int RunEngine(const PlayerStartupOptions& options, const core::string& dataFolde
             LogPrintf("Failed to initialize ScreenManager\n");
             return EndStartedEngine(kExitScreenFailure);
         }
-        if (!ChooseRenderer(nullptr))
+        if (!ChoosePlayerRenderer(GetMainWindow()))
             return EndStartedEngine(kExitFailure);
     }
     if (!PlayerInitEngineGraphics(options.batchMode))
@@ -220,8 +248,11 @@ int RunEngine(const PlayerStartupOptions& options, const core::string& dataFolde
         LogPrintf("Failed to initialize player\n");
         return EndStartedEngine(kExitFailure);
     }
+    ApplyInitialScreen(options, screen);
     // The first scene comes with the scene manager; the game hears that it runs and has focus.
     SendInitialApplicationMessages();
+    if (SDL_Window* window = GetMainWindow())
+        RaiseMainWindow(window);
     PlayerFrameLoop loop(options.batchMode, &PlayerQuit);
     loop.Run();
     // A quit requested before an iteration ends the loop without the quit sequence, which would
@@ -259,6 +290,18 @@ int RunPlayer(int argc, char** argv)
     }
     return RunEngine(options, dataFolder);
 }
+
+void InstallWindowLayer()
+{
+    InstallGLPlatformServices();
+    SetCreateMasterGLContextFunction(&CreateMasterContext);
+    EnginePlatformHooks hooks;
+    hooks.createScreenManager = &CreateScreenManager;
+    hooks.disableGraphicsContexts = &SetGLContextsDisabled;
+    hooks.destroyScreenManager = &DestroyScreenManager;
+    hooks.destroyGraphicsContexts = &DestroyMasterGraphicsContext;
+    SetEnginePlatformHooks(hooks);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -267,12 +310,13 @@ int main(int argc, char** argv)
     InitializeRuntime();
     // The first reading fixes the origin of the start-up clock.
     TimeSinceStartup();
-    InitializeSDL();
+    InitializeSDL(false);
+    InstallWindowLayer();
     QuitEventSource events;
     SetPlayerEventSource(&events);
     const int status = RunPlayer(argc, argv);
     SetPlayerEventSource(nullptr);
-    SDL_Quit();
+    ShutdownSDL();
     if (status == kExitNormal)
         PlayerPrefs::Sync();
     CleanupRuntime();

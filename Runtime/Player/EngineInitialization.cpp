@@ -59,6 +59,13 @@ constexpr const char kGlobalManagersAssetsFile[] = "globalgamemanagers.assets";
 constexpr std::int32_t kAllGlobalManagers = -1;
 
 bool s_GraphicsInitialized = false;
+EnginePlatformHooks s_PlatformHooks;
+
+void RunHook(void (*hook)())
+{
+    if (hook != nullptr)
+        hook();
+}
 
 // What device creation reads of the game: the build's graphics interfaces and the player settings'
 // graphics jobs switch.
@@ -137,6 +144,7 @@ bool InitializeEngine()
     CallbackRegistry& modules = GetCallbackRegistry();
     InitializeModulesOnce(modules);
     modules.initialize.Invoke();
+    RunHook(s_PlatformHooks.createScreenManager);
     registry->InitializeAllClasses();
     RegisterPlayerLoopCallbacks();
     SetGfxDeviceGameSettings(&s_GfxDeviceSettings);
@@ -161,6 +169,11 @@ void CleanupEngineGraphics()
     s_GraphicsInitialized = false;
 }
 } // namespace
+
+void SetEnginePlatformHooks(const EnginePlatformHooks& hooks)
+{
+    s_PlatformHooks = hooks;
+}
 
 void RegisterDefaultResourcePathRemaps(const core::string& dataFolderForRemaps)
 {
@@ -221,7 +234,8 @@ bool InitializeEngineGraphics(bool batchMode)
     if (s_GraphicsInitialized)
         return true;
     LogPrintf("Initialize engine version: %s\n", GetFullBuildVersion());
-    (void)batchMode;
+    if (s_PlatformHooks.disableGraphicsContexts != nullptr)
+        s_PlatformHooks.disableGraphicsContexts(batchMode);
     if (CreateGfxDevice(0) == nullptr)
         return false;
     CreateJobSystem();
@@ -266,6 +280,8 @@ void CleanupEngine()
     InitializeModulesOnce(modules);
     modules.cleanup.Invoke();
     CleanupEngineGraphics();
+    RunHook(s_PlatformHooks.destroyGraphicsContexts);
+    RunHook(s_PlatformHooks.destroyScreenManager);
     SetGfxDeviceGameSettings(nullptr);
 }
 

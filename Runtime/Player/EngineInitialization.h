@@ -16,6 +16,20 @@
 
 #include "Runtime/Core/Containers/String.h"
 
+// What the engine's start and shutdown ask of the platform's window layer, which sits above the
+// player: the screen manager made before the classes initialise and destroyed last, whether
+// OpenGL contexts may be made at all (none in batch mode), and the platform's OpenGL contexts
+// destroyed after the graphics device. The entry point installs them before the engine starts;
+// an empty hook is skipped.
+struct EnginePlatformHooks
+{
+    void (*createScreenManager)() = nullptr;
+    void (*disableGraphicsContexts)(bool disabled) = nullptr;
+    void (*destroyScreenManager)() = nullptr;
+    void (*destroyGraphicsContexts)() = nullptr;
+};
+void SetEnginePlatformHooks(const EnginePlatformHooks& hooks);
+
 // File references to the built-in resources are read from the files under dataFolderForRemaps.
 void RegisterDefaultResourcePathRemaps(const core::string& dataFolderForRemaps);
 

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogFile.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/Word.h"
@@ -137,4 +140,24 @@ ScreenSetup ChooseInitialScreen(const PlayerStartupOptions& options, const Scree
     PlayerPrefs::SetInt(core::string(kFullscreenPref), screen.fullscreen ? 1 : 0);
     PlayerPrefs::SetInt(core::string(kMonitorPref), screen.monitor);
     return screen;
+}
+
+bool ChoosePlayerRenderer(void* window)
+{
+    const int forced = GetForcedGfxRenderer();
+    if (forced != -1)
+    {
+        if (IsRendererSupported(forced, GetForcedGLContextLevel(), window))
+            return true;
+        ErrorString(FormatString("Forced renderer %d is not supported, exiting", forced).c_str());
+        return false;
+    }
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr)
+        return true;
+    for (std::int32_t renderer : build->m_GraphicsAPIs)
+        if (IsRendererSupported(renderer, GetForcedGLContextLevel(), window))
+            return true;
+    ErrorString("No supported renderers found, exiting");
+    return false;
 }

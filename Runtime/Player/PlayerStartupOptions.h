@@ -57,3 +57,9 @@ struct ScreenSetup
 // a fullscreen window and no stored or asked size, -1 x -1 (the desktop's size). The four values
 // are written back to the prefs.
 ScreenSetup ChooseInitialScreen(const PlayerStartupOptions& options, const ScreenDefaults& defaults);
+
+// Whether the player can render into the window: the forced renderer alone ("Forced renderer %d is
+// not supported, exiting" when it cannot), else the first of the build settings' graphics
+// interfaces that can ("No supported renderers found, exiting" when none); without build settings
+// nothing is tried and the answer is yes.
+bool ChoosePlayerRenderer(void* window);

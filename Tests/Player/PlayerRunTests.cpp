@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "Tests/Support/BuildConfiguration.h"
+#include "Tests/Support/DriverLeakSuppressions.h"
+#include "Tests/Support/XvfbServer.h"
 
 extern char** environ;
 
@@ -76,6 +78,13 @@ protected:
         return data;
     }
 
+    std::string WriteDriverSuppressions() const
+    {
+        const std::string path = m_Folder + "/driver-leaks.supp";
+        std::ofstream(path) << MOXEL_DRIVER_LEAK_SUPPRESSIONS "leak:libxcb\n";
+        return path;
+    }
+
     std::string PrefsFolder() const { return m_Home + "/.config/moxel3d/Moxel/MoxelPlayer"; }
 
     struct Run
@@ -94,14 +103,20 @@ protected:
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        std::vector<std::string> variables = {"HOME=" + m_Home, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                              "PATH=/usr/bin:/bin"};
+        std::map<std::string, std::string> environment = {
+            {"HOME", m_Home}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"PATH", "/usr/bin:/bin"}};
+        // Mesa, SDL and the X libraries keep blocks until the process ends.
+        environment["LSAN_OPTIONS"] = "suppressions=" + WriteDriverSuppressions() + ":print_suppressions=0";
         for (const auto& [name, value] : extraEnv)
+            environment[name] = value;
+        std::vector<std::string> variables;
+        for (const auto& [name, value] : environment)
             variables.push_back(name + "=" + value);
         // The sanitizers' settings and the heap routing of the test itself, and nothing else of
         // its environment.
         for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::string(*entry).rfind("ASAN_OPTIONS=", 0) == 0 || std::string(*entry).rfind("UBSAN_OPTIONS=", 0) == 0)
+            if (std::string(*entry).rfind("ASAN_OPTIONS=", 0) == 0 ||
+                std::string(*entry).rfind("UBSAN_OPTIONS=", 0) == 0)
                 variables.push_back(*entry);
         std::vector<char*> envp;
         for (std::string& variable : variables)
@@ -150,9 +165,10 @@ protected:
     }
 
     // Runs to the end and gives the status and everything printed.
-    std::pair<int, std::string> RunToEnd(const std::vector<std::string>& arguments)
+    std::pair<int, std::string> RunToEnd(const std::vector<std::string>& arguments,
+                                         const std::map<std::string, std::string>& extraEnv = {})
     {
-        const Run run = Start(arguments);
+        const Run run = Start(arguments, extraEnv);
         const int status = Wait(run);
         return {status, ReadFile(run.outputPath)};
     }
@@ -206,14 +222,35 @@ TEST_F(PlayerRunTest, BuildSettingsOfTooOldDataAreRefused)
     EXPECT_TRUE(Contains(output, "Failed to initialize player\n")) << output;
 }
 
-TEST_F(PlayerRunTest, WithoutAScreenOnlyTheRunWithoutGraphicsStarts)
+TEST_F(PlayerRunTest, WithoutADisplayOnlyTheRunWithoutGraphicsStarts)
 {
     UseBuiltData();
-    const auto [status, output] = RunToEnd({"-batchmode"});
+    // The X11 video driver with no X server to talk to.
+    const auto [status, output] = RunToEnd({"-batchmode"}, {{"SDL_VIDEODRIVER", "x11"}});
     EXPECT_EQ(status, 255) << output;
     // By then the log has moved to the game's Player.log.
     const std::string log = ReadFile(PrefsFolder() + "/Player.log");
     EXPECT_TRUE(Contains(log, "Failed to initialize ScreenManager\n")) << log;
+}
+
+TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
+{
+    XvfbServer server("640x480x24");
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb could not be started";
+    UseBuiltData();
+    const Run run = Start({}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
+    const std::string log = PrefsFolder() + "/Player.log";
+    ASSERT_TRUE(WaitForText(log, "Default vsync count ")) << ReadFile(run.outputPath) << ReadFile(log);
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    EXPECT_EQ(Wait(run), 0) << ReadFile(log);
+    const std::string text = ReadFile(log);
+    EXPECT_FALSE(Contains(text, "Forcing GfxDevice")) << "the build's list chose the renderer";
+    EXPECT_TRUE(Contains(text, "OpenGL")) << text;
+    // This build has no Vulkan device: forced, it cannot be used with the window.
+    const auto [status, output] = RunToEnd({"-force-vulkan"}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
+    EXPECT_EQ(status, 1) << output;
+    const std::string forcedLog = ReadFile(log);
+    EXPECT_TRUE(Contains(forcedLog, "Forced renderer 21 is not supported, exiting")) << forcedLog;
 }
 
 TEST_F(PlayerRunTest, HeadlessRunEndsOnSigtermThroughTheQuitAndWritesItsLogAndPrefs)

@@ -4,11 +4,15 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerApplicationState.h"
 #include "Runtime/Player/PlayerEventSource.h"
 #include "Runtime/Player/PlayerFrameLoop.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerStartupOptions.h"
 #include "Runtime/Player/Tests/PlayerManagerTestFixture.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -180,5 +184,87 @@ TEST_F(PlayerFrameLoopTest, PauseRequestsWhilePausedAndWithoutBuildSettingsChang
     SetManagerPtrInContext(kBuildSettingsIndex, nullptr);
     SetPlayerPause(kPlayerPaused, true);
     EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
+}
+} // namespace
+
+namespace
+{
+std::vector<int> s_ContextLevels;
+bool s_ContextsWork = true;
+
+bool FakeMasterContext(void*, int level)
+{
+    s_ContextLevels.push_back(level);
+    return s_ContextsWork;
+}
+
+class RendererChoiceTest : public PlayerFrameLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerFrameLoopTest::SetUp();
+        SetCreateMasterGLContextFunction(&FakeMasterContext);
+        s_ContextLevels.clear();
+        s_ContextsWork = true;
+    }
+    void TearDown() override
+    {
+        SetCreateMasterGLContextFunction(nullptr);
+        SetForcedGfxRenderer(-1);
+        SetForcedGLContextLevel(0);
+        PlayerFrameLoopTest::TearDown();
+    }
+    BuildSettings& Build() { return *static_cast<BuildSettings*>(GetManagerPtrFromContext(kBuildSettingsIndex)); }
+};
+
+TEST_F(RendererChoiceTest, TheBuildsInterfacesAreTriedInOrderUntilOneWorks)
+{
+    int window = 0;
+    const struct
+    {
+        std::vector<int> apis;
+        bool contextsWork;
+        bool chosen;
+        const char* error;
+    } cases[] = {
+        {{21, 17}, true, true, nullptr},
+        {{17}, false, false, "No supported renderers found, exiting"},
+        {{21, 4}, false, true, nullptr},
+        {{}, true, false, "No supported renderers found, exiting"},
+    };
+    for (const auto& c : cases)
+    {
+        Build().m_GraphicsAPIs.clear();
+        for (int api : c.apis)
+            Build().m_GraphicsAPIs.push_back(api);
+        s_ContextsWork = c.contextsWork;
+        LogCapture capture;
+        EXPECT_EQ(ChoosePlayerRenderer(&window), c.chosen);
+        bool reported = false;
+        for (const LogCapture::Entry& entry : capture.Entries())
+            reported = reported || (c.error != nullptr && entry.message == c.error);
+        EXPECT_EQ(reported, c.error != nullptr);
+    }
+    // Without build settings nothing is tried.
+    SetManagerPtrInContext(kBuildSettingsIndex, nullptr);
+    s_ContextLevels.clear();
+    EXPECT_TRUE(ChoosePlayerRenderer(&window));
+    EXPECT_TRUE(s_ContextLevels.empty());
+}
+
+TEST_F(RendererChoiceTest, AForcedRendererIsTheOnlyOneTried)
+{
+    int window = 0;
+    Build().m_GraphicsAPIs.push_back(4);
+    SetForcedGfxRenderer(17);
+    SetForcedGLContextLevel(8);
+    EXPECT_TRUE(ChoosePlayerRenderer(&window));
+    EXPECT_EQ(s_ContextLevels, (std::vector<int>{8}));
+    SetForcedGfxRenderer(21);
+    LogCapture capture;
+    EXPECT_FALSE(ChoosePlayerRenderer(&window)) << "the build's null device is not tried";
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message, "Forced renderer 21 is not supported, exiting");
 }
 } // namespace
