@@ -21,12 +21,13 @@
 #include "Platform/Linux/Window/SDLLifetime.h"
 #include "Platform/Linux/Window/SDLWindows.h"
 #include "Platform/Linux/Window/ScopedDeviceOwnership.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/BaseClasses/BootConfig.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogFile.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -58,7 +59,8 @@ enum ExitStatus : int
 };
 
 // Until the window's event pump exists, the player handles the one event a headless run needs:
-// SDL's quit event, which also stands for SIGINT and SIGTERM.
+// SDL's quit event, which also stands for SIGINT and SIGTERM. The request is the input manager's
+// quit flags once it exists.
 class QuitEventSource final : public PlayerEventSource
 {
 public:
@@ -67,10 +69,20 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0)
             if (event.type == SDL_QUIT)
-                m_QuitRequested = true;
+                SetQuitRequested(true);
     }
-    bool IsQuitRequested() const override { return m_QuitRequested; }
-    void SetQuitRequested(bool requested) override { m_QuitRequested = requested; }
+    bool IsQuitRequested() const override
+    {
+        const InputManager* input = GetInputManagerPtr();
+        return input != nullptr ? input->IsQuitRequested() : m_QuitRequested;
+    }
+    void SetQuitRequested(bool requested) override
+    {
+        m_QuitRequested = requested;
+        if (InputManager* input = GetInputManagerPtr())
+            input->SetQuitRequested(requested);
+    }
+    void EnableScreenSaver(bool enable) override { SetScreenSaverEnabled(enable); }
 
 private:
     bool m_QuitRequested = false;
@@ -167,8 +179,9 @@ ScreenManagerLinux* GetLinuxScreenManager()
 bool InitializeScreen(const PlayerStartupOptions& options, const ScreenSetup& screen)
 {
     ScreenManagerLinux* manager = GetLinuxScreenManager();
-    if (manager == nullptr || !manager->CreateMainWindow(options.batchMode, screen.width, screen.height,
-                                                         screen.fullscreen, screen.monitor, options.popupWindow))
+    if (manager == nullptr ||
+        !manager->CreateMainWindow(options.batchMode, screen.width, screen.height, screen.fullscreen,
+                                   screen.monitor, options.popupWindow))
         return false;
     SetMainWindow(manager->GetWindow());
     return true;

@@ -19,9 +19,29 @@ GfxDeviceGameSettings* s_GameSettings = nullptr;
 CreateMasterGLContextFunction s_CreateMasterGLContext = nullptr;
 
 constexpr const char* kRendererNames[kGfxRendererCount] = {
-    "OpenGL", "Direct3D 9", "Direct3D 11", "", "Null", "", "", "", "OpenGL ES 2", "", "", "OpenGL ES 3",
-    "PS Vita", "PS4", "Xbox One", "PSM", "Metal", "OpenGL Core", "Direct3D 12", "Nintendo 3DS", "Wii U",
-    "Vulkan", "Nintendo Switch (NVN)",
+    "OpenGL",
+    "Direct3D 9",
+    "Direct3D 11",
+    "",
+    "Null",
+    "",
+    "",
+    "",
+    "OpenGL ES 2",
+    "",
+    "",
+    "OpenGL ES 3",
+    "PS Vita",
+    "PS4",
+    "Xbox One",
+    "PSM",
+    "Metal",
+    "OpenGL Core",
+    "Direct3D 12",
+    "Nintendo 3DS",
+    "Wii U",
+    "Vulkan",
+    "Nintendo Switch (NVN)",
 };
 
 // Ids 1, 2, 8, 11, 12, 13, 14, 16, 17, 18, 20, 21 and 22.
@@ -36,7 +56,7 @@ struct GLCoreOption
 
 // The first one on the command line wins, in this order.
 constexpr GLCoreOption kGLCoreOptions[] = {
-    {"force-glcore32", 5}, {"force-glcore33", 6}, {"force-glcore40", 7}, {"force-glcore41", 8},
+    {"force-glcore32", 5}, {"force-glcore33", 6},  {"force-glcore40", 7},  {"force-glcore41", 8},
     {"force-glcore42", 9}, {"force-glcore43", 10}, {"force-glcore44", 11}, {"force-glcore45", 12},
     {"force-glcore", 12},  {"force-opengl", 12},
 };
@@ -139,9 +159,10 @@ bool IsForcedRendererAllowed(int renderer)
 {
     if (renderer == kGfxRendererNull || IsInBuildList(renderer))
         return true;
-    ErrorString(FormatString("Forced GfxDevice '%s' was not built from editor, shaders will not be available\n",
-                             GetGfxDeviceTypeName(renderer))
-                    .c_str());
+    ErrorString(
+        FormatString("Forced GfxDevice '%s' was not built from editor, shaders will not be available\n",
+                     GetGfxDeviceTypeName(renderer))
+            .c_str());
     return HasCommandLineArgument("force-gfx-without-build");
 }
 

@@ -39,7 +39,7 @@ void RemoveBuildSettingsFactoryEntry(void*)
 }
 
 RegisterRuntimeInitializeAndCleanup s_BuildSettingsFactoryEntry(&RegisterBuildSettingsFactoryEntry,
-                                                                 &RemoveBuildSettingsFactoryEntry);
+                                                                &RemoveBuildSettingsFactoryEntry);
 
 // A stored entry of the class-hash table: the class by its ClassID (-1 for no type) and its hash.
 struct StoredClassHash
@@ -209,18 +209,19 @@ core::string BuildSettings::GetLevelFileNameForScene(const core::string& nameOrP
 Hash128 BuildSettings::GetRuntimeClassHash(const TypeInfo* type) const
 {
     const RuntimeClassHash* end = m_RuntimeClassHashes.end();
-    const RuntimeClassHash* found = std::lower_bound(
-        m_RuntimeClassHashes.begin(), end, type, [](const RuntimeClassHash& entry, const TypeInfo* wanted)
-        { return std::less<const TypeInfo*>()(entry.type, wanted); });
+    const RuntimeClassHash* found =
+        std::lower_bound(m_RuntimeClassHashes.begin(), end, type,
+                         [](const RuntimeClassHash& entry, const TypeInfo* wanted)
+                         { return std::less<const TypeInfo*>()(entry.type, wanted); });
     return found != end && found->type == type ? found->hash : Hash128();
 }
 
 Hash128 BuildSettings::GetScriptHash(const Hash128& script) const
 {
     const ScriptHash* end = m_ScriptHashes.end();
-    const ScriptHash* found =
-        std::lower_bound(m_ScriptHashes.begin(), end, script,
-                         [](const ScriptHash& entry, const Hash128& wanted) { return HashLess(entry.script, wanted); });
+    const ScriptHash* found = std::lower_bound(m_ScriptHashes.begin(), end, script,
+                                               [](const ScriptHash& entry, const Hash128& wanted)
+                                               { return HashLess(entry.script, wanted); });
     return found != end && found->script == script ? found->hash : Hash128();
 }
 

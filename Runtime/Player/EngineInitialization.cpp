@@ -26,6 +26,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
@@ -43,7 +44,6 @@
 #include "Runtime/SerializeIO/AsyncReadManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Utilities/BuildVersion.h"
@@ -72,7 +72,10 @@ void RunHook(void (*hook)())
 class PlayerGfxDeviceSettings final : public GfxDeviceGameSettings
 {
 public:
-    bool Exist() const override { return GetPlayerSettingsPtr() != nullptr && GetBuildSettingsPtr() != nullptr; }
+    bool Exist() const override
+    {
+        return GetPlayerSettingsPtr() != nullptr && GetBuildSettingsPtr() != nullptr;
+    }
     dynamic_array<int> GetGraphicsAPIs() const override
     {
         dynamic_array<int> apis(kMemTempAlloc);
@@ -255,8 +258,8 @@ bool PlayerInitEngineGraphics(bool batchMode)
         LogPrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    const core::string error = LoadGlobalManagers(core::string(kGlobalManagersFile),
-                                                  core::string(kGlobalManagersAssetsFile), kAllGlobalManagers);
+    const core::string error = LoadGlobalManagers(
+        core::string(kGlobalManagersFile), core::string(kGlobalManagersAssetsFile), kAllGlobalManagers);
     if (!error.empty())
     {
         LogPrintf("PlayerInitEngineGraphics: %s\n", error.c_str());

@@ -113,8 +113,7 @@ void ReadPlayerOptions(PlayerStartupOptions& options)
 ScreenSetup ChooseInitialScreen(const PlayerStartupOptions& options, const ScreenDefaults& defaults)
 {
     ScreenSetup screen;
-    screen.fullscreen =
-        PlayerPrefs::GetInt(core::string(kFullscreenPref), defaults.fullscreen ? 1 : 0) != 0;
+    screen.fullscreen = PlayerPrefs::GetInt(core::string(kFullscreenPref), defaults.fullscreen ? 1 : 0) != 0;
     const bool native = screen.fullscreen && defaults.nativeResolution;
     screen.width = PlayerPrefs::GetInt(core::string(kWidthPref), defaults.width);
     screen.height = PlayerPrefs::GetInt(core::string(kHeightPref), defaults.height);

@@ -3,14 +3,17 @@
 #include <cstring>
 #include <map>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "Runtime/2D/SpriteMessages.h"
 #include "Runtime/Animation/AnimationMessages.h"
 #include "Runtime/Assets/SceneMessages.h"
 #include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/CoreClasses.h"
 #include "Runtime/BaseClasses/GameObjectMessages.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/TransformMessages.h"
 #include "Runtime/Camera/CameraMessages.h"
@@ -19,17 +22,14 @@
 #include "Runtime/Graphics/Mesh/MeshMessages.h"
 #include "Runtime/Networking/Legacy/NetworkMessages.h"
 #include "Runtime/ParticleSystem/ParticleSystemMessages.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsMessages.h"
+#include "Runtime/Physics2D/Physics2DMessages.h"
 #include "Runtime/Player/PlayerMessages.h"
 #include "Runtime/Renderers/RendererMessages.h"
 #include "Runtime/Terrain/TerrainMessages.h"
 #include "Runtime/UI/CanvasMessages.h"
 #include "Tests/Engine/StartedEngine.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/CoreClasses.h"
-#include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Physics/Collider.h"
-#include "Runtime/Physics/PhysicsMessages.h"
-#include "Runtime/Physics2D/Physics2DMessages.h"
 
 // This executable links the engine as the player does, so the whole engine's message table is
 // registered here: every message of every module, also of the modules whose code does not exist
@@ -78,7 +78,8 @@ std::map<std::string, ExpectedMessage> EngineMessageTable()
         {&kOnDidModifyMesh, "OnDidModifyMesh", 0, kAnyType, nullptr, 31},
         {&kOnMeshFilterChanged, "OnMeshFilterChanged", 0, nullptr, nullptr, 46},
         {&kOnSetPolygon2D, "OnSetPolygon2D", 0, polygon2D, nullptr, 57},
-        {&kOnSpriteTilingPropertyChange, "OnSpriteTilingPropertyChange", 0, &SpriteTilingPropertyTag, nullptr, 58},
+        {&kOnSpriteTilingPropertyChange, "OnSpriteTilingPropertyChange", 0, &SpriteTilingPropertyTag, nullptr,
+         58},
         {&kOnBecameVisible, "OnBecameVisible", 1, nullptr, nullptr, 18},
         {&kOnBecameInvisible, "OnBecameInvisible", 1, nullptr, nullptr, 17},
         {&kOnTriggerEnter, "OnTriggerEnter", 1, collider, nullptr, 62},
@@ -103,8 +104,10 @@ std::map<std::string, ExpectedMessage> EngineMessageTable()
         {&kOnPlayerDisconnected, "OnPlayerDisconnected", 1, intType, "NetworkPlayer", 50},
         {&kOnDisconnectedFromServer, "OnDisconnectedFromServer", 1, intType, "NetworkDisconnection", 38},
         {&kOnFailedToConnect, "OnFailedToConnect", 1, intType, "NetworkConnectionError", 39},
-        {&kOnFailedToConnectToMasterServer, "OnFailedToConnectToMasterServer", 1, intType, "NetworkConnectionError", 40},
-        {&kOnDisconnectedFromMasterServer, "OnDisconnectedFromMasterServer", 1, intType, "NetworkDisconnection", 37},
+        {&kOnFailedToConnectToMasterServer, "OnFailedToConnectToMasterServer", 1, intType,
+         "NetworkConnectionError", 40},
+        {&kOnDisconnectedFromMasterServer, "OnDisconnectedFromMasterServer", 1, intType,
+         "NetworkDisconnection", 37},
         {&kOnMasterServerEvent, "OnMasterServerEvent", 1, intType, "MasterServerEvent", 45},
         {&kOnLevelWasLoaded, "OnLevelWasLoaded", 1, intType, nullptr, 44},
         {&kOnTransformChanged, "OnTransformChanged", 8, intType, nullptr, 9},
@@ -115,8 +118,10 @@ std::map<std::string, ExpectedMessage> EngineMessageTable()
         {&kOnRectTransformDimensionsChange, "OnRectTransformDimensionsChange", 1, nullptr, nullptr, 54},
         {&kOnControllerColliderHit, "OnControllerColliderHit", 1, &ControllerHitTag, nullptr, 25},
         {&kForceRecreateCollider, "ForceRecreateCollider", 0, nullptr, nullptr, 12},
-        {&kOnCompositeColliderAdded, "OnCompositeColliderAdded", 0, &CompositeCollider2DTypeRecord, nullptr, 22},
-        {&kOnCompositeColliderRemoved, "OnCompositeColliderRemoved", 0, &CompositeCollider2DTypeRecord, nullptr, 23},
+        {&kOnCompositeColliderAdded, "OnCompositeColliderAdded", 0, &CompositeCollider2DTypeRecord, nullptr,
+         22},
+        {&kOnCompositeColliderRemoved, "OnCompositeColliderRemoved", 0, &CompositeCollider2DTypeRecord,
+         nullptr, 23},
         {&kOnCollisionEnter2D, "OnCollisionEnter2D", 9, collision2D, nullptr, 3},
         {&kOnCollisionExit2D, "OnCollisionExit2D", 9, collision2D, nullptr, 5},
         {&kOnCollisionStay2D, "OnCollisionStay2D", 9, collision2D, nullptr, 7},

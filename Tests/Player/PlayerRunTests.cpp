@@ -60,7 +60,8 @@ protected:
         m_Home = m_Folder + "/home";
         ASSERT_EQ(mkdir(m_Home.c_str(), 0700), 0);
         m_Player = m_Folder + "/Game.x86_64";
-        ASSERT_EQ(link(MOXEL_PLAYER_PATH, m_Player.c_str()), 0) << "the test folder must be on the build's disk";
+        ASSERT_EQ(link(MOXEL_PLAYER_PATH, m_Player.c_str()), 0)
+            << "the test folder must be on the build's disk";
     }
 
     void TearDown() override
@@ -93,7 +94,8 @@ protected:
         std::string outputPath;
     };
 
-    Run Start(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extraEnv = {})
+    Run Start(const std::vector<std::string>& arguments,
+              const std::map<std::string, std::string>& extraEnv = {})
     {
         Run run;
         run.outputPath = m_Folder + "/output-" + std::to_string(m_Runs++) + ".txt";
@@ -103,8 +105,10 @@ protected:
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        std::map<std::string, std::string> environment = {
-            {"HOME", m_Home}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"PATH", "/usr/bin:/bin"}};
+        std::map<std::string, std::string> environment = {{"HOME", m_Home},
+                                                          {"SDL_VIDEODRIVER", "dummy"},
+                                                          {"SDL_AUDIODRIVER", "dummy"},
+                                                          {"PATH", "/usr/bin:/bin"}};
         // Mesa, SDL and the X libraries keep blocks until the process ends.
         environment["LSAN_OPTIONS"] = "suppressions=" + WriteDriverSuppressions() + ":print_suppressions=0";
         for (const auto& [name, value] : extraEnv)
@@ -247,7 +251,8 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
     EXPECT_FALSE(Contains(text, "Forcing GfxDevice")) << "the build's list chose the renderer";
     EXPECT_TRUE(Contains(text, "OpenGL")) << text;
     // This build has no Vulkan device: forced, it cannot be used with the window.
-    const auto [status, output] = RunToEnd({"-force-vulkan"}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
+    const auto [status, output] =
+        RunToEnd({"-force-vulkan"}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
     EXPECT_EQ(status, 1) << output;
     const std::string forcedLog = ReadFile(log);
     EXPECT_TRUE(Contains(forcedLog, "Forced renderer 21 is not supported, exiting")) << forcedLog;

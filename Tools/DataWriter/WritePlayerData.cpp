@@ -1,5 +1,5 @@
 // Writes the game data the player starts from into the data folder named on the command line: the
-// global-managers file "globalgamemanagers" (player, build, quality and time settings, each under
+// global-managers file "globalgamemanagers" (player, input, build, quality and time settings, each under
 // the local identifier of its manager slot plus one) and the first level "level0" (an empty
 // scene), laid out by the engine's own transfers so that the player reads them like shipped data.
 // Run by the build; each file is replaced whole.
@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/EngineInitialization.h"
@@ -64,19 +65,23 @@ bool WriteGlobalManagers(const core::string& dataFolder)
     BuildSettings* build = MakeManager<BuildSettings>();
     QualitySettings* quality = MakeManager<QualitySettings>();
     TimeManager* time = MakeManager<TimeManager>();
-    bool written = player != nullptr && build != nullptr && quality != nullptr && time != nullptr;
+    InputManager* input = MakeManager<InputManager>();
+    bool written =
+        player != nullptr && build != nullptr && quality != nullptr && time != nullptr && input != nullptr;
     if (written)
     {
         DescribeGame(*player, *build);
         SerializedFileWriter writer;
         written = writer.AddObject(*player, kPlayerSettingsIndex + 1) &&
+                  writer.AddObject(*input, kInputManagerIndex + 1) &&
                   writer.AddObject(*time, kTimeManagerIndex + 1) &&
                   writer.AddObject(*build, kBuildSettingsIndex + 1) &&
                   writer.AddObject(*quality, kQualitySettingsIndex + 1) &&
                   WriteFile(writer, dataFolder, "globalgamemanagers");
     }
-    for (Object* manager : {static_cast<Object*>(player), static_cast<Object*>(build),
-                            static_cast<Object*>(quality), static_cast<Object*>(time)})
+    for (Object* manager :
+         {static_cast<Object*>(player), static_cast<Object*>(build), static_cast<Object*>(quality),
+          static_cast<Object*>(time), static_cast<Object*>(input)})
         if (manager != nullptr)
             DeleteObject(manager);
     return written;
@@ -98,7 +103,8 @@ int main(int argc, char** argv)
     }
     InitializeRuntime();
     const core::string dataFolder(argv[1]);
-    bool written = CreateDirectoryRecursive(dataFolder) && InitializeEngineForDataFolder(dataFolder, dataFolder);
+    bool written =
+        CreateDirectoryRecursive(dataFolder) && InitializeEngineForDataFolder(dataFolder, dataFolder);
     written = written && WriteGlobalManagers(dataFolder) && WriteFirstLevel(dataFolder);
     if (!written)
         ErrorString(FormatString("Could not write the game data into %s", argv[1]).c_str());

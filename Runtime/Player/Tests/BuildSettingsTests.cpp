@@ -280,7 +280,7 @@ TEST_F(BuildSettingsTest, DataOlderThanTheOldestSupportedVersionIsRefused)
         const char* version;
         bool incompatible;
     } cases[] = {
-        {"5.0.0a1", false}, {"4.7.2f1", true}, {"5.6.0", false}, {"5.0.0", false},
+        {"5.0.0a1", false},  {"4.7.2f1", true},     {"5.6.0", false}, {"5.0.0", false},
         {"4.99.99p9", true}, {"2031.1.0f1", false}, {"", true},
     };
     for (const auto& c : cases)

@@ -215,7 +215,10 @@ protected:
         SetForcedGLContextLevel(0);
         PlayerFrameLoopTest::TearDown();
     }
-    BuildSettings& Build() { return *static_cast<BuildSettings*>(GetManagerPtrFromContext(kBuildSettingsIndex)); }
+    BuildSettings& Build()
+    {
+        return *static_cast<BuildSettings*>(GetManagerPtrFromContext(kBuildSettingsIndex));
+    }
 };
 
 TEST_F(RendererChoiceTest, TheBuildsInterfacesAreTriedInOrderUntilOneWorks)

@@ -111,11 +111,30 @@ TEST_F(ScreenOptionsTest, TheFirstWindowComesFromSettingsPrefsAndOptions)
     sized.screenHeight = 600;
     sized.screenMonitor = 1;
     const Case cases[] = {
-        {"native fullscreen without a stored size: the desktop's", {1280, 720, true, true}, false, none, -1, -1,
-         true, -1},
-        {"a stored size wins over the native resolution", {1280, 720, true, true}, true, none, 1024, 600, true,
+        {"native fullscreen without a stored size: the desktop's",
+         {1280, 720, true, true},
+         false,
+         none,
+         -1,
+         -1,
+         true,
          -1},
-        {"asked sizes win over the native resolution", {1280, 720, true, true}, false, sized, 800, 600, true, 1},
+        {"a stored size wins over the native resolution",
+         {1280, 720, true, true},
+         true,
+         none,
+         1024,
+         600,
+         true,
+         -1},
+        {"asked sizes win over the native resolution",
+         {1280, 720, true, true},
+         false,
+         sized,
+         800,
+         600,
+         true,
+         1},
         {"windowed defaults", {1280, 720, false, true}, false, none, 1280, 720, false, -1},
     };
     for (const Case& c : cases)
@@ -135,7 +154,8 @@ TEST_F(ScreenOptionsTest, TheFirstWindowComesFromSettingsPrefsAndOptions)
         EXPECT_EQ(screen.monitor, c.monitor);
         // Written back for the next start.
         EXPECT_EQ(PlayerPrefs::GetInt(core::string("Screenmanager Resolution Width"), 0), c.width);
-        EXPECT_EQ(PlayerPrefs::GetInt(core::string("Screenmanager Is Fullscreen mode"), -1), c.fullscreen ? 1 : 0);
+        EXPECT_EQ(PlayerPrefs::GetInt(core::string("Screenmanager Is Fullscreen mode"), -1),
+                  c.fullscreen ? 1 : 0);
         EXPECT_EQ(PlayerPrefs::GetInt(core::string("MoxelSelectMonitor"), 7), c.monitor);
     }
 }
