@@ -41,6 +41,7 @@
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Player/PlayerStartupOptions.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/SceneLoadCleanup.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Time/TimeSource.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -262,7 +263,9 @@ int RunEngine(const PlayerStartupOptions& options, const core::string& dataFolde
         return EndStartedEngine(kExitFailure);
     }
     ApplyInitialScreen(options, screen);
-    // The first scene comes with the scene manager; the game hears that it runs and has focus.
+    // Without the splash screen the first scene loads at once; the game then hears that it runs
+    // and has focus.
+    BeginFirstSceneLoad(false);
     SendInitialApplicationMessages();
     if (SDL_Window* window = GetMainWindow())
         RaiseMainWindow(window);

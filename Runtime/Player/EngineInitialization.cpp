@@ -36,6 +36,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/SceneLoadCleanup.h"
 #include "Runtime/Player/UnloadAllObjects.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -150,6 +151,7 @@ bool InitializeEngine()
     RunHook(s_PlatformHooks.createScreenManager);
     registry->InitializeAllClasses();
     RegisterPlayerLoopCallbacks();
+    InstallPlayerSceneLoadServices();
     SetGfxDeviceGameSettings(&s_GfxDeviceSettings);
     return true;
 }
@@ -282,6 +284,7 @@ void CleanupEngine()
     CallbackRegistry& modules = GetCallbackRegistry();
     InitializeModulesOnce(modules);
     modules.cleanup.Invoke();
+    RemovePlayerSceneLoadServices();
     CleanupEngineGraphics();
     RunHook(s_PlatformHooks.destroyGraphicsContexts);
     RunHook(s_PlatformHooks.destroyScreenManager);

@@ -1,7 +1,6 @@
 #include "Runtime/Player/PlayerLoopSteps.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -24,13 +23,6 @@ void ExecuteMainThreadJobs()
 {
     if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
         queue->ExecuteMainThreadJobs();
-}
-
-void UpdatePreloading()
-{
-    // The manager is made when the first load is queued; until then there is nothing to integrate.
-    if (PreloadManager* preload = GetPreloadManagerIfExists())
-        preload->UpdatePreloading();
 }
 
 void ExecuteStartupDelayedCalls()
@@ -89,7 +81,6 @@ void RegisterPlayerLoopCallbacks()
     steps.EmptyStep7 = &EmptyStep;
     steps.ExecuteMainThreadJobs = &ExecuteMainThreadJobs;
     steps.EmptyStep15 = &EmptyStep;
-    steps.UpdatePreloading = &UpdatePreloading;
     steps.ExecuteStartupDelayedCalls = &ExecuteStartupDelayedCalls;
     steps.EmptyFixedStep = &EmptyStep;
     steps.FixedUpdateBehaviours = &FixedUpdateBehaviours;

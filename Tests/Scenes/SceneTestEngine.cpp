@@ -19,6 +19,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/SceneManager/SceneBuildList.h"
@@ -152,9 +154,13 @@ bool EngineFixture::Start()
     if (!s_Folder->IsValid())
         return false;
     StartRuntimeServices();
-    if (!PlayerInitEngineNoGraphics(core::string(s_Folder->Path().c_str()), core::string(MOXEL_PLAYER_DATA_FOLDER)))
+    if (!InitializeEngineForDataFolder(core::string(s_Folder->Path().c_str()),
+                                       core::string(MOXEL_PLAYER_DATA_FOLDER)))
         return false;
-    InitializeEngineGraphics();
+    // The scenes draw nothing: the null device serves them.
+    SetForcedGfxRenderer(kGfxRendererNull);
+    if (!InitializeEngineGraphics(true))
+        return false;
     // The build's scenes are the test's; the player's scene unloading and the script side are
     // played by the test.
     SetSceneBuildList(&s_SceneList);
@@ -173,6 +179,7 @@ bool EngineFixture::Start()
             SetSceneScriptCallbacks(nullptr);
             SetSceneLoadServices(nullptr);
             CleanupEngine();
+            ShutdownEngineServices();
             StopRuntimeServices();
             s_Folder.reset();
         });

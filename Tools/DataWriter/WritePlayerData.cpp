@@ -1,11 +1,14 @@
 // Writes the game data the player starts from into the data folder named on the command line: the
-// global-managers file "globalgamemanagers" (player, input, build, quality and time settings, each under
-// the local identifier of its manager slot plus one) and the first level "level0" (an empty
-// scene), laid out by the engine's own transfers so that the player reads them like shipped data.
+// global-managers file "globalgamemanagers" (player, input, build, quality and time settings, each
+// under the local identifier of its manager slot plus one), its assets file
+// "globalgamemanagers.assets" (the preload data listing no assets) and the first level "level0"
+// with "sharedassets0.assets" (an empty scene), laid out by the engine's own transfers so that the
+// player reads them like shipped data.
 // Run by the build; each file is replaced whole.
 
 #include <cstdio>
 
+#include "Runtime/Assets/PreloadData.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
@@ -22,6 +25,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
+#include "Tools/DataWriter/Writer/LevelWriter.h"
 #include "Tools/DataWriter/Writer/SerializedFileWriter.h"
 
 namespace
@@ -87,10 +91,27 @@ bool WriteGlobalManagers(const core::string& dataFolder)
     return written;
 }
 
+bool WriteGlobalManagerAssets(const core::string& dataFolder)
+{
+    auto* preload =
+        static_cast<PreloadData*>(ProduceObject(TypeOf<PreloadData>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (preload == nullptr)
+        return false;
+    SerializedFileWriter writer;
+    const bool written =
+        writer.AddObject(*preload, 1) && WriteFile(writer, dataFolder, "globalgamemanagers.assets");
+    DeleteObject(preload);
+    return written;
+}
+
 bool WriteFirstLevel(const core::string& dataFolder)
 {
-    SerializedFileWriter empty;
-    return WriteFile(empty, dataFolder, "level0");
+    LevelWriter empty(core::string("level0"), core::string("sharedassets0.assets"));
+    if (!empty.Write(AppendPathName(dataFolder, core::string("level0")),
+                     AppendPathName(dataFolder, core::string("sharedassets0.assets"))))
+        return false;
+    printf("Wrote the empty first level into %s\n", dataFolder.c_str());
+    return true;
 }
 } // namespace
 
@@ -105,7 +126,8 @@ int main(int argc, char** argv)
     const core::string dataFolder(argv[1]);
     bool written =
         CreateDirectoryRecursive(dataFolder) && InitializeEngineForDataFolder(dataFolder, dataFolder);
-    written = written && WriteGlobalManagers(dataFolder) && WriteFirstLevel(dataFolder);
+    written = written && WriteGlobalManagers(dataFolder) && WriteGlobalManagerAssets(dataFolder) &&
+              WriteFirstLevel(dataFolder);
     if (!written)
         ErrorString(FormatString("Could not write the game data into %s", argv[1]).c_str());
     CleanupEngine();

@@ -1,0 +1,116 @@
+#include "Runtime/Player/SceneLoadCleanup.h"
+
+#include <chrono>
+
+#include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneLoading.h"
+#include "Runtime/Time/TimeManager.h"
+
+namespace
+{
+// Objects with this hide flag survive scene unloads.
+constexpr int kHideFlagDontUnload = 4;
+
+bool IsRoot(GameObject& go)
+{
+    const Transform* transform = go.QueryComponent<Transform>();
+    return transform == nullptr || transform->GetParent() == nullptr;
+}
+
+void ResetInputAxes()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->ResetInputAxes();
+}
+
+void NoteLevelLoaded()
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->OnLevelLoaded();
+}
+
+const SceneLoadServices kPlayerSceneLoadServices = {&UnloadGameScene, &PostLoadLevelCleanup, &ResetInputAxes,
+                                                    &NoteLevelLoaded, nullptr};
+} // namespace
+
+void UnloadGameScene()
+{
+    // Durations come from the monotonic clock, which no change of the system time moves.
+    const auto start = std::chrono::steady_clock::now();
+    dynamic_array<std::int32_t> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(TypeOf<GameObject>(), ids, false);
+    dynamic_array<std::int32_t> doomed(kMemTempAlloc);
+    for (std::int32_t id : ids)
+    {
+        const Object* object = InstanceIDToObject(id, false);
+        if (object != nullptr && !object->IsPersistent() && (object->GetHideFlags() & kHideFlagDontUnload) == 0)
+            doomed.push_back(id);
+    }
+    // Roots take their children with them; whatever a destruction left behind goes after.
+    for (std::int32_t id : doomed)
+    {
+        Object* object = InstanceIDToObject(id, false);
+        if (object != nullptr && object->IsDerivedFrom<GameObject>() && IsRoot(*static_cast<GameObject*>(object)))
+            DestroyObjectChecked(object, false);
+    }
+    for (std::int32_t id : doomed)
+        if (Object* object = InstanceIDToObject(id, false))
+            DestroyObjectChecked(object, false);
+    GetSceneManager().UnloadAllScenes();
+    GetGlobalCallbackLists().previousScenesUnloaded.Invoke();
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    LogPrintf("UnloadTime: %f ms\n", milliseconds);
+}
+
+void PostLoadLevelCleanup()
+{
+    GetGlobalCallbackLists().levelLoadFinishing.Invoke();
+    ClearLogMessageOnceCache();
+    if (auto* calls = GetManagerOfTypeFromContext<DelayedCallManager>(kDelayedCallManagerIndex))
+        calls->Update(DelayedCallManager::kRunAfterAssetUnload);
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings(-1, false);
+}
+
+void InstallPlayerSceneLoadServices()
+{
+    SetSceneLoadServices(&kPlayerSceneLoadServices);
+}
+
+void RemovePlayerSceneLoadServices()
+{
+    if (GetSceneLoadServices() == &kPlayerSceneLoadServices)
+        SetSceneLoadServices(nullptr);
+}
+
+LoadSceneOperation* BeginFirstSceneLoad(bool async)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateAndActivateEmptyScene();
+    GetGlobalCallbackLists().beforeFirstSceneLoad.Invoke();
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr || build->GetSceneCount() == 0)
+        return nullptr;
+    LoadSceneOperation* operation =
+        LoadSceneByNameOrIndex(scenes, core::string(), 0, SceneLoadMode::FirstScene, false);
+    if (operation == nullptr || async)
+        return operation;
+    GetPreloadManager()->WaitForAllOperations();
+    operation->Release();
+    return nullptr;
+}
