@@ -46,18 +46,30 @@ void* WorkerBody(void* userData)
     return nullptr;
 }
 
-TEST_F(EngineExerciseTest, AnEngineThreadFreesABlockOfTheMainThread)
+// One worker that frees a main-thread block; true when its scratch memory worked.
+bool RunWorker()
 {
-    const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
     WorkerData data = {MOXEL_MALLOC(kMemDefault, 2048), false};
-    ASSERT_NE(data.mainThreadBlock, nullptr);
+    if (data.mainThreadBlock == nullptr)
+        return false;
     Thread worker;
     worker.SetName("MoxelEngineExercise");
-    ASSERT_TRUE(worker.Run(WorkerBody, &data));
+    if (!worker.Run(WorkerBody, &data))
+        return false;
     worker.WaitForExit(false);
-    EXPECT_TRUE(data.scratchWorked);
     GetMemoryManager().FrameMaintenance(false);
-    EXPECT_EQ(GetMemoryManager().GetTotalAllocatedMemory(), before);
+    return data.scratchWorked;
+}
+
+TEST_F(EngineExerciseTest, AnEngineThreadFreesABlockOfTheMainThread)
+{
+    // The allocators keep some bookkeeping per thread that has run, but no worker's block stays:
+    // the three would hold three times its size.
+    ASSERT_TRUE(RunWorker());
+    const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(RunWorker());
+    EXPECT_LT(GetMemoryManager().GetTotalAllocatedMemory(), before + 2048);
 }
 
 struct Squares

@@ -119,9 +119,9 @@ protected:
         // The sanitizers' settings and the heap routing of the test itself, and nothing else of
         // its environment.
         for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::string(*entry).rfind("ASAN_OPTIONS=", 0) == 0 ||
-                std::string(*entry).rfind("UBSAN_OPTIONS=", 0) == 0)
-                variables.push_back(*entry);
+            for (const char* kept : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "MOXEL_SYSTEM_HEAP_ALLOCATOR="})
+                if (std::string(*entry).rfind(kept, 0) == 0)
+                    variables.push_back(*entry);
         std::vector<char*> envp;
         for (std::string& variable : variables)
             envp.push_back(variable.data());
