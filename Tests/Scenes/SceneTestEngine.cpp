@@ -26,7 +26,7 @@
 #include "Runtime/SceneManager/SceneBuildList.h"
 #include "Runtime/SceneManager/SceneScriptCallbacks.h"
 #include "Runtime/Utilities/Word.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScratchFolder.h"
 #include "Tools/DataWriter/Writer/LevelWriter.h"
 
 namespace scenetest

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -14,7 +17,6 @@
 #include "Platform/Linux/Services/SystemInfo.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/TextUtilities.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -24,6 +26,20 @@ namespace
 KeptText s_Identifier;
 
 constexpr size_t kMaxInterfaces = 8192;
+
+// The whole text of a system file, read straight from the system; false when it cannot be opened
+// or read.
+bool ReadSystemFile(const char* path, core::string& out)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return false;
+    out.assign(text.c_str(), text.size());
+    return true;
+}
 
 // The hardware-address records of the interfaces that take part, laid end to end.
 bool CollectHardwareAddresses(int socketHandle, dynamic_array<std::uint8_t>& records)
@@ -73,8 +89,7 @@ const char* GetDeviceUniqueIdentifier()
     if (const char* kept = s_Identifier.Get())
         return kept;
     core::string machineId;
-    if (ReadStringFromFile(machineId, core::string("/etc/machine-id")) ||
-        ReadStringFromFile(machineId, core::string("/var/lib/dbus/machine-id")))
+    if (ReadSystemFile("/etc/machine-id", machineId) || ReadSystemFile("/var/lib/dbus/machine-id", machineId))
         return s_Identifier.Keep(Trim(machineId, core::string(" \t\r\n")).c_str());
     return GetHardwareAddressIdentifier();
 }

@@ -1,4 +1,6 @@
 #pragma once
+// Built into the file system library (Tools/Layers.txt): the plugin folder is found and listed
+// through the virtual file system's data folder.
 // The game's native plugins: shared libraries shipped in the plugin folder of its data folder.
 // At start-up every library found below that folder is loaded into the process in passes, so that
 // plugins which need one another are resident, whatever the order of their names, before scripts

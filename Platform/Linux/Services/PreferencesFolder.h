@@ -1,4 +1,6 @@
 #pragma once
+// Built into the file system library (Tools/Layers.txt): the folder is made through the virtual
+// file system, whose application folders ask for the game's names here.
 // The player-prefs folder: <user configuration folder>/<company>/<product>, which holds the prefs
 // file "prefs", the log "Player.log" and the single-instance lock. The names come from the player
 // settings through a query the player installs at start-up; before the settings exist both are

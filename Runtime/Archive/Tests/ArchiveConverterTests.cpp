@@ -19,7 +19,7 @@
 #include "Runtime/VirtualFileSystem/Compression/Tests/ExternalTool.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {

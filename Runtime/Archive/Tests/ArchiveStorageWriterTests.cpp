@@ -11,7 +11,7 @@
 #include "Runtime/VirtualFileSystem/Compression/Compressor.h"
 #include "Runtime/VirtualFileSystem/Compression/Tests/ExternalTool.h"
 #include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {

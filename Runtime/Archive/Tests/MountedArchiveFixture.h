@@ -16,7 +16,7 @@
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/Local/PlayerLocalFileSystem.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScratchFolder.h"
 
 struct TestArchiveNode
 {

@@ -7,7 +7,7 @@
 
 #include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/BaseClasses/BootConfigData.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {

@@ -22,7 +22,7 @@
 #include "Runtime/Serialize/TransferConverters.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/VirtualFileSystem/ApplicationFolders.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {

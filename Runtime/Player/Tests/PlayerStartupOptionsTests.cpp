@@ -13,8 +13,8 @@
 #include "Runtime/Player/PlayerStartupOptions.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
 #include "Tests/Support/ScopedEnvironmentVariable.h"
+#include "Tests/Support/ScratchFolder.h"
 #include "Tests/Support/TestCommandLine.h"
 
 namespace

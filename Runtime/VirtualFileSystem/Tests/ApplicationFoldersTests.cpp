@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Runtime/VirtualFileSystem/ApplicationFolders.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {

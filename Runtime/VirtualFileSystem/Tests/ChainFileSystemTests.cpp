@@ -12,7 +12,7 @@
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 #include "Runtime/VirtualFileSystem/Local/PlayerLocalFileSystem.h"
 #include "Runtime/VirtualFileSystem/Tests/FileSystemTestFixture.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {

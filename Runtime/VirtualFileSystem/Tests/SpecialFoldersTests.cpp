@@ -5,11 +5,11 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/SpecialFolders.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {

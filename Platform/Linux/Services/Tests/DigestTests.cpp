@@ -7,7 +7,7 @@
 #include "Platform/Linux/Services/Md5Digest.h"
 #include "Platform/Linux/Services/Sha1HexString.h"
 #include "Runtime/Utilities/Word.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
 #include "Tests/Support/ScopedEnvironmentVariable.h"
+#include "Tests/Support/ScratchFolder.h"
 
 // Waits up to five seconds for a file that a child writes, and gives its first line.
 inline std::string WaitForFirstLine(const std::string& path)

@@ -13,8 +13,8 @@
 #include "Platform/Linux/Services/LaunchApplication.h"
 #include "Platform/Linux/Services/Tests/FakeDesktopOpener.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
 #include "Tests/Support/ScopedEnvironmentVariable.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
 #include "Runtime/VirtualFileSystem/Memory/MemoryFileSystem.h"
 #include "Runtime/VirtualFileSystem/Tests/GameDataFolderHandler.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {

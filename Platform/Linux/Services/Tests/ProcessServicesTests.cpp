@@ -7,15 +7,10 @@
 #include <unistd.h>
 
 #include "Platform/Linux/Services/FileLock.h"
-#include "Platform/Linux/Services/PreferencesFolder.h"
 #include "Platform/Linux/Services/ProxyFromEnvironment.h"
-#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
-#include "Runtime/VirtualFileSystem/Memory/MemoryFileSystem.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
 #include "Tests/Support/ScopedEnvironmentVariable.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {
@@ -24,33 +19,10 @@ std::string Str(const core::string& text)
     return std::string(text.c_str(), text.size());
 }
 
-// The local handler with the user configuration and data folders in a scratch folder.
-class ScratchFoldersHandler : public LocalFileSystemPosix
-{
-public:
-    explicit ScratchFoldersHandler(std::string root) : m_Root(std::move(root)) {}
-    core::string GetUserConfigFolder() override { return core::string((m_Root + "/config/moxel3d").c_str()); }
-    core::string GetDataFolder() override { return core::string((m_Root + "/Game_Data").c_str()); }
-
-private:
-    std::string m_Root;
-};
-
 class ProcessServicesTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_Folder.IsValid());
-        ASSERT_NE(CreateFileSystem(MOXEL_NEW(ScratchFoldersHandler, kMemFile, m_Folder.Path()),
-                                   MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/")),
-                  nullptr);
-    }
-    void TearDown() override
-    {
-        SetGameNamesQuery(nullptr);
-        DestroyFileSystem();
-    }
+    void SetUp() override { ASSERT_TRUE(m_Folder.IsValid()); }
 
     core::string Path(const std::string& relative) const { return core::string((m_Folder / relative).c_str()); }
 
@@ -131,63 +103,6 @@ TEST_F(ProcessServicesTest, LockFileThatCannotBeOpenedLeavesThePlayerUnlocked)
     std::string text;
     kept >> text;
     EXPECT_EQ(text, "keep");
-}
-
-bool NamesOfAcme(core::string& company, core::string& product)
-{
-    company = " Acme Inc.";
-    product = "Game: One/Two";
-    return true;
-}
-
-bool NamesOfOther(core::string& company, core::string& product)
-{
-    company = "Other";
-    product = "Game";
-    return true;
-}
-
-bool NoSettingsYet(core::string&, core::string&)
-{
-    return false;
-}
-
-TEST_F(ProcessServicesTest, PreferencesFolderIsNamedAfterTheGameOnceItsSettingsExist)
-{
-    const std::string base = m_Folder / "config/moxel3d";
-    {
-        // Before the settings exist: the "unknown" folder, created, not kept.
-        SetGameNamesQuery(&NoSettingsYet);
-        LogCapture capture;
-        EXPECT_EQ(Str(GetPreferencesFolder()), base + "/unknown/unknown");
-        EXPECT_EQ(capture.Output(), "PlayerPrefs - Creating folder: " + base + "/unknown\n" +
-                                        "PlayerPrefs - Creating folder: " + base + "/unknown/unknown\n");
-        struct stat info;
-        EXPECT_EQ(stat((base + "/unknown/unknown").c_str(), &info), 0);
-        EXPECT_TRUE(S_ISDIR(info.st_mode));
-    }
-    SetGameNamesQuery(&NamesOfAcme);
-    const std::string expected = base + "/Acme Inc_/Game_ One_Two";
-    EXPECT_EQ(Str(GetPreferencesFolder()), expected);
-    // Kept from now on, also when the names would change.
-    SetGameNamesQuery(nullptr);
-    SetGameNamesQuery(&NamesOfAcme);
-    EXPECT_EQ(Str(GetPreferencesFolder()), expected);
-    LogCapture capture;
-    EXPECT_EQ(Str(GetPreferencesFolder()), expected);
-    EXPECT_EQ(capture.Output(), "");
-    struct stat info;
-    EXPECT_EQ(stat(expected.c_str(), &info), 0);
-}
-
-TEST_F(ProcessServicesTest, PreferencesFolderIsEmptyWithoutAConfigurationFolder)
-{
-    DestroyFileSystem();
-    SetGameNamesQuery(&NamesOfOther);
-    EXPECT_TRUE(GetPreferencesFolder().empty());
-    ASSERT_NE(CreateFileSystem(MOXEL_NEW(ScratchFoldersHandler, kMemFile, m_Folder.Path()),
-                               MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/")),
-              nullptr);
 }
 
 struct ProxyCase

@@ -17,10 +17,7 @@
 #include "Platform/Linux/Services/KeyValueLines.h"
 #include "Platform/Linux/Services/SystemInfo.h"
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
-#include "Runtime/VirtualFileSystem/Memory/MemoryFileSystem.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScratchFolder.h"
 
 namespace
 {
@@ -288,12 +285,9 @@ TEST(SystemInfoDeathTest, DeviceIdentifierIsTheMachineId)
         GTEST_SKIP() << "this machine has no machine id";
     EXPECT_EXIT(
         {
-            // The machine-id files are read through the engine's file system.
-            CreateFileSystem(MOXEL_NEW(LocalFileSystemPosix, kMemFile), MOXEL_NEW(MemoryFileSystem, kMemFile, "mem:/"));
             const char* identifier = GetDeviceUniqueIdentifier();
             const bool ok = machineId == identifier && GetDeviceUniqueIdentifier() == identifier &&
                             GetHardwareAddressIdentifier() == identifier;
-            DestroyFileSystem();
             _exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
