@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/2D/SpriteFitting.h"
 #include "Runtime/2D/SpriteOutline.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
@@ -22,10 +23,12 @@ constexpr int kOutlineSimplifyMode = 1;
 void RegisterSpriteFactoryEntry(void*)
 {
     RegisterSpriteFactory();
+    InstallRectTransformSpriteQueries();
 }
 
 void RemoveSpriteFactoryEntry(void*)
 {
+    UninstallRectTransformSpriteQueries();
     AttachCoreClassFactory(kSpriteClassID, nullptr, 0);
 }
 

@@ -22,3 +22,9 @@ class SpriteRenderer : public Renderer
 private:
     InstanceID m_Sprite = 0;
 };
+
+// Gives RectTransform the sprite renderer's sprite and the sprite's size and bounds, so that a
+// rectangle on a sprite's game object fits itself to the sprite; installed with the sprite class
+// at start-up, uninstalled with it.
+void InstallRectTransformSpriteQueries();
+void UninstallRectTransformSpriteQueries();

@@ -1,4 +1,6 @@
 #pragma once
+// Part of the object model's library (Tools/Layers.txt): classes of every layer from the object
+// model up implement it, and the animation module takes them through its module interface.
 // How a class binds animation curves to properties the animation system cannot reach by field
 // offset. The class registers one CustomAnimationBinding for itself with the animation module
 // (AnimationModuleInterface.h); the module asks it to turn attribute names into bindings and then

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "Runtime/2D/SpriteFitting.h"
 #include "Runtime/Allocator/InstanceIdMap.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -32,6 +31,8 @@ constexpr std::int32_t kMonoManagerSlot = 5;
 // Carried by every stored Vector2f field.
 constexpr TransferMetaFlags kVector2MetaFlags = 0x200000;
 constexpr int kRectCausedPositionChange = kPositionChanged | kLoadedChanged;
+
+const RectTransformSpriteQueries* s_SpriteQueries = nullptr;
 
 struct RegisterRectTransformMessages
 {
@@ -153,18 +154,19 @@ void RectTransform::DidReplaceTransform()
     ResetFromOwner();
 }
 
+void SetRectTransformSpriteQueries(const RectTransformSpriteQueries* queries)
+{
+    s_SpriteQueries = queries;
+}
+
 void RectTransform::ResetFromOwner()
 {
     GameObject* go = GetGameObjectPtr();
-    if (go == nullptr)
+    InstanceID spriteID = 0;
+    if (go == nullptr || s_SpriteQueries == nullptr || !s_SpriteQueries->findRendererSprite(*go, spriteID))
         return;
-    auto* renderer = static_cast<SpriteRenderer*>(go->FindComponentOfType(TypeOf<SpriteRenderer>()));
-    if (renderer == nullptr)
-        return;
-    const InstanceID spriteID = renderer->GetSpriteInstanceID();
-    auto* sprite =
-        spriteID != 0 ? static_cast<Sprite*>(InstanceIDToObjectOfType(spriteID, TypeOf<Sprite>())) : nullptr;
-    if (sprite == nullptr)
+    Vector2f size;
+    if (spriteID == 0 || !s_SpriteQueries->getSpriteSize(spriteID, size))
     {
         const Vector2f unit(1.0f, 1.0f);
         if (!RectValuesApproximatelyEqual(m_SizeDelta, unit))
@@ -174,9 +176,6 @@ void RectTransform::ResetFromOwner()
         }
         return;
     }
-    const float width = sprite->GetRect().width / sprite->GetPixelsToUnits();
-    const float height = sprite->GetRect().height / sprite->GetPixelsToUnits();
-    const Vector2f size(width, height);
     const InstanceID id = GetInstanceID();
     if (!RectValuesApproximatelyEqual(m_SizeDelta, size))
     {
@@ -185,15 +184,13 @@ void RectTransform::ResetFromOwner()
         if (!IsStillAlive(id, this))
             return;
     }
-    if (width == 0.0f || height == 0.0f)
+    if (size.x == 0.0f || size.y == 0.0f)
         return;
     // The sprite renderer's message receivers may have destroyed the sprite.
-    sprite = static_cast<Sprite*>(InstanceIDToObjectOfType(spriteID, TypeOf<Sprite>()));
-    if (sprite == nullptr)
+    Vector2f corner;
+    if (!s_SpriteQueries->getSpriteBoundsMin(spriteID, corner))
         return;
-    const AABB bounds = sprite->GetBounds(Vector2f(0.0f, 0.0f), false, false);
-    const Vector2f pivot(-(bounds.m_Center.x - bounds.m_Extent.x) / width,
-                         -(bounds.m_Center.y - bounds.m_Extent.y) / height);
+    const Vector2f pivot(-corner.x / size.x, -corner.y / size.y);
     if (!RectValuesApproximatelyEqual(m_Pivot, pivot))
     {
         m_Pivot = pivot;

@@ -22,6 +22,26 @@ extern MessageIdentifier kOnRectTransformRemoved;
 bool RectValuesApproximatelyEqual(float a, float b);
 bool RectValuesApproximatelyEqual(const Vector2f& a, const Vector2f& b);
 
+class GameObject;
+
+// What a RectTransform reads of its game object's sprite renderer to fit itself to the sprite. The
+// 2-D library, which owns sprites and their renderer, installs its answers when its classes
+// register; until then no game object has a sprite renderer to fit to.
+struct RectTransformSpriteQueries
+{
+    // False when the game object has no sprite renderer; otherwise the instance ID of the sprite
+    // it shows (0 for none).
+    bool (*findRendererSprite)(GameObject& go, InstanceID& sprite);
+    // The sprite's rectangle in world units (pixels over pixels per unit); false when the ID no
+    // longer names a sprite.
+    bool (*getSpriteSize)(InstanceID sprite, Vector2f& size);
+    // The lower-left corner of the sprite's local bounds, drawn without flips; false when the ID no
+    // longer names a sprite.
+    bool (*getSpriteBoundsMin)(InstanceID sprite, Vector2f& corner);
+};
+// Null uninstalls; the caller keeps the record alive while it is installed.
+void SetRectTransformSpriteQueries(const RectTransformSpriteQueries* queries);
+
 class RectTransform : public Transform
 {
     MOXEL_DECLARE_CORE_OBJECT_CLASS(RectTransform, Transform, 224)
@@ -41,7 +61,8 @@ class RectTransform : public Transform
     static void UnregisterAnimationBinding();
 
     void Reset() override;
-    // Fits the rectangle to the sprite of a sprite renderer on the same game object.
+    // Fits the rectangle to the sprite of a sprite renderer on the same game object (through the
+    // installed sprite queries).
     void ResetFromOwner() override;
     // Modes 0 and 16 update with notification (and ask scripts to re-apply their drivers); 3, 4
     // and 8 update silently.

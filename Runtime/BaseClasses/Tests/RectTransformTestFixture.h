@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/2D/SpriteFitting.h"
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/Tests/TransformTestFixture.h"
 
@@ -65,8 +64,7 @@ protected:
         CreateTransformHierarchyChangeDispatch();
         ASSERT_TRUE(Transform::RegisterFactory());
         ASSERT_TRUE(RectTransform::RegisterFactory());
-        ASSERT_TRUE(AttachCoreClassFactory(212, &ProduceClassObject<SpriteRenderer>, sizeof(SpriteRenderer)));
-        ASSERT_TRUE(AttachCoreClassFactory(213, &ProduceClassObject<Sprite>, sizeof(Sprite)));
+        AttachClasses();
         RegisterAllClasses();
         TypeRegistrationRecord record;
         record.base = TypeOf<Component>();
@@ -99,13 +97,17 @@ protected:
         GetMessageHandler().Cleanup();
         AttachCoreClassFactory(4, nullptr, 0);
         AttachCoreClassFactory(224, nullptr, 0);
-        AttachCoreClassFactory(212, nullptr, 0);
-        AttachCoreClassFactory(213, nullptr, 0);
+        DetachClasses();
         DestroyTransformHierarchyChangeDispatch();
         DestroyTransformChangeDispatch();
         DestroyEventManager();
         ObjectModuleCleanup();
     }
+
+    // Suites with classes of higher layers attach their core bodies here, before the classes
+    // register, and detach them at the end.
+    virtual void AttachClasses() {}
+    virtual void DetachClasses() {}
 
     template <class T>
     static T* Produce()
@@ -161,6 +163,16 @@ protected:
 
     std::vector<Transform*> m_Roots;
 };
+
+inline Rectf MakeRect(float x, float y, float width, float height)
+{
+    Rectf r;
+    r.x = x;
+    r.y = y;
+    r.width = width;
+    r.height = height;
+    return r;
+}
 
 inline ::testing::AssertionResult SameRect(const Rectf& expected, const Rectf& actual)
 {

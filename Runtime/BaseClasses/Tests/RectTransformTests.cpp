@@ -26,16 +26,6 @@ float Ulps(float value, int steps)
     return value;
 }
 
-Rectf MakeRect(float x, float y, float width, float height)
-{
-    Rectf r;
-    r.x = x;
-    r.y = y;
-    r.width = width;
-    r.height = height;
-    return r;
-}
-
 TEST(RectValuesApproximatelyEqualTest, ComparesBitPatternsWithinTenSteps)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -381,41 +371,6 @@ TEST_F(RectTransformTest, DestroyingBroadcastsRemovalToTheSubtree)
     EXPECT_TRUE(Heard().empty());
     child->Deactivate(1);
     EXPECT_EQ(Heard(), (std::vector<std::string>{"removed child", "removed plain"}));
-}
-
-TEST_F(RectTransformTest, FitsTheRectangleToTheSpriteOfASpriteRenderer)
-{
-    RectTransform* root = Make("root");
-    Settle(*root);
-    root->ResetFromOwner();
-    EXPECT_EQ(root->GetSizeDelta().x, 100.0f) << "no sprite renderer: nothing changes";
-
-    auto* renderer = Produce<SpriteRenderer>();
-    root->GetGameObject().AddComponentInternal(renderer);
-    root->ResetFromOwner();
-    EXPECT_EQ(root->GetSizeDelta().x, 1.0f);
-    EXPECT_EQ(root->GetSizeDelta().y, 1.0f);
-
-    auto* sprite = Produce<Sprite>();
-    sprite->SetRect(MakeRect(0, 0, 64, 32));
-    sprite->SetPixelsToUnits(100);
-    sprite->SetPivot(Vector2f(0.25f, 0.75f));
-    renderer->SetSpriteInstanceID(sprite->GetInstanceID());
-    root->ResetFromOwner();
-    EXPECT_FLOAT_EQ(root->GetSizeDelta().x, 0.64f);
-    EXPECT_FLOAT_EQ(root->GetSizeDelta().y, 0.32f);
-    EXPECT_FLOAT_EQ(root->GetPivot().x, 0.25f);
-    EXPECT_FLOAT_EQ(root->GetPivot().y, 0.75f);
-    EXPECT_TRUE(SameRect(MakeRect(-0.16f, -0.24f, 0.64f, 0.32f), root->GetRect()));
-
-    // A sprite reference that no longer resolves counts as no sprite.
-    DeleteObject(sprite);
-    root->ResetFromOwner();
-    EXPECT_EQ(root->GetSizeDelta().x, 1.0f);
-
-    root->DidReplaceTransform();
-    EXPECT_EQ(root->GetSizeDelta().x, 1.0f) << "the replacement refits after its defaults";
-    EXPECT_EQ(root->GetPivot().x, 0.5f);
 }
 
 TEST_F(RectTransformTest, StoredFormIsTheTransformFollowedByTheFiveVectors)
