@@ -38,7 +38,8 @@ public:
     // The polygon becomes the sprite's stored physics shape or, when it has none, the outline the
     // sprite traces (alpha above alphaTolerance, holes kept with holeDetection, no growth), in the
     // sprite's world units; then offset is added to every point unless it is (0, 0). A null sprite
-    // leaves the polygon empty.
+    // leaves the polygon empty. Defined with the sprites, in the 2-D library
+    // (Runtime/2D/Polygon2DFromSprite.cpp), which its callers link.
     void GenerateFromSprite(const Sprite* sprite, Vector2f offset, std::uint8_t alphaTolerance, bool holeDetection,
                             float detail);
 

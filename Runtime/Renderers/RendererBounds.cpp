@@ -1,4 +1,4 @@
-#include "Runtime/Geometry/RendererBounds.h"
+#include "Runtime/Renderers/RendererBounds.h"
 
 #include "Runtime/BaseClasses/CoreClasses.h"
 #include "Runtime/BaseClasses/GameObject.h"

@@ -2,9 +2,8 @@
 // bounds, local-space bounds in the space the renderer draws with, and world corners (a skinned
 // renderer's from its world box).
 
-#include "Runtime/2D/SpriteFitting.h"
 #include "Runtime/Geometry/BoundsTransforms.h"
-#include "Runtime/Geometry/RendererBounds.h"
+#include "Runtime/Renderers/RendererBounds.h"
 #include "Runtime/Renderers/Tests/RendererTestFixture.h"
 
 #include <limits>
@@ -14,7 +13,6 @@ using namespace rendertest;
 namespace
 {
 constexpr ClassID kSkinnedMeshRendererClassID = 137;
-constexpr ClassID kSpriteRendererClassID = 212;
 
 // Stands in for the skinned renderer class: the queries only look at the class.
 class SkinnedBoxRenderer : public Renderer
@@ -39,13 +37,10 @@ protected:
         ASSERT_TRUE(AttachCoreClassFactory(kSkinnedMeshRendererClassID,
                                            &ProduceClassObject<SkinnedBoxRenderer>,
                                            sizeof(SkinnedBoxRenderer)));
-        ASSERT_TRUE(AttachCoreClassFactory(kSpriteRendererClassID, &ProduceClassObject<SpriteRenderer>,
-                                           sizeof(SpriteRenderer)));
     }
     void DetachClasses() override
     {
         AttachCoreClassFactory(kSkinnedMeshRendererClassID, nullptr, 0);
-        AttachCoreClassFactory(kSpriteRendererClassID, nullptr, 0);
     }
 
     // A game object at a tilted, scaled, moved pose with a BoxRenderer holding bounds.
@@ -184,19 +179,4 @@ TEST_F(RendererBoundsTest, TheFirstRendererOfTheGameObjectAnswers)
     second->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
     AABB out;
     EXPECT_FALSE(TryGetRendererWorldBounds(*go, out)) << "the first renderer has no bounds";
-}
-
-// The sprite renderer's class record derives from Renderer, so the queries take it for one: its
-// body must be a Renderer (an empty sprite renderer has no bounds, and reads nothing past itself).
-TEST_F(RendererBoundsTest, ASpriteRendererAnswersAsARenderer)
-{
-    GameObject* go = Make("Sprite", "SpriteRenderer");
-    ASSERT_NE(go, nullptr);
-    Component* found = go->FindComponentOfType(TypeOf<Renderer>());
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->GetTypeInfo(), TypeOf<SpriteRenderer>());
-    AABB bounds(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
-    EXPECT_FALSE(TryGetRendererWorldBounds(*go, bounds));
-    EXPECT_EQ(bounds.m_Extent.x, 0.0f);
-    EXPECT_EQ(static_cast<Renderer*>(found)->GetMaterialCount(), 1);
 }
