@@ -1,4 +1,6 @@
 #pragma once
+// Built into the renderers library (Tools/Layers.txt): the filter hands its mesh to the mesh
+// renderer.
 // MeshFilter (ClassID 33): the component that names the mesh its game object shows. It keeps the
 // sibling MeshRenderer showing the same mesh by pushing its mesh to it whenever the mesh is set,
 // after loading, when a component is added to the game object and, as none, when the filter is
