@@ -13,6 +13,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "Platform/Linux/Input/PointerState.h"
+#include "Platform/Linux/Input/WindowEventPump.h"
 #include "Platform/Linux/Screen/ScreenManagerLinux.h"
 #include "Platform/Linux/Services/FileLock.h"
 #include "Platform/Linux/Services/NativePlugins.h"
@@ -27,7 +29,6 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogFile.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -41,8 +42,8 @@
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Player/PlayerStartupOptions.h"
 #include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Player/SceneLoadCleanup.h"
 #include "Runtime/Player/RuntimeStartup.h"
+#include "Runtime/Player/SceneLoadCleanup.h"
 #include "Runtime/Time/TimeSource.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -57,36 +58,6 @@ enum ExitStatus : int
     kExitNormal = 0,
     kExitFailure = 1,
     kExitScreenFailure = 255,
-};
-
-// Until the window's event pump exists, the player handles the one event a headless run needs:
-// SDL's quit event, which also stands for SIGINT and SIGTERM. The request is the input manager's
-// quit flags once it exists.
-class QuitEventSource final : public PlayerEventSource
-{
-public:
-    void PumpWindowEvents() override
-    {
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0)
-            if (event.type == SDL_QUIT)
-                SetQuitRequested(true);
-    }
-    bool IsQuitRequested() const override
-    {
-        const InputManager* input = GetInputManagerPtr();
-        return input != nullptr ? input->IsQuitRequested() : m_QuitRequested;
-    }
-    void SetQuitRequested(bool requested) override
-    {
-        m_QuitRequested = requested;
-        if (InputManager* input = GetInputManagerPtr())
-            input->SetQuitRequested(requested);
-    }
-    void EnableScreenSaver(bool enable) override { SetScreenSaverEnabled(enable); }
-
-private:
-    bool m_QuitRequested = false;
 };
 
 // The executable's own path: the kernel's record of it, else the first argument resolved against
@@ -327,8 +298,9 @@ int main(int argc, char** argv)
     // The first reading fixes the origin of the start-up clock.
     TimeSinceStartup();
     InitializeSDL(false);
+    ResetMouseState();
     InstallWindowLayer();
-    QuitEventSource events;
+    WindowEventSource events;
     SetPlayerEventSource(&events);
     const int status = RunPlayer(argc, argv);
     SetPlayerEventSource(nullptr);

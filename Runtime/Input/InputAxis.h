@@ -55,6 +55,36 @@ inline std::uint32_t HashAxisName(const char* text, std::size_t length)
     return static_cast<std::uint32_t>(h >> 32);
 }
 
+// The first and the last Word of two texts of the given length (at least one Word long) are equal.
+template <class Word>
+bool SameAxisNameEnds(const char* a, const char* b, std::size_t length)
+{
+    Word a0, a1, b0, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&a1, a + length - sizeof(Word), sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&b1, b + length - sizeof(Word), sizeof(Word));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+// Whether the two texts of the given length hold the same bytes; names of up to 16 bytes are
+// compared as two words each, without a call.
+inline bool SameAxisNameBytes(const char* a, const char* b, std::size_t length)
+{
+    if (length > 16)
+        return std::memcmp(a, b, length) == 0;
+    if (length >= 8)
+        return SameAxisNameEnds<std::uint64_t>(a, b, length);
+    if (length >= 4)
+        return SameAxisNameEnds<std::uint32_t>(a, b, length);
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 class InputAxis
 {
 public:
@@ -84,7 +114,7 @@ public:
     bool HasName(const core::string& name, std::uint32_t hash) const
     {
         return m_NameHash == hash && m_Name.size() == name.size() &&
-               std::memcmp(name.c_str(), m_Name.c_str(), name.size()) == 0;
+               SameAxisNameBytes(name.c_str(), m_Name.c_str(), name.size());
     }
 
     void MakeKeyAxis(int positive, int negative, int altPositive, int altNegative);

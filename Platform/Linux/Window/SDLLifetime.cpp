@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "Platform/Linux/Input/CustomCursors.h"
+#include "Platform/Linux/Input/GameControllers.h"
 #include "Runtime/Logging/LogAssert.h"
 
 bool InitializeSDL(bool controllersOnly)
@@ -17,5 +19,9 @@ bool InitializeSDL(bool controllersOnly)
 
 void ShutdownSDL()
 {
+    // SDL frees what is left of its cursors and devices itself: ours go first, so no handle is
+    // freed twice.
+    CleanupCursors();
+    CloseGameControllers();
     SDL_Quit();
 }

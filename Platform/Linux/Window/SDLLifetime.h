@@ -6,5 +6,5 @@
 // SDL_SetMainReady, then SDL_Init: timers, video and game controllers, or game controllers alone
 // when controllersOnly is set. True when SDL started; SDL's reason is logged otherwise.
 bool InitializeSDL(bool controllersOnly);
-// SDL_Quit.
+// The cursors and game controllers made through SDL are given back, then SDL_Quit.
 void ShutdownSDL();

@@ -347,10 +347,24 @@ TEST_F(InputManagerTest, QueriesByNameFollowRenamedAddedAndRemovedAxes)
 
     // Many more axes than the first table holds, with names sharing prefixes and lengths, some
     // repeated: every name answers what the walk answers, in the walk's order for ties.
-    const char* names[] = {"A", "B", "AB", "BA", "Axis 1", "Axis 2", "Axis 10", "Axis 11", ""};
-    for (int round = 0; round < 40; ++round)
+    const char* names[] = {"A",
+                           "B",
+                           "AB",
+                           "BA",
+                           "Axis 1",
+                           "Axis 2",
+                           "Axis 10",
+                           "Axis 11",
+                           "",
+                           "Axis 1 left",
+                           "Axis 2 left",
+                           "Axis 1 right",
+                           "A long name past sixteen bytes 1",
+                           "A long name past sixteen bytes 2"};
+    constexpr int kNames = sizeof(names) / sizeof(names[0]);
+    for (int round = 0; round < 60; ++round)
     {
-        InputAxis axis(core::string(names[round % 9]));
+        InputAxis axis(core::string(names[round % kNames]));
         m_Input->GetAxes().push_back(axis);
         setValue(m_Input->GetAxes().size() - 1, ((round * 37) % 19 - 9) / 10.0f);
     }

@@ -1,7 +1,9 @@
 #pragma once
 // Test helper: the object model with the input manager's class, one input manager in its manager
 // slot and the input event queue, for tests of the code that feeds or reads them; all torn down
-// again in reverse. IsReady tells whether everything started.
+// again in reverse. The factories of further classes a test needs are attached by attachMore
+// before the classes are numbered and detached by detachMore at the end. IsReady tells whether
+// everything started.
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/CoreClasses.h"
@@ -14,9 +16,11 @@
 class ScopedInputManager
 {
 public:
-    ScopedInputManager()
+    explicit ScopedInputManager(bool (*attachMore)() = nullptr, void (*detachMore)() = nullptr)
+        : m_DetachMore(detachMore)
     {
-        if (!ObjectModuleInitialize() || !CreateEventManager() || !InputManager::RegisterFactory())
+        if (!ObjectModuleInitialize() || !CreateEventManager() || !InputManager::RegisterFactory() ||
+            (attachMore != nullptr && !attachMore()))
             return;
         RegisterAllClasses();
         if (!GetTypeRegistry()->AssignTypeIndices())
@@ -41,6 +45,8 @@ public:
         ObjectModuleCleanup();
         AttachCoreClassFactory(kInputManagerClassID, nullptr, 0);
         AttachCoreClassHooks(kInputManagerClassID, nullptr, nullptr, nullptr);
+        if (m_DetachMore != nullptr)
+            m_DetachMore();
     }
     ScopedInputManager(const ScopedInputManager&) = delete;
     ScopedInputManager& operator=(const ScopedInputManager&) = delete;
@@ -51,6 +57,7 @@ public:
 
 private:
     static constexpr ClassID kInputManagerClassID = 13;
+    void (*m_DetachMore)() = nullptr;
     InputManager* m_Input = nullptr;
     bool m_Ready = false;
 };

@@ -1,4 +1,7 @@
 // Input and time beside plain forms of the same work:
+// - PumpWindowEvents1000: the window event pump over 1,000 events pushed into SDL2's queue (dummy
+//   video driver; motion, key presses with their text, releases and wheel steps) beside a bare
+//   SDL_PollEvent loop over the same events. Pushing is not timed.
 // - GetAxisByName: the input manager's named-axis query over its 18 default axes beside a
 //   std::unordered_map<std::string, float> holding one value per distinct name, the same names
 //   asked in the same order.
@@ -11,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,15 +23,21 @@
 #include <ctime>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "Platform/Linux/Input/WindowEventPump.h"
+#include "Platform/Linux/Screen/ScreenManagerLinux.h"
+#include "Platform/Linux/Window/SDLLifetime.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/CoreClasses.h"
 #include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Time/TimeSource.h"
@@ -194,6 +205,76 @@ void BM_PaceNanosleep(benchmark::State& state)
         ReportPacing(state, starts, ThreadCpuSeconds() - cpu, kFrameInterval);
     }
 }
+
+// 1,000 events as a frame of busy input brings them: per round a pointer motion, a key press with
+// its text, the key's release and a wheel step.
+constexpr int kPumpRounds = 200;
+
+void PushPumpEvents()
+{
+    for (int round = 0; round < kPumpRounds; ++round)
+    {
+        const SDL_Keycode key = 'a' + round % 26;
+        SDL_Event events[5];
+        for (SDL_Event& event : events)
+            SDL_zero(event);
+        events[0].type = SDL_MOUSEMOTION;
+        events[0].motion.x = 100 + round % 50;
+        events[0].motion.y = 80;
+        events[0].motion.xrel = 3;
+        events[1].type = SDL_KEYDOWN;
+        events[1].key.keysym.sym = key;
+        events[2].type = SDL_TEXTINPUT;
+        events[2].text.text[0] = static_cast<char>(key);
+        events[3].type = SDL_KEYUP;
+        events[3].key.keysym.sym = key;
+        events[4].type = SDL_MOUSEWHEEL;
+        events[4].wheel.y = 1;
+        for (SDL_Event& event : events)
+            SDL_PushEvent(&event);
+    }
+}
+
+void StartWindowLayer()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!InitializeSDL(false))
+        Fail("SDL could not start");
+    CreateInputEventQueue();
+    CreatePlayerPrefsStore();
+    CreateScreenManager();
+    static_cast<ScreenManagerLinux*>(GetScreenManagerPtr())->InitializeWithoutWindow();
+    PumpWindowEvents();
+}
+
+void BM_PumpEngine(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        GetInputEventQueue()->Clear();
+        s_Input->ClearFrameState();
+        PushPumpEvents();
+        state.ResumeTiming();
+        PumpWindowEvents();
+    }
+    state.counters["queued"] = static_cast<double>(GetInputEventQueue()->GetCount());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPumpRounds * 5);
+}
+
+void BM_PumpPollEvent(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        PushPumpEvents();
+        state.ResumeTiming();
+        SDL_Event event;
+        while (SDL_PollEvent(&event) == 1)
+            benchmark::DoNotOptimize(event.type);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPumpRounds * 5);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -204,19 +285,26 @@ int main(int argc, char** argv)
     if (s_Input->GetAxes().size() != 18 || !s_Input->HasAxis(core::string("Horizontal")))
         Fail("the input manager does not have its default axes");
 
+    StartWindowLayer();
+    // Every round's press reaches the event queue with its text: the pump is doing the whole work.
+    PushPumpEvents();
+    PumpWindowEvents();
+    if (GetInputEventQueue()->GetCount() != static_cast<std::size_t>(kPumpRounds * 4) ||
+        s_Input->GetInputString().size() != static_cast<std::size_t>(kPumpRounds))
+        Fail("the pump did not queue an event for every motion, key and wheel step and take every text");
+    benchmark::RegisterBenchmark("PumpWindowEvents1000/engine", &BM_PumpEngine);
+    benchmark::RegisterBenchmark("PumpWindowEvents1000/SDL_PollEvent", &BM_PumpPollEvent);
     benchmark::RegisterBenchmark("GetAxisByName/engine", &BM_GetAxisEngine);
     benchmark::RegisterBenchmark("GetAxisByName/unordered_map", &BM_GetAxisUnorderedMap);
     // Ten seconds a run: one iteration, three repetitions whatever the command line asks.
-    benchmark::RegisterBenchmark("Pace600Frames/engine", &BM_PaceEngine)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Pace600Frames/clock_nanosleep", &BM_PaceNanosleep)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMicrosecond);
+    const std::pair<const char*, void (*)(benchmark::State&)> pacing[] = {
+        {"Pace600Frames/engine", &BM_PaceEngine}, {"Pace600Frames/clock_nanosleep", &BM_PaceNanosleep}};
+    for (const auto& [name, function] : pacing)
+        benchmark::RegisterBenchmark(name, function)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
