@@ -50,6 +50,12 @@ namespace MoxelEngine
             return attributes.Length > 0 ? ((DefaultExecutionOrder)attributes[0]).order : 0;
         }
 
+        // Whether the class belongs to editor code: its assembly is marked as an editor assembly.
+        static bool CheckIsEditorScript(Type type)
+        {
+            return type != null && Attribute.IsDefined(type.Assembly, typeof(AssemblyIsEditorAssembly));
+        }
+
         static void Add(List<Type> list, Type type)
         {
             if (type != null && !list.Contains(type))

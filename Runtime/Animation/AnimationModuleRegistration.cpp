@@ -8,7 +8,7 @@
 
 namespace
 {
-void OnScriptCacheCreated(ScriptCache&)
+void OnScriptCacheCreated(MonoScriptCache&)
 {
     // The animation events' script methods are looked up here once the script cache exists.
 }

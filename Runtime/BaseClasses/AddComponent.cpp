@@ -521,12 +521,12 @@ bool CanAddScriptBehaviour(Object* script, core::string* error)
     }
     ComponentScriptingBridge* bridge = GetComponentScriptingBridge();
     const int status = bridge != nullptr ? bridge->GetScriptTypeStatus(*script) : kScriptTypeNotCompiled;
-    if (status == kScriptTypeUsable)
+    if (status == kScriptTypeMonoBehaviour)
         return true;
     if (error == nullptr)
         return false;
     const char* name = script->GetName();
-    if (status == kScriptTypeClassNameMismatch)
+    if (status == kScriptTypeClassNotFound)
         error->assign(
             FormatString("Can't add script behaviour %s. The scripts file name does not match the name of "
                          "the class defined in the script!",

@@ -20,15 +20,24 @@ struct TypeInfo;
 // A managed class; null means none.
 typedef MonoClass* ScriptingClassPtr;
 
-// Script type status values of a script asset.
-enum ScriptTypeStatus : int
+// The kind of script class a script asset stands for: 0 to 2 can make script objects, negative
+// values cannot.
+enum MonoScriptType : int
 {
-    kScriptTypeUsable = 0,
+    kScriptTypeMonoBehaviour = 0,
+    kScriptTypeScriptableObject = 1,
+    // A further valid kind, which the player never assigns.
+    kScriptTypeOtherValid = 2,
+    // The script has no class information yet (it was not woken, or its code did not compile).
     kScriptTypeNotCompiled = -1,
-    kScriptTypeClassNameMismatch = -3,
+    kScriptTypeNotABehaviour = -2,
+    // No class of the script's name exists; the player never assigns it.
+    kScriptTypeClassNotFound = -3,
     kScriptTypeAbstract = -4,
+    // The player never assigns it: the runtime reports interfaces as abstract classes.
     kScriptTypeInterface = -5,
     kScriptTypeGeneric = -6,
+    kScriptTypeMissing = -7,
 };
 
 class ComponentScriptingBridge
@@ -55,7 +64,7 @@ public:
     virtual Object* FindScriptByClassName(const char* name) = 0;
     virtual ScriptingClassPtr GetScriptClass(Object& script) = 0;
     virtual core::string GetScriptClassName(Object& script) = 0;
-    // A ScriptTypeStatus; kScriptTypeNotCompiled also for a script without class information.
+    // A MonoScriptType; kScriptTypeNotCompiled also for a script without class information.
     virtual int GetScriptTypeStatus(Object& script) = 0;
     virtual bool IsEditorScript(Object& script) = 0;
 

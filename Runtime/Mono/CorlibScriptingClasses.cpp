@@ -1,6 +1,7 @@
 #include "Runtime/Mono/CorlibScriptingClasses.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingDomainCallbacks.h"
@@ -50,7 +51,7 @@ const CorlibClassEntry kCorlibClasses[] = {
 
 CorlibScriptingClasses& GetCorlibScriptingClasses()
 {
-    return GetMonoManagerPtr()->GetCorlibScriptingClasses();
+    return GetMonoManager()->GetCorlibScriptingClasses();
 }
 
 void LoadCorlibScriptingClasses(CorlibScriptingClasses& table)
@@ -71,10 +72,11 @@ void LoadCorlibScriptingClasses(CorlibScriptingClasses& table)
     table.singleArray = table.single != nullptr ? mono_array_class_get(table.single, 1) : nullptr;
 }
 
-void OnScriptingDomainLoaded(CorlibScriptingClasses& table, MonoImage* engineImage)
+void OnScriptingDomainLoaded(CorlibScriptingClasses& table)
 {
     InvokeScriptingDomainLoadCallbacks();
-    table.engineImage = engineImage;
+    const CommonScriptingClasses* common = GetCommonScriptingClasses();
+    table.engineImage = common != nullptr && common->object != nullptr ? mono_class_get_image(common->object) : nullptr;
     LoadCorlibScriptingClasses(table);
 }
 

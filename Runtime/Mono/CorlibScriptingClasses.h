@@ -52,7 +52,8 @@ CorlibScriptingClasses& GetCorlibScriptingClasses();
 
 // Looks every class and method up again; a class that is missing is reported and left null.
 void LoadCorlibScriptingClasses(CorlibScriptingClasses& table);
-// After a domain and its assemblies are loaded: the domain-load callbacks, then the table.
-void OnScriptingDomainLoaded(CorlibScriptingClasses& table, MonoImage* engineImage);
+// After a domain and its assemblies are loaded: the domain-load callbacks, then the table, whose
+// engine image is that of the engine's managed Object class.
+void OnScriptingDomainLoaded(CorlibScriptingClasses& table);
 // Before a domain unloads: the domain-unload callbacks, then every entry is cleared.
 void OnScriptingDomainUnloading(CorlibScriptingClasses& table);

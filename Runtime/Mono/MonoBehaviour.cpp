@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingExceptionLogging.h"
 #include "Runtime/Mono/ScriptingMethods.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -104,8 +105,8 @@ void MonoBehaviour::SetClass(MonoClass* klass)
             LogMissingScript();
         return;
     }
-    MonoManager* manager = GetMonoManagerPtr();
-    if (MonoScript* script = manager != nullptr ? manager->FindMonoScriptForClass(klass) : nullptr)
+    MonoManager* manager = GetMonoManager();
+    if (MonoScript* script = manager != nullptr ? FindMonoScriptForClass(manager->GetScripts(), klass) : nullptr)
     {
         SetScript(PPtr<MonoScript>(script));
         return;
@@ -144,11 +145,10 @@ void MonoBehaviour::RebuildInstance(MonoClass* klass)
 {
     ReleaseInstance();
     m_Class = klass;
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager == nullptr)
+    if (GetMonoManager() == nullptr)
         return;
-    const int scriptType = ClassifyScriptClass(klass, manager->GetMonoBehaviourClass());
-    if (scriptType != kScriptTypeUsable)
+    const int scriptType = ClassifyScriptClass(klass);
+    if (scriptType != kScriptTypeMonoBehaviour)
     {
         if (IsWorldPlaying())
             ReportWarning(GetScriptTypeWarning(scriptType, GetScriptFullClassName()));

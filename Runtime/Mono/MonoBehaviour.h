@@ -47,6 +47,8 @@ class MonoBehaviour final : public Behaviour
     // alone without namespace), else empty.
     core::string GetScriptFullClassName() const;
     bool IsDestroyNotified() const { return m_IsDestroying; }
+    // Drops the managed instance (unbound from this behaviour) and the class.
+    void ReleaseInstance();
     // The managed instance; null when the class gave none or it was dropped.
     MonoObject* GetInstance() const { return GetScriptingHandle().Resolve(); }
 
@@ -72,7 +74,6 @@ private:
     void ReadAndBindScript(TransferFunction& transfer);
     // While the world plays, an unusable class is reported with its script type's warning.
     void RebuildInstance(MonoClass* klass);
-    void ReleaseInstance();
     void LogMissingScript() const;
     void ReportWarning(const core::string& message) const;
 

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingArrays.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClassQueries.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -31,8 +32,6 @@ MonoScript* AsScript(Object& object)
 }
 
 } // namespace
-
-MonoComponentScriptingBridge::MonoComponentScriptingBridge(MonoManager& manager) : m_Manager(manager) {}
 
 ScriptingClassPtr MonoComponentScriptingBridge::GetBehaviourClass(const Component& behaviour)
 {
@@ -66,12 +65,16 @@ void MonoComponentScriptingBridge::CopyBehaviourScript(Component& copy, const Co
 
 Object* MonoComponentScriptingBridge::FindScriptForClass(ScriptingClassPtr klass)
 {
-    return m_Manager.FindMonoScriptForClass(klass);
+    MonoManager* manager = GetMonoManager();
+    return manager != nullptr ? FindMonoScriptForClass(manager->GetScripts(), klass) : nullptr;
 }
 
 Object* MonoComponentScriptingBridge::FindScriptByClassName(const char* name)
 {
-    return m_Manager.FindMonoScriptByClassName(core::string(name != nullptr ? name : "", kMemTempAlloc));
+    MonoManager* manager = GetMonoManager();
+    return manager != nullptr ? FindMonoScriptByName(manager->GetScripts(),
+                                                     core::string(name != nullptr ? name : "", kMemTempAlloc))
+                              : nullptr;
 }
 
 ScriptingClassPtr MonoComponentScriptingBridge::GetScriptClass(Object& script)
@@ -89,7 +92,7 @@ core::string MonoComponentScriptingBridge::GetScriptClassName(Object& script)
 int MonoComponentScriptingBridge::GetScriptTypeStatus(Object& script)
 {
     MonoScript* monoScript = AsScript(script);
-    return monoScript != nullptr ? monoScript->GetScriptTypeStatus() : kScriptTypeNotCompiled;
+    return monoScript != nullptr ? monoScript->GetScriptType() : kScriptTypeNotCompiled;
 }
 
 bool MonoComponentScriptingBridge::IsEditorScript(Object& script)
@@ -100,7 +103,7 @@ bool MonoComponentScriptingBridge::IsEditorScript(Object& script)
 
 ScriptingClassPtr MonoComponentScriptingBridge::GetScriptingClassForType(const TypeInfo* type)
 {
-    return m_Manager.GetScriptingClassForType(type);
+    return GetScriptingClassForTypeEntry(type);
 }
 
 bool MonoComponentScriptingBridge::IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr parent)

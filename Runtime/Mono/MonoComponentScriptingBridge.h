@@ -6,13 +6,9 @@
 
 #include "Runtime/BaseClasses/ComponentScripting.h"
 
-class MonoManager;
-
 class MonoComponentScriptingBridge final : public ComponentScriptingBridge
 {
 public:
-    explicit MonoComponentScriptingBridge(MonoManager& manager);
-
     ScriptingClassPtr GetBehaviourClass(const Component& behaviour) override;
     core::string GetBehaviourScriptClassName(const Component& behaviour) override;
     bool IsBehaviourDestroyNotified(const Component& behaviour) override;
@@ -33,7 +29,4 @@ public:
     const char* GetClassNamespace(ScriptingClassPtr klass) override;
     bool GetRequiredComponents(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out) override;
     ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override;
-
-private:
-    MonoManager& m_Manager;
 };

@@ -1,249 +1,240 @@
 #include "Runtime/Mono/MonoManager.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "Runtime/BaseClasses/ObjectLookup.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Utilities/Word.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Utilities/FileUtilities.h"
 
 namespace
 {
-MonoManager* s_MonoManager = nullptr;
+constexpr ClassID kMonoManagerClassID = 116;
+constexpr const char kManagedFolder[] = "Managed";
 
-// Where the engine's managed classes live, searched in this order.
-const char* const kEngineNamespaces[] = {
-    "MoxelEngine",           "MoxelEngine.Audio", "MoxelEngine.Playables", "MoxelEngine.Playables.Audio",
-    "MoxelEngine.U2D",       "MoxelEngine.AI",    "MoxelEngine.Profiling", "MoxelEngine.VR",
-    "MoxelEngine.Rendering", "MoxelEngine.Video",
-};
-
-bool EndsWith(const core::string& text, const char* suffix)
+void RegisterMonoManagerFactoryEntry(void*)
 {
-    const std::size_t length = std::strlen(suffix);
-    return text.size() >= length && std::memcmp(text.data() + text.size() - length, suffix, length) == 0;
-}
-struct ImageSearch
-{
-    const core::string* name;
-    MonoImage* found;
-};
-
-void MatchLoadedAssembly(void* assembly, void* userData)
-{
-    ImageSearch& search = *static_cast<ImageSearch*>(userData);
-    if (search.found != nullptr)
-        return;
-    MonoImage* image = mono_assembly_get_image(static_cast<MonoAssembly*>(assembly));
-    const char* name = image != nullptr ? mono_image_get_name(image) : nullptr;
-    if (name != nullptr && *search.name == name)
-        search.found = image;
+    MonoManager::RegisterFactory();
 }
 
-// The image of the already loaded assembly of that simple name, null when none is loaded.
-MonoImage* FindLoadedImage(const core::string& name)
+void RemoveMonoManagerFactoryEntry(void*)
 {
-    ImageSearch search{&name, nullptr};
-    mono_assembly_foreach(&MatchLoadedAssembly, &search);
-    return search.found;
+    AttachCoreClassFactory(kMonoManagerClassID, nullptr, 0);
+}
+
+RegisterRuntimeInitializeAndCleanup s_MonoManagerFactoryEntry(&RegisterMonoManagerFactoryEntry,
+                                                              &RemoveMonoManagerFactoryEntry);
+
+bool StartsWith(const core::string& text, const char* prefix)
+{
+    return std::strncmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+core::string WithForwardSlashes(const core::string& path)
+{
+    core::string copy(path);
+    for (std::size_t i = 0; i < copy.size(); ++i)
+    {
+        if (copy[i] == '\\')
+            copy[i] = '/';
+    }
+    return copy;
 }
 } // namespace
 
-MonoManager::MonoManager(MonoImage* engineImage)
-    : m_EngineImage(engineImage),
-      m_MonoBehaviourClass(engineImage != nullptr
-                               ? mono_class_from_name(engineImage, kEngineManagedNamespace, "MonoBehaviour")
-                               : nullptr),
-      m_ObjectClass(engineImage != nullptr
-                        ? mono_class_from_name(engineImage, kEngineManagedNamespace, "Object")
-                        : nullptr),
-      m_Scripts(kMemScriptManager), m_Assemblies(kMemScriptManager)
+AssemblyLoadMask::AssemblyLoadMask(std::size_t bitCount) : m_Words(kMemDefault), m_BitCount(bitCount)
 {
+    m_Words.resize((bitCount + 31) / 32, 0u);
 }
 
-bool MonoManager::AddScriptAssembly(const char* name, MonoImage* image)
+bool AssemblyLoadMask::Test(std::size_t index) const
 {
-    return m_Assemblies.push_back(ScriptAssembly{core::string(name, kMemScriptManager), image});
+    return index < m_BitCount && (m_Words[index / 32] & (1u << (index % 32))) != 0;
 }
 
-MonoClass* MonoManager::FindClassInAssembly(const core::string& className, const core::string& nameSpace,
-                                            const core::string& assemblyName) const
+void AssemblyLoadMask::Set(std::size_t index, bool value)
 {
-    MonoImage* image = nullptr;
-    bool listed = false;
-    if (assemblyName == "mscorlib.dll")
+    if (index >= m_BitCount)
+        return;
+    if (value)
+        m_Words[index / 32] |= 1u << (index % 32);
+    else
+        m_Words[index / 32] &= ~(1u << (index % 32));
+}
+
+bool AssemblyLoadMask::Any() const
+{
+    for (std::uint32_t word : m_Words)
     {
-        image = mono_get_corlib();
-        listed = true;
+        if (word != 0)
+            return true;
     }
-    for (std::size_t i = 0; !listed && i < m_Assemblies.size(); ++i)
+    return false;
+}
+
+MonoManager::MonoManager(MemLabelIdentifier label)
+    : ScriptingManager(label), m_ScriptImages(kMemScriptManager), m_AssemblyNames(kMemScriptManager),
+      m_AssemblyTypes(kMemDynamicArray)
+{
+    // Reachable as soon as it exists, also while it is read and woken; the class must be known
+    // for the slot to take it.
+    Object::SetCachedTypeIndex(this);
+    SetManagerPtrInContext(kMonoManagerIndex, this);
+}
+
+MonoManager::~MonoManager() = default;
+
+bool MonoManager::RegisterFactory()
+{
+    return AttachCoreClassFactory(kMonoManagerClassID, &ProduceClassObject<MonoManager>,
+                                  static_cast<std::int32_t>(sizeof(MonoManager)));
+}
+
+void MonoManager::SetAssemblies(const dynamic_array<core::string>& names, const dynamic_array<std::int32_t>& types)
+{
+    m_AssemblyNames = names;
+    m_AssemblyTypes = types;
+}
+
+int MonoManager::GetAssemblyIndexFromAssemblyName(const core::string& name) const
+{
+    for (std::size_t i = 0; i < m_AssemblyNames.size(); ++i)
     {
-        if (m_Assemblies[i].name == assemblyName)
-        {
-            image = m_Assemblies[i].image;
-            listed = true;
-        }
+        if (m_AssemblyNames[i] == name)
+            return static_cast<int>(i);
     }
-    if (!listed && !assemblyName.empty())
+    return -1;
+}
+
+core::string MonoManager::GetAssemblyName(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_ScriptImages.size() || m_ScriptImages[index] == nullptr ||
+        static_cast<std::size_t>(index) >= m_AssemblyNames.size())
+        return core::string();
+    return m_AssemblyNames[index];
+}
+
+core::string MonoManager::GetAssemblyNameOfImage(MonoImage* image) const
+{
+    return GetAssemblyName(GetAssemblyIndexFromImage(image));
+}
+
+int MonoManager::GetAssemblyIndexFromImage(MonoImage* image) const
+{
+    for (std::size_t i = 0; i < m_ScriptImages.size(); ++i)
     {
-        const core::string bare =
-            EndsWith(assemblyName, ".dll")
-                ? core::string(assemblyName.c_str(), assemblyName.size() - 4, kMemTempAlloc)
-                : assemblyName;
-        image = FindLoadedImage(bare);
+        if (m_ScriptImages[i] == image)
+            return static_cast<int>(i);
     }
-    if (image == nullptr)
+    return -1;
+}
+
+int MonoManager::GetAssemblyType(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_AssemblyTypes.size())
+        return kLibraryAssemblyKind;
+    return m_AssemblyTypes[index];
+}
+
+MonoAssembly* MonoManager::GetAssembly(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_ScriptImages.size() || m_ScriptImages[index] == nullptr)
         return nullptr;
-    return mono_class_from_name(image, nameSpace.c_str(), className.c_str());
+    return mono_image_get_assembly(m_ScriptImages[index]);
 }
 
-MonoClass* MonoManager::FindClassInLoadedAssemblies(const char* className, const char* nameSpace) const
+core::string MonoManager::GetAssemblyPath(int index) const
 {
-    if (MonoClass* klass = mono_class_from_name(mono_get_corlib(), nameSpace, className))
-        return klass;
-    for (const ScriptAssembly& assembly : m_Assemblies)
+    core::string path(kManagedFolder);
+    path.append("/");
+    if (index >= 0 && static_cast<std::size_t>(index) < m_AssemblyNames.size())
+        path.append(m_AssemblyNames[index]);
+    return path;
+}
+
+bool MonoManager::IsScriptAssemblyPath(const core::string& path) const
+{
+    const core::string wanted = PathToAbsolutePath(WithForwardSlashes(path));
+    for (std::size_t i = 2; i < m_AssemblyNames.size(); ++i)
     {
-        if (MonoClass* klass = mono_class_from_name(assembly.image, nameSpace, className))
-            return klass;
+        if (PathToAbsolutePath(GetAssemblyPath(static_cast<int>(i))) == wanted)
+            return true;
     }
-    return nullptr;
+    return false;
 }
 
-bool MonoManager::InsertScriptInstanceID(InstanceID id)
+core::string GetAssemblyMdbPath(const core::string& path)
 {
-    if (id == 0)
-        return true;
-    InstanceID* position = std::lower_bound(m_Scripts.begin(), m_Scripts.end(), id);
-    if (position != m_Scripts.end() && *position == id)
-        return true;
-    const std::size_t index = static_cast<std::size_t>(position - m_Scripts.begin());
-    if (!m_Scripts.push_back(id))
-        return false;
-    std::rotate(m_Scripts.begin() + index, m_Scripts.end() - 1, m_Scripts.end());
-    return true;
+    core::string mdb(path);
+    mdb.append(".mdb");
+    return mdb;
 }
 
-MonoScript* MonoManager::ScriptAt(std::size_t index) const
+core::string GetAssemblyPdbPath(const core::string& path)
 {
-    const InstanceID id = m_Scripts[index];
-    if (id == 0)
-        return nullptr;
-    return static_cast<MonoScript*>(InstanceIDToObjectOfType(id, TypeOf<MonoScript>()));
+    const std::size_t dll = path.find(".dll");
+    core::string pdb = dll == core::string::npos ? path : core::string(path.c_str(), dll);
+    pdb.append(".pdb");
+    return pdb;
 }
 
-MonoScript* MonoManager::FindMonoScriptForClass(ScriptingClassPtr klass) const
+MonoManager* GetMonoManager()
 {
-    for (std::size_t i = 0; i < m_Scripts.size(); ++i)
-    {
-        MonoScript* script = ScriptAt(i);
-        if (script != nullptr && script->GetClass() == klass)
-            return script;
-    }
-    return nullptr;
-}
-
-MonoScript* MonoManager::FindMonoScriptByClassName(const core::string& name) const
-{
-    const char* text = name.c_str();
-    const char* dot = std::strrchr(text, '.');
-    const core::string nameSpace =
-        dot != nullptr ? core::string(text, static_cast<std::size_t>(dot - text), kMemTempAlloc)
-                       : core::string();
-    const core::string className = dot != nullptr ? core::string(dot + 1, kMemTempAlloc) : name;
-    for (std::size_t i = 0; i < m_Scripts.size(); ++i)
-    {
-        MonoScript* script = ScriptAt(i);
-        if (script == nullptr || script->GetScriptClassName() != className)
-            continue;
-        if (dot == nullptr || script->GetNamespace() == nameSpace)
-            return script;
-    }
-    return nullptr;
-}
-
-MonoClass* MonoManager::FindEngineClassByName(const char* name) const
-{
-    if (m_EngineImage == nullptr || name == nullptr)
-        return nullptr;
-    for (const char* nameSpace : kEngineNamespaces)
-    {
-        if (MonoClass* klass = mono_class_from_name(m_EngineImage, nameSpace, name))
-            return klass;
-    }
-    return nullptr;
-}
-
-ScriptingClassPtr MonoManager::GetScriptingClassForType(const TypeInfo* type) const
-{
-    if (m_ObjectClass == nullptr)
-        return nullptr;
-    // A class without a managed class of its own takes that of its nearest base that has one.
-    for (const TypeInfo* t = type; t != nullptr; t = t->base)
-    {
-        MonoClass* klass = FindEngineClassByName(t->name);
-        if (klass != nullptr &&
-            (klass == m_ObjectClass || mono_class_is_subclass_of(klass, m_ObjectClass, 0)))
-            return klass;
-    }
-    return nullptr;
+    return GetManagerOfTypeFromContext<MonoManager>(kMonoManagerIndex);
 }
 
 MonoManager* GetMonoManagerPtr()
 {
-    return s_MonoManager;
+    return GetMonoManager();
 }
 
-void SetMonoManager(MonoManager* manager)
+void MonoManager::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
 {
-    s_MonoManager = manager;
+    Transfer(transfer);
 }
 
-int ClassifyScriptClass(MonoClass* klass, MonoClass* monoBehaviourClass)
+void MonoManager::VirtualTransferStreamRead(StreamReadTransfer& transfer)
 {
-    if (klass == nullptr)
-        return kScriptTypeMissing;
-    // An interface is abstract too, so it is told apart first.
-    if (mono_moxel_class_is_interface(klass))
-        return kScriptTypeInterface;
-    if (mono_moxel_class_is_abstract(klass))
-        return kScriptTypeAbstract;
-    if (mono_class_is_generic(klass) || mono_class_is_inflated(klass))
-        return kScriptTypeGeneric;
-    if (monoBehaviourClass != nullptr && klass != monoBehaviourClass &&
-        mono_class_is_subclass_of(klass, monoBehaviourClass, 0))
-        return kScriptTypeUsable;
-    return kScriptTypeNotABehaviour;
+    Transfer(transfer);
 }
 
-core::string GetScriptTypeWarning(int scriptType, const core::string& className)
+void MonoManager::VirtualTransferRemap(PPtrRemapTransfer& transfer)
 {
-    const char* format = nullptr;
-    switch (scriptType)
+    Transfer(transfer);
+}
+
+void MonoManager::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
+{
+    Transfer(transfer);
+}
+
+void MonoManager::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void MonoManager::VirtualTransferSafeRead(SafeReadTransfer& transfer)
+{
+    Transfer(transfer);
+    if (!transfer.IsVersionAtMost(2))
+        return;
+    // Older data kept no kinds: the engine's slots and names, the game's script assemblies, and
+    // every other library.
+    m_AssemblyTypes.resize(m_AssemblyNames.size());
+    for (std::size_t i = 0; i < m_AssemblyNames.size(); ++i)
     {
-    case kScriptTypeNotCompiled:
-        format = "The class named '%s' is not yet initialized!";
-        break;
-    case kScriptTypeNotABehaviour:
-        format = "The class named '%s' is not derived from MonoBehaviour or ScriptableObject!";
-        break;
-    case kScriptTypeClassNameMismatch:
-        format = "The class named '%s' does not exist!";
-        break;
-    case kScriptTypeAbstract:
-        format = "The class named '%s' is abstract. The script class can't be abstract!";
-        break;
-    case kScriptTypeInterface:
-        format = "The class named '%s' is an interface. The script can't be an interface!";
-        break;
-    case kScriptTypeGeneric:
-        format = "The class named '%s' is generic. Generic MonoBehaviours are not supported!";
-        break;
-    case kScriptTypeMissing:
-        return core::string("The referenced script on this Behaviour is missing!");
-    default:
-        return core::string();
+        if (i <= 1 || StartsWith(m_AssemblyNames[i], "Moxel"))
+            m_AssemblyTypes[i] = kEngineAssemblyKind;
+        else if (StartsWith(m_AssemblyNames[i], "Assembly-"))
+            m_AssemblyTypes[i] = kScriptAssemblyKind;
+        else
+            m_AssemblyTypes[i] = kLibraryAssemblyKind;
     }
-    return FormatString(format, className.empty() ? "Unknown" : className.c_str());
 }

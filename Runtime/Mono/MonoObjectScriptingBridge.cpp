@@ -1,13 +1,21 @@
 #include "Runtime/Mono/MonoObjectScriptingBridge.h"
 
-#include "Runtime/Mono/MonoFunctions.h"
+#include <cstring>
 
-MonoObjectScriptingBridge::MonoObjectScriptingBridge(MonoClass* objectClass)
-    : m_ObjectClass(objectClass),
-      m_CachedPtrField(objectClass != nullptr ? mono_class_get_field_from_name(objectClass, "m_CachedPtr")
-                                              : nullptr)
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingObjectLayout.h"
+
+namespace
 {
+// Whether the managed object is an instance of the engine's managed Object class.
+bool IsEngineObjectWrapper(ScriptingObjectPtr wrapper)
+{
+    const CommonScriptingClasses* common = GetCommonScriptingClasses();
+    return wrapper != nullptr && common != nullptr && common->object != nullptr &&
+           mono_object_isinst(wrapper, common->object) != nullptr;
 }
+} // namespace
 
 std::uint64_t MonoObjectScriptingBridge::CreateGCHandle(ScriptingObjectPtr object, ScriptingGCHandleKind kind)
 {
@@ -39,17 +47,15 @@ bool MonoObjectScriptingBridge::IsGCHandleInCurrentDomain(std::uint64_t handle)
 
 void MonoObjectScriptingBridge::BindScriptingWrapper(ScriptingObjectPtr wrapper, Object* object)
 {
-    if (wrapper == nullptr || m_CachedPtrField == nullptr ||
-        mono_object_isinst(wrapper, m_ObjectClass) == nullptr)
+    if (!IsEngineObjectWrapper(wrapper))
         return;
-    mono_field_set_value(wrapper, m_CachedPtrField, &object);
+    // A native address, which the collector does not trace: a plain store.
+    std::memcpy(reinterpret_cast<char*>(wrapper) + kScriptingWrapperNativePointerOffset, &object, sizeof(object));
 }
 
 Object* MonoObjectScriptingBridge::GetBoundObject(ScriptingObjectPtr wrapper) const
 {
-    Object* object = nullptr;
-    if (wrapper != nullptr && m_CachedPtrField != nullptr &&
-        mono_object_isinst(wrapper, m_ObjectClass) != nullptr)
-        mono_field_get_value(wrapper, m_CachedPtrField, &object);
-    return object;
+    if (!IsEngineObjectWrapper(wrapper))
+        return nullptr;
+    return static_cast<Object*>(GetScriptingWrapperNativePointer(wrapper));
 }

@@ -1,10 +1,13 @@
 #include "Runtime/Mono/MonoScript.h"
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -36,25 +39,52 @@ MonoScript::MonoScript(MemLabelIdentifier label)
 {
 }
 
+void MonoScript::CleanupBeforeDelete()
+{
+    ReleaseScriptCache();
+    Super::CleanupBeforeDelete();
+}
+
 void MonoScript::AwakeFromLoad(int awakeMode)
 {
     Super::AwakeFromLoad(awakeMode);
     if ((awakeMode & kAwakeFromLoadThreadedDone) != 0)
         return;
-    RebuildClass();
+    RebuildScriptCache();
 }
 
 void MonoScript::AwakeFromLoadThreaded()
 {
-    RebuildClass();
+    RebuildScriptCache();
 }
 
-void MonoScript::RebuildClass()
+void MonoScript::RebuildScriptCache()
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    m_Class =
-        manager != nullptr ? manager->FindClassInAssembly(m_ClassName, m_Namespace, m_AssemblyName) : nullptr;
-    m_IsResolved = true;
+    MonoManager* manager = GetMonoManager();
+    MonoClass* klass = manager != nullptr
+                           ? manager->FindClassInAssembly(GetScriptClassName(), m_Namespace, m_AssemblyName)
+                           : nullptr;
+    ReleaseScriptCache();
+    // Comes with the reference this script holds; a missing class has its cache too.
+    m_ScriptCache = GetOrCreateScriptCache(klass, this, m_ExecutionOrder);
+}
+
+void MonoScript::ReleaseScriptCache()
+{
+    if (m_ScriptCache == nullptr)
+        return;
+    m_ScriptCache->Release();
+    m_ScriptCache = nullptr;
+}
+
+MonoClass* MonoScript::GetClass() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr;
+}
+
+int MonoScript::GetScriptType() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : kScriptTypeNotCompiled;
 }
 
 void MonoScript::Init(MonoClass* klass)
@@ -73,16 +103,8 @@ void MonoScript::Init(MonoClass* klass)
     SetScript(core::string());
     m_IsEditorScript = false;
     m_PropertiesHash = Hash128();
-    if (MonoManager* manager = GetMonoManagerPtr())
-        manager->InsertScriptInstanceID(GetInstanceID());
-}
-
-int MonoScript::GetScriptTypeStatus() const
-{
-    if (!m_IsResolved)
-        return kScriptTypeNotCompiled;
-    MonoManager* manager = GetMonoManagerPtr();
-    return ClassifyScriptClass(m_Class, manager != nullptr ? manager->GetMonoBehaviourClass() : nullptr);
+    if (MonoManager* manager = GetMonoManager())
+        InsertScriptInstanceID(manager->GetScripts(), *this);
 }
 
 core::string MonoScript::GetScriptFullClassName() const
@@ -181,4 +203,57 @@ bool RegisterMonoScriptFactory()
 {
     return AttachCoreClassFactory(kMonoScriptClassID, &ProduceClassObject<MonoScript>,
                                   static_cast<std::int32_t>(sizeof(MonoScript)));
+}
+
+void InsertScriptInstanceID(ScriptList& scripts, const MonoScript& script)
+{
+    const PPtr<MonoScript> entry(script.GetInstanceID());
+    PPtr<MonoScript>* position =
+        std::lower_bound(scripts.begin(), scripts.end(), entry,
+                         [](const PPtr<MonoScript>& a, const PPtr<MonoScript>& b) {
+                             return a.GetInstanceID() < b.GetInstanceID();
+                         });
+    if (position != scripts.end() && *position == entry)
+        return;
+    const std::size_t index = static_cast<std::size_t>(position - scripts.begin());
+    if (!scripts.push_back(entry))
+        return;
+    std::rotate(scripts.begin() + index, scripts.end() - 1, scripts.end());
+}
+
+namespace
+{
+// The script an entry names when it is one; loads a stored script that is not in memory.
+MonoScript* ScriptOf(const PPtr<MonoScript>& entry)
+{
+    return entry.IsNull() ? nullptr : entry.GetIfOfType();
+}
+} // namespace
+
+MonoScript* FindMonoScriptForClass(const ScriptList& scripts, ScriptingClassPtr klass)
+{
+    for (const PPtr<MonoScript>& entry : scripts)
+    {
+        MonoScript* script = ScriptOf(entry);
+        if (script != nullptr && script->GetClass() == klass)
+            return script;
+    }
+    return nullptr;
+}
+
+MonoScript* FindMonoScriptByName(const ScriptList& scripts, const core::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    const bool qualified = dot != core::string::npos;
+    const core::string nameSpace = qualified ? core::string(name.c_str(), dot, kMemTempAlloc) : core::string();
+    const core::string className = qualified ? core::string(name.c_str() + dot + 1, kMemTempAlloc) : name;
+    for (const PPtr<MonoScript>& entry : scripts)
+    {
+        MonoScript* script = ScriptOf(entry);
+        if (script == nullptr || script->GetScriptClassName() != className)
+            continue;
+        if (!qualified || script->GetNamespace() == nameSpace)
+            return script;
+    }
+    return nullptr;
 }

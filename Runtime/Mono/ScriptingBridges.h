@@ -1,19 +1,15 @@
 #pragma once
-// Brings up the scripting host's side of the object model once the runtime runs and the engine
-// assembly is loaded: the MonoManager, the object bridge over GC handles and the component bridge,
-// all installed process-wide, and then the domain's tables (the domain-load callbacks and the
-// core-library table). StopScriptingBridges drops the tables, uninstalls and frees them again.
-// Main thread.
+// Brings up the scripting host's side of the object model once the engine assembly is loaded into
+// the domain: the object bridge over GC handles and wrapper binding, and the component bridge,
+// both installed process-wide. The MonoManager starts them after each domain load and stops them
+// before the domain's tables go; StopScriptingBridges also serves the runtime's shutdown. Main
+// thread.
 
-#include "Runtime/Mono/MonoTypes.h"
-
-class MonoManager;
 class MonoObjectScriptingBridge;
 
-// False (and nothing installed) without an engine image, when memory runs out or when the runtime
-// lays out its objects otherwise than the engine reads them; a second start while running keeps
-// the first.
-bool StartScriptingBridges(MonoImage* engineImage);
+// False (and nothing installed) when memory runs out or when the runtime lays out its objects
+// otherwise than the engine reads them; a start while running keeps the bridges running.
+bool StartScriptingBridges();
 void StopScriptingBridges();
 
 // Null while stopped.

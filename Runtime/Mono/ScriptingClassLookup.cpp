@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassQueries.h"
@@ -27,21 +28,18 @@ ScriptingClassPtr FindNestedType(ScriptingClassPtr outer, const char* name, std:
 // The core library alone while no MonoManager lists assemblies.
 MonoClass* FindClassInLoadedAssemblies(const char* className, const char* nameSpace)
 {
-    const MonoManager* manager = GetMonoManagerPtr();
+    const MonoManager* manager = GetMonoManager();
     return manager != nullptr ? manager->FindClassInLoadedAssemblies(className, nameSpace)
                               : mono_class_from_name(mono_get_corlib(), nameSpace, className);
 }
 
-MonoObject* InvokeAttributeHelper(const char* methodName, ScriptingClassPtr klass)
+// One of the engine assembly's AttributeHelperEngine queries, with the class's System.Type.
+MonoObject* InvokeAttributeHelper(ScriptingMethodHandle CommonScriptingClasses::*query, ScriptingClassPtr klass)
 {
-    const MonoManager* manager = GetMonoManagerPtr();
-    ScriptingClassPtr helper =
-        manager != nullptr ? manager->FindEngineClassByName("AttributeHelperEngine") : nullptr;
-    if (helper == nullptr || klass == nullptr)
+    const CommonScriptingClasses* common = GetCommonScriptingClasses();
+    if (common == nullptr || klass == nullptr || (common->*query).IsNull())
         return nullptr;
-    ScriptingInvocation invocation(FindScriptingMethodByName(helper, methodName));
-    if (invocation.GetMethod().IsNull())
-        return nullptr;
+    ScriptingInvocation invocation(common->*query);
     invocation.Arguments().AddObject(ScriptingClassToSystemType(klass));
     ScriptingObjectPtr exception = nullptr;
     return invocation.Invoke(&exception);
@@ -163,17 +161,18 @@ MonoMethod* FindEngineMethod(const char* className, const char* methodName)
 ScriptingClassPtr GetDisallowingParentScriptClass(ScriptingClassPtr klass)
 {
     return ScriptingClassFromSystemType(
-        InvokeAttributeHelper("GetParentTypeDisallowingMultipleInclusion", klass));
+        InvokeAttributeHelper(&CommonScriptingClasses::attributeHelperGetParentTypeDisallowingMultipleInclusion, klass));
 }
 
 MonoArray* GetRequiredComponentTypes(ScriptingClassPtr klass)
 {
-    return reinterpret_cast<MonoArray*>(InvokeAttributeHelper("GetRequiredComponents", klass));
+    return reinterpret_cast<MonoArray*>(
+        InvokeAttributeHelper(&CommonScriptingClasses::attributeHelperGetRequiredComponents, klass));
 }
 
 int GetDefaultScriptExecutionOrder(ScriptingClassPtr klass)
 {
-    MonoObject* order = InvokeAttributeHelper("GetDefaultExecutionOrderFor", klass);
+    MonoObject* order = InvokeAttributeHelper(&CommonScriptingClasses::attributeHelperGetDefaultExecutionOrderFor, klass);
     if (order == nullptr)
         return 0;
     std::int32_t value;

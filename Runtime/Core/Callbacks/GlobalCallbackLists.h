@@ -13,7 +13,7 @@
 class Camera;
 class GameObject;
 class LoadedObjectAwakeQueue;
-class ScriptCache;
+struct MonoScriptCache;
 class UnusedAssetReferenceVisitor;
 struct CullingContext;
 struct CullingOutput;
@@ -34,7 +34,7 @@ struct GlobalCallbackLists
     CallbackArray<int, LoadedObjectAwakeQueue&, int> sceneObjectsAwakened;     // 6: handle, objects, mode
     CallbackArray<GameObject&> rootAttachedToScene;                            // 7
     CallbackArray<UnusedAssetReferenceVisitor&> unusedAssetsFound;             // 8
-    CallbackArray<ScriptCache&> scriptCacheCreated;                            // 9
+    CallbackArray<MonoScriptCache&> scriptCacheCreated;                        // 9
     CallbackArray<> levelLoadFinishing;                                        // 10
     CallbackArray<> dormant11;                                                 // 11
     CallbackArray<> engineInitializedNoGraphics;                               // 12

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/ScriptObjectTestFixture.h"
 #include "Runtime/Serialize/MemoryBufferCache.h"
 #include "Runtime/Serialize/ObjectCopy.h"
@@ -50,6 +52,7 @@ void OldScriptForm::RegisterClass()
     record.storage = &s_TypeInfo;
     GetTypeRegistry()->RegisterClass(&record);
 }
+ScriptingTestClassRegistration s_OldScriptFormRegistration(&OldScriptForm::RegisterClass);
 
 // Reads source's stored form (its tree and stream) into target with the safe reader.
 bool SafeReadInto(Object& source, Object& target)
@@ -90,19 +93,20 @@ TEST_F(MonoScriptTest, TypeStatusClassifiesTheResolvedClass)
         int status;
     };
     const Case cases[] = {
-        {"PlainBehaviour", kScriptTypeUsable},       {"AbstractBehaviour", kScriptTypeAbstract},
-        {"IBehaviourLike", kScriptTypeInterface},    {"GenericBehaviour`1", kScriptTypeGeneric},
-        {"NotABehaviour", kScriptTypeNotABehaviour}, {"NoSuchClass", kScriptTypeMissing},
+        {"PlainBehaviour", kScriptTypeMonoBehaviour}, {"AbstractBehaviour", kScriptTypeAbstract},
+        // The runtime reports interfaces as abstract classes.
+        {"IBehaviourLike", kScriptTypeAbstract},      {"GenericBehaviour`1", kScriptTypeGeneric},
+        {"NotABehaviour", kScriptTypeNotABehaviour},  {"NoSuchClass", kScriptTypeMissing},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.className);
         MonoScript* script = NamedScript(c.className, "MoxelEngine.Tests", "ScriptingTests.dll");
-        EXPECT_EQ(script->GetScriptTypeStatus(), kScriptTypeNotCompiled) << "not woken yet";
+        EXPECT_EQ(script->GetScriptType(), kScriptTypeNotCompiled) << "not woken yet";
         EXPECT_EQ(script->GetClass(), nullptr);
         script->AwakeFromLoad(4);
         EXPECT_EQ(script->GetClass(), TestClass(c.className));
-        EXPECT_EQ(script->GetScriptTypeStatus(), c.status);
+        EXPECT_EQ(script->GetScriptType(), c.status);
     }
 }
 
@@ -149,12 +153,11 @@ TEST_F(MonoScriptTest, ScriptsMadeForAClassNameItNestedAndJoinTheListOnce)
     EXPECT_STREQ(script->GetScriptFullClassName().c_str(), "MoxelEngine.Tests.Outer/Inner");
     EXPECT_FALSE(script->IsEditorScript());
     EXPECT_EQ(script->GetClass(), inner);
-    EXPECT_EQ(script->GetScriptTypeStatus(), kScriptTypeUsable);
+    EXPECT_EQ(script->GetScriptType(), kScriptTypeMonoBehaviour);
 
-    EXPECT_TRUE(Manager().InsertScriptInstanceID(script->GetInstanceID()));
-    EXPECT_TRUE(Manager().InsertScriptInstanceID(0));
+    InsertScriptInstanceID(Manager().GetScripts(), *script);
     ASSERT_EQ(Manager().GetScripts().size(), 1u);
-    EXPECT_EQ(Manager().GetScripts()[0], script->GetInstanceID());
+    EXPECT_EQ(Manager().GetScripts()[0].GetInstanceID(), script->GetInstanceID());
     EXPECT_EQ(CreateMonoScriptForClass(nullptr), nullptr);
 
     MonoScript* global = NamedScript("Loose", "", "ScriptingTests");
@@ -169,9 +172,10 @@ TEST_F(MonoScriptTest, TheListFindsScriptsByClassAndByName)
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(sub, nullptr);
     ASSERT_NE(inner, nullptr);
-    const dynamic_array<InstanceID>& list = Manager().GetScripts();
+    const ScriptList& list = Manager().GetScripts();
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_TRUE(list[0] < list[1] && list[1] < list[2]);
+    EXPECT_TRUE(list[0].GetInstanceID() < list[1].GetInstanceID() &&
+                list[1].GetInstanceID() < list[2].GetInstanceID());
     MonoScript* firstPlain = plain->GetInstanceID() < sub->GetInstanceID() ? plain : sub;
 
     struct Case
@@ -192,39 +196,39 @@ TEST_F(MonoScriptTest, TheListFindsScriptsByClassAndByName)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Manager().FindMonoScriptByClassName(core::string(c.name)), c.expected);
+        EXPECT_EQ(FindMonoScriptByName(list, core::string(c.name)), c.expected);
     }
 
-    EXPECT_EQ(Manager().FindMonoScriptForClass(TestClass("PlainBehaviour", "Probe.Sub")), sub);
-    EXPECT_EQ(Manager().FindMonoScriptForClass(TestClass("NeedsPlain")), nullptr);
+    EXPECT_EQ(FindMonoScriptForClass(list, TestClass("PlainBehaviour", "Probe.Sub")), sub);
+    EXPECT_EQ(FindMonoScriptForClass(list, TestClass("NeedsPlain")), nullptr);
     // A script that went away is passed over.
     DeleteObject(sub);
-    EXPECT_EQ(Manager().FindMonoScriptForClass(TestClass("PlainBehaviour", "Probe.Sub")), nullptr);
-    EXPECT_EQ(Manager().FindMonoScriptByClassName(core::string("PlainBehaviour")), plain);
+    EXPECT_EQ(FindMonoScriptForClass(list, TestClass("PlainBehaviour", "Probe.Sub")), nullptr);
+    EXPECT_EQ(FindMonoScriptByName(list, core::string("PlainBehaviour")), plain);
 }
 
 TEST_F(MonoScriptTest, EngineClassesMapToTheEngineAssemblysClassesOfTheirName)
 {
     MonoImage* engine = GetScriptingTestRuntime().engineImage;
-    EXPECT_EQ(Manager().GetScriptingClassForType(TypeOf<MonoBehaviour>()),
+    EXPECT_EQ(GetScriptingClassForTypeEntry(TypeOf<MonoBehaviour>()),
               mono_class_from_name(engine, "MoxelEngine", "MonoBehaviour"));
-    EXPECT_EQ(Manager().GetScriptingClassForType(TypeOf<Behaviour>()),
+    EXPECT_EQ(GetScriptingClassForTypeEntry(TypeOf<Behaviour>()),
               mono_class_from_name(engine, "MoxelEngine", "Behaviour"));
     EXPECT_EQ(GetScriptingClassForType(TypeOf<Component>()),
               mono_class_from_name(engine, "MoxelEngine", "Component"));
+    EXPECT_EQ(GetScriptingClassForTypeEntry(TypeOf<Transform>()),
+              mono_class_from_name(engine, "MoxelEngine", "Transform"));
+    EXPECT_EQ(GetScriptingClassForTypeEntry(TypeOf<GameObject>()),
+              mono_class_from_name(engine, "MoxelEngine", "GameObject"));
     // Classes without a managed class of their own take their nearest base's.
-    EXPECT_EQ(Manager().GetScriptingClassForType(TypeOf<Transform>()),
+    EXPECT_EQ(GetScriptingClassForTypeEntry(FindTypeByName("MeshFilter")),
               mono_class_from_name(engine, "MoxelEngine", "Component"));
-    EXPECT_EQ(Manager().GetScriptingClassForType(TypeOf<GameObject>()),
-              mono_class_from_name(engine, "MoxelEngine", "Object"));
-    EXPECT_EQ(Manager().GetScriptingClassForType(nullptr), nullptr);
+    EXPECT_EQ(GetScriptingClassForTypeEntry(nullptr), nullptr);
 }
 
 class MonoScriptTransferTest : public MonoScriptTest
 {
 protected:
-    void RegisterTestClasses() override { OldScriptForm::RegisterClass(); }
-
     MonoScript* FilledScript()
     {
         MonoScript* script = NamedScript("Ab", "N", "A.dll");

@@ -1,9 +1,8 @@
 #pragma once
-// Test helper for script assets and script components over the real scripting runtime: brings up
-// the object model with the engine's classes, the transform class and the MonoScript and
-// MonoBehaviour bodies, the component rules, and restarts the scripting bridges so that each test has an
-// empty script list. Classes of the test assembly are found by name; objects the test makes are deleted after
-// it.
+// Test helper for script assets and script components over the test executable's scripting host
+// (ScriptingTestRuntime.h): each test starts with an empty script list and outside play mode, and
+// the objects it makes are deleted after it; no other object may be left alive. Classes of the
+// test assembly are found by name.
 
 #include <gtest/gtest.h>
 
@@ -19,8 +18,6 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/BaseClasses/TransformChangeDispatch.h"
-#include "Runtime/BaseClasses/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -36,25 +33,11 @@ protected:
     {
         const ScriptingTestRuntime& runtime = GetScriptingTestRuntime();
         ASSERT_TRUE(runtime.started);
+        ASSERT_NE(GetMonoManager(), nullptr);
         // A player process starts playing; these tests play only where they say so.
         SetWorldPlaying(false);
-        StopScriptingBridges();
-        ASSERT_TRUE(StartScriptingBridges(runtime.engineImage));
-        ASSERT_TRUE(ObjectModuleInitialize());
-        ASSERT_TRUE(CreateEventManager());
-        CreateTransformChangeDispatch();
-        CreateTransformHierarchyChangeDispatch();
-        ASSERT_TRUE(Transform::RegisterFactory());
-        ASSERT_TRUE(RegisterMonoScriptFactory());
-        ASSERT_TRUE(RegisterMonoBehaviourFactory());
-        RegisterAllClasses();
-        RegisterTestClasses();
-        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
-        CreateComponentRequirementMaps();
-        ASSERT_TRUE(CreateActiveGameObjectLists());
-        GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-        GetMessageHandler().ResolveCallbacks();
-        Transform::InitializeClass();
+        Manager().GetScripts().clear();
+        m_LiveAtStart = GetInstanceIdMap()->GetLiveCount();
     }
 
     void TearDown() override
@@ -71,28 +54,18 @@ protected:
                 DeleteObject(object);
         }
         m_Made.clear();
-        Transform::CleanupClass();
-        EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u) << "a test left objects alive";
-        GetMessageHandler().Cleanup();
-        DestroyActiveGameObjectLists();
-        DestroyComponentRequirementMaps();
-        AttachCoreClassFactory(4, nullptr, 0);
-        AttachCoreClassFactory(114, nullptr, 0);
-        AttachCoreClassFactory(115, nullptr, 0);
-        DestroyTransformHierarchyChangeDispatch();
-        DestroyTransformChangeDispatch();
-        DestroyEventManager();
-        ObjectModuleCleanup();
+        if (GetMonoManager() == nullptr)
+        {
+            EXPECT_TRUE(RestartScriptingTestManager());
+        }
+        EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), m_LiveAtStart) << "a test left objects alive";
     }
-
-    // Suites with classes of their own register them here.
-    virtual void RegisterTestClasses() {}
 
     static MonoClass* TestClass(const char* name, const char* nameSpace = "MoxelEngine.Tests")
     {
         return mono_class_from_name(GetScriptingTestRuntime().testsImage, nameSpace, name);
     }
-    static MonoManager& Manager() { return *GetMonoManagerPtr(); }
+    static MonoManager& Manager() { return *GetMonoManager(); }
 
     template <class T>
     T* Make()
@@ -122,4 +95,5 @@ protected:
     }
 
     std::vector<InstanceID> m_Made;
+    std::uint64_t m_LiveAtStart = 0;
 };

@@ -156,37 +156,40 @@ void CountUnload()
     ++s_Unloads;
 }
 
-// The lists only grow, so this is the one test that fills them.
+// The lists only grow, so this is the one test that fills them. The engine's own tables may have
+// registered before it, so it fills them until the first refusal.
 TEST_F(ScriptingClassLookup, DomainCallbacksRunAtEachLoadAndUnloadUntilTheListsAreFull)
 {
     RegisterScriptingDomainCallbacks(&CountLoad, &CountUnload);
     CorlibScriptingClasses table;
-    OnScriptingDomainLoaded(table, GetScriptingTestRuntime().engineImage);
+    OnScriptingDomainLoaded(table);
     EXPECT_EQ(s_Loads, 1);
     EXPECT_EQ(s_Unloads, 0);
+    EXPECT_EQ(table.engineImage, GetScriptingTestRuntime().engineImage);
     OnScriptingDomainUnloading(table);
     EXPECT_EQ(s_Unloads, 1);
+    EXPECT_EQ(table.engineImage, nullptr);
 
     // Fill both lists to their 65 entries; one more is refused by each list.
     int registered = 1;
-    while (registered < 65)
-    {
-        RegisterScriptingDomainCallbacks(&CountLoad, &CountUnload);
-        ++registered;
-    }
-    LogCapture capture;
-    RegisterScriptingDomainCallbacks(&CountLoad, &CountUnload);
     int refusals = 0;
-    for (const LogCapture::Entry& entry : capture.Entries())
-        refusals += entry.message == "Callback registration failed. Increase kMaxCallback." ? 1 : 0;
-    EXPECT_EQ(refusals, 2);
+    while (refusals == 0 && registered <= 65)
+    {
+        LogCapture capture;
+        RegisterScriptingDomainCallbacks(&CountLoad, &CountUnload);
+        for (const LogCapture::Entry& entry : capture.Entries())
+            refusals += entry.message == "Callback registration failed. Increase kMaxCallback." ? 1 : 0;
+        if (refusals == 0)
+            ++registered;
+    }
+    EXPECT_EQ(refusals, 2) << "once per list";
 
     s_Loads = 0;
     s_Unloads = 0;
-    OnScriptingDomainLoaded(table, GetScriptingTestRuntime().engineImage);
+    OnScriptingDomainLoaded(table);
     OnScriptingDomainUnloading(table);
-    EXPECT_EQ(s_Loads, 65);
-    EXPECT_EQ(s_Unloads, 65);
+    EXPECT_EQ(s_Loads, registered) << "the refused pair joined neither list";
+    EXPECT_EQ(s_Unloads, registered);
 }
 
 TEST_F(ScriptingClassLookup, CorlibMethodsIncludeTheBases)

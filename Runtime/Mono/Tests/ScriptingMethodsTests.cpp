@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingArguments.h"
@@ -208,7 +209,7 @@ TEST_F(ScriptingMethods, ObjectsAreCreatedPlainOrConstructed)
 
 TEST_F(ScriptingMethods, WrapperNativePointerIsTheFirstField)
 {
-    MonoClass* engineObject = GetMonoManagerPtr()->GetObjectClass();
+    MonoClass* engineObject = GetCommonScriptingClasses()->object;
     MonoObject* wrapper = NewScriptingObject(engineObject);
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(GetScriptingWrapperNativePointer(wrapper), nullptr);

@@ -3,17 +3,32 @@
 #include <cstdio>
 #include <vector>
 
+#include "Runtime/BaseClasses/ActiveGameObjectLists.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ComponentRequirements.h"
+#include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/TransformChangeDispatch.h"
+#include "Runtime/BaseClasses/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
-#include "Runtime/Mono/ScriptingBridges.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
 
 namespace
 {
+constexpr MonoDebugFormat kMonoDebugFormatMono = 0;
 __attribute__((format(printf, 2, 3))) [[noreturn]] void RaiseCorlibWithList(const char* className,
                                                                             const char* format, ...)
 {
@@ -115,11 +130,46 @@ const ScriptingInternalCall kProbeCalls[] = {
     SCRIPTING_INTERNAL_CALL("MoxelEngine.Tests.ScriptingProbe::RaiseInsideScopes", ProbeRaiseInsideScopes),
 };
 
+std::vector<void (*)()>& TestClassRegistrations()
+{
+    static std::vector<void (*)()> s_Registrations;
+    return s_Registrations;
+}
+
+// The object model as the engine brings it up, with the classes of the tests.
+bool StartObjectModel()
+{
+    if (!HasFileSystem() && CreateFileSystem(MOXEL_NEW(LocalFileSystemPosix, kMemFile), nullptr) == nullptr)
+        return false;
+    if (!ObjectModuleInitialize() || !CreateEventManager())
+        return false;
+    CreateTransformChangeDispatch();
+    CreateTransformHierarchyChangeDispatch();
+    if (!Transform::RegisterFactory() || !RegisterMonoScriptFactory() || !RegisterMonoBehaviourFactory() ||
+        !MonoManager::RegisterFactory())
+        return false;
+    RegisterAllClasses();
+    for (void (*registerClass)() : TestClassRegistrations())
+        registerClass();
+    if (!GetTypeRegistry()->AssignTypeIndices())
+        return false;
+    CreateComponentRequirementMaps();
+    if (!CreateActiveGameObjectLists())
+        return false;
+    GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
+    GetMessageHandler().ResolveCallbacks();
+    Transform::InitializeClass();
+    InitializeManagerContextTypes();
+    return true;
+}
+
 ScriptingTestRuntime Start()
 {
     ScriptingTestRuntime runtime;
     if (!LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)))
         return runtime;
+    // Source files and lines in the managed stack traces, from the symbol files beside the assemblies.
+    mono_debug_init(kMonoDebugFormatMono);
     runtime.domain = mono_jit_init_version("ScriptingTests", "v4.0.30319");
     if (runtime.domain == nullptr)
         return runtime;
@@ -134,15 +184,51 @@ ScriptingTestRuntime Start()
     if (engine == nullptr || tests == nullptr)
         return runtime;
     runtime.engineImage = mono_assembly_get_image(engine);
-    SetScriptingEngineImage(runtime.engineImage);
     runtime.testsImage = mono_assembly_get_image(tests);
-    if (!StartScriptingBridges(runtime.engineImage))
+    if (!StartObjectModel() || !RestartScriptingTestManager())
         return runtime;
     runtime.probeClass = mono_class_from_name(runtime.testsImage, "MoxelEngine.Tests", "ScriptingProbe");
-    runtime.started = runtime.probeClass != nullptr;
+    runtime.started = runtime.probeClass != nullptr && GetMonoManager()->GetEngineImage() == runtime.engineImage;
     return runtime;
 }
 } // namespace
+
+ScriptingTestClassRegistration::ScriptingTestClassRegistration(void (*registerClass)())
+{
+    TestClassRegistrations().push_back(registerClass);
+}
+
+const char* GetScriptingTestBuildFolder()
+{
+    return MOXEL_TEST_BUILD_DIR;
+}
+
+void SetStandardScriptingTestAssemblies(MonoManager& manager)
+{
+    dynamic_array<core::string> names(kMemScriptManager);
+    names.push_back(core::string("MoxelEngine.dll"));
+    names.push_back(core::string("MoxelEditor.dll"));
+    names.push_back(core::string("ScriptingTests.dll"));
+    dynamic_array<std::int32_t> types(kMemDynamicArray);
+    types.push_back(kEngineAssemblyKind);
+    types.push_back(kEngineAssemblyKind);
+    types.push_back(kLibraryAssemblyKind);
+    manager.SetAssemblies(names, types);
+}
+
+bool RestartScriptingTestManager()
+{
+    if (MonoManager* old = GetMonoManager())
+        DeleteObject(old);
+    FileSystem::SetCurrentDirectory(MOXEL_TEST_BUILD_DIR);
+    auto* manager =
+        static_cast<MonoManager*>(ProduceObject(TypeOf<MonoManager>(), 0, kMemManager, kCreateObjectDefault));
+    if (manager == nullptr)
+        return false;
+    SetStandardScriptingTestAssemblies(*manager);
+    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return GetMonoManager() == manager && manager->GetEngineImage() != nullptr;
+}
 
 // The runtime lives until the process ends and is never shut down, so the blocks it keeps for
 // itself are still held at exit; those are its own, not leaks of the code under test.

@@ -1,8 +1,11 @@
 #pragma once
-// Test support: one scripting runtime for the whole test executable, started on first use from
-// the embedding library the build makes, with the test assemblies loaded and the internal calls
-// under test registered, and the scripting bridges of the object model started over the engine
-// assembly. Mono cannot be started twice in a process, so it is never shut down.
+// Test support: one scripting host for the whole test executable, started on first use the way the
+// player starts it: the runtime from the embedding library the build makes with the internal calls
+// under test registered, the local file system with its current folder in the build folder (whose
+// "Managed" folder holds the engine and test assemblies), the object model with the engine's
+// classes, and a MonoManager naming "MoxelEngine.dll", a reserved engine slot and
+// "ScriptingTests.dll", woken so that it loads them. Mono cannot be started twice in a process, so
+// it is never shut down.
 
 #include <initializer_list>
 #include <string>
@@ -38,6 +41,21 @@ struct ScriptingTestRuntime
 };
 
 const ScriptingTestRuntime& GetScriptingTestRuntime();
+
+// A test class registers with the object model before the classes are numbered: a static object of
+// this type in the test's file hands its registration function over.
+struct ScriptingTestClassRegistration
+{
+    explicit ScriptingTestClassRegistration(void (*registerClass)());
+};
+
+// The assembly list of the host's MonoManager.
+void SetStandardScriptingTestAssemblies(class MonoManager& manager);
+// Replaces the host's MonoManager (deleted first when there is one) by a new one over the standard
+// assemblies, woken; false when it did not come up. For tests that run managers of their own.
+bool RestartScriptingTestManager();
+// The build folder, the host's current folder.
+const char* GetScriptingTestBuildFolder();
 
 // The probe's RaiseInsideScopes(text) internal call raises ArgumentException "deep: <text>" three
 // native calls down, holding the probe mutex and three counted scopes.

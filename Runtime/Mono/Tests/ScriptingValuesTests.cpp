@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CorlibScriptingClasses.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -93,7 +94,7 @@ TEST_F(ScriptingValues, UnsupportedEnumFieldMessageNamesTypeFieldAndClass)
 TEST_F(ScriptingValues, ObjectLayoutIsCheckedAgainstTheRuntime)
 {
     LogCapture capture;
-    EXPECT_TRUE(VerifyScriptingObjectLayout(GetMonoManagerPtr()->GetObjectClass()));
+    EXPECT_TRUE(VerifyScriptingObjectLayout(GetCommonScriptingClasses()->object));
     EXPECT_TRUE(VerifyScriptingObjectLayout(nullptr));
     EXPECT_TRUE(capture.Entries().empty());
 
@@ -165,7 +166,7 @@ TEST_F(ScriptingValues, CorlibTableIsFilledForTheDomainAndClearedOnUnload)
     }
 
     CorlibScriptingClasses table;
-    OnScriptingDomainLoaded(table, GetScriptingTestRuntime().engineImage);
+    OnScriptingDomainLoaded(table);
     EXPECT_EQ(table.int32, loaded.int32);
     EXPECT_EQ(table.iDisposableDispose, loaded.iDisposableDispose);
     OnScriptingDomainUnloading(table);

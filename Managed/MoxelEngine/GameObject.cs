@@ -1,0 +1,7 @@
+// The managed side of game objects.
+namespace MoxelEngine
+{
+    public sealed class GameObject : Object
+    {
+    }
+}
