@@ -4,6 +4,13 @@ using System.Runtime.InteropServices;
 
 namespace MoxelEngine
 {
+    // Why the connection to the server ended.
+    public enum NetworkDisconnection
+    {
+        LostConnection = 20,
+        Disconnected = 19,
+    }
+
     // Marks a method as callable by remote procedure calls.
     [AttributeUsage(AttributeTargets.Method, AllowMultiple = true)]
     public sealed class RPC : Attribute

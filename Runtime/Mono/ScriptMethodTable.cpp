@@ -12,7 +12,6 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingClassQueries.h"
-#include "Runtime/Physics/PhysicsMessages.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -131,6 +130,21 @@ ScriptingMethodHandle CheckFixedSlot(int slot, ScriptingMethodHandle method, Scr
     return method;
 }
 
+// The private type of the character controller's hit message, which takes any single parameter:
+// that message's parameter type.
+const TypeInfo* ControllerHitType()
+{
+    MessageIdentifierList* messages = GetMessageIdentifierList();
+    if (messages == nullptr)
+        return nullptr;
+    for (const MessageIdentifier* message : *messages)
+    {
+        if (message != nullptr && std::strcmp(message->messageName, "OnControllerColliderHit") == 0)
+            return message->parameterType;
+    }
+    return nullptr;
+}
+
 bool AcceptsMessageParameter(ScriptingClassPtr parameter, const MessageIdentifier& message,
                              const MonoManager* manager)
 {
@@ -151,7 +165,7 @@ bool AcceptsMessageParameter(ScriptingClassPtr parameter, const MessageIdentifie
         const TypeInfo* native = parameter != nullptr ? GetNativeTypeForScriptingClass(parameter) : nullptr;
         return native != nullptr && type->IsDerivedFrom(native);
     }
-    return type == &ControllerHitTag;
+    return type == ControllerHitType();
 }
 } // namespace
 

@@ -163,20 +163,27 @@ bool StartObjectModel()
     return true;
 }
 
+// The runtime with the internal calls under test; source files and lines in the managed stack
+// traces come from the symbol files beside the assemblies.
+MonoDomain* StartRuntime()
+{
+    if (!LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)))
+        return nullptr;
+    mono_debug_init(kMonoDebugFormatMono);
+    MonoDomain* domain = mono_jit_init_version("ScriptingTests", "v4.0.30319");
+    if (domain == nullptr)
+        return nullptr;
+    RegisterAllInternalCalls();
+    RegisterScriptingInternalCalls(kProbeCalls);
+    return domain;
+}
+
 ScriptingTestRuntime Start()
 {
     ScriptingTestRuntime runtime;
-    if (!LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)))
-        return runtime;
-    // Source files and lines in the managed stack traces, from the symbol files beside the assemblies.
-    mono_debug_init(kMonoDebugFormatMono);
-    runtime.domain = mono_jit_init_version("ScriptingTests", "v4.0.30319");
+    runtime.domain = StartRuntime();
     if (runtime.domain == nullptr)
         return runtime;
-
-    RegisterAllInternalCalls();
-    RegisterScriptingInternalCalls(kProbeCalls);
-
     MonoAssembly* engine =
         mono_domain_assembly_open(runtime.domain, MOXEL_TEST_MANAGED_DIR "/MoxelEngine.dll");
     MonoAssembly* tests =
@@ -191,6 +198,19 @@ ScriptingTestRuntime Start()
     runtime.started = runtime.probeClass != nullptr && GetMonoManager()->GetEngineImage() == runtime.engineImage;
     return runtime;
 }
+
+MonoManager* MakeWokenManager(const char* folder, const dynamic_array<core::string>& names,
+                              const dynamic_array<std::int32_t>& types)
+{
+    FileSystem::SetCurrentDirectory(folder);
+    auto* manager =
+        static_cast<MonoManager*>(ProduceObject(TypeOf<MonoManager>(), 0, kMemManager, kCreateObjectDefault));
+    if (manager == nullptr)
+        return nullptr;
+    manager->SetAssemblies(names, types);
+    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return manager;
+}
 } // namespace
 
 ScriptingTestClassRegistration::ScriptingTestClassRegistration(void (*registerClass)())
@@ -203,8 +223,13 @@ const char* GetScriptingTestBuildFolder()
     return MOXEL_TEST_BUILD_DIR;
 }
 
-void SetStandardScriptingTestAssemblies(MonoManager& manager)
+bool RestartScriptingTestManager()
 {
+    // Tests may have made managers of their own; none of them stays.
+    dynamic_array<Object*> managers(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<MonoManager>(), managers, false);
+    for (Object* manager : managers)
+        DeleteObject(manager);
     dynamic_array<core::string> names(kMemScriptManager);
     names.push_back(core::string("MoxelEngine.dll"));
     names.push_back(core::string("MoxelEditor.dll"));
@@ -213,21 +238,22 @@ void SetStandardScriptingTestAssemblies(MonoManager& manager)
     types.push_back(kEngineAssemblyKind);
     types.push_back(kEngineAssemblyKind);
     types.push_back(kLibraryAssemblyKind);
-    manager.SetAssemblies(names, types);
+    MonoManager* manager = MakeWokenManager(MOXEL_TEST_BUILD_DIR, names, types);
+    return manager != nullptr && GetMonoManager() == manager && manager->GetEngineImage() != nullptr;
 }
 
-bool RestartScriptingTestManager()
+bool StartChildScriptingHost(const char* folder, std::initializer_list<const char*> assemblyNames)
 {
-    if (MonoManager* old = GetMonoManager())
-        DeleteObject(old);
-    FileSystem::SetCurrentDirectory(MOXEL_TEST_BUILD_DIR);
-    auto* manager =
-        static_cast<MonoManager*>(ProduceObject(TypeOf<MonoManager>(), 0, kMemManager, kCreateObjectDefault));
-    if (manager == nullptr)
+    if (StartRuntime() == nullptr || !StartObjectModel())
         return false;
-    SetStandardScriptingTestAssemblies(*manager);
-    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-    return GetMonoManager() == manager && manager->GetEngineImage() != nullptr;
+    dynamic_array<core::string> names(kMemScriptManager);
+    dynamic_array<std::int32_t> types(kMemDynamicArray);
+    for (const char* name : assemblyNames)
+    {
+        names.push_back(core::string(name));
+        types.push_back(types.empty() ? kEngineAssemblyKind : kLibraryAssemblyKind);
+    }
+    return MakeWokenManager(folder, names, types) != nullptr;
 }
 
 // The runtime lives until the process ends and is never shut down, so the blocks it keeps for

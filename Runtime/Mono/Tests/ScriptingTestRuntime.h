@@ -49,11 +49,14 @@ struct ScriptingTestClassRegistration
     explicit ScriptingTestClassRegistration(void (*registerClass)());
 };
 
-// The assembly list of the host's MonoManager.
-void SetStandardScriptingTestAssemblies(class MonoManager& manager);
-// Replaces the host's MonoManager (deleted first when there is one) by a new one over the standard
-// assemblies, woken; false when it did not come up. For tests that run managers of their own.
+// Replaces every MonoManager by a new one over the standard assemblies, woken; false when it did
+// not come up. For tests that run managers of their own.
 bool RestartScriptingTestManager();
+// For a test that runs in a child process of its own (a death test in the thread-safe style, which
+// starts the executable afresh): the runtime, the object model and a MonoManager over the named
+// assemblies (the first is the engine assembly) of folder's "Managed" folder, woken, in place of
+// the host above. False when the runtime or the object model did not start.
+bool StartChildScriptingHost(const char* folder, std::initializer_list<const char*> assemblyNames);
 // The build folder, the host's current folder.
 const char* GetScriptingTestBuildFolder();
 
