@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ScriptingObjectIdentity.h"
 #include "Runtime/BaseClasses/UnusedAssetReachability.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -23,11 +24,10 @@ void MarkLiveWrappers(MonoObject** objects, int count, void* userData)
 
 void* BeginCalculation(std::size_t capacity, UnusedAssetReferenceVisitor& visitor)
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager == nullptr || manager->GetObjectClass() == nullptr ||
-        mono_moxel_liveness_calculation_begin == nullptr)
+    const CommonScriptingClasses* common = GetMonoManager() != nullptr ? GetCommonScriptingClasses() : nullptr;
+    if (common == nullptr || common->object == nullptr || mono_moxel_liveness_calculation_begin == nullptr)
         return nullptr;
-    return mono_moxel_liveness_calculation_begin(manager->GetObjectClass(), static_cast<std::uint32_t>(capacity),
+    return mono_moxel_liveness_calculation_begin(common->object, static_cast<std::uint32_t>(capacity),
                                                  &MarkLiveWrappers, &visitor, nullptr, nullptr);
 }
 

@@ -27,7 +27,7 @@ void Keyframe::RegisterClass()
     record.base = TypeOf<Component>();
     record.factory = &ProduceClassObject<Keyframe>;
     record.name = "Keyframe";
-    record.classID = 9602;
+    record.classID = 9612;
     record.size = sizeof(Keyframe);
     record.storage = &s_TypeInfo;
     GetTypeRegistry()->RegisterClass(&record);

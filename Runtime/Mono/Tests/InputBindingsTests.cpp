@@ -43,13 +43,9 @@ class InputBindings : public testing::Test
 protected:
     void SetUp() override
     {
+        // The host's object model is up; the factory takes effect on the registered class at once.
         ASSERT_TRUE(GetScriptingTestRuntime().started);
-        ASSERT_TRUE(ObjectModuleInitialize());
-        ASSERT_TRUE(CreateEventManager());
         ASSERT_TRUE(InputManager::RegisterFactory());
-        RegisterAllClasses();
-        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
-        InitializeManagerContextTypes();
         InputManager::InitializeClass();
         m_Input = static_cast<InputManager*>(
             ProduceObject(TypeOf<InputManager>(), 0, kMemManager, kCreateObjectDefault));
@@ -65,8 +61,6 @@ protected:
         SetManagerPtrInContext(kInputManagerIndex, nullptr);
         DeleteObject(m_Input);
         InputManager::CleanupClass();
-        DestroyEventManager();
-        ObjectModuleCleanup();
         AttachCoreClassFactory(kInputManagerClassID, nullptr, 0);
         AttachCoreClassHooks(kInputManagerClassID, nullptr, nullptr, nullptr);
     }

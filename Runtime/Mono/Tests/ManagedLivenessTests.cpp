@@ -12,6 +12,7 @@
 
 #include "Runtime/Assets/UnloadUnusedAssets.h"
 #include "Runtime/BaseClasses/UnusedAssetReachability.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Tests/ScriptObjectTestFixture.h"
 
 namespace
@@ -38,20 +39,22 @@ public:
     std::set<InstanceID> marked;
 };
 
+void RegisterLivenessAsset()
+{
+    TypeRegistrationRecord record;
+    record.base = TypeOf<Object>();
+    record.factory = &ProduceClassObject<LivenessAsset>;
+    record.name = "LivenessAsset";
+    record.classID = 9601;
+    record.size = sizeof(LivenessAsset);
+    record.storage = &LivenessAsset::s_Type;
+    GetTypeRegistry()->RegisterClass(&record);
+}
+ScriptingTestClassRegistration s_LivenessAssetRegistration(&RegisterLivenessAsset);
+
 class ManagedLivenessTest : public ScriptObjectTest
 {
 protected:
-    void RegisterTestClasses() override
-    {
-        TypeRegistrationRecord record;
-        record.base = TypeOf<Object>();
-        record.factory = &ProduceClassObject<LivenessAsset>;
-        record.name = "LivenessAsset";
-        record.classID = 9601;
-        record.size = sizeof(LivenessAsset);
-        record.storage = &LivenessAsset::s_Type;
-        GetTypeRegistry()->RegisterClass(&record);
-    }
     void TearDown() override
     {
         CallProbeMethod("DropAll", nullptr);
@@ -77,7 +80,7 @@ protected:
         auto* asset = static_cast<LivenessAsset*>(
             ProduceObject(TypeOf<LivenessAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
         asset->SetIsPersistent(true);
-        MonoObject* wrapper = mono_object_new(mono_domain_get(), GetMonoManagerPtr()->GetObjectClass());
+        MonoObject* wrapper = mono_object_new(mono_domain_get(), GetCommonScriptingClasses()->object);
         BindScriptingWrapper(wrapper, asset);
         if (holdInStatic)
             CallProbeMethod("Hold", wrapper);

@@ -47,7 +47,7 @@ void OldScriptForm::RegisterClass()
     record.base = TypeOf<NamedObject>();
     record.factory = &ProduceClassObject<OldScriptForm>;
     record.name = "OldScriptForm";
-    record.classID = 9601;
+    record.classID = 9611;
     record.size = sizeof(OldScriptForm);
     record.storage = &s_TypeInfo;
     GetTypeRegistry()->RegisterClass(&record);
