@@ -1,5 +1,6 @@
 // Script side of the exception text tests: exceptions thrown from known lines of this file.
 using System;
+using System.Diagnostics;
 using System.Runtime.CompilerServices;
 
 namespace MoxelEngine.Tests
@@ -39,6 +40,13 @@ namespace MoxelEngine.Tests
             return null;
         }
 
+        // Where the runtime's own symbol reading places the exception's first frame: "path:line".
+        public static string FirstFrameLocation(object exception)
+        {
+            StackFrame frame = new StackTrace((Exception)exception, true).GetFrame(0);
+            return frame.GetFileName() + ":" + frame.GetFileLineNumber();
+        }
+
         [MethodImpl(MethodImplOptions.NoInlining)]
         static void Outer()
         {
@@ -49,7 +57,7 @@ namespace MoxelEngine.Tests
         static void Throw(int code)
         {
             if (code == 3)
-                throw new InvalidOperationException("probe failed"); // the throw line
+                throw new InvalidOperationException("probe failed");
         }
     }
 }

@@ -204,3 +204,12 @@ namespace MoxelEngine.Tests
         }
     }
 }
+
+namespace MoxelEngine.Tests
+{
+    // Holds a closed generic behaviour type, so that the tests can reach its class.
+    public class GenericHolder
+    {
+        public GenericBehaviour<int> closed;
+    }
+}

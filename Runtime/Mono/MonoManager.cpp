@@ -128,6 +128,8 @@ core::string MonoManager::GetAssemblyNameOfImage(MonoImage* image) const
 
 int MonoManager::GetAssemblyIndexFromImage(MonoImage* image) const
 {
+    if (image == nullptr)
+        return -1;
     for (std::size_t i = 0; i < m_ScriptImages.size(); ++i)
     {
         if (m_ScriptImages[i] == image)

@@ -28,7 +28,7 @@
 
 namespace
 {
-constexpr MonoDebugFormat kMonoDebugFormatMono = 0;
+constexpr MonoDebugFormat kMonoDebugFormatMono = 1;
 __attribute__((format(printf, 2, 3))) [[noreturn]] void RaiseCorlibWithList(const char* className,
                                                                             const char* format, ...)
 {
