@@ -213,3 +213,25 @@ namespace MoxelEngine.Tests
         public GenericBehaviour<int> closed;
     }
 }
+
+namespace MoxelEngine.Tests
+{
+    public class StateProbe : StateMachineBehaviour
+    {
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo stateInfo, int layerIndex) {}
+        public override void OnStateMachineEnter(Animator animator, int stateMachinePathHash) {}
+    }
+
+    [SharedBetweenAnimators]
+    public class SharedStateProbe : StateMachineBehaviour
+    {
+    }
+
+    // State callbacks with the wrong parameters, on a plain behaviour.
+    public class WrongStateProbe : MonoBehaviour
+    {
+        void OnStateExit(Animator animator, int layerIndex) {}
+        void OnStateUpdate(Animator animator, int notTheState, int layerIndex) {}
+        void OnStateMachineExit(Animator animator) {}
+    }
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -156,21 +158,29 @@ void CountUnload()
     ++s_Unloads;
 }
 
-// The lists only grow, so this is the one test that fills them. The engine's own tables may have
-// registered before it, so it fills them until the first refusal.
-TEST_F(ScriptingClassLookup, DomainCallbacksRunAtEachLoadAndUnloadUntilTheListsAreFull)
+// The lists only grow and other tables register into them too, so the lists are filled in a child
+// started afresh (death-test style "threadsafe"); it reports on stderr and exits 0 only when all
+// holds.
+void FillTheDomainCallbackLists()
 {
+    bool holds = GetScriptingTestRuntime().started;
+    auto check = [&holds](bool condition, const char* what) {
+        if (!condition)
+        {
+            std::fprintf(stderr, "failed: %s\n", what);
+            holds = false;
+        }
+    };
     RegisterScriptingDomainCallbacks(&CountLoad, &CountUnload);
     CorlibScriptingClasses table;
     OnScriptingDomainLoaded(table);
-    EXPECT_EQ(s_Loads, 1);
-    EXPECT_EQ(s_Unloads, 0);
-    EXPECT_EQ(table.engineImage, GetScriptingTestRuntime().engineImage);
+    check(s_Loads == 1 && s_Unloads == 0, "a load runs the load callbacks");
+    check(table.engineImage == GetScriptingTestRuntime().engineImage, "the table takes the engine image");
     OnScriptingDomainUnloading(table);
-    EXPECT_EQ(s_Unloads, 1);
-    EXPECT_EQ(table.engineImage, nullptr);
+    check(s_Unloads == 1 && table.engineImage == nullptr, "an unload runs the unload callbacks and clears");
 
-    // Fill both lists to their 65 entries; one more is refused by each list.
+    // Fill both lists to their 65 entries (the engine's tables registered some already); one more
+    // is refused by each list.
     int registered = 1;
     int refusals = 0;
     while (refusals == 0 && registered <= 65)
@@ -182,14 +192,20 @@ TEST_F(ScriptingClassLookup, DomainCallbacksRunAtEachLoadAndUnloadUntilTheListsA
         if (refusals == 0)
             ++registered;
     }
-    EXPECT_EQ(refusals, 2) << "once per list";
-
+    check(refusals == 2, "the registration past the last entry is refused once per list");
     s_Loads = 0;
     s_Unloads = 0;
     OnScriptingDomainLoaded(table);
     OnScriptingDomainUnloading(table);
-    EXPECT_EQ(s_Loads, registered) << "the refused pair joined neither list";
-    EXPECT_EQ(s_Unloads, registered);
+    check(s_Loads == registered && s_Unloads == registered, "the refused pair joined neither list");
+    std::fprintf(stderr, holds ? "the lists hold\n" : "the lists fail\n");
+    std::_Exit(holds ? 0 : 1);
+}
+
+TEST(ScriptingDomainCallbackLists, RunAtEachLoadAndUnloadUntilTheListsAreFull)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FillTheDomainCallbackLists(), testing::ExitedWithCode(0), "the lists hold");
 }
 
 TEST_F(ScriptingClassLookup, CorlibMethodsIncludeTheBases)
