@@ -7,14 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/Tests/ScriptObjectTestFixture.h"
-#include "Runtime/Serialize/MemoryBufferCache.h"
-#include "Runtime/Serialize/ObjectCopy.h"
-#include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
-#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 
 namespace
@@ -67,37 +64,14 @@ dynamic_array<std::int32_t> Kinds(std::initializer_list<std::int32_t> kinds)
     return out;
 }
 
-void Append32(std::vector<std::uint8_t>& bytes, std::int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
-}
-
-void AppendText(std::vector<std::uint8_t>& bytes, const char* text)
-{
-    const std::size_t length = std::strlen(text);
-    Append32(bytes, static_cast<std::int32_t>(length));
-    bytes.insert(bytes.end(), text, text + length);
-    while (bytes.size() % 4 != 0)
-        bytes.push_back(0);
-}
-
 // Reads source's stored form (its tree and stream) into target with the safe reader.
 bool SafeReadInto(Object& source, Object& target)
 {
     TypeTree tree(kMemTypeTree);
-    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
-    if (!GenerateTypeTree(source, tree) || !WriteObjectToVector(source, buffer))
+    if (!BuildObjectTypeTree(source, tree))
         return false;
-    MemoryBufferCacheReader cacher(buffer);
-    SafeReadTransfer reader;
-    if (!reader.BeginObject(tree.Root(), 0, buffer.size(), kNoTransferFlags, kMemTempAlloc))
-        return false;
-    reader.Bind(cacher);
-    SafeReadObject(target, reader);
-    const bool failed = reader.HasFailed() || reader.IsOutOfBounds();
-    reader.EndRead();
-    return !failed;
+    const ObjectSafeReadResult result = SafeReadObjectStream(target, tree, WriteObjectStream(source));
+    return result.begun && !result.failed;
 }
 
 class MonoManagerTest : public ScriptObjectTest
@@ -114,33 +88,28 @@ protected:
 TEST_F(MonoManagerTest, TheStreamHoldsScriptsNamesAndKindsWithTheirPadding)
 {
     MonoManager* source = Filled();
-    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
-    ASSERT_TRUE(WriteObjectToVector(*source, buffer));
-    std::vector<std::uint8_t> expected;
-    Append32(expected, 0); // no scripts: the count alone, no padding
-    Append32(expected, 3);
-    AppendText(expected, "MoxelEngine.dll"); // 15 bytes and 1 of padding
-    AppendText(expected, "Game");            // none
-    AppendText(expected, "Lib12");           // 3
-    Append32(expected, 3);
-    for (int kind : {0, 1, 2})
-        Append32(expected, kind);
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.end()), expected);
+    // No scripts: the count alone, no padding. "MoxelEngine.dll" takes 15 bytes and 1 of padding,
+    // "Game" none, "Lib12" 3.
+    const TestBytes expected =
+        StreamBytes().I32(0).I32(3).Str("MoxelEngine.dll").Str("Game").Str("Lib12").I32(3).I32(0).I32(1).I32(2).Bytes();
+    EXPECT_EQ(WriteObjectStream(*source), expected);
 
     // Without file references, each script is its instance ID as the file ID and a path ID of 0.
     source->GetScripts().push_back(PPtr<MonoScript>(-40));
     source->GetScripts().push_back(PPtr<MonoScript>(-2));
-    ASSERT_TRUE(WriteObjectToVector(*source, buffer));
-    const std::vector<std::uint8_t> scripts = {2, 0, 0, 0, 0xD8, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0,
-                                               0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + scripts.size()), scripts);
+    const TestBytes withScripts = WriteObjectStream(*source);
+    const TestBytes scripts = StreamBytes().I32(2).Link(-40).Link(-2).Bytes();
+    ASSERT_GE(withScripts.size(), scripts.size());
+    EXPECT_EQ(TestBytes(withScripts.begin(), withScripts.begin() + scripts.size()), scripts);
 
     // Reading back, and reading a shorter list over a longer one, leave exactly what was stored.
     MonoManager* read = Make<MonoManager>();
     read->SetAssemblies(Names({"a", "b", "c", "d"}), Kinds({2, 2, 2, 2}));
     for (int i = 0; i < 5; ++i)
         read->GetScripts().push_back(PPtr<MonoScript>(-100 - 2 * i));
-    ASSERT_TRUE(ReadObjectFromVector(*read, buffer, kTransferCopyThroughMemory));
+    const TestReadResult result = ReadObjectStream(*read, withScripts);
+    EXPECT_EQ(result.consumed, withScripts.size());
+    EXPECT_FALSE(result.outOfBounds);
     ASSERT_EQ(read->GetScripts().size(), 2u);
     EXPECT_EQ(read->GetScripts()[0].GetInstanceID(), -40);
     EXPECT_EQ(read->GetScripts()[1].GetInstanceID(), -2);
@@ -152,19 +121,11 @@ TEST_F(MonoManagerTest, TheStreamHoldsScriptsNamesAndKindsWithTheirPadding)
 
 TEST_F(MonoManagerTest, TheByteSwappedReadSwapsEveryCountLengthAndInteger)
 {
-    std::vector<std::uint8_t> bytes = {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xD8, 0, 0, 0, 0, 0, 0, 0, 0,
-                                       0, 0, 0, 1, 0, 0, 0, 5, 'L', 'i', 'b', '1', '2', 0, 0, 0,
-                                       0, 0, 0, 1, 0, 0, 0, 2};
-    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
-    buffer.assign(bytes.data(), bytes.data() + bytes.size());
-    MemoryBufferCacheReader cacher(buffer);
-    SwappedStreamReadTransfer reader;
-    reader.SetupRead(kTransferSwapEndianess, kMemBaseObject);
-    reader.Bind(cacher, 0, buffer.size());
+    const TestBytes bytes = StreamBytes(true).I32(1).Link(-40).I32(1).Str("Lib12").I32(1).I32(2).Bytes();
     MonoManager* read = Make<MonoManager>();
-    read->VirtualTransferSwappedRead(reader);
-    EXPECT_FALSE(reader.IsOutOfBounds());
-    EXPECT_EQ(reader.EndRead(), bytes.size());
+    const TestReadResult result = ReadObjectStream<SwappedStreamReadTransfer>(*read, bytes, kTransferSwapEndianess);
+    EXPECT_FALSE(result.outOfBounds);
+    EXPECT_EQ(result.consumed, bytes.size());
     ASSERT_EQ(read->GetScripts().size(), 1u);
     EXPECT_EQ(read->GetScripts()[0].GetInstanceID(), -40);
     ASSERT_EQ(read->GetAssemblyNames().size(), 1u);
@@ -175,7 +136,7 @@ TEST_F(MonoManagerTest, TheByteSwappedReadSwapsEveryCountLengthAndInteger)
 TEST_F(MonoManagerTest, TheTypeTreeNamesTheFieldsOfVersionThree)
 {
     TypeTree tree(kMemTypeTree);
-    ASSERT_TRUE(GenerateTypeTree(*Filled(), tree));
+    ASSERT_TRUE(BuildObjectTypeTree(*Filled(), tree));
     const TypeTreeIterator root = tree.Root();
     EXPECT_STREQ(root.Type(), "MonoManager");
     EXPECT_EQ(root.GetNode().m_Version, 3);

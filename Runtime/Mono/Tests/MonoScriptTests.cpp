@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -58,18 +59,10 @@ ScriptingTestClassRegistration s_OldScriptFormRegistration(&OldScriptForm::Regis
 bool SafeReadInto(Object& source, Object& target)
 {
     TypeTree tree(kMemTypeTree);
-    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
-    if (!GenerateTypeTree(source, tree) || !WriteObjectToVector(source, buffer))
+    if (!BuildObjectTypeTree(source, tree))
         return false;
-    MemoryBufferCacheReader cacher(buffer);
-    SafeReadTransfer reader;
-    if (!reader.BeginObject(tree.Root(), 0, buffer.size(), kNoTransferFlags, kMemTempAlloc))
-        return false;
-    reader.Bind(cacher);
-    SafeReadObject(target, reader);
-    const bool failed = reader.HasFailed() || reader.IsOutOfBounds();
-    reader.EndRead();
-    return !failed;
+    const ObjectSafeReadResult result = SafeReadObjectStream(target, tree, WriteObjectStream(source));
+    return result.begun && !result.failed;
 }
 
 class MonoScriptTest : public ScriptObjectTest
