@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingExceptionLogging.h"
 #include "Runtime/Mono/ScriptingMethods.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -164,8 +165,7 @@ void MonoBehaviour::RebuildInstance(MonoClass* klass)
         return;
     }
     // Bound before the constructor runs, so that script code in it reaches this object.
-    SetScriptingWrapper(instance);
-    BindScriptingWrapper(instance, this);
+    CreateScriptingWrapperForObject(instance, this);
     const InstanceID id = GetInstanceID();
     MonoObject* exception = nullptr;
     CallDefaultConstructor(instance, &exception);

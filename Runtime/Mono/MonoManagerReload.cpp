@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntimeInitialization.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBridges.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -83,6 +84,12 @@ void MonoManager::DropScriptInstancesAndWrappers(ReloadRecord& record) const
 int MonoManager::BeginReloadAssembly(ReloadRecord& record)
 {
     LogPrintf("Begin MonoManager ReloadAssembly\n");
+    if (!IsMonoRuntimeInitialized())
+    {
+        ReportLogMessage("The scripting runtime is not running: the game's assemblies cannot be loaded.", 0,
+                         __FILE__, __LINE__, kLogModeError, GetInstanceID(), 0, 0);
+        return kReloadStopped;
+    }
     if (PreloadManager* preload = GetPreloadManagerIfExists())
         preload->WaitForAllOperations();
     record.startNanoseconds = MonotonicNanoseconds();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -252,5 +254,33 @@ TEST_F(MonoManagerReloadTest, WithoutTheEngineAssemblyNothingElseLoadsAndTheTabl
     EXPECT_EQ(manager->FindClassInAssembly(core::string("Object"), core::string("MoxelEngine"),
                                            core::string("MoxelEngine.dll")),
               nullptr);
+}
+// In a child started afresh (death-test style "threadsafe") whose scripting runtime never started:
+// waking a MonoManager reports that and loads nothing.
+void WakeWithoutTheRuntime()
+{
+    if (!StartChildObjectModel())
+        std::_Exit(2);
+    auto* manager =
+        static_cast<MonoManager*>(ProduceObject(TypeOf<MonoManager>(), 0, kMemManager, kCreateObjectDefault));
+    dynamic_array<core::string> names(kMemScriptManager);
+    names.push_back(core::string("MoxelEngine.dll"));
+    dynamic_array<std::int32_t> kinds(kMemDynamicArray);
+    kinds.push_back(kEngineAssemblyKind);
+    manager->SetAssemblies(names, kinds);
+    LogCapture capture;
+    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    bool reported = false;
+    for (const LogCapture::Entry& entry : capture.Entries())
+        reported |= entry.message == "The scripting runtime is not running: the game's assemblies cannot be loaded.";
+    const bool untouched = manager->GetScriptImages().empty() && manager->GetEngineImage() == nullptr;
+    std::fprintf(stderr, reported && untouched ? "refused without a runtime\n" : "not refused\n");
+    std::_Exit(reported && untouched ? 0 : 1);
+}
+
+TEST(MonoManagerWithoutRuntime, WakingItReportsThatTheRuntimeIsNotRunning)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(WakeWithoutTheRuntime(), testing::ExitedWithCode(0), "refused without a runtime");
 }
 } // namespace

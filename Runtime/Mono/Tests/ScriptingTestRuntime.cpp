@@ -242,6 +242,11 @@ bool RestartScriptingTestManager()
     return manager != nullptr && GetMonoManager() == manager && manager->GetEngineImage() != nullptr;
 }
 
+bool StartChildObjectModel()
+{
+    return StartObjectModel();
+}
+
 bool StartChildScriptingHost(const char* folder, std::initializer_list<const char*> assemblyNames)
 {
     if (StartRuntime() == nullptr || !StartObjectModel())

@@ -57,6 +57,8 @@ bool RestartScriptingTestManager();
 // assemblies (the first is the engine assembly) of folder's "Managed" folder, woken, in place of
 // the host above. False when the runtime or the object model did not start.
 bool StartChildScriptingHost(const char* folder, std::initializer_list<const char*> assemblyNames);
+// The same child's object model alone, with no scripting runtime started.
+bool StartChildObjectModel();
 // The build folder, the host's current folder.
 const char* GetScriptingTestBuildFolder();
 
