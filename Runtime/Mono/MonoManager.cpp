@@ -227,16 +227,17 @@ void MonoManager::VirtualTransferSafeRead(SafeReadTransfer& transfer)
     Transfer(transfer);
     if (!transfer.IsVersionAtMost(2))
         return;
-    // Older data kept no kinds: the engine's slots and names, the game's script assemblies, and
-    // every other library.
+    // Older data kept no kinds.
     m_AssemblyTypes.resize(m_AssemblyNames.size());
     for (std::size_t i = 0; i < m_AssemblyNames.size(); ++i)
-    {
-        if (i <= 1 || StartsWith(m_AssemblyNames[i], "Moxel"))
-            m_AssemblyTypes[i] = kEngineAssemblyKind;
-        else if (StartsWith(m_AssemblyNames[i], "Assembly-"))
-            m_AssemblyTypes[i] = kScriptAssemblyKind;
-        else
-            m_AssemblyTypes[i] = kLibraryAssemblyKind;
-    }
+        m_AssemblyTypes[i] = GetAssemblyKindFromName(i, m_AssemblyNames[i]);
+}
+
+AssemblyKind GetAssemblyKindFromName(std::size_t index, const core::string& name)
+{
+    if (index <= 1 || StartsWith(name, "Moxel"))
+        return kEngineAssemblyKind;
+    if (StartsWith(name, "Assembly-"))
+        return kScriptAssemblyKind;
+    return kLibraryAssemblyKind;
 }

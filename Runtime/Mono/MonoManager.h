@@ -37,6 +37,10 @@ enum AssemblyKind : std::int32_t
     kLibraryAssemblyKind = 2,
 };
 
+// The kind of the assembly at index with that file name, as the names tell it: the engine's slots
+// and names beginning "Moxel", the game's script assemblies ("Assembly-..."), else a library.
+AssemblyKind GetAssemblyKindFromName(std::size_t index, const core::string& name);
+
 class MonoManager : public ScriptingManager
 {
     MOXEL_DECLARE_CORE_OBJECT_CLASS(MonoManager, ScriptingManager, 116)

@@ -270,6 +270,8 @@ TEST_F(PlayerRunTest, HeadlessRunEndsOnSigtermThroughTheQuitAndWritesItsLogAndPr
     EXPECT_TRUE(Contains(text, "Forcing GfxDevice: Null\n")) << text;
     // The first scene (the build's empty level) was loaded before the frames began.
     EXPECT_TRUE(Contains(text, "UnloadTime: ")) << text;
+    // The scripting manager the build wrote among the global managers was read and woken.
+    EXPECT_TRUE(Contains(text, "Begin MonoManager ReloadAssembly\n")) << text;
     // The start before the log file was chosen went to standard output.
     EXPECT_TRUE(Contains(ReadFile(run.outputPath), "Found path: ")) << ReadFile(run.outputPath);
     // The quit sequence ended the run: the prefs hold the window the options asked for.

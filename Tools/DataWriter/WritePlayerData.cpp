@@ -1,6 +1,7 @@
 // Writes the game data the player starts from into the data folder named on the command line: the
-// global-managers file "globalgamemanagers" (player, input, build, quality and time settings, each
-// under the local identifier of its manager slot plus one), its assets file
+// global-managers file "globalgamemanagers" (player, input, build, quality and time settings and the
+// scripting manager naming the assemblies, each under the local identifier of its manager slot plus
+// one), its assets file
 // "globalgamemanagers.assets" (the preload data listing no assets) and the first level "level0"
 // with "sharedassets0.assets" (an empty scene), laid out by the engine's own transfers so that the
 // player reads them like shipped data.
@@ -25,6 +26,8 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Tools/DataWriter/ScriptingManagerData.h"
 #include "Tools/DataWriter/Writer/LevelWriter.h"
 #include "Tools/DataWriter/Writer/SerializedFileWriter.h"
 
@@ -70,14 +73,17 @@ bool WriteGlobalManagers(const core::string& dataFolder)
     QualitySettings* quality = MakeManager<QualitySettings>();
     TimeManager* time = MakeManager<TimeManager>();
     InputManager* input = MakeManager<InputManager>();
-    bool written =
-        player != nullptr && build != nullptr && quality != nullptr && time != nullptr && input != nullptr;
+    // The sample game has no script assemblies of its own.
+    MonoManager* scripting = MakeGameMonoManager(dynamic_array<core::string>(kMemTempAlloc));
+    bool written = player != nullptr && build != nullptr && quality != nullptr && time != nullptr &&
+                   input != nullptr && scripting != nullptr;
     if (written)
     {
         DescribeGame(*player, *build);
         SerializedFileWriter writer;
         written = writer.AddObject(*player, kPlayerSettingsIndex + 1) &&
                   writer.AddObject(*input, kInputManagerIndex + 1) &&
+                  writer.AddObject(*scripting, kMonoManagerIndex + 1) &&
                   writer.AddObject(*time, kTimeManagerIndex + 1) &&
                   writer.AddObject(*build, kBuildSettingsIndex + 1) &&
                   writer.AddObject(*quality, kQualitySettingsIndex + 1) &&
@@ -85,7 +91,7 @@ bool WriteGlobalManagers(const core::string& dataFolder)
     }
     for (Object* manager :
          {static_cast<Object*>(player), static_cast<Object*>(build), static_cast<Object*>(quality),
-          static_cast<Object*>(time), static_cast<Object*>(input)})
+          static_cast<Object*>(time), static_cast<Object*>(input), static_cast<Object*>(scripting)})
         if (manager != nullptr)
             DeleteObject(manager);
     return written;
