@@ -21,7 +21,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/SerializeIO/AsyncReadManager.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Runtime/VirtualFileSystem/Tests/ScratchFolder.h"
+#include "Tests/Support/ScratchFolder.h"
 #include "Tools/DataWriter/Writer/SerializedFileWriter.h"
 
 namespace
