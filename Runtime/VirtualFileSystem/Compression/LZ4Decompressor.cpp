@@ -10,6 +10,7 @@ bool LZ4Decompressor::DecompressBlock(const void* source, std::uint64_t* sourceS
     const int produced =
         LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination),
                             static_cast<int>(*sourceSize), static_cast<int>(*destinationSize));
-    *destinationSize = static_cast<std::uint64_t>(static_cast<std::int64_t>(produced));
+    // A malformed block comes back as a negative count: nothing of it counts as produced.
+    *destinationSize = produced > 0 ? static_cast<std::uint64_t>(produced) : 0;
     return produced > 0;
 }

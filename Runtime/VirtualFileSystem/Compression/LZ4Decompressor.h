@@ -13,7 +13,8 @@ public:
     // Always LZ4, also when made for LZ4HC.
     int GetCompressionType() const override { return kCompressionLZ4; }
     // The whole input counts as consumed. Fails without touching either size when one of them
-    // exceeds kMaxBlockSize; fails on malformed data or a block larger than the capacity.
+    // exceeds kMaxBlockSize; fails on malformed data or a block larger than the capacity, with
+    // *destinationSize 0 then.
     bool DecompressBlock(const void* source, std::uint64_t* sourceSize, void* destination,
                          std::uint64_t* destinationSize) override;
 

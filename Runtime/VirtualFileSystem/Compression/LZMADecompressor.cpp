@@ -8,6 +8,9 @@ namespace
 {
 // Smallest dictionary an LZMA decoder works with.
 constexpr std::uint64_t kMinDictionarySize = 4096;
+// Largest dictionary taken from a stream's header when its decoded size is not known: that of the
+// strongest preset of the common encoders.
+constexpr std::uint64_t kMaxDictionarySize = 64u << 20;
 
 void* LZMAAllocate(void*, size_t count, size_t size)
 {
@@ -33,8 +36,8 @@ struct LZMAStreamState
 };
 
 // Starts a raw LZMA1 decoder from the 5 property bytes. The dictionary is limited to the decoded
-// size: a stream cannot refer back further than it reaches, and a forged header could otherwise
-// ask for up to 4 GiB.
+// size (0 when not known): a stream cannot refer back further than it reaches, and a forged header
+// could otherwise ask for up to 4 GiB. An unknown size limits it to kMaxDictionarySize.
 bool BeginRawDecoder(lzma_stream& stream, const std::uint8_t* properties, std::uint64_t decodedSize)
 {
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
@@ -42,12 +45,11 @@ bool BeginRawDecoder(lzma_stream& stream, const std::uint8_t* properties, std::u
         LZMA_OK)
         return false;
     lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filters[0].options);
-    if (decodedSize != 0)
-    {
-        const std::uint64_t limit = decodedSize > kMinDictionarySize ? decodedSize : kMinDictionarySize;
-        if (options->dict_size > limit)
-            options->dict_size = static_cast<std::uint32_t>(limit);
-    }
+    std::uint64_t limit = decodedSize != 0 && decodedSize < kMaxDictionarySize ? decodedSize : kMaxDictionarySize;
+    if (limit < kMinDictionarySize)
+        limit = kMinDictionarySize;
+    if (options->dict_size > limit)
+        options->dict_size = static_cast<std::uint32_t>(limit);
     if (options->dict_size < kMinDictionarySize)
         options->dict_size = static_cast<std::uint32_t>(kMinDictionarySize);
     stream.allocator = &kLZMAAllocator;
@@ -64,7 +66,9 @@ bool LZMADecompressor::DecompressBlock(const void* source, std::uint64_t* source
         return false;
     const std::uint8_t* bytes = static_cast<const std::uint8_t*>(source);
     lzma_stream stream = LZMA_STREAM_INIT;
-    if (!BeginRawDecoder(stream, bytes, *destinationSize))
+    // The capacity bounds what the block can decode to, an empty one included (the smallest
+    // dictionary then).
+    if (!BeginRawDecoder(stream, bytes, *destinationSize != 0 ? *destinationSize : 1))
     {
         lzma_end(&stream);
         return false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <lz4.h>
 #include <lz4hc.h>
 #include <lzma.h>
@@ -278,6 +279,25 @@ TEST(LZMADecompressor, HugeDictionaryInThePropertiesIsLimitedToTheDecodedSize)
     EXPECT_LT(FileLabelBytes() - before, size_t(1) << 20);
     decoder.DestroyStreamState(state);
     EXPECT_EQ(FileLabelBytes(), before);
+
+    // A block given no room decodes nothing and reserves no dictionary for it.
+    const size_t peakBefore = GetMemoryManager().GetAllocator(kMemFile)->GetPeakAllocatedMemorySize();
+    sourceSize = block.size();
+    destinationSize = 0;
+    EXPECT_TRUE(decoder.DecompressBlock(block.data(), &sourceSize, out.data(), &destinationSize));
+    EXPECT_EQ(destinationSize, 0u);
+    EXPECT_LE(GetMemoryManager().GetAllocator(kMemFile)->GetPeakAllocatedMemorySize(),
+              std::max(peakBefore, before + (size_t(1) << 20)));
+
+    // A stream of unknown decoded size gets at most the strongest preset's 64 MiB.
+    state = nullptr;
+    ASSERT_TRUE(decoder.CreateStreamState(&state, 0));
+    sourceSize = block.size();
+    destinationSize = 100;
+    ASSERT_TRUE(
+        decoder.DecompressStream(state, block.data(), &sourceSize, out.data(), &destinationSize, false));
+    EXPECT_LE(FileLabelBytes() - before, (size_t(64) << 20) + (size_t(1) << 20));
+    decoder.DestroyStreamState(state);
 }
 
 TEST(LZ4Decompressor, BlocksMadeByTheLZ4ToolAndLibraryDecode)
@@ -332,6 +352,17 @@ TEST(LZ4Decompressor, BadInputAndLimitsFail)
     const Bytes truncated(block.begin(), block.begin() + static_cast<long>(block.size() / 2));
     EXPECT_FALSE(DecodeBlock(decoder, truncated, input.size(), out));
     EXPECT_FALSE(DecodeBlock(decoder, block, input.size() - 1, out)); // capacity too small
+
+    // A failed block counts nothing as produced (LZ4 itself answers with a negative count).
+    const Bytes empty;
+    for (const Bytes* bad : {&truncated, &empty})
+    {
+        std::uint64_t badSourceSize = bad->size();
+        std::uint64_t produced = input.size();
+        out.assign(input.size(), 0);
+        EXPECT_FALSE(decoder.DecompressBlock(bad->data(), &badSourceSize, out.data(), &produced));
+        EXPECT_EQ(produced, 0u);
+    }
 
     // Sizes beyond LZ4's limit leave both sizes untouched.
     std::uint64_t sourceSize = 0x7FFFFFFF;
