@@ -26,9 +26,37 @@ elseif(MOXEL_SANITIZER STREQUAL "thread")
   # thread sanitizer sees the semaphores themselves, so its note on fences is not an error here.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
+elseif(MOXEL_SANITIZER STREQUAL "fuzzer")
+  # The libFuzzer build (clang). The libraries that hold the readers a fuzz target exercises carry
+  # coverage counters for the fuzzer and ASan + UBSan (moxel_fuzz_instrument, called by the fuzz
+  # targets of Tools/Fuzz); whatever else they link is compiled plain, which keeps the build cheap
+  # and the fuzzer's coverage on the readers. Without optimisation the build compiles several
+  # times faster, which is what the short runs of CI need; long runs by hand fuzz faster with
+  # -DMOXEL_FUZZ_OPTIMIZATION=-O1. Line tables let the sanitizers name the line of a fault.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "MOXEL_SANITIZER=fuzzer needs clang (the fuzz preset sets it)")
+  endif()
+  set(MOXEL_FUZZ_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the fuzz build")
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "${MOXEL_FUZZ_OPTIMIZATION} -gline-tables-only")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "${MOXEL_FUZZ_OPTIMIZATION} -gline-tables-only")
+  set(MOXEL_FUZZ_INSTRUMENTATION -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+  add_compile_options(-fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 elseif(NOT MOXEL_SANITIZER STREQUAL "")
-  message(FATAL_ERROR "MOXEL_SANITIZER must be empty, 'address' or 'thread', not '${MOXEL_SANITIZER}'")
+  message(FATAL_ERROR "MOXEL_SANITIZER must be empty, 'address', 'thread' or 'fuzzer', not '${MOXEL_SANITIZER}'")
 endif()
+
+# moxel_fuzz_instrument(<targets>...): coverage and the sanitizers for the targets' own sources
+# (fuzz builds only; once per target).
+function(moxel_fuzz_instrument)
+  foreach(target IN LISTS ARGN)
+    get_target_property(done ${target} MOXEL_FUZZ_INSTRUMENTED)
+    if(NOT done)
+      target_compile_options(${target} PRIVATE ${MOXEL_FUZZ_INSTRUMENTATION})
+      set_target_properties(${target} PROPERTIES MOXEL_FUZZ_INSTRUMENTED ON)
+    endif()
+  endforeach()
+endfunction()
 
 # Sources of a subsystem folder: every .cpp below it except those in Tests/ folders.
 function(moxel_folder_sources out_var folder)

@@ -419,14 +419,20 @@ void AnimationCurveTpl<T>::AddToTimes(float offset) requires std::is_same_v<T, f
     InvalidateCache();
 }
 
+// The bodies of the float-only members below hold no meaning for the other value types, and some
+// compilers instantiate every member of an explicitly instantiated class, constrained or not: the
+// arithmetic is compiled for float alone.
 template <typename T>
 void AnimationCurveTpl<T>::ScaleTimes(float factor) requires std::is_same_v<T, float>
 {
-    for (Keyframe& key : m_Curve)
+    if constexpr (std::is_same_v<T, float>)
     {
-        key.time *= factor;
-        key.inSlope /= factor;
-        key.outSlope /= factor;
+        for (Keyframe& key : m_Curve)
+        {
+            key.time *= factor;
+            key.inSlope /= factor;
+            key.outSlope /= factor;
+        }
     }
     InvalidateCache();
 }
@@ -434,19 +440,25 @@ void AnimationCurveTpl<T>::ScaleTimes(float factor) requires std::is_same_v<T, f
 template <typename T>
 void AnimationCurveTpl<T>::AddToValues(float offset) requires std::is_same_v<T, float>
 {
-    for (Keyframe& key : m_Curve)
-        key.value += offset;
+    if constexpr (std::is_same_v<T, float>)
+    {
+        for (Keyframe& key : m_Curve)
+            key.value += offset;
+    }
     InvalidateCache();
 }
 
 template <typename T>
 void AnimationCurveTpl<T>::ScaleValues(float factor) requires std::is_same_v<T, float>
 {
-    for (Keyframe& key : m_Curve)
+    if constexpr (std::is_same_v<T, float>)
     {
-        key.value *= factor;
-        key.inSlope *= factor;
-        key.outSlope *= factor;
+        for (Keyframe& key : m_Curve)
+        {
+            key.value *= factor;
+            key.inSlope *= factor;
+            key.outSlope *= factor;
+        }
     }
     InvalidateCache();
 }

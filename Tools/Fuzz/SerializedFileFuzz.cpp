@@ -1,47 +1,24 @@
-// SerializedFileFuzz: feeds serialized files, or deterministic mutations of seed files of several
-// format versions and both byte orders, to the serialized-file reader, opening each and reading
-// every object it lists into a test asset, and stops with a non-zero exit when an open returns an
-// impossible result or the tables outgrow the input. Crashes and memory errors are left to the
-// sanitizer the program was built with.
-//
-//   SerializedFileFuzz FILE...                    open and read each file as it is
-//   SerializedFileFuzz --seed N [--rounds M] [FILE...]
-//                                                 M mutations (default 10000) of the files, or of
-//                                                 the built-in seed files when none are given
+// The serialized-file reader on any file: opening checks the header and the metadata of every
+// format version in either byte order (type table with its stored trees, object table, script
+// types, externals), and then every object is read as its own class where that class reads
+// without the rest of the engine, else as the test asset, with the stream reader when its stored
+// layout is the class's own and with the safe reader when it is not. Opening returns one of its
+// results, and the tables it accepts are no larger than the file could hold.
 
-#include <cstdio>
-
-#include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/Serialize/Tests/SerializedFileMutation.h"
-#include "Runtime/Threads/ThreadIdentity.h"
-#include "Tools/Fuzz/FuzzDriver.h"
+#include "Tools/Fuzz/FuzzObjectModel.h"
+#include "Tools/Fuzz/FuzzSupport.h"
 
-namespace
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-bool OpenAndRead(const serializedtest::Bytes& bytes)
-{
-    return serializedtest::ParseAndReadFile(bytes);
+    fuzz::StartRuntime();
+    FUZZ_CHECK(fuzz::StartObjectModel());
+    return 0;
 }
-} // namespace
 
-int main(int argc, char** argv)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
-    SetMainThreadIdentity(GetCurrentThreadIdentity());
-    GetMemoryManager().InitializeMainThreadAllocators();
-    if (!ObjectModuleInitialize() || !CreateEventManager())
-    {
-        std::fprintf(stderr, "the object model did not start\n");
-        return 2;
-    }
-    serializedtest::SerializedTestAsset::RegisterClass();
-    GetTypeRegistry()->AssignTypeIndices();
-
-    const FuzzTarget<serializedtest::Bytes> target = {"the reader's contract",
-                                                      &serializedtest::MutationSeedFiles,
-                                                      &serializedtest::MutateFile, &OpenAndRead};
-    const int result = RunFuzzDriver(argc, argv, target);
-    DestroyEventManager();
-    ObjectModuleCleanup();
-    return result;
+    const serializedtest::Bytes bytes(data, data + size);
+    FUZZ_CHECK(serializedtest::ParseAndReadFile(bytes, nullptr, &fuzz::ReadableClass));
+    return 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Test helper shared by the reader's mutation test and the SerializedFileFuzz driver: seed files of
+// Test helper shared by the reader's mutation test and the SerializedFileFuzz target: seed files of
 // several format versions and both byte orders, deterministic mutations of them, and one open and
 // read of every object of a (possibly damaged) file, checked against the reader's contract. The
 // object model must be up with SerializedTestAsset registered.
@@ -74,9 +74,11 @@ inline void MutateFile(Bytes& bytes, std::mt19937& random)
     }
 }
 
-// Opens the bytes and reads every object into a test asset. False when the outcome breaks the
-// reader's contract: an open result outside the four, or tables larger than the file could hold.
-inline bool ParseAndReadFile(const Bytes& bytes, bool* opened = nullptr)
+// Opens the bytes and reads every object into an object of the class readAs picks for its stored
+// class (a test asset without it). False when the outcome breaks the reader's contract: an open
+// result outside the four, or tables larger than the file could hold.
+inline bool ParseAndReadFile(const Bytes& bytes, bool* opened = nullptr,
+                             const TypeInfo* (*readAs)(const TypeInfo* stored) = nullptr)
 {
     SerializedFile* file = MOXEL_NEW(SerializedFile, kMemSerialization, kMemSerialization);
     CacheReaderBase* cacher = MOXEL_NEW(VectorCacher, kMemSerialization, bytes, "fuzz.assets");
@@ -93,8 +95,9 @@ inline bool ParseAndReadFile(const Bytes& bytes, bool* opened = nullptr)
         for (const SerializedFileObjectEntry& entry : file->GetObjects())
         {
             ok = ok && entry.typeIndex < file->GetTypes().size();
-            Object* object =
-                ProduceObject(TypeOf<SerializedTestAsset>(), 0, kMemBaseObject, kCreateObjectDefault);
+            const TypeInfo* type = readAs != nullptr ? readAs(file->GetObjectTypeUnchecked(entry.localIdentifier))
+                                                     : TypeOf<SerializedTestAsset>();
+            Object* object = ProduceObject(type, 0, kMemBaseObject, kCreateObjectDefault);
             if (object == nullptr)
                 continue;
             bool usedSafeRead = false;
