@@ -156,7 +156,7 @@ bool InstanceIdMap::Rehash(std::uint64_t bucketCount)
     return true;
 }
 
-void InstanceIdMap::MakeRoomForOneMore()
+void InstanceIdMap::ConsiderShrinking()
 {
     if (m_ConsiderShrink)
     {
@@ -170,14 +170,19 @@ void InstanceIdMap::MakeRoomForOneMore()
         }
         m_ConsiderShrink = false;
     }
-    if (m_BucketCount >= kMinimumResizeBuckets && m_ElementCount + 1 <= m_EnlargeThreshold)
+}
+
+void InstanceIdMap::MakeRoomFor(std::uint64_t additional)
+{
+    ConsiderShrinking();
+    if (m_BucketCount >= kMinimumResizeBuckets && m_ElementCount + additional <= m_EnlargeThreshold)
         return;
-    const std::uint64_t needed = BucketsFor(m_ElementCount + 1, 0);
+    const std::uint64_t needed = BucketsFor(m_ElementCount + additional, 0);
     if (needed <= m_BucketCount)
         return;
     // Rebuilding drops the deleted buckets, so size for the live entries, doubling when the
     // result would be nearly full again right away.
-    const std::uint64_t live = m_ElementCount - m_DeletedCount + 1;
+    const std::uint64_t live = m_ElementCount - m_DeletedCount + additional;
     std::uint64_t resizeTo = BucketsFor(live, m_BucketCount);
     if (resizeTo < needed && static_cast<double>(live) >= static_cast<double>(resizeTo * 2) * 0.2)
         resizeTo *= 2;
@@ -190,7 +195,7 @@ bool InstanceIdMap::Insert(std::int32_t instanceID, Object* object)
         return false;
     if (Find(instanceID) != end())
         return false;
-    MakeRoomForOneMore();
+    MakeRoomFor(1);
     const std::uint64_t mask = m_BucketCount - 1;
     std::uint64_t index = InstanceIdHash(static_cast<std::uint32_t>(instanceID)) & mask;
     for (std::uint64_t probe = 1; probe <= m_BucketCount; ++probe)
@@ -208,6 +213,12 @@ bool InstanceIdMap::Insert(std::int32_t instanceID, Object* object)
         index = (index + probe) & mask;
     }
     return false; // full and could not grow
+}
+
+void InstanceIdMap::Reserve(std::uint64_t additional)
+{
+    if (m_Table != nullptr && additional != 0)
+        MakeRoomFor(additional);
 }
 
 bool InstanceIdMap::Erase(std::int32_t instanceID)

@@ -87,6 +87,16 @@ public:
     // passes half full, dropping deleted buckets, and considers shrinking after erasures. False
     // for the reserved keys, a present ID, or a full table that could not grow.
     bool Insert(std::int32_t instanceID, Object* object);
+    // Makes room for additional entries at once, as that many insertions would; for writers that
+    // enter a batch.
+    void Reserve(std::uint64_t additional);
+    // Starts loading the first bucket of the ID's probe sequence into the cache, for a lookup or
+    // insertion soon after; the caller may write to the map, or holds the instance-ID lock.
+    void Prefetch(std::int32_t instanceID) const
+    {
+        if (m_Table != nullptr)
+            __builtin_prefetch(m_Table + GetBucketIndexForKey(instanceID));
+    }
     // Leaves a deleted bucket behind; false when the ID is not present.
     bool Erase(std::int32_t instanceID);
     iterator begin() const;
@@ -113,5 +123,8 @@ public:
 
 private:
     bool Rehash(std::uint64_t bucketCount);
-    void MakeRoomForOneMore();
+    // Shrinks after erasures left the table sparse, then grows it (once) so that additional new
+    // entries go in without growing again: the resizing that many single insertions would do.
+    void ConsiderShrinking();
+    void MakeRoomFor(std::uint64_t additional);
 };

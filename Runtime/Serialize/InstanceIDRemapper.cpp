@@ -1,9 +1,10 @@
 #include "Runtime/Serialize/InstanceIDRemapper.h"
 
+#include <algorithm>
 #include <climits>
-#include <iterator>
 
 #include "Runtime/Allocator/InstanceIdMap.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -27,6 +28,58 @@ bool InstanceIDRemapper::IsRangeIdentifier(const SerializedObjectIdentifier& ide
            identifier.localIdentifierInFile >= 0 && identifier.localIdentifierInFile <= count;
 }
 
+// Both tables keep runs of eight consecutive keys in one stretch of eight buckets: IDs are handed out
+// in steps of 2 and loaders ask for a file's identifiers in ascending order, so their inserts and
+// lookups walk along the table instead of jumping across it. The runs themselves are scattered by
+// Jenkins' hash, so strided and hashed identifiers spread as well as with a plain hash.
+std::uint32_t InstanceIDRemapper::IDTraits::Hash(Key key)
+{
+    const std::uint32_t bits = static_cast<std::uint32_t>(key);
+    return (InstanceIdHash(bits >> 4) << 3) | ((bits >> 1) & 7u);
+}
+
+bool InstanceIDRemapper::IDTraits::Claim(Bucket& bucket, Key key)
+{
+    if (key == kEmptyKey || key == kDeletedKey)
+        return false;
+    bucket.key = key;
+    return true;
+}
+
+std::uint32_t InstanceIDRemapper::LocalTraits::Hash(Key key)
+{
+    const std::uint64_t bits = static_cast<std::uint64_t>(key);
+    const std::uint64_t run = bits >> 3;
+    const std::uint32_t folded = static_cast<std::uint32_t>(run) ^ static_cast<std::uint32_t>(run >> 32) * 0x9E3779B9u;
+    return (InstanceIdHash(folded) << 3) | static_cast<std::uint32_t>(bits & 7u);
+}
+
+InstanceIDRemapper::InstanceIDRemapper() : m_FileTables(kMemSerialization), m_IDToIdentifier(kMemSerialization) {}
+
+InstanceIDRemapper::~InstanceIDRemapper()
+{
+    for (LocalTable* table : m_FileTables)
+        MOXEL_DELETE(table, kMemSerialization);
+}
+
+InstanceIDRemapper::LocalTable* InstanceIDRemapper::FileTable(std::int32_t serializedFileIndex) const
+{
+    if (serializedFileIndex < 0 || static_cast<size_t>(serializedFileIndex) >= m_FileTables.size())
+        return nullptr;
+    return m_FileTables[static_cast<size_t>(serializedFileIndex)];
+}
+
+InstanceIDRemapper::LocalTable* InstanceIDRemapper::MakeFileTable(std::int32_t serializedFileIndex)
+{
+    if (LocalTable* table = FileTable(serializedFileIndex))
+        return table;
+    const size_t index = static_cast<size_t>(serializedFileIndex);
+    if (index >= m_FileTables.size() && !m_FileTables.resize(index + 1, nullptr))
+        return nullptr;
+    m_FileTables[index] = MOXEL_NEW(LocalTable, kMemSerialization, kMemSerialization);
+    return m_FileTables[index];
+}
+
 bool InstanceIDRemapper::InstanceIDToSerializedObjectIdentifier(InstanceID id,
                                                                 SerializedObjectIdentifier& out) const
 {
@@ -36,101 +89,154 @@ bool InstanceIDRemapper::InstanceIDToSerializedObjectIdentifier(InstanceID id,
         out.localIdentifierInFile = (static_cast<std::int64_t>(id) - m_RangeFirst) / 2;
         return true;
     }
-    const IDMap::const_iterator found = m_IDToIdentifier.find(id);
-    if (found == m_IDToIdentifier.end())
+    const IDTraits::Bucket* found = m_IDToIdentifier.Find(id);
+    if (found == nullptr)
     {
         out = SerializedObjectIdentifier();
         return false;
     }
-    out = found->second;
+    out.serializedFileIndex = found->serializedFileIndex;
+    out.localIdentifierInFile = found->localIdentifierInFile;
     return true;
 }
 
 InstanceID
 InstanceIDRemapper::SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier)
 {
-    if (identifier.serializedFileIndex == -1)
+    // Stream indices start at 0; -1 is no file.
+    if (identifier.serializedFileIndex < 0)
         return 0;
     if (IsRangeIdentifier(identifier))
         return static_cast<InstanceID>(m_RangeFirst + 2 * identifier.localIdentifierInFile);
 
-    // Loaders ask for a file's identifiers in ascending order, so a new identifier usually
-    // belongs after every stored one: that place is known without a search.
-    IdentifierMap::iterator position = m_IdentifierToID.end();
-    if (!m_IdentifierToID.empty() && !(std::prev(position)->first < identifier))
-    {
-        position = m_IdentifierToID.lower_bound(identifier);
-        if (position != m_IdentifierToID.end() && !(identifier < position->first))
-            return position->second;
-    }
+    LocalTable* table = MakeFileTable(identifier.serializedFileIndex);
+    bool inserted = false;
+    LocalTraits::Bucket* local = table != nullptr ? table->Insert(identifier.localIdentifierInFile, inserted) : nullptr;
+    if (local == nullptr)
+        return 0;
+    if (!inserted)
+        return local->id;
 
     if (m_HighestInstanceID > kLargestFileInstanceID - 2)
     {
+        table->Erase(local);
         ErrorString("Out of instance IDs for objects of serialized files.");
         return 0;
     }
     const InstanceID id = static_cast<InstanceID>(m_HighestInstanceID + 2);
+    IDTraits::Bucket* stored = m_IDToIdentifier.Insert(id, inserted);
+    if (stored == nullptr)
+    {
+        table->Erase(local);
+        return 0;
+    }
     m_HighestInstanceID += 2;
-    m_IdentifierToID.emplace_hint(position, identifier, id);
-    // Every stored ID is at most the highest, so the new one goes last.
-    m_IDToIdentifier.emplace_hint(m_IDToIdentifier.end(), id, identifier);
+    local->id = id;
+    stored->serializedFileIndex = identifier.serializedFileIndex;
+    stored->localIdentifierInFile = identifier.localIdentifierInFile;
     return id;
+}
+
+void InstanceIDRemapper::SerializedObjectIdentifiersToInstanceIDs(std::int32_t serializedFileIndex,
+                                                                  const std::int64_t* localIdentifiers, int count,
+                                                                  InstanceID* out)
+{
+    SerializedObjectIdentifier identifier;
+    identifier.serializedFileIndex = serializedFileIndex;
+    // A file met for the first time, outside a range, gets all its IDs stored now: both tables grow
+    // once instead of step by step.
+    LocalTable* table = serializedFileIndex >= 0 && serializedFileIndex != m_RangeFile && count > 0
+                            ? MakeFileTable(serializedFileIndex)
+                            : nullptr;
+    if (table != nullptr && table->IsEmpty())
+    {
+        table->Reserve(static_cast<size_t>(count));
+        m_IDToIdentifier.Reserve(static_cast<size_t>(count));
+    }
+    for (int j = 0; j < count; ++j)
+    {
+        identifier.localIdentifierInFile = localIdentifiers[j];
+        out[j] = SerializedObjectIdentifierToInstanceID(identifier);
+    }
 }
 
 void InstanceIDRemapper::RemoveInstanceID(InstanceID id)
 {
-    const IDMap::iterator found = m_IDToIdentifier.find(id);
-    if (found == m_IDToIdentifier.end())
+    IDTraits::Bucket* found = m_IDToIdentifier.Find(id);
+    if (found == nullptr)
         return;
-    m_IdentifierToID.erase(found->second);
-    m_IDToIdentifier.erase(found);
+    if (LocalTable* table = FileTable(found->serializedFileIndex))
+        table->Erase(found->localIdentifierInFile);
+    m_IDToIdentifier.Erase(found);
+}
+
+void InstanceIDRemapper::RemoveIdentifier(const SerializedObjectIdentifier& identifier)
+{
+    LocalTable* table = FileTable(identifier.serializedFileIndex);
+    LocalTraits::Bucket* local = table != nullptr ? table->Find(identifier.localIdentifierInFile) : nullptr;
+    if (local == nullptr)
+        return;
+    m_IDToIdentifier.Erase(local->id);
+    table->Erase(local);
 }
 
 void InstanceIDRemapper::RemoveFile(std::int32_t serializedFileIndex, dynamic_array<InstanceID>& removed)
 {
-    SerializedObjectIdentifier first;
-    first.serializedFileIndex = serializedFileIndex;
-    first.localIdentifierInFile = INT64_MIN;
-    const IdentifierMap::iterator begin = m_IdentifierToID.lower_bound(first);
-    IdentifierMap::iterator end = begin;
-    for (; end != m_IdentifierToID.end() && end->first.serializedFileIndex == serializedFileIndex; ++end)
+    LocalTable* table = FileTable(serializedFileIndex);
+    if (table == nullptr)
+        return;
+    dynamic_array<LocalTraits::Bucket> entries(kMemTempAlloc);
+    entries.reserve(table->GetLiveCount());
+    table->ForEach([&entries](const LocalTraits::Bucket& bucket) { entries.push_back(bucket); });
+    std::sort(entries.begin(), entries.end(),
+              [](const LocalTraits::Bucket& a, const LocalTraits::Bucket& b)
+              { return a.localIdentifierInFile < b.localIdentifierInFile; });
+    removed.reserve(removed.size() + entries.size());
+    for (const LocalTraits::Bucket& entry : entries)
     {
-        m_IDToIdentifier.erase(end->second);
-        removed.push_back(end->second);
+        m_IDToIdentifier.Erase(entry.id);
+        removed.push_back(entry.id);
     }
-    m_IdentifierToID.erase(begin, end);
+    table->Clear();
 }
 
 void InstanceIDRemapper::GetLoadedInstanceIDsOfFile(std::int32_t serializedFileIndex,
                                                     InstanceIDSet& out) const
 {
     InstanceIdMap* map = GetInstanceIdMap();
-    if (map == nullptr)
+    const LocalTable* table = FileTable(serializedFileIndex);
+    if (map == nullptr || table == nullptr)
         return;
-    SerializedObjectIdentifier first;
-    first.serializedFileIndex = serializedFileIndex;
-    first.localIdentifierInFile = INT64_MIN;
     InstanceIdMap::AutoLock lock;
-    for (IdentifierMap::const_iterator i = m_IdentifierToID.lower_bound(first);
-         i != m_IdentifierToID.end() && i->first.serializedFileIndex == serializedFileIndex; ++i)
-    {
-        const InstanceIdMap::iterator live = map->Find(i->second);
-        if (live != map->end() && live->value != nullptr)
-            out.insert(i->second);
-    }
+    table->ForEach(
+        [map, &out](const LocalTraits::Bucket& bucket)
+        {
+            const InstanceIdMap::iterator live = map->Find(bucket.id);
+            if (live != map->end() && live->value != nullptr)
+                out.insert(bucket.id);
+        });
 }
 
 void InstanceIDRemapper::SetInstanceIDMapping(InstanceID id, const SerializedObjectIdentifier& identifier)
 {
     RemoveInstanceID(id);
-    const IdentifierMap::iterator old = m_IdentifierToID.find(identifier);
-    if (old != m_IdentifierToID.end())
+    RemoveIdentifier(identifier);
+    LocalTable* table = MakeFileTable(identifier.serializedFileIndex);
+    if (table == nullptr)
+        return;
+    bool inserted = false;
+    IDTraits::Bucket* stored = m_IDToIdentifier.Insert(id, inserted);
+    if (stored == nullptr)
+        return;
+    LocalTraits::Bucket* local = table->Insert(identifier.localIdentifierInFile, inserted);
+    if (local == nullptr)
     {
-        m_IDToIdentifier.erase(old->second);
-        m_IdentifierToID.erase(old);
+        m_IDToIdentifier.Erase(stored);
+        return;
     }
-    m_IdentifierToID.emplace(identifier, id);
-    m_IDToIdentifier.emplace(id, identifier);
+    stored->serializedFileIndex = identifier.serializedFileIndex;
+    stored->localIdentifierInFile = identifier.localIdentifierInFile;
+    local->id = id;
     // An ID above the highest would be handed out again to a new identifier later.
     if (id > 0 && static_cast<std::uint32_t>(id) > m_HighestInstanceID)
         m_HighestInstanceID = static_cast<std::uint32_t>(id);

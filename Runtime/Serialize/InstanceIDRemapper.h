@@ -7,11 +7,11 @@
 // the remapper takes no lock of its own.
 
 #include <cstdint>
-#include <map>
 #include <set>
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/OpenAddressingTable.h"
 #include "Runtime/Core/Containers/STLAllocator.h"
 
 struct SerializedObjectIdentifier
@@ -38,7 +38,8 @@ using InstanceIDSet =
 class InstanceIDRemapper
 {
 public:
-    InstanceIDRemapper() = default;
+    InstanceIDRemapper();
+    ~InstanceIDRemapper();
     InstanceIDRemapper(const InstanceIDRemapper&) = delete;
     InstanceIDRemapper& operator=(const InstanceIDRemapper&) = delete;
 
@@ -47,6 +48,9 @@ public:
     // The ID of the identifier, made when missing; 0 for file -1, and 0 (reported) once the
     // positive ID range is used up.
     InstanceID SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
+    // SerializedObjectIdentifierToInstanceID of count local identifiers of one file, in order.
+    void SerializedObjectIdentifiersToInstanceIDs(std::int32_t serializedFileIndex, const std::int64_t* localIdentifiers,
+                                                  int count, InstanceID* out);
     // Forgets a stored ID; IDs of the active range and unknown IDs are left alone.
     void RemoveInstanceID(InstanceID id);
     // Forgets every stored ID of the file, appending each to removed in identifier order.
@@ -69,17 +73,74 @@ public:
     void SetHighestInstanceID(std::uint32_t highest) { m_HighestInstanceID = highest; }
 
 private:
-    using IdentifierMap =
-        std::map<SerializedObjectIdentifier, InstanceID, std::less<SerializedObjectIdentifier>,
-                 stl_allocator<std::pair<const SerializedObjectIdentifier, InstanceID>, kMemSerialization>>;
-    using IDMap =
-        std::map<InstanceID, SerializedObjectIdentifier, std::less<InstanceID>,
-                 stl_allocator<std::pair<const InstanceID, SerializedObjectIdentifier>, kMemSerialization>>;
+    // Instance ID -> identifier. IDs of file objects are positive, so the keys -1 and -2 mark empty
+    // and deleted buckets.
+    struct IDTraits
+    {
+        struct Bucket
+        {
+            InstanceID key;
+            std::int32_t serializedFileIndex;
+            std::int64_t localIdentifierInFile;
+        };
+        using Key = InstanceID;
+        static constexpr InstanceID kEmptyKey = -1;
+        static constexpr InstanceID kDeletedKey = -2;
+
+        static std::uint32_t Hash(Key key);
+        static Key KeyOf(const Bucket& bucket) { return bucket.key; }
+        static bool IsEmpty(const Bucket& bucket) { return bucket.key == kEmptyKey; }
+        static bool IsDeleted(const Bucket& bucket) { return bucket.key == kDeletedKey; }
+        static bool Holds(const Bucket& bucket, Key key) { return bucket.key == key; }
+        static void MakeEmpty(Bucket& bucket) { bucket = Bucket{kEmptyKey, -1, 0}; }
+        static void MakeDeleted(Bucket& bucket) { bucket.key = kDeletedKey; }
+        static bool Claim(Bucket& bucket, Key key);
+    };
+    // Local identifier -> instance ID within one file. Any 64-bit local identifier can be stored,
+    // so the buckets carry their state apart from the key.
+    struct LocalTraits
+    {
+        enum State : std::int32_t
+        {
+            kEmpty = 0,
+            kUsed = 1,
+            kDeleted = 2,
+        };
+        struct Bucket
+        {
+            std::int64_t localIdentifierInFile;
+            InstanceID id;
+            std::int32_t state;
+        };
+        using Key = std::int64_t;
+
+        static std::uint32_t Hash(Key key);
+        static Key KeyOf(const Bucket& bucket) { return bucket.localIdentifierInFile; }
+        static bool IsEmpty(const Bucket& bucket) { return bucket.state == kEmpty; }
+        static bool IsDeleted(const Bucket& bucket) { return bucket.state == kDeleted; }
+        static bool Holds(const Bucket& bucket, Key key) { return bucket.localIdentifierInFile == key; }
+        static void MakeEmpty(Bucket& bucket) { bucket = Bucket{0, 0, kEmpty}; }
+        static void MakeDeleted(Bucket& bucket) { bucket.state = kDeleted; }
+        static bool Claim(Bucket& bucket, Key key)
+        {
+            bucket = Bucket{key, 0, kUsed};
+            return true;
+        }
+    };
+    using IDTable = OpenAddressingTable<IDTraits>;
+    using LocalTable = OpenAddressingTable<LocalTraits>;
 
     bool IsRangeIdentifier(const SerializedObjectIdentifier& identifier) const;
+    // The identifiers of one file; null for a file that never had one.
+    LocalTable* FileTable(std::int32_t serializedFileIndex) const;
+    LocalTable* MakeFileTable(std::int32_t serializedFileIndex);
+    // Forgets the identifier's stored ID on both sides; nothing for an unknown identifier.
+    void RemoveIdentifier(const SerializedObjectIdentifier& identifier);
 
-    IdentifierMap m_IdentifierToID;
-    IDMap m_IDToIdentifier;
+    // The identifier side, one table per stream index, stands for the identifiers in their order
+    // (by file, then local identifier): a file's entries are sorted whenever they are walked.
+    dynamic_array<LocalTable*> m_FileTables;
+    IDTable m_IDToIdentifier;
     std::uint32_t m_HighestInstanceID = 0;
     std::int32_t m_RangeFirst = 0;
     std::int32_t m_RangeLast = 0;

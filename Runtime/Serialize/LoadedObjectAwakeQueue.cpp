@@ -111,7 +111,13 @@ void LoadedObjectAwakeQueue::Reserve(std::uint32_t n)
 void LoadedObjectAwakeQueue::Add(Object* object)
 {
     const TypeInfo* type = TypeOfObject(*object);
-    m_Buckets[GetBucketOf(type)].push_back(Item{object, object->GetInstanceID(), type});
+    // Batches come in runs of one class: the last class's bucket is kept.
+    if (type != m_LastAddedType)
+    {
+        m_LastAddedType = type;
+        m_LastAddedBucket = GetBucketOf(type);
+    }
+    m_Buckets[m_LastAddedBucket].push_back(Item{object, object->GetInstanceID(), type});
 }
 
 bool LoadedObjectAwakeQueue::Contains(Object* object) const
@@ -122,17 +128,33 @@ bool LoadedObjectAwakeQueue::Contains(Object* object) const
                        [id](const Item& item) { return item.instanceID == id; });
 }
 
+namespace
+{
+// How far ahead of the item in hand the map's bucket of a later item is fetched.
+constexpr std::size_t kPrefetchDistance = 8;
+} // namespace
+
 void LoadedObjectAwakeQueue::RegisterInstanceIDs()
 {
     InstanceIdMap::AutoLock lock;
+    std::size_t total = 0;
+    for (const dynamic_array<Item>& bucket : m_Buckets)
+        total += bucket.size();
+    if (InstanceIdMap* map = GetInstanceIdMap())
+        map->Reserve(total);
     for (const dynamic_array<Item>& bucket : m_Buckets)
         RegisterInstanceIDs(bucket.data(), bucket.size());
 }
 
 void LoadedObjectAwakeQueue::RegisterInstanceIDs(const Item* items, std::size_t count)
 {
+    const InstanceIdMap* map = GetInstanceIdMap();
     for (std::size_t i = 0; i < count; ++i)
+    {
+        if (map != nullptr && i + kPrefetchDistance < count)
+            map->Prefetch(items[i + kPrefetchDistance].instanceID);
         Object::RegisterInstanceIDUnlocked(items[i].object);
+    }
 }
 
 void LoadedObjectAwakeQueue::ExtractAllInstanceIDs(dynamic_array<std::int32_t>& out) const
@@ -165,8 +187,11 @@ void LoadedObjectAwakeQueue::CheckBucketConsistency(int bucket)
 void LoadedObjectAwakeQueue::AwakeBucket(int bucket, int awakeMode)
 {
     const std::size_t count = m_Buckets[bucket].size();
+    const InstanceIdMap* map = GetInstanceIdMap();
     for (std::size_t i = 0; i < count; ++i)
     {
+        if (map != nullptr && i + kPrefetchDistance < count)
+            map->Prefetch(m_Buckets[bucket][i + kPrefetchDistance].instanceID);
         if (Object* object = FindItemObject(m_Buckets[bucket][i]))
             object->AwakeFromLoad(awakeMode);
     }
@@ -211,11 +236,17 @@ void LoadedObjectAwakeQueue::AwakeFromLoad(int awakeMode, bool checkConsistency)
     }
 }
 
-void LoadedObjectAwakeQueue::AwakeBucketSortedByInstanceID(int bucket, int awakeMode)
+void LoadedObjectAwakeQueue::SortBucketByInstanceID(int bucket)
 {
     dynamic_array<Item>& items = m_Buckets[bucket];
-    std::sort(items.begin(), items.end(),
-              [](const Item& x, const Item& y) { return x.instanceID < y.instanceID; });
+    const auto ascending = [](const Item& x, const Item& y) { return x.instanceID < y.instanceID; };
+    if (!std::is_sorted(items.begin(), items.end(), ascending))
+        std::sort(items.begin(), items.end(), ascending);
+}
+
+void LoadedObjectAwakeQueue::AwakeBucketSortedByInstanceID(int bucket, int awakeMode)
+{
+    SortBucketByInstanceID(bucket);
     if (bucket != kGameObjectBucket)
     {
         AwakeBucket(bucket, awakeMode);

@@ -67,6 +67,9 @@ public:
     // Appends every item's instance ID, bucket 0 first.
     void ExtractAllInstanceIDs(dynamic_array<std::int32_t>& out) const;
     void ClearBucket(int bucket);
+    // Puts the bucket in ascending instance-ID order (loads add their objects in that order
+    // already, so a sorted bucket is only checked).
+    void SortBucketByInstanceID(int bucket);
     const dynamic_array<Item>& GetBucket(int bucket) const { return m_Buckets[bucket]; }
 
     // The general pass: buckets in order, bucket 15 by script execution order (equal orders from
@@ -106,6 +109,8 @@ private:
     MemLabelIdentifier m_Label;
     // Resolved by name when the queue is made; a class not in this build matches nothing.
     ClassTests m_Classes;
+    const TypeInfo* m_LastAddedType = nullptr;
+    int m_LastAddedBucket = 0;
 };
 
 // Object::AwakeFromLoad with the mode on one object.

@@ -25,6 +25,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Serialize/ActivationMap.h"
 #include "Runtime/Serialize/InstanceIDRemapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
@@ -40,16 +41,6 @@ struct StreamSlot
     std::int32_t openResult = kSerializedFileOpenSuccess; // of the last open attempt
 
     bool IsDestroyed(std::int64_t localIdentifier) const;
-};
-
-// An object produced for a load and not yet in the instance-ID map. A placeholder (readRequested
-// false) was produced only so a reference to it could be handed out on the loading thread.
-struct ActivationRecord
-{
-    InstanceID instanceID = 0;
-    Object* object = nullptr;
-    bool completed = false; // read, and its threaded awake step ran
-    bool readRequested = false;
 };
 
 // The progress of one threaded load, owned by the caller for the length of the load. Every entry
@@ -286,8 +277,14 @@ private:
     bool IsExternalPathAllowed(const core::string& path);
     RemapTable::iterator FindRemap(const core::string& key);
     void CloseSlot(int index);
-    ActivationRecord* GetOrProduceActivation(SerializedFile& file, int index, std::int64_t localIdentifier,
-                                             InstanceID id, bool readRequested);
+    // The object of id's activation record, produced (and the record inserted) when there is none;
+    // null when production failed. position receives the record's place for CompleteActivation.
+    // A loader that knows the ID it asks for next passes it as upcomingID, so that its place in
+    // the map is fetched into the cache meanwhile.
+    Object* GetOrProduceActivation(SerializedFile& file, int index, std::int64_t localIdentifier, InstanceID id,
+                                   bool readRequested, std::size_t& position, InstanceID upcomingID = 0);
+    // CompleteActivation of a record whose place GetOrProduceActivation gave.
+    void CompleteActivationAt(InstanceID id, std::size_t position);
     Object* ProduceObjectFromFile(SerializedFile& file, std::int64_t localIdentifier, InstanceID id);
     void FreeActivations();
     // The queries over a stream index; the caller holds the stream lock.
@@ -298,10 +295,6 @@ private:
     bool AssignRangeInstanceIDs(int index, const std::int64_t* localIDs, InstanceID* ids, int count);
     void ReadFileObjects(SerializedFile& file, int index, const std::int64_t* localIDs, const InstanceID* ids,
                          int count, bool persistent, LoadProgress& progress);
-
-    using ActivationMap =
-        std::map<InstanceID, ActivationRecord, std::less<InstanceID>,
-                 stl_allocator<std::pair<const InstanceID, ActivationRecord>, kMemSerialization>>;
 
     MemLabelIdentifier m_MemLabel;
     dynamic_array<StreamSlot> m_Streams;

@@ -1,6 +1,6 @@
 // PersistentObjectManager: turning instance IDs into live objects read from their files.
 
-#include <iterator>
+#include <algorithm>
 
 #include "Runtime/Allocator/InstanceIdMap.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -39,23 +39,20 @@ Object* PersistentObjectManager::ProduceObjectFromFile(SerializedFile& file, std
     return object;
 }
 
-ActivationRecord* PersistentObjectManager::GetOrProduceActivation(SerializedFile& file, int index,
-                                                                  std::int64_t localIdentifier, InstanceID id,
-                                                                  bool readRequested)
+Object* PersistentObjectManager::GetOrProduceActivation(SerializedFile& file, int index, std::int64_t localIdentifier,
+                                                        InstanceID id, bool readRequested, std::size_t& position,
+                                                        InstanceID upcomingID)
 {
     (void)index;
     Mutex::AutoLock lock(m_ActivationMutex);
-    // A load produces its objects in ascending ID order, so a new record usually goes last.
-    ActivationMap::iterator position = m_Activations.end();
-    if (!m_Activations.empty() && std::prev(position)->first >= id)
+    if (upcomingID != 0)
+        m_Activations.Prefetch(upcomingID);
+    if (ActivationRecord* record = m_Activations.Find(id))
     {
-        position = m_Activations.lower_bound(id);
-        if (position != m_Activations.end() && position->first == id)
-        {
-            if (readRequested)
-                position->second.readRequested = true;
-            return &position->second;
-        }
+        if (readRequested)
+            record->readRequested = true;
+        position = m_Activations.PositionOf(record);
+        return record->object;
     }
     Object* object = ProduceObjectFromFile(file, localIdentifier, id);
     if (object == nullptr)
@@ -64,9 +61,13 @@ ActivationRecord* PersistentObjectManager::GetOrProduceActivation(SerializedFile
     record.instanceID = id;
     record.object = object;
     record.readRequested = readRequested;
-    // Producing may have added records (a constructor dereferencing a reference), so the place
-    // found above is only a hint.
-    return &m_Activations.emplace_hint(position, id, record)->second;
+    // Producing may have added records (a constructor dereferencing a reference); this one goes in
+    // after them.
+    if (m_Activations.Insert(record, position) != nullptr)
+        return object;
+    // Out of memory for the record: nothing else knows the object.
+    Object::DestructAndFree(object);
+    return nullptr;
 }
 
 Object* PersistentObjectManager::ReadPersistentObject(InstanceID id)
@@ -74,9 +75,9 @@ Object* PersistentObjectManager::ReadPersistentObject(InstanceID id)
     Mutex::AutoLock streamLock(m_StreamMutex);
     {
         Mutex::AutoLock lock(m_ActivationMutex);
-        const ActivationMap::iterator found = m_Activations.find(id);
-        if (found != m_Activations.end() && found->second.readRequested)
-            return found->second.object;
+        const ActivationRecord* record = m_Activations.Find(id);
+        if (record != nullptr && record->readRequested)
+            return record->object;
     }
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(id, identifier))
@@ -85,23 +86,17 @@ Object* PersistentObjectManager::ReadPersistentObject(InstanceID id)
         GetFileIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     if (file == nullptr)
         return nullptr;
-    ActivationRecord* record = GetOrProduceActivation(*file, identifier.serializedFileIndex,
-                                                      identifier.localIdentifierInFile, id, true);
-    if (record == nullptr)
+    std::size_t position = 0;
+    Object* object = GetOrProduceActivation(*file, identifier.serializedFileIndex,
+                                            identifier.localIdentifierInFile, id, true, position);
+    if (object == nullptr)
         return nullptr;
-    Object* object = record->object;
 
     m_ActiveReadFile = identifier.serializedFileIndex;
     file->ReadObject(identifier.localIdentifierInFile, 1, true, nullptr, nullptr, *object);
     m_ActiveReadFile = -1;
 
-    Mutex::AutoLock lock(m_ActivationMutex);
-    const ActivationMap::iterator found = m_Activations.find(id);
-    if (found != m_Activations.end())
-    {
-        found->second.object->AwakeFromLoadThreaded();
-        found->second.completed = true;
-    }
+    CompleteActivationAt(id, position);
     return object;
 }
 
@@ -134,14 +129,14 @@ Object* PersistentObjectManager::LoadObject(InstanceID id)
 
 Object* PersistentObjectManager::IntegrateThreadedObject(InstanceID id)
 {
-    const ActivationMap::iterator found = m_Activations.find(id);
-    if (found == m_Activations.end() || !found->second.completed)
+    ActivationRecord* record = m_Activations.Find(id);
+    if (record == nullptr || !record->completed)
     {
         m_ActivationMutex.Unlock();
         return nullptr;
     }
-    Object* object = found->second.object;
-    m_Activations.erase(found);
+    Object* object = record->object;
+    m_Activations.Erase(record);
     Object::RegisterInstanceID(object);
     m_ActivationMutex.Unlock();
     CallAwakeFromLoad(object, kDidLoadFromDisk);
@@ -153,13 +148,14 @@ void PersistentObjectManager::IntegrateAllThreadedObjects()
     LoadedObjectAwakeQueue queue(kMemTempAlloc);
     {
         Mutex::AutoLock lock(m_ActivationMutex);
-        queue.Reserve(static_cast<std::uint32_t>(m_Activations.size()));
-        for (const auto& [id, record] : m_Activations)
-        {
-            if (record.object != nullptr)
-                queue.Add(record.object);
-        }
-        m_Activations.clear();
+        queue.Reserve(static_cast<std::uint32_t>(m_Activations.GetLiveCount()));
+        m_Activations.ForEach(
+            [&queue](const ActivationRecord& record)
+            {
+                if (record.object != nullptr)
+                    queue.Add(record.object);
+            });
+        m_Activations.Clear();
     }
     queue.RegisterInstanceIDs();
     queue.PersistentManagerAwakeFromLoad();
@@ -174,14 +170,17 @@ void PersistentObjectManager::LoadRemainingActivations()
         placeholders.clear();
         {
             Mutex::AutoLock lock(m_ActivationMutex);
-            for (const auto& [id, record] : m_Activations)
-            {
-                if (!record.readRequested)
-                    placeholders.push_back(id);
-            }
+            m_Activations.ForEach(
+                [&placeholders](const ActivationRecord& record)
+                {
+                    if (!record.readRequested)
+                        placeholders.push_back(record.instanceID);
+                });
         }
         if (placeholders.empty())
             return;
+        // In ascending ID order, whatever order the references were met in.
+        std::sort(placeholders.begin(), placeholders.end());
         for (InstanceID id : placeholders)
         {
             if (IsLoadingStopped())
@@ -193,9 +192,8 @@ void PersistentObjectManager::LoadRemainingActivations()
         Mutex::AutoLock lock(m_ActivationMutex);
         for (InstanceID id : placeholders)
         {
-            const ActivationMap::iterator found = m_Activations.find(id);
-            if (found != m_Activations.end())
-                found->second.readRequested = true;
+            if (ActivationRecord* record = m_Activations.Find(id))
+                record->readRequested = true;
         }
     }
 }
@@ -203,7 +201,7 @@ void PersistentObjectManager::LoadRemainingActivations()
 bool PersistentObjectManager::HasPendingActivations()
 {
     Mutex::AutoLock lock(m_ActivationMutex);
-    return !m_Activations.empty();
+    return !m_Activations.IsEmpty();
 }
 
 void PersistentObjectManager::IntegratePendingActivations()
@@ -229,9 +227,8 @@ Object* PersistentObjectManager::InstanceIDToObjectThreaded(InstanceID id)
         if (live != map->end() && live->value != nullptr)
             return live->value;
     }
-    const ActivationMap::iterator found = m_Activations.find(id);
-    if (found != m_Activations.end())
-        return found->second.object;
+    if (const ActivationRecord* record = m_Activations.Find(id))
+        return record->object;
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(id, identifier))
         return nullptr;
@@ -239,23 +236,23 @@ Object* PersistentObjectManager::InstanceIDToObjectThreaded(InstanceID id)
         GetFileIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     if (file == nullptr)
         return nullptr;
-    ActivationRecord* record = GetOrProduceActivation(*file, identifier.serializedFileIndex,
-                                                      identifier.localIdentifierInFile, id, false);
-    return record != nullptr ? record->object : nullptr;
+    std::size_t position = 0;
+    return GetOrProduceActivation(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, id,
+                                  false, position);
 }
 
 Object* PersistentObjectManager::FindActivationObject(InstanceID id)
 {
     Mutex::AutoLock lock(m_ActivationMutex);
-    const ActivationMap::iterator found = m_Activations.find(id);
-    return found != m_Activations.end() ? found->second.object : nullptr;
+    const ActivationRecord* record = m_Activations.Find(id);
+    return record != nullptr ? record->object : nullptr;
 }
 
 Object* PersistentObjectManager::FindCompletedActivationObject(InstanceID id)
 {
     Mutex::AutoLock lock(m_ActivationMutex);
-    const ActivationMap::iterator found = m_Activations.find(id);
-    return found != m_Activations.end() && found->second.completed ? found->second.object : nullptr;
+    const ActivationRecord* record = m_Activations.Find(id);
+    return record != nullptr && record->completed ? record->object : nullptr;
 }
 
 bool PersistentObjectManager::IsObjectAvailableOnDisk(InstanceID id)
@@ -324,10 +321,11 @@ void PersistentObjectManager::FreeActivations()
 {
     Mutex::AutoLock lock(m_ActivationMutex);
     // Produced and never integrated: nothing else knows these objects.
-    for (const auto& [id, record] : m_Activations)
-    {
-        if (record.object != nullptr)
-            Object::DestructAndFree(record.object);
-    }
-    m_Activations.clear();
+    m_Activations.ForEach(
+        [](const ActivationRecord& record)
+        {
+            if (record.object != nullptr)
+                Object::DestructAndFree(record.object);
+        });
+    m_Activations.Clear();
 }

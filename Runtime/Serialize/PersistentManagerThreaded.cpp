@@ -36,17 +36,12 @@ bool PersistentObjectManager::AssignRangeInstanceIDs(int index, const std::int64
     if (highest > INT32_MAX / 2 ||
         !m_Remapper->AllocateInstanceIDRange(static_cast<std::uint32_t>(highest), index, first, last))
         return false;
+    m_Remapper->SerializedObjectIdentifiersToInstanceIDs(index, localIDs, count, ids);
+    // Negative identifiers lie outside the range: the remapper gives them stored IDs, which may
+    // belong to objects that are loaded already.
     bool outsideRange = false;
-    SerializedObjectIdentifier identifier;
-    identifier.serializedFileIndex = index;
     for (int j = 0; j < count; ++j)
-    {
-        // Negative identifiers lie outside the range: the remapper gives them stored IDs, which
-        // may belong to objects that are loaded already.
-        identifier.localIdentifierInFile = localIDs[j];
-        ids[j] = m_Remapper->SerializedObjectIdentifierToInstanceID(identifier);
         outsideRange |= localIDs[j] < 0;
-    }
     if (outsideRange)
         FilterLoadedInstanceIDs(ids, count);
     return true;
@@ -62,12 +57,13 @@ void PersistentObjectManager::ReadFileObjects(SerializedFile& file, int index, c
         progress.Step();
         if (ids[j] == 0 || m_Streams[index].IsDestroyed(localIDs[j]))
             continue;
-        ActivationRecord* record = GetOrProduceActivation(file, index, localIDs[j], ids[j], true);
-        if (record == nullptr)
+        std::size_t position = 0;
+        const InstanceID upcoming = j + 1 < count ? ids[j + 1] : 0;
+        Object* object = GetOrProduceActivation(file, index, localIDs[j], ids[j], true, position, upcoming);
+        if (object == nullptr)
             continue;
-        Object* object = record->object;
         file.ReadObject(localIDs[j], 1, persistent, nullptr, nullptr, *object);
-        CompleteActivation(ids[j]);
+        CompleteActivationAt(ids[j], position);
         progress.CallCallbacks(object);
     }
     m_ActiveReadFile = -1;
@@ -107,13 +103,7 @@ bool PersistentObjectManager::LoadFileThreaded(const core::string& path, const s
         rangeActive = AssignRangeInstanceIDs(index, localIDs, outIDs, count);
     if (!rangeActive && count > 0)
     {
-        SerializedObjectIdentifier identifier;
-        identifier.serializedFileIndex = index;
-        for (int j = 0; j < count; ++j)
-        {
-            identifier.localIdentifierInFile = localIDs[j];
-            outIDs[j] = m_Remapper->SerializedObjectIdentifierToInstanceID(identifier);
-        }
+        m_Remapper->SerializedObjectIdentifiersToInstanceIDs(index, localIDs, count, outIDs);
         FilterLoadedInstanceIDs(outIDs, count);
     }
 
@@ -156,14 +146,14 @@ void PersistentObjectManager::LoadObjectsThreaded(const InstanceID* ids, int cou
             GetFileIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
         if (file == nullptr)
             continue;
-        ActivationRecord* record = GetOrProduceActivation(*file, identifier.serializedFileIndex,
-                                                          identifier.localIdentifierInFile, id, true);
-        if (record == nullptr)
+        std::size_t position = 0;
+        Object* object = GetOrProduceActivation(*file, identifier.serializedFileIndex,
+                                                identifier.localIdentifierInFile, id, true, position);
+        if (object == nullptr)
             continue;
-        Object* object = record->object;
         m_ActiveReadFile = identifier.serializedFileIndex;
         file->ReadObject(identifier.localIdentifierInFile, 1, true, nullptr, nullptr, *object);
-        CompleteActivation(id);
+        CompleteActivationAt(id, position);
         m_ActiveReadFile = -1;
         progress.CallCallbacks(object);
     }
@@ -173,11 +163,21 @@ void PersistentObjectManager::LoadObjectsThreaded(const InstanceID* ids, int cou
 void PersistentObjectManager::CompleteActivation(InstanceID id)
 {
     Mutex::AutoLock lock(m_ActivationMutex);
-    const ActivationMap::iterator found = m_Activations.find(id);
-    if (found == m_Activations.end())
-        return;
-    found->second.object->AwakeFromLoadThreaded();
-    found->second.completed = true;
+    if (ActivationRecord* record = m_Activations.Find(id))
+    {
+        record->object->AwakeFromLoadThreaded();
+        record->completed = true;
+    }
+}
+
+void PersistentObjectManager::CompleteActivationAt(InstanceID id, std::size_t position)
+{
+    Mutex::AutoLock lock(m_ActivationMutex);
+    if (ActivationRecord* record = m_Activations.FindNear(id, position))
+    {
+        record->object->AwakeFromLoadThreaded();
+        record->completed = true;
+    }
 }
 
 void PersistentObjectManager::FilterLoadedInstanceIDs(InstanceID* ids, int count)
@@ -186,16 +186,11 @@ void PersistentObjectManager::FilterLoadedInstanceIDs(InstanceID* ids, int count
         return;
     {
         Mutex::AutoLock lock(m_ActivationMutex);
-        if (!m_Activations.empty())
+        if (!m_Activations.IsEmpty())
         {
-            // The map is ordered by ID already: its keys are the sorted set to bisect.
-            dynamic_array<InstanceID> waiting(kMemTempAlloc);
-            waiting.reserve(m_Activations.size());
-            for (const auto& entry : m_Activations)
-                waiting.push_back(entry.first);
             for (int i = 0; i < count; ++i)
             {
-                if (ids[i] != 0 && std::binary_search(waiting.begin(), waiting.end(), ids[i]))
+                if (ids[i] != 0 && m_Activations.Find(ids[i]) != nullptr)
                     ids[i] = 0;
             }
         }
@@ -216,15 +211,17 @@ void PersistentObjectManager::HandOverActivations(dynamic_array<InstanceID>& out
     LoadedObjectAwakeQueue queue(kMemTempAlloc);
     {
         Mutex::AutoLock lock(m_ActivationMutex);
-        queue.Reserve(static_cast<std::uint32_t>(m_Activations.size()));
-        for (const auto& [id, record] : m_Activations)
-        {
-            if (record.object != nullptr)
-                queue.Add(record.object);
-        }
+        queue.Reserve(static_cast<std::uint32_t>(m_Activations.GetLiveCount()));
+        m_Activations.ForEach(
+            [&queue](const ActivationRecord& record)
+            {
+                if (record.object != nullptr)
+                    queue.Add(record.object);
+            });
     }
     for (int bucket = 0; bucket < LoadedObjectAwakeQueue::kBucketCount; ++bucket)
     {
+        queue.SortBucketByInstanceID(bucket);
         for (const LoadedObjectAwakeQueue::Item& item : queue.GetBucket(bucket))
             out.push_back(item.instanceID);
     }
@@ -237,11 +234,11 @@ void PersistentObjectManager::ExtractActivations(const InstanceID* ids, int coun
     queue.Reserve(static_cast<std::uint32_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
     {
-        const ActivationMap::iterator found = m_Activations.find(ids[i]);
-        if (found == m_Activations.end())
+        ActivationRecord* record = m_Activations.Find(ids[i]);
+        if (record == nullptr)
             continue;
-        if (found->second.object != nullptr)
-            queue.Add(found->second.object);
-        m_Activations.erase(found);
+        if (record->object != nullptr)
+            queue.Add(record->object);
+        m_Activations.Erase(record);
     }
 }

@@ -646,10 +646,25 @@ bool SerializedFile::AddExternal(const ExternalFileEntry& entry)
 
 const SerializedFileObjectEntry* SerializedFile::FindObject(std::int64_t localIdentifier) const
 {
+    // The hint gives the same row as the search: the first of its identifier (a damaged table may
+    // repeat one).
+    const std::uint32_t last = m_LastFoundRow.load(std::memory_order_relaxed);
+    for (std::uint32_t row = last; row < m_Objects.size() && row <= last + 1; ++row)
+    {
+        if (m_Objects[row].localIdentifier == localIdentifier &&
+            (row == 0 || m_Objects[row - 1].localIdentifier != localIdentifier))
+        {
+            m_LastFoundRow.store(row, std::memory_order_relaxed);
+            return &m_Objects[row];
+        }
+    }
     const SerializedFileObjectEntry* found = std::lower_bound(
         m_Objects.begin(), m_Objects.end(), localIdentifier,
         [](const SerializedFileObjectEntry& e, std::int64_t id) { return e.localIdentifier < id; });
-    return found != m_Objects.end() && found->localIdentifier == localIdentifier ? found : nullptr;
+    if (found == m_Objects.end() || found->localIdentifier != localIdentifier)
+        return nullptr;
+    m_LastFoundRow.store(static_cast<std::uint32_t>(found - m_Objects.begin()), std::memory_order_relaxed);
+    return found;
 }
 
 const TypeInfo* SerializedFile::GetObjectType(std::int64_t localIdentifier) const

@@ -222,6 +222,9 @@ private:
     CacheReaderBase* m_Cacher;
     ResourceImage* m_ResourceImages[3];
     std::atomic<std::int32_t> m_ReferenceCount;
+    // The row the last lookup found: loaders ask for a file's objects in table order, so the next
+    // row asked for is usually this one or the one after it.
+    mutable std::atomic<std::uint32_t> m_LastFoundRow{0};
 };
 
 // The class after the retired-class replacements: null for no class or a negative class ID.
