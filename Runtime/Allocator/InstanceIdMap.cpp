@@ -193,11 +193,43 @@ bool InstanceIdMap::Insert(std::int32_t instanceID, Object* object)
 {
     if (instanceID == kEmptyKey || instanceID == kDeletedKey || m_Table == nullptr)
         return false;
-    if (Find(instanceID) != end())
-        return false;
-    MakeRoomFor(1);
-    const std::uint64_t mask = m_BucketCount - 1;
+    // One pass finds the ID or the first free bucket of its probe sequence; that bucket is taken
+    // unless the table has to be rebuilt first.
+    const bool passDeleted = m_UseDeleted && m_DeletedCount != 0;
+    std::uint64_t mask = m_BucketCount - 1;
     std::uint64_t index = InstanceIdHash(static_cast<std::uint32_t>(instanceID)) & mask;
+    Bucket* free = nullptr;
+    for (std::uint64_t probe = 1; probe <= m_BucketCount; ++probe)
+    {
+        Bucket& bucket = m_Table[index];
+        if (bucket.key == m_EmptyKey)
+        {
+            if (free == nullptr)
+                free = &bucket;
+            break;
+        }
+        if (passDeleted && bucket.key == m_DeletedKey)
+        {
+            if (free == nullptr)
+                free = &bucket;
+        }
+        else if (bucket.key == instanceID)
+            return false;
+        index = (index + probe) & mask;
+    }
+    if (free != nullptr && !m_ConsiderShrink && m_BucketCount >= kMinimumResizeBuckets &&
+        m_ElementCount + 1 <= m_EnlargeThreshold)
+    {
+        if (free->key == m_DeletedKey)
+            --m_DeletedCount;
+        else
+            ++m_ElementCount;
+        *free = Bucket{instanceID, object};
+        return true;
+    }
+    MakeRoomFor(1);
+    mask = m_BucketCount - 1;
+    index = InstanceIdHash(static_cast<std::uint32_t>(instanceID)) & mask;
     for (std::uint64_t probe = 1; probe <= m_BucketCount; ++probe)
     {
         Bucket& bucket = m_Table[index];

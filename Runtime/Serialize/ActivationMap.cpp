@@ -57,6 +57,15 @@ void ActivationMap::Erase(ActivationRecord* record)
         CompactIfSparse();
 }
 
+void ActivationMap::Reserve(std::size_t additional)
+{
+    const std::size_t needed = m_Records.size() + additional;
+    // Doubling at least, so that many small reservations stay linear.
+    if (needed > m_Records.capacity())
+        m_Records.reserve(needed > 2 * m_Records.size() ? needed : 2 * m_Records.size());
+    m_Index.Reserve(additional);
+}
+
 void ActivationMap::Clear()
 {
     m_Records.clear();

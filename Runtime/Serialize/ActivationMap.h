@@ -45,6 +45,8 @@ public:
     // or the memory could not be had. position receives where the record went.
     ActivationRecord* Insert(const ActivationRecord& record, std::size_t& position);
     void Erase(ActivationRecord* record);
+    // Room for additional records at once: the index grows as that many insertions would grow it.
+    void Reserve(std::size_t additional);
     // No records, and the index back to 32 buckets.
     void Clear();
 
@@ -55,12 +57,19 @@ public:
     bool IsEmpty() const { return m_Index.IsEmpty(); }
     std::size_t GetBucketCount() const { return m_Index.GetBucketCount(); }
 
-    // visit(const ActivationRecord&) for every record, in insertion order.
+    // visit(const ActivationRecord&) for every record, in insertion order. The objects of the
+    // records a little further on are fetched into the cache meanwhile, since visitors look at
+    // them.
     template <class Visit>
     void ForEach(Visit visit) const
     {
-        for (const ActivationRecord& record : m_Records)
+        constexpr std::size_t kPrefetchDistance = 8;
+        const std::size_t count = m_Records.size();
+        for (std::size_t i = 0; i < count; ++i)
         {
+            if (i + kPrefetchDistance < count)
+                __builtin_prefetch(m_Records[i + kPrefetchDistance].object);
+            const ActivationRecord& record = m_Records[i];
             if (record.instanceID != 0)
                 visit(record);
         }

@@ -151,8 +151,12 @@ void LoadedObjectAwakeQueue::RegisterInstanceIDs(const Item* items, std::size_t 
     const InstanceIdMap* map = GetInstanceIdMap();
     for (std::size_t i = 0; i < count; ++i)
     {
-        if (map != nullptr && i + kPrefetchDistance < count)
-            map->Prefetch(items[i + kPrefetchDistance].instanceID);
+        if (i + kPrefetchDistance < count)
+        {
+            __builtin_prefetch(items[i + kPrefetchDistance].object);
+            if (map != nullptr)
+                map->Prefetch(items[i + kPrefetchDistance].instanceID);
+        }
         Object::RegisterInstanceIDUnlocked(items[i].object);
     }
 }
@@ -190,8 +194,13 @@ void LoadedObjectAwakeQueue::AwakeBucket(int bucket, int awakeMode)
     const InstanceIdMap* map = GetInstanceIdMap();
     for (std::size_t i = 0; i < count; ++i)
     {
-        if (map != nullptr && i + kPrefetchDistance < count)
-            map->Prefetch(m_Buckets[bucket][i + kPrefetchDistance].instanceID);
+        if (i + kPrefetchDistance < count)
+        {
+            const Item& later = m_Buckets[bucket][i + kPrefetchDistance];
+            __builtin_prefetch(later.object);
+            if (map != nullptr)
+                map->Prefetch(later.instanceID);
+        }
         if (Object* object = FindItemObject(m_Buckets[bucket][i]))
             object->AwakeFromLoad(awakeMode);
     }

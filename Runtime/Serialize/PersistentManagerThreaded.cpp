@@ -52,6 +52,10 @@ void PersistentObjectManager::ReadFileObjects(SerializedFile& file, int index, c
                                               LoadProgress& progress)
 {
     m_ActiveReadFile = index;
+    {
+        Mutex::AutoLock lock(m_ActivationMutex);
+        m_Activations.Reserve(static_cast<std::size_t>(count));
+    }
     for (int j = 0; j < count && !IsLoadingStopped(); ++j)
     {
         progress.Step();
@@ -199,8 +203,11 @@ void PersistentObjectManager::FilterLoadedInstanceIDs(InstanceID* ids, int count
     if (map == nullptr)
         return;
     InstanceIdMap::AutoLock idLock;
+    constexpr int kPrefetchDistance = 8;
     for (int i = 0; i < count; ++i)
     {
+        if (i + kPrefetchDistance < count)
+            map->Prefetch(ids[i + kPrefetchDistance]);
         if (ids[i] != 0 && map->Find(ids[i]) != map->end())
             ids[i] = 0;
     }
