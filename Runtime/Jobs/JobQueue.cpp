@@ -1,6 +1,8 @@
 #include "Runtime/Jobs/JobQueue.h"
 
+#include <chrono>
 #include <climits>
+#include <sched.h>
 #include <new>
 
 #include "Platform/Linux/Services/ProcessorCount.h"
@@ -45,6 +47,31 @@ void SpinUntilTagIsEven(const JobGroup* group)
 {
     while ((group->jobs.LoadTag() & 1) != 0)
         SpinPause();
+}
+
+// Watches ready() before a thread blocks: pause rounds first, then yields of the processor until
+// the yield time has passed. Work often follows within microseconds, and a thread woken through
+// the semaphore takes tens of microseconds to run again (and may take the processor from the
+// thread that woke it); yielding keeps the watcher awake across such gaps while any other thread
+// that wants the processor gets it. True when ready() became true.
+template <class Ready>
+bool WatchBeforeBlocking(Ready ready)
+{
+    for (int round = 0; round < JobQueue::kIdleSpinRounds; ++round)
+    {
+        if (ready())
+            return true;
+        SpinPause();
+    }
+    const auto yieldEnd =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(JobQueue::kIdleYieldMicroseconds);
+    do
+    {
+        if (ready())
+            return true;
+        sched_yield();
+    } while (std::chrono::steady_clock::now() < yieldEnd);
+    return ready();
 }
 } // namespace
 
@@ -188,16 +215,14 @@ void JobQueue::SleepUntilWoken()
 
 bool JobQueue::SpinForWork() const
 {
-    // Work often follows within microseconds (a loop scheduling one batch after another); a short
-    // watch of the stack and queue, with plain loads only, spares the sleep and the wake-up call.
-    for (int round = 0; round < kIdleSpinRounds; ++round)
-    {
-        if (!m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty() ||
-            m_QuitMode.load(std::memory_order_relaxed) != kJobQueueRunning)
-            return true;
-        SpinPause();
-    }
-    return false;
+    // A watch of the stack and queue with plain loads only, which spares the sleep and the
+    // wake-up call when the next batch comes soon (a loop scheduling one batch after another).
+    return WatchBeforeBlocking(
+        [this]
+        {
+            return !m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty() ||
+                   m_QuitMode.load(std::memory_order_relaxed) != kJobQueueRunning;
+        });
 }
 
 void* JobQueue::WorkerThreadEntry(void* queue)
@@ -532,13 +557,8 @@ bool JobQueue::SpinWhileRunning(const JobGroup* group, std::uint64_t runningTag)
 {
     // The last jobs of a group are often about to finish on the workers; blocking costs a
     // semaphore round trip that dwarfs them.
-    for (int round = 0; round < kIdleSpinRounds; ++round)
-    {
-        if (group->jobs.LoadTag() != runningTag || !m_JobStack->IsEmpty())
-            return true;
-        SpinPause();
-    }
-    return false;
+    return WatchBeforeBlocking([this, group, runningTag]
+                               { return group->jobs.LoadTag() != runningTag || !m_JobStack->IsEmpty(); });
 }
 
 void JobQueue::WaitForGroup(JobGroup* group, int version)

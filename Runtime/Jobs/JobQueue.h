@@ -30,8 +30,11 @@ class JobQueue
 public:
     static constexpr int kMaxWorkerThreads = 128;
     static constexpr std::uint64_t kWorkerTempAllocatorSize = 262144;
-    // Pause rounds an idle worker watches for work before it sleeps (tens of microseconds).
+    // An idle worker, and the main thread waiting for a running group, watch for work before they
+    // block: this many pause rounds (tens of microseconds), then yields of the processor for this
+    // long.
     static constexpr int kIdleSpinRounds = 2000;
+    static constexpr int kIdleYieldMicroseconds = 250;
 
     // Starts threadCount workers named threadName, each with a temporary allocator of
     // tempAllocatorSize bytes; with firstProcessor >= 0 worker i asks for processor
