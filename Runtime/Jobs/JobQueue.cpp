@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <climits>
-#include <sched.h>
 #include <new>
 
 #include "Platform/Linux/Services/ProcessorCount.h"
@@ -69,7 +68,7 @@ bool WatchBeforeBlocking(Ready ready)
     {
         if (ready())
             return true;
-        sched_yield();
+        Thread::Sleep(0);
     } while (std::chrono::steady_clock::now() < yieldEnd);
     return ready();
 }

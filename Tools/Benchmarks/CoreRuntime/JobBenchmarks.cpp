@@ -13,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <sched.h>
-
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
@@ -28,10 +26,7 @@ namespace
 // are those the process may run on (taskset narrows them; oneTBB follows the same mask).
 int WorkerCount()
 {
-    cpu_set_t allowed;
-    int processors = GetProcessorCount();
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) < processors)
-        processors = CPU_COUNT(&allowed);
+    const int processors = GetProcessorCount();
     return processors > 1 ? processors - 1 : 1;
 }
 
