@@ -41,13 +41,19 @@ struct FrameLocation
     int line = 0;
 };
 
-// The location of the frame whose "(at " begins at start: the path up to the last ':' before the
-// frame's ')' (or the end of the text) that digits follow. False when the frame has none.
+// The location of the frame whose "(at " begins at start: the path up to the last ':' that digits
+// follow before the frame's closing ')', the last on the frame's line (or before the line's end),
+// so that paths may hold ':' and parentheses. False when the frame has none.
 bool ParseFrameLocation(const char* start, FrameLocation& out)
 {
     const char* pathStart = start + kFrameLocationStartLength;
-    const char* close = std::strchr(pathStart, ')');
-    const char* end = close != nullptr ? close : pathStart + std::strlen(pathStart);
+    const char* lineEnd = std::strchr(pathStart, '\n');
+    if (lineEnd == nullptr)
+        lineEnd = pathStart + std::strlen(pathStart);
+    const char* end = lineEnd;
+    while (end > pathStart && end[-1] != ')')
+        --end;
+    end = end > pathStart ? end - 1 : lineEnd;
     for (const char* colon = end; colon-- > pathStart;)
     {
         if (*colon != ':' || colon + 1 >= end || colon[1] < '0' || colon[1] > '9')

@@ -217,6 +217,11 @@ TEST_F(MonoManagerReloadTest, ASecondReloadIsRefusedAndChangesNothing)
     GameObject* go = MakeGameObject("kept");
     ScriptingObjectPtr wrapper = ScriptingWrapperForObject(go);
     ASSERT_NE(wrapper, nullptr);
+    MonoBehaviour* behaviour = Make<MonoBehaviour>();
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->SetClass(TestClass("PlainBehaviour"));
+    MonoObject* instance = behaviour->GetInstance();
+    ASSERT_NE(instance, nullptr);
 
     LogCapture capture;
     manager->AwakeFromLoad(kDefaultAwakeFromLoad);
@@ -229,6 +234,8 @@ TEST_F(MonoManagerReloadTest, ASecondReloadIsRefusedAndChangesNothing)
     EXPECT_EQ(std::vector<MonoImage*>(manager->GetScriptImages().begin(), manager->GetScriptImages().end()), before);
     EXPECT_EQ(ScriptingWrapperForObject(go), wrapper) << "no wrapper was dropped";
     EXPECT_EQ(GetScriptingWrapperNativePointer(wrapper), go);
+    EXPECT_EQ(behaviour->GetInstance(), instance) << "the script instance was kept";
+    EXPECT_EQ(GetScriptingWrapperNativePointer(instance), behaviour);
 }
 
 TEST_F(MonoManagerReloadTest, WithoutTheEngineAssemblyNothingElseLoadsAndTheTablesStayEmpty)

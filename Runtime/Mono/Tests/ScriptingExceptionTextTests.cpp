@@ -132,6 +132,9 @@ TEST_F(ScriptingExceptionTextTest, TheLocationIsTheFirstProjectFrameOfTheTrace)
         {"/home/game", "A () (at /home/game/Assets/X.cs:5)\n", "/home/game/Assets/X.cs", 5},
         // The path ends at the last ':' before the frame's ')' that digits follow.
         {"", "A () (at Assets/Odd:Name.cs:12)\n", "Assets/Odd:Name.cs", 12},
+        {"", "A () (at Assets/Player (1).cs:12)\nB () (at Assets/Y.cs:7)\n", "Assets/Player (1).cs", 12},
+        {"", "A () (at C:\\Lib\\X (2).cs:10)\nB () (at Assets/Y (3).cs:7)\n", "Assets/Y (3).cs", 7},
+        {"", "A () (at Assets/X.cs:9", "Assets/X.cs", 9},
         {"", "A () (at Assets/X.cs)\n", nullptr, -1},
         {"", "A () (at ", nullptr, -1},
         {"", "(a)", nullptr, -1},
