@@ -5,6 +5,37 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 
+void GfxBuffer::LinkBefore(GfxBuffer& position)
+{
+    UnlinkFromList();
+    // A buffer alone is a list of one: the list head starts that way.
+    if (!position.IsInList())
+    {
+        position.m_ListNext = &position;
+        position.m_ListPrev = &position;
+    }
+    m_ListNext = &position;
+    m_ListPrev = position.m_ListPrev;
+    m_ListPrev->m_ListNext = this;
+    position.m_ListPrev = this;
+}
+
+void GfxBuffer::UnlinkFromList()
+{
+    if (!IsInList())
+        return;
+    m_ListPrev->m_ListNext = m_ListNext;
+    m_ListNext->m_ListPrev = m_ListPrev;
+    // The last two leave each other: the remaining one is alone again.
+    if (m_ListNext == m_ListPrev && m_ListNext->m_ListNext == m_ListNext)
+    {
+        m_ListNext->m_ListNext = nullptr;
+        m_ListNext->m_ListPrev = nullptr;
+    }
+    m_ListNext = nullptr;
+    m_ListPrev = nullptr;
+}
+
 SharedGfxBuffer* SharedGfxBuffer::Create(GfxBuffer* buffer, MemLabelIdentifier label)
 {
     return MOXEL_NEW(SharedGfxBuffer, label, buffer, label);

@@ -8,11 +8,57 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 
-// A device buffer of vertices or indices. The device that made it deletes it (DeleteBuffer).
+// What a device buffer holds and how it is used.
+enum GfxBufferTarget : std::int32_t
+{
+    kGfxBufferTargetVertex = 0,
+    kGfxBufferTargetIndex = 1,
+    kGfxBufferTargetConstant = 2,
+    kGfxBufferTargetCompute = 3,
+};
+
+enum GfxBufferUsage : std::int32_t
+{
+    kGfxBufferUsageStatic = 0,
+    kGfxBufferUsageDynamic = 1,
+    kGfxBufferUsageStream = 2,
+};
+
+struct GfxBufferDesc
+{
+    std::uint32_t size; // bytes
+    std::int32_t target; // GfxBufferTarget
+    std::int32_t usage;  // GfxBufferUsage
+    std::uint32_t stride;
+};
+
+// A device buffer of vertices, indices, constants or compute data, with the description it was made
+// from. The device that made it deletes it (GfxDevice::DeleteBuffer); while it lives it is linked
+// into that device's list of live buffers, and it unlinks itself when destroyed.
 class GfxBuffer
 {
 public:
-    virtual ~GfxBuffer() = default;
+    GfxBuffer() : m_Desc{0, kGfxBufferTargetVertex, kGfxBufferUsageStatic, 0} {}
+    explicit GfxBuffer(const GfxBufferDesc& desc) : m_Desc(desc) {}
+    virtual ~GfxBuffer() { UnlinkFromList(); }
+    GfxBuffer(const GfxBuffer&) = delete;
+    GfxBuffer& operator=(const GfxBuffer&) = delete;
+
+    const GfxBufferDesc& GetDesc() const { return m_Desc; }
+    std::uint32_t GetSize() const { return m_Desc.size; }
+
+    // The device's live-buffer list: circular and doubly linked through the buffers themselves.
+    bool IsInList() const { return m_ListNext != nullptr; }
+    void LinkBefore(GfxBuffer& position);
+    void UnlinkFromList();
+    GfxBuffer* GetNextInList() const { return m_ListNext; }
+
+protected:
+    GfxBufferDesc m_Desc;
+
+private:
+    GfxBuffer* m_ListPrev = nullptr;
+    GfxBuffer* m_ListNext = nullptr;
 };
 
 // One vertex channel as a draw reads it: stream, byte offset in a vertex of that stream,
@@ -115,20 +161,21 @@ struct DrawBuffersRange
     std::uint32_t reserved;
 };
 
-// The kinds of the device's default-value vertex buffers: kind 0 serves position, colour and the
-// texture coordinates, kind 1 the normal and the tangent.
+// The kinds of the device's default-value vertex buffers: kind 0 (8 bytes a vertex: 0xFFFFFFFF then
+// 0) serves position, colour and the texture coordinates, kind 1 (8 bytes: a packed normal and
+// tangent) the normal and the tangent, kind 2 (28 bytes: the floats 0, 0, -1 and 1, 0, 0, -1) the
+// same as floats.
 enum DefaultVertexBufferKind : int
 {
     kDefaultVertexBufferPosition = 0,
     kDefaultVertexBufferNormal = 1,
+    kDefaultVertexBufferFloatNormal = 2,
+    kDefaultVertexBufferKindCount = 3,
 };
 
-// Shader stages, as IsShaderActive names them.
-enum ShaderStage : int
+// A default-value buffer and the bytes each of its vertices takes.
+struct DefaultVertexBuffer
 {
-    kShaderStageVertex = 1,
-    kShaderStageFragment = 2,
-    kShaderStageGeometry = 3,
-    kShaderStageHull = 4,
-    kShaderStageDomain = 5,
+    GfxBuffer* buffer;
+    std::uint32_t stride;
 };

@@ -1,147 +1,269 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NativePlugins.h"
+#include "Runtime/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Time/TimeSource.h"
 
-GfxDevice::GfxDevice(MemLabelIdentifier label) : m_MemoryLabel(label) {}
+namespace
+{
+// Process-wide and never reused: ids below 11 are the engine's own textures.
+std::atomic<TextureID> s_TextureIDCounter{10};
+std::atomic<ComputeBufferID> s_ComputeBufferIDCounter{0};
+
+std::atomic<SharedMeshDataRelease> s_SharedMeshDataRelease{nullptr};
+std::atomic<SharedTextureDataRelease> s_SharedTextureDataRelease{nullptr};
+std::atomic<ShaderSubProgramDestroy> s_ShaderSubProgramDestroy{nullptr};
+
+// The device event a plugin's device-event callback is run as.
+constexpr int kPluginDeviceEventCallbackID = 6;
+
+void InitializeState(GfxDeviceState& state)
+{
+    state.worldMatrix.SetIdentity();
+    state.projectionAsPassed.SetIdentity();
+    state.worldViewMatrix.SetIdentity();
+    state.worldViewDirty = false;
+    state.insideFrame = false;
+    state.activeCubemapFace = -1;
+    state.activeMipLevel = 0;
+    state.activeDepthSlice = 0;
+    state.stereoEyeIndex = 0;
+    state.activeStereoEye = 0;
+    state.invertProjection = false;
+    state.userBackfaceInversion = false;
+    state.forcedCullMode = -1;
+    state.userDepthBias = 0.0f;
+    state.userSlopeDepthBias = 0.0f;
+    state.stereoScale = Vector2f(1.0f, 1.0f);
+    state.stereoOffset = Vector2f(0.0f, 0.0f);
+    state.stateChanged = true;
+}
+
+void NegateRow(Matrix4x4f& m, int row)
+{
+    for (int column = 0; column < 4; ++column)
+        m.Get(row, column) = -m.Get(row, column);
+}
+} // namespace
+
+GfxDevice::GfxDevice(MemLabelIdentifier label) : m_MemoryLabel(label)
+{
+    InitializeState(m_State);
+}
 
 GfxDevice::~GfxDevice()
 {
+    SyncAsyncExecuteJobs();
     for (VertexDeclaration* declaration : m_VertexDeclarations)
         MOXEL_DELETE(declaration, kMemGfxDevice);
 }
 
 void GfxDevice::InvalidateState()
 {
-    m_UserBackfaceInversion = false;
-    m_ForcedCullMode = -1;
-    m_StateChanged = true;
+    m_State.userBackfaceInversion = false;
+    m_State.forcedCullMode = -1;
+    m_State.stateChanged = true;
 }
 
-RenderSurface* GfxDevice::AllocRenderSurface(bool color)
+void GfxDevice::SetActiveTier(int tier)
 {
-    const std::size_t size = GetRenderSurfaceSize(color);
-    void* memory = AllocateWithLabel(size, 16, kMemGfxDevice, kAllocDefault, "", __LINE__);
-    if (memory == nullptr)
-        return nullptr;
-    std::memset(memory, 0, size);
-    RenderSurface* surface = static_cast<RenderSurface*>(memory);
-    surface->samples = 1;
-    surface->colorSurface = color ? 1 : 0;
-    return surface;
+    GetGraphicsCaps()->currentTier = tier;
 }
 
-void GfxDevice::DeallocRenderSurface(RenderSurface* surface)
+void GfxDevice::SetInvertProjectionMatrix(bool invert)
 {
-    FreeWithLabel(surface, kMemGfxDevice);
-}
-
-namespace
-{
-void DescribeSurface(RenderSurface& surface, TextureID textureID, int width, int height, int samples,
-                     int depth, int dimension, std::uint32_t createFlags)
-{
-    surface.textureID = textureID;
-    surface.width = width;
-    surface.height = height;
-    surface.depth = depth;
-    surface.samples = samples;
-    surface.flags = createFlags;
-    surface.dimension = dimension;
-    surface.backBuffer = 0;
-    if ((createFlags & kRenderSurfaceMemoryless) != 0 && GetGraphicsCaps()->memorylessTargetsAvailable)
-    {
-        surface.loadAction = kSurfaceLoadActionDontCare;
-        surface.storeAction = kSurfaceStoreActionDiscard;
-    }
-}
-} // namespace
-
-RenderSurface* GfxDevice::CreateRenderColorSurface(TextureID textureID, int width, int height, int samples,
-                                                   int depth, int dimension, int format,
-                                                   std::uint32_t createFlags)
-{
-    RenderSurface* surface = AllocRenderSurface(true);
-    if (surface == nullptr)
-        return nullptr;
-    DescribeSurface(*surface, textureID, width, height, samples, depth, dimension, createFlags);
-    if (!CreateColorRenderSurfacePlatform(surface, format))
-        surface->flags |= kRenderSurfaceFailed;
-    return surface;
-}
-
-RenderSurface* GfxDevice::CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples,
-                                                   int depth, int dimension, int depthFormat,
-                                                   std::uint32_t createFlags)
-{
-    RenderSurface* surface = AllocRenderSurface(false);
-    if (surface == nullptr)
-        return nullptr;
-    DescribeSurface(*surface, textureID, width, height, samples, depth, dimension, createFlags);
-    if (!CreateDepthRenderSurfacePlatform(surface, depthFormat))
-        surface->flags |= kRenderSurfaceFailed;
-    return surface;
-}
-
-void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle& handle)
-{
-    RenderSurface* surface = handle.object;
-    if (surface == nullptr || surface->backBuffer != 0)
+    if (m_State.invertProjection == invert)
         return;
-    DestroyRenderSurfacePlatform(surface);
-    DeallocRenderSurface(surface);
-    handle.object = nullptr;
+    m_State.invertProjection = invert;
+    m_State.stateChanged = true;
+    BuiltinShaderParamValues& params = m_State.builtinParams;
+    params.changed = 1;
+    // The whole of row 1: an off-centre projection has terms beyond (1,1) and (1,3) there.
+    NegateRow(params.matrices[kShaderMatProjection], 1);
+    params.vectors[kShaderVecProjectionParams].x = invert ? -1.0f : 1.0f;
+    m_MatrixChangeBits |= kGfxProjectionMatrixChanged;
+    MultiplyMatrices4x4(params.matrices[kShaderMatProjection], params.matrices[kShaderMatView],
+                        params.matrices[kShaderMatViewProjection]);
 }
 
-int GfxDevice::GetActiveRenderTargetWidth()
+int GfxDevice::GetRenderJobCount(int /*itemCount*/, int /*flags*/) const
 {
-    const RenderSurface* surface = GetActiveRenderColorSurface(0);
-    return surface != nullptr ? surface->width : 0;
+    return AreGraphicsJobsEnabled() ? GetJobWorkerThreadCount() : 1;
 }
 
-int GfxDevice::GetActiveRenderTargetHeight()
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& world, int transformType)
 {
-    const RenderSurface* surface = GetActiveRenderColorSurface(0);
-    return surface != nullptr ? surface->height : 0;
+    SetWorldMatrix(world);
+    SetOddNegativeScale((transformType & 4) != 0);
 }
 
-bool GfxDevice::IsRenderingToBackBuffer()
+void GfxDevice::SetWorldMatrix(const Matrix4x4f& world)
 {
-    const RenderSurface* surface = GetActiveRenderColorSurface(0);
-    return surface != nullptr && surface->backBuffer != 0;
+    m_State.worldMatrix = world;
+    m_State.worldViewDirty = true;
 }
 
-void GfxDevice::SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth)
+void GfxDevice::SetViewMatrix(const Matrix4x4f& view)
 {
-    if (color != nullptr && m_BackBufferColor != nullptr)
+    BuiltinShaderParamValues& params = m_State.builtinParams;
+    m_State.worldViewDirty = true;
+    params.changed = 1;
+    params.matrices[kShaderMatView] = view;
+    InvertMatrix3DAffine(view, params.matrices[kShaderMatInvView]);
+    m_State.worldMatrix.SetIdentity();
+    m_MatrixChangeBits |= kGfxViewMatrixChanged;
+    MultiplyMatrices4x4(params.matrices[kShaderMatProjection], params.matrices[kShaderMatView],
+                        params.matrices[kShaderMatViewProjection]);
+}
+
+void GfxDevice::SetProjectionMatrix(const Matrix4x4f& projection)
+{
+    BuiltinShaderParamValues& params = m_State.builtinParams;
+    params.changed = 1;
+    params.matrices[kShaderMatProjection] = projection;
+    // Converted by the device that renders, so that the form matches its API behind a client too.
+    const GfxDevice* real = GetRealGfxDevice();
+    (real != nullptr ? real : this)
+        ->CalculateDeviceProjectionMatrix(params.matrices[kShaderMatProjection], GetGraphicsCaps()->glStyleClipSpace,
+                                          m_State.invertProjection);
+    m_State.projectionAsPassed = projection;
+    m_MatrixChangeBits |= kGfxProjectionMatrixChanged;
+}
+
+void GfxDevice::UpdateViewProjectionMatrix()
+{
+    BuiltinShaderParamValues& params = m_State.builtinParams;
+    params.changed = 1;
+    MultiplyMatrices4x4(params.matrices[kShaderMatProjection], params.matrices[kShaderMatView],
+                        params.matrices[kShaderMatViewProjection]);
+}
+
+const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
+{
+    if (m_State.worldViewDirty)
     {
-        CopyRenderSurfaceDesc(m_BackBufferColor, color);
-        m_BackBufferColor->backBuffer = 1;
+        MultiplyMatrices4x4(m_State.builtinParams.matrices[kShaderMatView], m_State.worldMatrix,
+                            m_State.worldViewMatrix);
+        m_State.worldViewDirty = false;
     }
-    if (depth != nullptr && m_BackBufferDepth != nullptr)
-    {
-        CopyRenderSurfaceDesc(m_BackBufferDepth, depth);
-        m_BackBufferDepth->backBuffer = 1;
-    }
+    return m_State.worldViewMatrix;
 }
 
-void GfxDevice::CopyRenderSurfaceDesc(RenderSurface* dst, const RenderSurface* src)
+void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool glStyleClipSpace, bool invertY) const
 {
-    if (dst == nullptr || src == nullptr || dst == src)
+    if (glStyleClipSpace)
         return;
-    std::memcpy(static_cast<void*>(dst), src, GetRenderSurfaceSize(src->colorSurface != 0));
+    if (invertY)
+        NegateRow(m, 1);
+    // Clip depth -w..w to 0..w, or w..0 for a reversed depth buffer.
+    const float scale = GetGraphicsCaps()->reversedDepth ? -0.5f : 0.5f;
+    for (int column = 0; column < 4; ++column)
+        m.Get(2, column) = scale * m.Get(2, column) + 0.5f * m.Get(3, column);
 }
 
-RenderSurface* GfxDevice::CloneRenderSurface(const RenderSurface* surface)
+void GfxDevice::SetStereoScaleOffset(const Vector2f& scale, const Vector2f& offset)
 {
-    if (surface == nullptr)
-        return nullptr;
-    RenderSurface* clone = AllocRenderSurface(surface->colorSurface != 0);
-    CopyRenderSurfaceDesc(clone, surface);
-    return clone;
+    BuiltinShaderParamValues& params = m_State.builtinParams;
+    params.changed = 1;
+    params.vectors[kShaderVecStereoScaleOffset] = Vector4f(scale.x, scale.y, offset.x, offset.y);
+    m_State.stereoScale = scale;
+    m_State.stereoOffset = offset;
+    m_State.stateChanged = true;
+}
+
+void GfxDevice::SetStereoActiveEye(int eye)
+{
+    BuiltinShaderParamValues& params = m_State.builtinParams;
+    params.changed = 1;
+    params.vectors[kShaderVecStereoEyeIndex].x = eye != 0 ? 1.0f : 0.0f;
+    m_State.stereoEyeIndex = eye;
+    m_State.stateChanged = true;
+}
+
+void GfxDevice::SendVRDeviceEventWithFloat(int eventType, float value)
+{
+    int bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    SendVRDeviceEvent(eventType, bits);
+}
+
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    MOXEL_DELETE(program, kMemGfxDevice);
+}
+
+void GfxDevice::SyncAsyncExecuteJobs()
+{
+    if (!m_AsyncFences.empty())
+    {
+        for (std::size_t i = m_AsyncFences.size(); i-- > 0;)
+            if (m_AsyncFences[i].group != nullptr)
+                SyncJobFence(m_AsyncFences[i]);
+        m_AsyncFences.clear();
+    }
+    if (AreGraphicsJobsEnabled())
+        FlushVertexDeclarationCache();
+}
+
+JobFence& GfxDevice::AddExecuteAsyncFence(JobFunc jobFunc, void* userData, const JobFence& dependsOn,
+                                          JobBatchDispatcher& dispatcher)
+{
+    JobFence* fence = m_AsyncFences.emplace_back();
+    dispatcher.ScheduleJobDepends(*fence, jobFunc, userData, dependsOn);
+    return *fence;
+}
+
+void GfxDevice::ExecuteAsync(int count, GfxAsyncCommandFunc jobFunc, GfxAsyncCommand** jobData, void* userData,
+                             const JobFence& dependsOn)
+{
+    WaitForJobFence(dependsOn);
+    for (int i = 0; i < count; ++i)
+    {
+        jobData[i]->device = this;
+        jobFunc(jobData[i], userData);
+        jobData[i]->Complete();
+    }
+}
+
+void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    const SharedMeshDataRelease release = s_SharedMeshDataRelease.load(std::memory_order_acquire);
+    if (data != nullptr && release != nullptr)
+        release(data);
+}
+
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    const SharedTextureDataRelease release = s_SharedTextureDataRelease.load(std::memory_order_acquire);
+    if (data != nullptr && release != nullptr)
+        release(data);
+}
+
+void GfxDevice::ReleaseRefCountedObject(GfxRefCountedObject* object)
+{
+    if (object == nullptr || object->m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    const MemLabelIdentifier label = object->m_Label;
+    MOXEL_DELETE(object, label);
+}
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return s_TextureIDCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+ComputeBufferID GfxDevice::CreateComputeBufferID()
+{
+    return s_ComputeBufferIDCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void GfxDevice::ResetFrameStats()
@@ -149,74 +271,124 @@ void GfxDevice::ResetFrameStats()
     m_FrameStats.ResetFrame();
 }
 
-void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
+void GfxDevice::BeginFrameStats()
 {
-    if (setup.colorCount < 0 || setup.colorCount > kMaxColorRenderTargets)
-    {
-        ErrorString("SetRenderTargets: the colour count must lie between 0 and 8");
+    m_FrameStats.BeginTimer(TimeSinceStartup());
+}
+
+void GfxDevice::EndFrameStats()
+{
+    m_FrameStats.EndTimer(TimeSinceStartup());
+}
+
+void GfxDevice::SaveFrameStats()
+{
+    m_SavedFrameStats.CopyFrameFiguresFrom(m_FrameStats);
+}
+
+void GfxDevice::RestoreFrameStats()
+{
+    m_FrameStats.CopyFrameFiguresFrom(m_SavedFrameStats);
+}
+
+void GfxDevice::SetUserDepthBias(float bias, float slopeBias)
+{
+    m_State.userDepthBias = bias;
+    m_State.userSlopeDepthBias = slopeBias;
+    m_State.stateChanged = true;
+}
+
+void GfxDevice::GetUserDepthBias(float* bias, float* slopeBias) const
+{
+    if (bias != nullptr)
+        *bias = m_State.userDepthBias;
+    if (slopeBias != nullptr)
+        *slopeBias = m_State.userSlopeDepthBias;
+}
+
+void GfxDevice::IssuePluginEventAndData(PluginEventAndDataCallback callback, int eventID, void* data,
+                                        std::size_t /*dataSize*/)
+{
+    if (callback != nullptr)
+        callback(eventID, data);
+}
+
+void GfxDevice::InvokeDeviceEventCallback(PluginEventAndDataCallback callback, void* data)
+{
+    IssuePluginEventAndData(callback, kPluginDeviceEventCallbackID, data, 0);
+}
+
+void GfxDevice::IssuePluginEvent(int eventID)
+{
+    IssuePluginRenderEvent(eventID);
+}
+
+void GfxDevice::IssuePluginEventWithCallback(PluginEventCallback callback, int eventID)
+{
+    if (callback == nullptr)
         return;
-    }
-    for (int i = 0; i < setup.colorCount; ++i)
-    {
-        if (setup.color[i] != nullptr && setup.color[i]->colorSurface == 0)
-        {
-            ErrorString("SetRenderTargets: Cannot set a depth surface as a color render target");
-            return;
-        }
-    }
-    if (setup.depth != nullptr && setup.depth->colorSurface != 0)
-    {
-        ErrorString("SetRenderTargets: Cannot set a color surface as a depth render target");
+    BeginPluginEvent();
+    callback(eventID);
+    EndPluginEvent();
+}
+
+void GfxDevice::SaveStateBlock(std::uint8_t* out) const
+{
+    std::memcpy(out, &m_State, sizeof(m_State));
+}
+
+void GfxDevice::RestoreStateBlock(const std::uint8_t* in)
+{
+    std::memcpy(&m_State, in, sizeof(m_State));
+}
+
+void GfxDevice::CopyContextDataFrom(GfxDevice* other)
+{
+    if (other == nullptr || other == this)
         return;
-    }
-    m_StateChanged = true;
-    m_ActiveCubemapFace = setup.cubemapFace;
-    m_ActiveMipLevel = setup.mipLevel;
-    m_ActiveDepthSlice = setup.depthSlice;
-    SetRenderTargetsImpl(setup);
+    GfxDeviceState block;
+    InitializeState(block);
+    block.stateChanged = false;
+    std::uint8_t bytes[kStateBlockSize];
+    std::memcpy(bytes, &block, sizeof(block));
+    other->SaveStateBlock(bytes);
+    RestoreStateBlock(bytes);
 }
 
-void GfxDevice::DeleteBuffer(GfxBuffer* buffer)
+void GfxThreadableDevice::SetShadersMainThread(const GpuProgramState&, const ShaderPropertyStore*,
+                                               const ShaderPropertyStore*)
 {
-    MOXEL_DELETE(buffer, kMemGfxDevice);
+    ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }
 
-VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexDeclarationKey& key)
+void FlipRectVertically(RectInt& rect, int height)
 {
-    for (VertexDeclaration* declaration : m_VertexDeclarations)
-    {
-        if (std::memcmp(&declaration->key, &key, sizeof(key)) == 0)
-            return declaration;
-    }
-    VertexDeclaration* declaration = MOXEL_NEW(VertexDeclaration, kMemGfxDevice);
-    if (declaration == nullptr)
-        return nullptr;
-    declaration->key = key;
-    if (!m_VertexDeclarations.push_back(declaration))
-    {
-        MOXEL_DELETE(declaration, kMemGfxDevice);
-        return nullptr;
-    }
-    return declaration;
+    const int top = height - rect.y;
+    const int bottom = height - (rect.y + rect.height);
+    const int y = std::max(0, std::min(top, bottom));
+    const int h = std::max(0, std::max(top, bottom) - y);
+    rect.y = y;
+    rect.height = h;
 }
 
-void GfxDevice::AddDefaultVertexStreams(MeshBuffers& buffers, std::uint32_t vertexCount,
-                                        std::uint32_t wantedChannels, std::uint32_t presentChannels)
+void SetSharedMeshDataRelease(SharedMeshDataRelease release)
 {
-    const std::uint32_t missing = wantedChannels & GetDefaultVertexChannels() & ~presentChannels;
-    bool appended[2] = {false, false};
-    for (int channel = 0; channel < 8; ++channel)
-    {
-        if ((missing & (1u << channel)) == 0)
-            continue;
-        // Normal (1) and tangent (7) read the normal-kind buffer, every other channel the other.
-        const int kind =
-            channel == 1 || channel == 7 ? kDefaultVertexBufferNormal : kDefaultVertexBufferPosition;
-        if (appended[kind])
-            continue;
-        GfxBuffer* buffer = GetDefaultVertexBuffer(kind, vertexCount);
-        if (buffer == nullptr || !buffers.AppendStream(VertexStreamSource{buffer, 8}))
-            continue;
-        appended[kind] = true;
-    }
+    s_SharedMeshDataRelease.store(release, std::memory_order_release);
+}
+
+void SetSharedTextureDataRelease(SharedTextureDataRelease release)
+{
+    s_SharedTextureDataRelease.store(release, std::memory_order_release);
+}
+
+void SetShaderSubProgramDestroy(ShaderSubProgramDestroy destroy)
+{
+    s_ShaderSubProgramDestroy.store(destroy, std::memory_order_release);
+}
+
+void DestroyShaderSubProgram(ShaderSubProgram* subProgram)
+{
+    const ShaderSubProgramDestroy destroy = s_ShaderSubProgramDestroy.load(std::memory_order_acquire);
+    if (subProgram != nullptr && destroy != nullptr)
+        destroy(subProgram);
 }

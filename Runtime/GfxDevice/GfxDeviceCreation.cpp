@@ -116,16 +116,11 @@ std::uint32_t ThreadingFlags()
     }
 }
 
-bool GraphicsJobsOn()
-{
-    return s_GameSettings != nullptr && s_GameSettings->GetGraphicsJobs();
-}
-
 // A renderer that cannot run behind the threaded client, or that runs graphics jobs itself, is
 // made directly.
 std::uint32_t FlagsForRenderer(int renderer, std::uint32_t flags)
 {
-    if (!IsThreadableRenderer(renderer) || (GraphicsJobsOn() && RendererHasNativeGraphicsJobs(renderer)))
+    if (!IsThreadableRenderer(renderer) || (AreGraphicsJobsEnabled() && RendererHasNativeGraphicsJobs(renderer)))
         flags |= kGfxCreateDirect;
     return flags;
 }
@@ -180,6 +175,11 @@ GfxDevice* CreateFromBuildList(std::uint32_t flags)
 void SetGfxDeviceGameSettings(GfxDeviceGameSettings* settings)
 {
     s_GameSettings = settings;
+}
+
+bool AreGraphicsJobsEnabled()
+{
+    return s_GameSettings != nullptr && s_GameSettings->GetGraphicsJobs();
 }
 
 void SetCreateMasterGLContextFunction(CreateMasterGLContextFunction function)

@@ -40,6 +40,8 @@ public:
 };
 // The caller keeps ownership; null removes it (creation then reads no settings).
 void SetGfxDeviceGameSettings(GfxDeviceGameSettings* settings);
+// The player settings' graphics jobs switch; false while no settings are installed.
+bool AreGraphicsJobsEnabled();
 
 // Makes the master OpenGL context for window at the context level (5 to 12); true when the
 // platform then holds a valid context.

@@ -35,8 +35,61 @@ enum GfxThreadingMode : int
     kGfxThreadingModeAutomatic = 3,
 };
 
-// Identifies a device texture for the whole process; 0 is none.
+// Identify a device texture and a compute buffer for the whole process; 0 is none. Both come from
+// process-wide counters and are never handed out twice (GfxDevice::CreateTextureID,
+// GfxDevice::CreateComputeBufferID).
 using TextureID = std::uint32_t;
+using ComputeBufferID = std::uint32_t;
+
+// The dimension of a texture as bindings and render surfaces name it.
+enum TextureDimension : int
+{
+    kTexDimUnknown = -1,
+    kTexDimNone = 0,
+    kTexDimAny = 1,
+    kTexDim2D = 2,
+    kTexDim3D = 3,
+    kTexDimCube = 4,
+    kTexDim2DArray = 5,
+    kTexDimCubeArray = 6,
+};
+
+// One texture bound for a shader stage.
+struct TextureBinding
+{
+    std::int32_t textureUnit;
+    std::int32_t samplerIndex;
+    TextureID textureID;
+};
+
+// One separate sampler state bound for a shader stage.
+struct SamplerBinding
+{
+    std::int32_t bindPoint;
+    std::uint32_t samplerState;
+};
+
+// How a texture is sampled.
+struct GfxTextureSamplingParams
+{
+    std::int32_t dimension; // TextureDimension
+    std::int32_t filter;    // 0 point, 1 bilinear, 2 trilinear
+    std::int32_t wrapU;
+    std::int32_t wrapV;
+    std::int32_t wrapW;
+    std::int32_t anisotropy;
+    float mipBias;
+};
+
+// Shader stages, as the per-stage operations of the device number them.
+enum ShaderStage : int
+{
+    kShaderStageVertex = 1,
+    kShaderStageFragment = 2,
+    kShaderStageGeometry = 3,
+    kShaderStageHull = 4,
+    kShaderStageDomain = 5,
+};
 
 enum GfxClearFlags : std::uint32_t
 {
@@ -46,7 +99,8 @@ enum GfxClearFlags : std::uint32_t
     kGfxClearAll = kGfxClearColor | kGfxClearDepth | kGfxClearStencil,
 };
 
-// A rectangle in whole pixels, measured from the bottom-left corner of its target.
+// A rectangle in whole pixels, measured from the bottom-left corner of its target (the origin of
+// FlipRectVertically aside).
 struct RectInt
 {
     int x = 0;

@@ -1,14 +1,46 @@
 #pragma once
 // GraphicsCaps: the one process-wide record of what the active graphics device and its driver can
-// do. It starts with conservative defaults, the device that is created fills it (the null device
-// with fixed values, the OpenGL device from what its context reports), and its texts are emptied
-// when the device is destroyed. Written on the thread that creates the device during start-up,
-// read from any thread afterwards without locks.
+// do: identification texts, limits, supported formats, shader feature bits and feature switches.
+// It starts with conservative defaults, the device that is created fills it (the null device with
+// fixed values, the OpenGL device from what its context reports), device creation completes it
+// (PostInitialize) and device destruction empties its texts; the other fields keep the last
+// device's values. Written on the thread that creates the device during start-up, read from any
+// thread afterwards without locks. GraphicsCapabilities and GetGraphicsCapabilities name the same
+// record.
 
 #include <cstdint>
 
 #include "Runtime/Core/Containers/String.h"
 
+constexpr int kTextureFormatCount = 64;
+constexpr int kRenderTextureFormatCount = 26;
+// Graphics formats are numbered 0 to 141; 0 is none.
+constexpr int kGraphicsFormatCount = 142;
+
+enum RenderTextureFormatValue : int
+{
+    kRTFormatARGB32 = 0,
+    kRTFormatDepth = 1,
+    kRTFormatARGBHalf = 2,
+    kRTFormatDefault = 7,
+    kRTFormatDefaultHDR = 9,
+};
+
+// Bits of GraphicsCaps::formatSupportBits: two kinds of support the device records, then one bit
+// per usage 0 to 3.
+enum GraphicsFormatSupportBit : std::uint32_t
+{
+    kFormatSupportFlag2 = 2,
+    kFormatSupportFlag4 = 4,
+    kFormatSupportUsage0 = 1u << 3,
+};
+
+// The shader feature bit that needs sparse textures as well.
+constexpr std::uint32_t kShaderFeatureSparseTextures = 0x40000;
+// The shader feature bit deferred rendering needs.
+constexpr std::uint32_t kShaderFeatureDeferred = 0x80;
+
+// The OpenGL part, filled by the OpenGL device's capability detection.
 struct GraphicsCapsGLES
 {
     int glContextLevel = 0; // 1 ES 2.0, 2 ES 3.0, 3 and 4 ES 3.1, 5 to 12 core 3.2 to 4.5
@@ -19,37 +51,93 @@ struct GraphicsCapsGLES
 
 struct GraphicsCaps
 {
-    core::string rendererText;
-    core::string vendorText;
+    GraphicsCaps();
+
+    core::string rendererText;      // SystemInfo.graphicsDeviceName
+    core::string vendorText;        // SystemInfo.graphicsDeviceVendor
     core::string driverVersionText;
-    core::string apiVersionText;
-    core::string driverDetailsText;
+    core::string apiVersionText;    // SystemInfo.graphicsDeviceVersion
+    core::string driverDetailsText; // "n/a" when the OpenGL device finds none
     int pciVendorId = 0;
     int pciDeviceId = 0;
+    // The shader features the device offers; the shader level scripts see derives from it.
     std::uint32_t shaderFeatureBits = 1;
     int currentTier = 2;
     float videoMemoryMegabytes = 16.0f;
-    // Clip depth runs -w..w and textures start at the bottom.
+    // Clip depth runs -w..w and textures start at the bottom; device projections stay as given.
     bool glStyleClipSpace = false;
     // The depth buffer runs from 1 (near) to 0 (far).
     bool reversedDepth = false;
     int anisotropyLimit = 1;
-    int textureUnitLimit = 8;
+    int textureUnitLimit = 8; // combined texture units, at most 32
     int textureSizeLimit = 256;
     int cubeMapSizeLimit = 64;
     int renderTextureSizeLimit = 128;
+    int arraySliceLimit = 1;
     int colorTargetLimit = 1;
     bool anisotropicFilteringAvailable = false;
     // Surfaces created with kRenderSurfaceMemoryless get their do-not-care load and discard store.
     bool memorylessTargetsAvailable = false;
+    // Support bits per graphics format (GraphicsFormatSupportBit).
+    std::uint32_t formatSupportBits[kGraphicsFormatCount] = {};
+    // Texture formats the device can sample, render-texture formats it can render into.
+    bool sampledFormatTable[kTextureFormatCount] = {};
+    bool renderFormatTable[kRenderTextureFormatCount] = {};
+    // The device draws quads itself; otherwise dynamic geometry turns them into triangles.
+    bool nativeQuadsAvailable = false;
+    int nonPowerOfTwoTextures = 0;       // 0 none, 1 restricted, 2 full
+    int nonPowerOfTwoRenderTextures = 0; // the same for render textures
+    // sRGB reads and writes work, so the linear colour space can be rendered.
+    bool linearRenderingAvailable = false;
+    // The order of the two 32-bit words of the packed default normal and tangent stream.
+    bool swapVertexColourWords = false;
+    bool deferredLightingAvailable = false;
+    bool deferredShadingAvailable = false;
+    int sparseTexturesAvailable = 0;
     // The largest swap interval the device presents with; vertical-sync counts are clamped to it.
     int maxVSyncCount = 0;
 
     GraphicsCapsGLES gles;
 
+    // Every bit of mask is offered; the sparse-texture bit also needs sparse textures.
+    bool HasShaderCapabilities(std::uint32_t mask) const;
+    // Completes the record once a device exists: the deferred switches, then the hooks that need
+    // the final capabilities (the global callback list of that name).
+    void PostInitialize();
+    // Deferred lighting needs the deferred shader feature, depth render textures and more than 449
+    // MB of memory (0: no figure, taken as enough); deferred shading also four colour targets.
+    void UpdateDeferredSwitches(int physicalMemoryMB);
     // Empties the five texts (the device that filled them is gone).
     void ResetStrings();
 };
 
+using GraphicsCapabilities = GraphicsCaps;
+
 // The process-wide record, made on first use and freed by the runtime clean-ups.
 GraphicsCaps* GetGraphicsCaps();
+inline GraphicsCaps* GetGraphicsCapabilities()
+{
+    return GetGraphicsCaps();
+}
+
+// Leaves message empty when the GPU is usable by the current device's renderer, else says why:
+// no linear rendering where the colour space is linear, or an OpenGL (ES) version below what the
+// renderer needs. The player refuses to run with the message.
+void CheckGPUSupport(core::string& message, const GraphicsCaps& caps);
+
+// The graphics-format table of the textures subsystem names a fallback for every format (0 ends the
+// chain); it installs this query at start-up. Without one no format has a fallback.
+using GraphicsFormatFallbackQuery = int (*)(int format);
+void SetGraphicsFormatFallbackQuery(GraphicsFormatFallbackQuery query);
+
+// The first format along format, fallback(format), ... whose support bits have the bit; 0 when
+// the chain ends first. A chain is never walked further than there are formats, so a table whose
+// fallbacks form a cycle ends with 0 too.
+int FindFormatWithFlag2(int format);
+int FindFormatWithFlag4(int format);
+// usage 0 to 3.
+int FindFormatWithUsage(int format, int usage);
+// The format's own bit; with mode 1 also any format along its fallback chain.
+bool IsFormatFlag2Supported(int format, int mode);
+bool IsFormatFlag4Supported(int format, int mode);
+bool IsFormatUsageSupported(int format, int usage, int mode);

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 
+#include <cstring>
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -55,8 +57,13 @@ NullGfxDevice::NullGfxDevice() : GfxThreadableDevice(kMemGfxDevice)
     m_BackBufferColor = &s_BackBufferColor;
     m_BackBufferDepth = &s_BackBufferDepth;
     m_Renderer = kGfxRendererNull;
-    m_StateChanged = true;
+    m_State.stateChanged = true;
     m_MaxQueuedFrames = -1;
+}
+
+NullGfxDevice::~NullGfxDevice()
+{
+    ReleaseDefaultVertexBuffers();
 }
 
 const DeviceBlendState* NullGfxDevice::CreateBlendState(const GfxBlendState&)
@@ -91,16 +98,54 @@ RenderSurface* NullGfxDevice::GetActiveRenderDepthSurface()
     return m_ActiveDepth != nullptr ? m_ActiveDepth : m_BackBufferDepth;
 }
 
+void NullGfxDevice::SetInvertCulling(bool invert)
+{
+    m_State.userBackfaceInversion = invert;
+    m_State.stateChanged = true;
+}
+
+GpuProgram* NullGfxDevice::CreateGpuProgram(int, const char*, CreateGpuProgramOutput&)
+{
+    return MOXEL_NEW(GpuProgram, kMemGfxDevice);
+}
+
+void NullGfxDevice::DestroySubProgram(ShaderSubProgram* subProgram)
+{
+    DestroyShaderSubProgram(subProgram);
+}
+
+GfxBuffer* NullGfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void*, std::uint32_t)
+{
+    GfxBuffer* buffer = MOXEL_NEW(GfxBuffer, kMemGfxDevice, desc);
+    RegisterBuffer(buffer);
+    return buffer;
+}
+
+void NullGfxDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnregisterBuffer(buffer);
+    MOXEL_DELETE(buffer, kMemGfxDevice);
+}
+
 void NullGfxDevice::BeginFrame()
 {
-    m_InsideFrame = true;
-    m_StateChanged = true;
+    m_State.insideFrame = true;
+    m_State.stateChanged = true;
 }
 
 void NullGfxDevice::EndFrame()
 {
-    m_InsideFrame = false;
-    m_StateChanged = true;
+    m_State.insideFrame = false;
+    m_State.stateChanged = true;
+}
+
+bool NullGfxDevice::CaptureScreenshot(int, int, int width, int height, std::uint8_t* rgba32)
+{
+    if (rgba32 != nullptr && width > 0 && height > 0)
+        std::memset(rgba32, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+    return true;
 }
 
 void NullGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)

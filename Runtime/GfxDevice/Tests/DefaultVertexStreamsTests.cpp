@@ -14,18 +14,19 @@ class DefaultsDevice : public NullGfxDevice
 {
 public:
     std::uint32_t GetDefaultVertexChannels() const override { return channels; }
-    GfxBuffer* GetDefaultVertexBuffer(int kind, std::uint32_t) override
+    // Refuses the packed normal buffer (its first word is 0x00FF0000) when asked to.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data, std::uint32_t flags) override
     {
-        return kind == 1 && !hasNormalKind ? nullptr : &buffers[kind];
+        if (!hasNormalKind && data != nullptr && *static_cast<const std::uint32_t*>(data) == 0x00FF0000u)
+            return nullptr;
+        return NullGfxDevice::CreateBuffer(desc, data, flags);
     }
     std::uint32_t channels = 0xFF;
     bool hasNormalKind = true;
-    GfxBuffer buffers[2];
 };
 
 TEST(DefaultVertexStreams, MissingChannelsGetOneStreamPerKindAfterTheMeshsStreams)
 {
-    DefaultsDevice device;
     GfxBuffer own;
     struct Case
     {
@@ -48,6 +49,8 @@ TEST(DefaultVertexStreams, MissingChannelsGetOneStreamPerKindAfterTheMeshsStream
     };
     for (const Case& c : cases)
     {
+        // A fresh device: one that gave a buffer keeps it.
+        DefaultsDevice device;
         device.channels = c.deviceChannels;
         device.hasNormalKind = c.hasNormalKind;
         MeshBuffers buffers = {};
@@ -57,7 +60,8 @@ TEST(DefaultVertexStreams, MissingChannelsGetOneStreamPerKindAfterTheMeshsStream
         ASSERT_EQ(buffers.vertexStreamCount, c.ownStreams + static_cast<int>(c.kinds.size())) << c.what;
         for (size_t i = 0; i < c.kinds.size(); ++i)
         {
-            EXPECT_EQ(buffers.vertexStreams[c.ownStreams + i].buffer, &device.buffers[c.kinds[i]]) << c.what;
+            EXPECT_EQ(buffers.vertexStreams[c.ownStreams + i].buffer, device.GetDefaultVertexBuffer(c.kinds[i], 10).buffer)
+                << c.what;
             EXPECT_EQ(buffers.vertexStreams[c.ownStreams + i].stride, 8u) << c.what;
         }
     }

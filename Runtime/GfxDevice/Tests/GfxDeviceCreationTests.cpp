@@ -44,9 +44,10 @@ protected:
     void SetUp() override { ResetRegistry(); }
     void TearDown() override
     {
+        // The cases' settings are gone by now.
+        SetGfxDeviceGameSettings(nullptr);
         DestroyGfxDevice();
         ResetRegistry();
-        SetGfxDeviceGameSettings(nullptr);
         SetCreateMasterGLContextFunction(nullptr);
     }
     static void ResetRegistry()

@@ -176,7 +176,7 @@ TEST_F(NullGfxDeviceTest, SurfacesCarryTheirDescriptionAndBackBuffersAreNeverDes
     m_Device->DestroyRenderSurface(none);
 }
 
-TEST_F(NullGfxDeviceTest, FramesSetTheirFlagAndNothingIsRead)
+TEST_F(NullGfxDeviceTest, FramesSetTheirFlagAndReadBackGivesZeros)
 {
     m_Device->ClearStateChanged();
     m_Device->BeginFrame();
@@ -187,9 +187,10 @@ TEST_F(NullGfxDeviceTest, FramesSetTheirFlagAndNothingIsRead)
     EXPECT_FALSE(m_Device->IsInsideFrame());
     std::uint8_t pixels[16];
     std::memset(pixels, 0xAB, sizeof(pixels));
+    // Whatever the buffer held before is not handed back as pixels.
     EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, 2, 2, pixels));
     for (std::uint8_t byte : pixels)
-        EXPECT_EQ(byte, 0xAB);
+        EXPECT_EQ(byte, 0);
     EXPECT_TRUE(m_Device->IsValidState());
     EXPECT_TRUE(m_Device->HandleInvalidState());
     EXPECT_TRUE(m_Device->AcquireThreadOwnership());

@@ -194,15 +194,15 @@ int GfxDeviceGLES::GetActiveRenderTargetCount()
 
 void GfxDeviceGLES::BeginFrame()
 {
-    m_InsideFrame = true;
-    m_StateChanged = true;
+    m_State.insideFrame = true;
+    m_State.stateChanged = true;
     m_Api.BindFramebuffer(kGLFramebufferDraw, m_DefaultFramebuffer);
 }
 
 void GfxDeviceGLES::EndFrame()
 {
-    m_InsideFrame = false;
-    m_StateChanged = true;
+    m_State.insideFrame = false;
+    m_State.stateChanged = true;
 }
 
 void GfxDeviceGLES::PresentFrame()

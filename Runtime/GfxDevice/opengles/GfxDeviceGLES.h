@@ -57,6 +57,61 @@ public:
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     void BindToCurrentThread(bool isWorkerThread) override;
 
+    // The draw path (state objects, programs, buffers, textures, surfaces other than the back
+    // buffer) is not built on this device yet: these calls keep what callers read back and draw
+    // nothing.
+    void SetBlendState(const DeviceBlendState*) override {}
+    void SetRasterState(const DeviceRasterState*) override {}
+    void SetDepthState(const DeviceDepthState*) override {}
+    void SetStencilState(const DeviceStencilState*, int) override {}
+    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetInvertCulling(bool invert) override { m_State.userBackfaceInversion = invert; }
+    void SetForceCullMode(int cullMode) override { m_State.forcedCullMode = cullMode; }
+    void SetWireframe(bool wireframe) override { m_Wireframe = wireframe; }
+    bool GetWireframe() override { return m_Wireframe; }
+    void SetOddNegativeScale(bool) override {}
+    void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override
+    {
+        m_ScissorRect = rect;
+        m_ScissorEnabled = true;
+    }
+    void DisableScissor() override { m_ScissorEnabled = false; }
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() const override { return m_ScissorRect; }
+    void SetTextures(int, int, const TextureBinding*) override {}
+    void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
+    void SetShaderPropertiesCopied(const ShaderPropertyStore&) override {}
+    bool IsShaderActive(int) const override { return false; }
+    void DestroySubProgram(ShaderSubProgram* subProgram) override { DestroyShaderSubProgram(subProgram); }
+    GfxBuffer* CreateBuffer(const GfxBufferDesc&, const void*, std::uint32_t) override { return nullptr; }
+    void UpdateBuffer(GfxBuffer*, const void*, std::uint32_t) override {}
+    void* BeginBufferWrite(GfxBuffer*, std::size_t, std::size_t) override { return nullptr; }
+    void EndBufferWrite(GfxBuffer*, std::size_t) override {}
+    void DeleteBuffer(GfxBuffer*) override {}
+    void ResolveColorSurface(RenderSurface*, RenderSurface*) override {}
+    void DiscardContents(RenderSurfaceHandle&) override {}
+    void UploadTexture2D(TextureID, int, const std::uint8_t*, std::size_t, int, int, int, int, std::uint32_t,
+                         int) override
+    {
+    }
+    void UploadTextureSubData2D(TextureID, const std::uint8_t*, std::size_t, int, int, int, int, int, int) override {}
+    void UploadTextureCube(TextureID, const std::uint8_t*, std::size_t, std::size_t, int, int, int,
+                           std::uint32_t) override
+    {
+    }
+    void UploadTexture3D(TextureID, const std::uint8_t*, std::size_t, int, int, int, int, int, std::uint32_t) override
+    {
+    }
+    void DeleteTexture(TextureID) override {}
+    int GetPresentOverride() override { return 0; }
+    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
+    void GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int, int, int, int) override {}
+    void BeforeDrawCall() override {}
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
+
     GLApi& GetApi() { return m_Api; }
     // The framebuffer the back buffer is drawn into: 0 for the window's.
     GLuint GetDefaultFramebuffer() const { return m_DefaultFramebuffer; }
@@ -67,6 +122,11 @@ private:
     GLApi m_Api;
     bool m_Initialized = false;
     GLuint m_DefaultFramebuffer = 0;
+    RectInt m_Viewport{0, 0, 0, 0};
+    RectInt m_ScissorRect{0, 0, 0, 0};
+    bool m_ScissorEnabled = false;
+    bool m_SRGBWrite = false;
+    bool m_Wireframe = false;
 };
 
 // Makes the OpenGL device for renderer 8, 11 or 17 and initialises it with the forced context

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -21,19 +22,21 @@ namespace
 class DrawTestDevice : public NullGfxDevice
 {
 public:
+    // Its own buffers are given back while its DeleteBuffer still runs.
+    ~DrawTestDevice() override { ReleaseDefaultVertexBuffers(); }
     bool IsShaderActive(int stage) const override { return stage == activeStage; }
     std::uint32_t GetDefaultVertexChannels() const override { return defaultChannels; }
-    GfxBuffer* GetDefaultVertexBuffer(int kind, std::uint32_t vertexCount) override
+    // The default-value buffers the device makes for itself, kept for the checks.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void*, std::uint32_t) override
     {
-        askedVertexCount = vertexCount;
-        return &defaults[kind];
+        created.push_back(std::make_unique<GfxBuffer>(desc));
+        return created.back().get();
     }
     void DeleteBuffer(GfxBuffer* buffer) override { deleted.push_back(buffer); }
 
     int activeStage = 0;
     std::uint32_t defaultChannels = 0;
-    std::uint32_t askedVertexCount = 0;
-    GfxBuffer defaults[2];
+    std::vector<std::unique_ptr<GfxBuffer>> created;
     std::vector<GfxBuffer*> deleted;
 };
 
@@ -248,9 +251,11 @@ TEST_F(MeshRenderingDataTest, ASecondMeshAddsItsStreamsAndChannelsOnlyWhenItHasS
         ASSERT_TRUE(record.data.GetMeshBuffers(0x05, out, false));
         // Colours are missing: the device's default stream takes their place.
         ASSERT_EQ(out.vertexStreamCount, 3);
-        EXPECT_EQ(out.vertexStreams[2].buffer, &m_Device.defaults[kDefaultVertexBufferPosition]);
+        ASSERT_EQ(m_Device.created.size(), 1u);
+        EXPECT_EQ(out.vertexStreams[2].buffer, m_Device.created[0].get());
         EXPECT_EQ(out.vertexStreams[2].stride, 8u);
-        EXPECT_EQ(m_Device.askedVertexCount, 4u);
+        // Made for the mesh's four vertices.
+        EXPECT_EQ(m_Device.created[0]->GetSize(), 32u);
         EXPECT_EQ(out.vertexDecl->key.channels[2].dimension, 0);
     }
 }

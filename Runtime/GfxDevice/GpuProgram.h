@@ -1,0 +1,40 @@
+#pragma once
+// GpuProgram: the base of every device's program object, made by GfxDevice::CreateGpuProgram for a
+// shader variant and destroyed by GfxDevice::DestroyGpuProgram. A device flags a program it cannot
+// run as unsupported. Used on the thread that owns the device.
+
+#include <cstdint>
+
+class GpuProgramParameters;
+
+// Program kinds: the shader stage a program serves, or one program for all stages.
+enum GpuProgramKind : std::int32_t
+{
+    kGpuProgramKindNone = -1,
+    kGpuProgramKindGLSL = 6,
+};
+
+class GpuProgram
+{
+public:
+    GpuProgram() = default;
+    virtual ~GpuProgram() = default;
+    GpuProgram(const GpuProgram&) = delete;
+    GpuProgram& operator=(const GpuProgram&) = delete;
+
+    virtual bool IsSupported() const { return m_NotSupported == 0; }
+
+    std::int32_t GetKind() const { return m_Kind; }
+    void SetNotSupported(bool notSupported) { m_NotSupported = notSupported ? 1 : 0; }
+
+protected:
+    std::int32_t m_Kind = kGpuProgramKindNone;
+    std::uint8_t m_NotSupported = 0;
+};
+
+// What program creation hands back besides the program: the description of its parameters, which
+// the device creates while it makes the program.
+struct CreateGpuProgramOutput
+{
+    GpuProgramParameters* parameters = nullptr;
+};
