@@ -66,17 +66,22 @@ public:
 
 protected:
     // Counter updates shared by the implementations; callers hold whatever lock guards the data.
+    // Each counter is read and written once (they are atomics, which the compiler does not merge).
     void RegisterAllocation(size_t allocatedBytes, size_t bookkeepingBytes)
     {
-        m_AllocatedBytes += allocatedBytes;
-        m_BookkeepingBytes += bookkeepingBytes;
+        const std::uint64_t allocated = m_AllocatedBytes + allocatedBytes;
+        m_AllocatedBytes = allocated;
+        if (bookkeepingBytes != 0)
+            m_BookkeepingBytes += bookkeepingBytes;
         ++m_NumAllocations;
-        UpdatePeak();
+        if (allocated > m_PeakAllocatedBytes)
+            m_PeakAllocatedBytes = allocated;
     }
     void RegisterDeallocation(size_t allocatedBytes, size_t bookkeepingBytes)
     {
         m_AllocatedBytes -= allocatedBytes;
-        m_BookkeepingBytes -= bookkeepingBytes;
+        if (bookkeepingBytes != 0)
+            m_BookkeepingBytes -= bookkeepingBytes;
         --m_NumAllocations;
     }
     void UpdatePeak()

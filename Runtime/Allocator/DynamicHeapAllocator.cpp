@@ -3,31 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Kits/TLSF/tlsf.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadIdentity.h"
-
-// A freed block waiting in its pool's cache: the link is laid over the block's own first bytes.
-struct DynamicHeapAllocator::CachedBlock
-{
-    CachedBlock* next;
-};
-
-struct DynamicHeapAllocator::PoolRecord
-{
-    PoolRecord* prev; // towards the front of its list
-    PoolRecord* next; // towards the least recently used end
-    tlsf_t tlsf;
-    void* memory;
-    std::uint32_t size;
-    std::int32_t liveBlocks;
-    // Freed blocks by block size / 16, used only by heaps without locking; each list holds at most
-    // kCacheBlocksPerClass blocks, so a block is found on it by a short walk.
-    std::uint32_t cachedBlocks;
-    std::uint8_t cacheCounts[kCacheClassCount];
-    CachedBlock* cacheHeads[kCacheClassCount];
-};
 
 struct DynamicHeapAllocator::LargeAllocationRecord
 {
@@ -127,26 +105,8 @@ size_t ReadLargeRequestedSize(const void* user)
     return static_cast<size_t>(header >> 1);
 }
 
-bool PoolHolds(const void* memory, std::uint32_t size, const void* ptr)
-{
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(ptr);
-    return address >= start && address - start < size;
-}
-
 void IgnoreBlock(void* /*ptr*/, size_t /*size*/, int /*used*/, void* /*user*/) {}
 } // namespace
-
-[[gnu::always_inline]] inline DynamicHeapAllocator::PoolRecord*
-DynamicHeapAllocator::FindPoolInList(const PoolList& list, const void* ptr)
-{
-    for (PoolRecord* pool = list.next; pool != nullptr; pool = pool->next)
-    {
-        if (PoolHolds(pool->memory, pool->size, ptr))
-            return pool;
-    }
-    return nullptr;
-}
 
 DynamicHeapAllocator::DynamicHeapAllocator(std::uint32_t poolSize, size_t smallRequestThreshold,
                                            bool useLocking, std::uint64_t reservedWord, const char* name)
@@ -206,39 +166,6 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
     ++pool->liveBlocks;
     RegisterAllocation(tlsf_block_size(block), 0);
     return block;
-}
-
-[[gnu::always_inline]] inline void* DynamicHeapAllocator::AllocateFromCache(PoolList& list, size_t rounded)
-{
-    PoolRecord* pool = list.next;
-    if (pool == nullptr)
-        return nullptr;
-    // Every block of class c holds at least c * 16 bytes; rounded is a multiple of 16.
-    const size_t sizeClass = rounded / kCacheGranule;
-    CachedBlock* block = pool->cacheHeads[sizeClass];
-    if (block == nullptr)
-        return nullptr;
-    pool->cacheHeads[sizeClass] = block->next;
-    --pool->cacheCounts[sizeClass];
-    --pool->cachedBlocks;
-    ++pool->liveBlocks;
-    RegisterAllocation(tlsf_block_size(block), 0);
-    return block;
-}
-
-[[gnu::always_inline]] inline bool DynamicHeapAllocator::CacheFreedBlock(PoolRecord* pool, void* ptr,
-                                                                         size_t blockSize)
-{
-    const size_t sizeClass = blockSize / kCacheGranule;
-    if (sizeClass >= kCacheClassCount || pool->cacheCounts[sizeClass] >= kCacheBlocksPerClass ||
-        (reinterpret_cast<std::uintptr_t>(ptr) & (kCacheGranule - 1)) != 0)
-        return false;
-    auto* block = static_cast<CachedBlock*>(ptr);
-    block->next = pool->cacheHeads[sizeClass];
-    pool->cacheHeads[sizeClass] = block;
-    ++pool->cacheCounts[sizeClass];
-    ++pool->cachedBlocks;
-    return true;
 }
 
 bool DynamicHeapAllocator::TakeFromCache(PoolRecord* pool, void* ptr)
@@ -301,11 +228,9 @@ void* DynamicHeapAllocator::Allocate(size_t size, int align)
 {
     // The main-thread heaps serve most small requests of the memory manager (which always asks
     // for 16-byte alignment) from the front pool's cache; for those the rounding is the granule.
-    if (m_UseCache && align == static_cast<int>(kCacheGranule) && size - 1 < kLargestCachedRequest)
+    if (align == static_cast<int>(kCacheGranule))
     {
-        const size_t rounded = (size + kCacheGranule - 1) & ~(kCacheGranule - 1);
-        PoolList& list = rounded < m_SmallRequestThreshold ? m_SmallPools : m_LargePools;
-        if (void* block = AllocateFromCache(list, rounded))
+        if (void* block = AllocateCached(size))
             return block;
     }
     return AllocateUncached(size, align);
@@ -460,13 +385,8 @@ bool DynamicHeapAllocator::TryDeallocate(void* ptr)
         }
         if (pool == nullptr)
             return DeallocateLarge(ptr);
-        const size_t blockSize = tlsf_block_size(ptr);
-        if (pool->liveBlocks > 1 && CacheFreedBlock(pool, ptr, blockSize))
-        {
-            RegisterDeallocation(blockSize, 0);
-            --pool->liveBlocks;
+        if (CacheIfNotLast(pool, ptr, tlsf_block_size(ptr)))
             return true;
-        }
         DeallocatePoolBlock(*list, pool, ptr);
         return true;
     }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "Kits/TLSF/tlsf.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -35,6 +36,27 @@ public:
     size_t GetPtrSize(const void* ptr) const override;
     bool CheckIntegrity() override;
 
+    // The cache alone, for the memory manager's direct route on the main thread, which takes the
+    // full route when these give nothing: a cached block for a request of 1 to 1,024 bytes with
+    // 16-byte alignment, or null; and true when a freed block went into its pool's cache (counted
+    // as freed), false leaving the block alone. Heaps with locking have no cache and always say no.
+    [[gnu::always_inline]] void* AllocateCached(size_t size)
+    {
+        if (!m_UseCache || size - 1 >= kLargestCachedRequest)
+            return nullptr;
+        const size_t rounded = (size + kCacheGranule - 1) & ~(kCacheGranule - 1);
+        return AllocateFromCache(rounded < m_SmallRequestThreshold ? m_SmallPools : m_LargePools, rounded);
+    }
+    [[gnu::always_inline]] bool DeallocateCached(void* ptr)
+    {
+        if (!m_UseCache || ptr == nullptr)
+            return false;
+        PoolRecord* pool = FindPoolInList(m_SmallPools, ptr);
+        if (pool == nullptr)
+            pool = FindPoolInList(m_LargePools, ptr);
+        return pool != nullptr && CacheIfNotLast(pool, ptr, tlsf_block_size(ptr));
+    }
+
 private:
     struct PoolRecord;
     struct PoolList
@@ -43,15 +65,89 @@ private:
         PoolRecord* next = nullptr; // most recently used end (front)
     };
     struct LargeAllocationRecord;
-    struct CachedBlock;
 
     // The freed-block cache of the unlocked heaps.
     static constexpr size_t kCacheGranule = 16;
     static constexpr size_t kCacheClassCount = 68; // block sizes below 1,088 bytes
     static constexpr size_t kLargestCachedRequest = 1024;
     static constexpr std::uint32_t kCacheBlocksPerClass = 32;
-    void* AllocateFromCache(PoolList& list, size_t rounded);
-    bool CacheFreedBlock(PoolRecord* pool, void* ptr, size_t blockSize);
+
+    // A freed block waiting in its pool's cache: the link is laid over the block's own first bytes.
+    struct CachedBlock
+    {
+        CachedBlock* next;
+    };
+
+    struct PoolRecord
+    {
+        PoolRecord* prev; // towards the front of its list
+        PoolRecord* next; // towards the least recently used end
+        tlsf_t tlsf;
+        void* memory;
+        std::uint32_t size;
+        std::int32_t liveBlocks;
+        // Freed blocks by block size / 16, used only by heaps without locking; each list holds at
+        // most kCacheBlocksPerClass blocks, so a block is found on it by a short walk.
+        std::uint32_t cachedBlocks;
+        std::uint8_t cacheCounts[kCacheClassCount];
+        CachedBlock* cacheHeads[kCacheClassCount];
+    };
+
+    [[gnu::always_inline]] static bool PoolHolds(const PoolRecord* pool, const void* ptr)
+    {
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pool->memory);
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(ptr);
+        return address >= start && address - start < pool->size;
+    }
+    [[gnu::always_inline]] static PoolRecord* FindPoolInList(const PoolList& list, const void* ptr)
+    {
+        for (PoolRecord* pool = list.next; pool != nullptr; pool = pool->next)
+        {
+            if (PoolHolds(pool, ptr))
+                return pool;
+        }
+        return nullptr;
+    }
+
+    [[gnu::always_inline]] void* AllocateFromCache(PoolList& list, size_t rounded)
+    {
+        PoolRecord* pool = list.next;
+        if (pool == nullptr)
+            return nullptr;
+        // Every block of class c holds at least c * 16 bytes; rounded is a multiple of 16.
+        const size_t sizeClass = rounded / kCacheGranule;
+        CachedBlock* block = pool->cacheHeads[sizeClass];
+        if (block == nullptr)
+            return nullptr;
+        pool->cacheHeads[sizeClass] = block->next;
+        --pool->cacheCounts[sizeClass];
+        --pool->cachedBlocks;
+        ++pool->liveBlocks;
+        RegisterAllocation(tlsf_block_size(block), 0);
+        return block;
+    }
+    [[gnu::always_inline]] bool CacheFreedBlock(PoolRecord* pool, void* ptr, size_t blockSize)
+    {
+        const size_t sizeClass = blockSize / kCacheGranule;
+        if (sizeClass >= kCacheClassCount || pool->cacheCounts[sizeClass] >= kCacheBlocksPerClass ||
+            (reinterpret_cast<std::uintptr_t>(ptr) & (kCacheGranule - 1)) != 0)
+            return false;
+        auto* block = static_cast<CachedBlock*>(ptr);
+        block->next = pool->cacheHeads[sizeClass];
+        pool->cacheHeads[sizeClass] = block;
+        ++pool->cacheCounts[sizeClass];
+        ++pool->cachedBlocks;
+        return true;
+    }
+    // The cached free: the pool keeps at least one other live block, so it stays.
+    [[gnu::always_inline]] bool CacheIfNotLast(PoolRecord* pool, void* ptr, size_t blockSize)
+    {
+        if (pool->liveBlocks <= 1 || !CacheFreedBlock(pool, ptr, blockSize))
+            return false;
+        RegisterDeallocation(blockSize, 0);
+        --pool->liveBlocks;
+        return true;
+    }
     // Takes ptr off its pool's cache; false when it is not cached.
     bool TakeFromCache(PoolRecord* pool, void* ptr);
     // Hands every cached block of the pool back to TLSF.
@@ -75,7 +171,6 @@ private:
     void* AllocateLarge(size_t size, int align);
     // Owner lookups; the caller holds the lock whenever another thread could change the lists.
     PoolRecord* FindPool(const void* ptr, PoolList** list) const;
-    static PoolRecord* FindPoolInList(const PoolList& list, const void* ptr);
     LargeAllocationRecord* FindLargeAllocation(const void* ptr) const;
     bool ContainsUnlocked(const void* ptr) const;
     // List changes, always made under the lock so that other threads may search the lists.

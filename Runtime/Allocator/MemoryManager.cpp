@@ -114,13 +114,15 @@ MemoryManager::MemoryManager()
         m_FallbackAllocator =
             NewInArena<DynamicHeapAllocator>(static_cast<std::uint32_t>(1 * kMB), 0, true, 0, "ALLOC_FALLBACK");
     for (int label = 0; label < kMemRegularLabelCount; ++label)
-        m_Routes[label] = {m_FallbackAllocator, static_cast<MemLabelIdentifier>(0), nullptr};
+        m_Routes[label] = {m_FallbackAllocator, static_cast<MemLabelIdentifier>(0), nullptr, nullptr};
 }
 
-void MemoryManager::RouteLabel(MemLabelIdentifier label, DualThreadAllocator* pair)
+void MemoryManager::RouteLabel(MemLabelIdentifier label, DualThreadAllocator* pair,
+                               DynamicHeapAllocator* mainHeap)
 {
     m_Routes[label].allocator = pair;
     m_Routes[label].pair = pair;
+    m_Routes[label].mainHeap = mainHeap;
 }
 
 int MemoryManager::RegisterAllocator(BaseAllocator* allocator, BaseAllocator* mainPart,
@@ -138,6 +140,15 @@ int MemoryManager::RegisterAllocator(BaseAllocator* allocator, BaseAllocator* ma
     return index;
 }
 
+namespace
+{
+struct PairParts
+{
+    DualThreadAllocator* pair;
+    DynamicHeapAllocator* mainHeap;
+};
+} // namespace
+
 void MemoryManager::BuildAllocatorSet()
 {
     auto makePair = [this](const char* name, const char* mainName, const char* threadName, size_t mainPool,
@@ -149,40 +160,40 @@ void MemoryManager::BuildAllocatorSet()
                                                             true, 0, threadName);
         auto* pair = NewInArena<DualThreadAllocator>(name, 0, mainPart, threadPart);
         RegisterAllocator(pair, mainPart, threadPart);
-        return pair;
+        return PairParts{pair, mainPart};
     };
+    auto routePair = [this](MemLabelIdentifier label, const PairParts& parts)
+    { RouteLabel(label, parts.pair, parts.mainHeap); };
 
-    DualThreadAllocator* defaultAllocator =
-        makePair("ALLOC_DEFAULT", "ALLOC_DEFAULT_MAIN", "ALLOC_DEFAULT_THREAD", 4 * kMB, 1 * kMB,
-                 kDefaultSmallRequestThreshold);
+    const PairParts defaultAllocator = makePair("ALLOC_DEFAULT", "ALLOC_DEFAULT_MAIN", "ALLOC_DEFAULT_THREAD",
+                                                4 * kMB, 1 * kMB, kDefaultSmallRequestThreshold);
     for (int label = 0; label < kMemRegularLabelCount; ++label)
-        RouteLabel(static_cast<MemLabelIdentifier>(label), defaultAllocator);
+        routePair(static_cast<MemLabelIdentifier>(label), defaultAllocator);
 
     auto* jobAllocator =
         NewInArena<ThreadsafeLinearAllocator>(static_cast<int>(1 * kMB), 64, "ALLOC_TEMP_JOB");
     RegisterAllocator(jobAllocator, nullptr, nullptr);
     RouteLabel(kMemTempJobAlloc, jobAllocator);
 
-    DualThreadAllocator* gfx =
-        makePair("ALLOC_GFX", "ALLOC_GFX_MAIN", "ALLOC_GFX_THREAD", 4 * kMB, 1 * kMB, 0);
+    const PairParts gfx = makePair("ALLOC_GFX", "ALLOC_GFX_MAIN", "ALLOC_GFX_THREAD", 4 * kMB, 1 * kMB, 0);
     for (MemLabelIdentifier label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
                                      kMemBatchedGeometry, kMemTexture})
-        RouteLabel(label, gfx);
-    RouteLabel(kMemGfxThread, gfx->GetThreadPart());
+        routePair(label, gfx);
+    RouteLabel(kMemGfxThread, gfx.pair->GetThreadPart());
 
-    DualThreadAllocator* cacheObjects = makePair("ALLOC_CACHEOBJECTS", "ALLOC_CACHEOBJECTS_MAIN",
-                                                 "ALLOC_CACHEOBJECTS_THREAD", 8 * kMB, 2 * kMB, 0);
+    const PairParts cacheObjects = makePair("ALLOC_CACHEOBJECTS", "ALLOC_CACHEOBJECTS_MAIN",
+                                            "ALLOC_CACHEOBJECTS_THREAD", 8 * kMB, 2 * kMB, 0);
     for (MemLabelIdentifier label : {kMemTextureCache, kMemSerialization, kMemFile})
-        RouteLabel(label, cacheObjects);
+        routePair(label, cacheObjects);
 
-    DualThreadAllocator* typeTree =
+    const PairParts typeTree =
         makePair("ALLOC_TYPETREE", "ALLOC_TYPETREE_MAIN", "ALLOC_TYPETREE_THREAD", 4 * kMB, 1 * kMB, 0);
-    RouteLabel(kMemTypeTree, typeTree);
+    routePair(kMemTypeTree, typeTree);
 
-    DualThreadAllocator* profiler =
+    const PairParts profiler =
         makePair("ALLOC_PROFILER", "ALLOC_PROFILER_MAIN", "ALLOC_PROFILER_THREAD", 4 * kMB, 4 * kMB, 0);
     for (MemLabelIdentifier label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
-        RouteLabel(label, profiler);
+        routePair(label, profiler);
 
     // Thread labels, in this order: geometry and textures share GfxThread; every label still on
     // the default allocator (Bootstrap included) shares Thread; then Bootstrap moves to the
@@ -192,7 +203,7 @@ void MemoryManager::BuildAllocatorSet()
         m_Routes[label].threadLabel = kMemGfxThread;
     for (int label = 0; label < kMemRegularLabelCount; ++label)
     {
-        if (m_Routes[label].allocator == defaultAllocator)
+        if (m_Routes[label].allocator == defaultAllocator.pair)
             m_Routes[label].threadLabel = kMemThread;
     }
     RouteLabel(kMemBootstrap, m_FallbackAllocator);
@@ -249,7 +260,7 @@ void MemoryManager::InitializeAllocatorSet()
         // falls through the front to the debug allocator.
         m_TempAllocatorFront = NewInArena<TLSAllocator>("ALLOC_TEMP_THREAD");
         RegisterAllocator(m_TempAllocatorFront, nullptr, nullptr);
-        m_Routes[kMemTempAlloc] = {m_TempAllocatorFront, kMemTempJobAlloc, nullptr};
+        m_Routes[kMemTempAlloc] = {m_TempAllocatorFront, kMemTempJobAlloc, nullptr, nullptr};
     }
     m_MainThreadInitialized = true;
     m_AllocatorsReady = true;
@@ -669,9 +680,8 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t align, MemLabelIdentifi
 // manager's 16-byte alignment, goes straight to the pair's main part (flushing the frees other
 // threads queued first), as the pair itself would send it; its free comes back the same way.
 // Everything else takes Allocate and Deallocate.
-[[gnu::always_inline]] inline void* MemoryManager::AllocateRouted(size_t size, size_t align,
-                                                                  MemLabelIdentifier label, int options,
-                                                                  const char* file, int line)
+[[gnu::noinline]] void* MemoryManager::AllocateRouted(size_t size, size_t align, MemLabelIdentifier label,
+                                                      int options, const char* file, int line)
 {
     constexpr size_t kRoutedSizeLimit = size_t(1) << 40;
     if (__builtin_expect(size - 1 < kRoutedSizeLimit && align <= kDefaultMemoryAlignment, 1))
@@ -688,7 +698,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t align, MemLabelIdentifi
     return Allocate(size, align, label, options, file, line);
 }
 
-[[gnu::always_inline]] inline void MemoryManager::DeallocateRouted(void* ptr, MemLabelIdentifier label)
+[[gnu::noinline]] void MemoryManager::DeallocateRouted(void* ptr, MemLabelIdentifier label)
 {
     // Labels up to TempOverflow keep their own rules in Deallocate.
     DualThreadAllocator* pair = label > kMemTempOverflow ? MainThreadPair(label) : nullptr;
@@ -701,17 +711,63 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t align, MemLabelIdentifi
     Deallocate(ptr, label);
 }
 
-// The free entry points; each builds the manager on first use.
+[[gnu::always_inline]] inline void* MemoryManager::AllocateCachedOnMainThread(size_t size, size_t align,
+                                                                              MemLabelIdentifier label)
+{
+    if (align > kDefaultMemoryAlignment || label < 0 || label >= kMemRegularLabelCount)
+        return nullptr;
+    const LabelRoute& route = m_Routes[label];
+    if (route.mainHeap == nullptr || !CurrentThreadIsKnownMainThread() || route.pair->HasQueuedFrees())
+        return nullptr;
+    return route.mainHeap->AllocateCached(size);
+}
 
-void* AllocateWithLabel(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file,
-                        int line)
+[[gnu::always_inline]] inline bool MemoryManager::DeallocateCachedOnMainThread(void* ptr,
+                                                                               MemLabelIdentifier label)
+{
+    if (label <= kMemTempOverflow || label >= kMemRegularLabelCount)
+        return false;
+    DynamicHeapAllocator* heap = m_Routes[label].mainHeap;
+    return heap != nullptr && CurrentThreadIsKnownMainThread() && heap->DeallocateCached(ptr);
+}
+
+// The free entry points; each builds the manager on first use. The cached main-thread requests
+// finish without a call; everything else continues on the full route, a function of its own with
+// the same arguments, so that the cached case keeps them where they came and saves no registers.
+
+namespace
+{
+[[gnu::noinline]] void* AllocateOnFullRoute(size_t size, size_t align, MemLabelIdentifier label, int options,
+                                            const char* file, int line)
 {
     return GetMemoryManager().AllocateRouted(size, align, label, options, file, line);
 }
 
+[[gnu::noinline]] void DeallocateOnFullRoute(void* ptr, MemLabelIdentifier label)
+{
+    GetMemoryManager().DeallocateRouted(ptr, label);
+}
+} // namespace
+
+void* AllocateWithLabel(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file,
+                        int line)
+{
+    if (MemoryManager* manager = s_MemoryManager)
+    {
+        if (void* block = manager->AllocateCachedOnMainThread(size, align, label))
+            return block;
+    }
+    return AllocateOnFullRoute(size, align, label, options, file, line);
+}
+
 void* NewWithLabel(size_t size, MemLabelIdentifier label, size_t align, const char* file, int line)
 {
-    return GetMemoryManager().AllocateRouted(size, align, label, kAllocDefault, file, line);
+    if (MemoryManager* manager = s_MemoryManager)
+    {
+        if (void* block = manager->AllocateCachedOnMainThread(size, align, label))
+            return block;
+    }
+    return AllocateOnFullRoute(size, align, label, kAllocDefault, file, line);
 }
 
 void* AllocateZeroedWithLabel(size_t count, size_t size, size_t align, MemLabelIdentifier label, int options,
@@ -734,5 +790,7 @@ void* ReallocateWithLabel(void* ptr, size_t size, size_t align, MemLabelIdentifi
 
 void FreeWithLabel(void* ptr, MemLabelIdentifier label)
 {
-    GetMemoryManager().DeallocateRouted(ptr, label);
+    MemoryManager* manager = s_MemoryManager;
+    if (manager == nullptr || !manager->DeallocateCachedOnMainThread(ptr, label))
+        DeallocateOnFullRoute(ptr, label);
 }

@@ -16,6 +16,7 @@
 
 class BaseAllocator;
 class DualThreadAllocator;
+class DynamicHeapAllocator;
 class StackAllocator;
 class TLSAllocator;
 
@@ -41,6 +42,11 @@ public:
     void* AllocateRouted(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file,
                          int line);
     void DeallocateRouted(void* ptr, MemLabelIdentifier label);
+    // The shortest part of that route, inline in the entry points: a main-thread request of a
+    // paired label served from the cache of the pair's main heap (null when it cannot be), and a
+    // main-thread free that the cache takes (false when it does not).
+    void* AllocateCachedOnMainThread(size_t size, size_t align, MemLabelIdentifier label);
+    bool DeallocateCachedOnMainThread(void* ptr, MemLabelIdentifier label);
     // Frees a block whose label is unknown.
     void DeallocateByPointer(void* ptr);
 
@@ -89,6 +95,8 @@ private:
         // The allocator again when it is a main/other-thread pair, else null: the main thread
         // reaches the pair's main part through it without the pair's own dispatch.
         DualThreadAllocator* pair;
+        // That pair's main part, whose freed-block cache the main thread reaches directly.
+        DynamicHeapAllocator* mainHeap;
     };
 
     int RegisterAllocator(BaseAllocator* allocator, BaseAllocator* mainPart, BaseAllocator* threadPart);
@@ -105,8 +113,9 @@ private:
     {
         m_Routes[label].allocator = allocator;
         m_Routes[label].pair = nullptr;
+        m_Routes[label].mainHeap = nullptr;
     }
-    void RouteLabel(MemLabelIdentifier label, DualThreadAllocator* pair);
+    void RouteLabel(MemLabelIdentifier label, DualThreadAllocator* pair, DynamicHeapAllocator* mainHeap);
     // The pair serving a regular label on the main thread's direct route, or null.
     DualThreadAllocator* MainThreadPair(MemLabelIdentifier label) const
     {

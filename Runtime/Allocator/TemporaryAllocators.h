@@ -180,11 +180,16 @@ public:
     // then the main part serves.
     void* AllocateOnMainThread(size_t size, int align)
     {
-        DeferredFreeList* list = m_DeferredList.load(std::memory_order_acquire);
-        // The flag is only a hint; the flush itself runs under the list's lock.
-        if (__builtin_expect(list != nullptr, 0) && list->hasPending.load(std::memory_order_relaxed))
-            FlushDeferredFrees(*list);
+        if (__builtin_expect(HasQueuedFrees(), 0))
+            FlushDeferredFrees(*m_DeferredList.load(std::memory_order_acquire));
         return m_MainPart->Allocate(size, align);
+    }
+    // Whether other threads queued frees of main-part blocks that the main thread's next
+    // allocation has to flush. The flag is only a hint; the flush itself runs under the list's lock.
+    bool HasQueuedFrees() const
+    {
+        const DeferredFreeList* list = m_DeferredList.load(std::memory_order_acquire);
+        return list != nullptr && list->hasPending.load(std::memory_order_relaxed);
     }
     bool TryDeallocateOnMainThread(void* ptr)
     {

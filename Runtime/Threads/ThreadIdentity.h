@@ -31,3 +31,12 @@ inline bool CurrentThreadIsMainThread()
         return threadidentity::t_CachedIsMainThread;
     return threadidentity::RefreshIsMainThread(generation);
 }
+
+// The cached answer alone: true only when this thread's cached result is current and says main
+// thread. For fast paths that fall back to a route which asks CurrentThreadIsMainThread itself.
+inline bool CurrentThreadIsKnownMainThread()
+{
+    return threadidentity::t_CachedGeneration ==
+               threadidentity::g_IdentityGeneration.load(std::memory_order_acquire) &&
+           threadidentity::t_CachedIsMainThread;
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/TemporaryAllocators.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Threads/ThreadIdentity.h"
 
 namespace
 {
@@ -343,6 +346,46 @@ TEST(MemoryManager, TempAllocatorSizeOfTheMainThread)
     EXPECT_TRUE(manager.SetTempAllocatorRequestedSize(MemoryManager::kMainThreadTempAllocatorSize));
     manager.TempAllocatorFrameMaintenance();
     EXPECT_EQ(manager.GetTempAllocatorSize(), MemoryManager::kMainThreadTempAllocatorSize);
+}
+
+// The main thread's requests and frees of paired labels end in the main heap's cache without the
+// pair; a block another thread freed meanwhile waits in the pair's queue and must be released
+// before the main thread takes another block, also when the cache could serve the request.
+TEST(MemoryManager, MainThreadRequestsReleaseTheBlocksOtherThreadsFreedFirst)
+{
+    SKIP_IN_SYSTEM_HEAP_BUILD();
+    ASSERT_TRUE(CurrentThreadIsMainThread());
+    auto* pair = static_cast<DualThreadAllocator*>(GetMemoryManager().GetAllocator(kMemTypeTree));
+    ASSERT_STREQ(pair->GetName(), "ALLOC_TYPETREE");
+    BaseAllocator* mainPart = pair->GetMainPart();
+
+    void* keep = AllocateWithLabel(200, 16, kMemTypeTree, kAllocDefault, "", __LINE__);
+    void* freedElsewhere = AllocateWithLabel(200, 16, kMemTypeTree, kAllocDefault, "", __LINE__);
+    void* cached = AllocateWithLabel(200, 16, kMemTypeTree, kAllocDefault, "", __LINE__);
+    ASSERT_TRUE(keep != nullptr && freedElsewhere != nullptr && cached != nullptr);
+    const int live = mainPart->GetNumberOfAllocations();
+    const size_t bytes = mainPart->GetAllocatedMemorySize();
+    const size_t blockSize = mainPart->GetPtrSize(cached);
+    // Freed on the main thread, the block waits in the cache for a request of its size.
+    FreeWithLabel(cached, kMemTypeTree);
+    EXPECT_EQ(mainPart->GetNumberOfAllocations(), live - 1);
+    EXPECT_EQ(mainPart->GetAllocatedMemorySize(), bytes - blockSize);
+
+    std::thread worker([&] { FreeWithLabel(freedElsewhere, kMemTypeTree); });
+    worker.join();
+    EXPECT_EQ(mainPart->GetNumberOfAllocations(), live - 1) << "queued for the main thread, not freed";
+
+    void* next = AllocateWithLabel(200, 16, kMemTypeTree, kAllocDefault, "", __LINE__);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(mainPart->GetNumberOfAllocations(), live - 1)
+        << "the queued block went before the new one came";
+    EXPECT_EQ(mainPart->GetAllocatedMemorySize(), bytes - blockSize);
+    EXPECT_TRUE(pair->CheckIntegrity());
+
+    FreeWithLabel(next, kMemTypeTree);
+    FreeWithLabel(keep, kMemTypeTree);
+    EXPECT_EQ(mainPart->GetNumberOfAllocations(), live - 3);
+    EXPECT_EQ(mainPart->GetAllocatedMemorySize(), bytes - 3 * blockSize);
 }
 
 TEST(MemoryManager, TotalsFollowAllocations)
