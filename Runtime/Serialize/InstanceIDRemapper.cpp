@@ -50,11 +50,15 @@ std::uint32_t InstanceIDRemapper::LocalTraits::Hash(Key key)
 {
     const std::uint64_t bits = static_cast<std::uint64_t>(key);
     const std::uint64_t run = bits >> 3;
-    const std::uint32_t folded = static_cast<std::uint32_t>(run) ^ static_cast<std::uint32_t>(run >> 32) * 0x9E3779B9u;
+    const std::uint32_t folded =
+        static_cast<std::uint32_t>(run) ^ static_cast<std::uint32_t>(run >> 32) * 0x9E3779B9u;
     return (InstanceIdHash(folded) << 3) | static_cast<std::uint32_t>(bits & 7u);
 }
 
-InstanceIDRemapper::InstanceIDRemapper() : m_FileTables(kMemSerialization), m_IDToIdentifier(kMemSerialization) {}
+InstanceIDRemapper::InstanceIDRemapper()
+    : m_FileTables(kMemSerialization), m_IDToIdentifier(kMemSerialization)
+{
+}
 
 InstanceIDRemapper::~InstanceIDRemapper()
 {
@@ -111,7 +115,8 @@ InstanceIDRemapper::SerializedObjectIdentifierToInstanceID(const SerializedObjec
 
     LocalTable* table = MakeFileTable(identifier.serializedFileIndex);
     bool inserted = false;
-    LocalTraits::Bucket* local = table != nullptr ? table->Insert(identifier.localIdentifierInFile, inserted) : nullptr;
+    LocalTraits::Bucket* local =
+        table != nullptr ? table->Insert(identifier.localIdentifierInFile, inserted) : nullptr;
     if (local == nullptr)
         return 0;
     if (!inserted)
@@ -138,8 +143,8 @@ InstanceIDRemapper::SerializedObjectIdentifierToInstanceID(const SerializedObjec
 }
 
 void InstanceIDRemapper::SerializedObjectIdentifiersToInstanceIDs(std::int32_t serializedFileIndex,
-                                                                  const std::int64_t* localIdentifiers, int count,
-                                                                  InstanceID* out)
+                                                                  const std::int64_t* localIdentifiers,
+                                                                  int count, InstanceID* out)
 {
     SerializedObjectIdentifier identifier;
     identifier.serializedFileIndex = serializedFileIndex;

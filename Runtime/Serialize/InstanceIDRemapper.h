@@ -49,8 +49,9 @@ public:
     // positive ID range is used up.
     InstanceID SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
     // SerializedObjectIdentifierToInstanceID of count local identifiers of one file, in order.
-    void SerializedObjectIdentifiersToInstanceIDs(std::int32_t serializedFileIndex, const std::int64_t* localIdentifiers,
-                                                  int count, InstanceID* out);
+    void SerializedObjectIdentifiersToInstanceIDs(std::int32_t serializedFileIndex,
+                                                  const std::int64_t* localIdentifiers, int count,
+                                                  InstanceID* out);
     // Forgets a stored ID; IDs of the active range and unknown IDs are left alone.
     void RemoveInstanceID(InstanceID id);
     // Forgets every stored ID of the file, appending each to removed in identifier order.

@@ -281,8 +281,9 @@ private:
     // null when production failed. position receives the record's place for CompleteActivation.
     // A loader that knows the ID it asks for next passes it as upcomingID, so that its place in
     // the map is fetched into the cache meanwhile.
-    Object* GetOrProduceActivation(SerializedFile& file, int index, std::int64_t localIdentifier, InstanceID id,
-                                   bool readRequested, std::size_t& position, InstanceID upcomingID = 0);
+    Object* GetOrProduceActivation(SerializedFile& file, int index, std::int64_t localIdentifier,
+                                   InstanceID id, bool readRequested, std::size_t& position,
+                                   InstanceID upcomingID = 0);
     // CompleteActivation of a record whose place GetOrProduceActivation gave.
     void CompleteActivationAt(InstanceID id, std::size_t position);
     Object* ProduceObjectFromFile(SerializedFile& file, std::int64_t localIdentifier, InstanceID id);

@@ -39,8 +39,9 @@ Object* PersistentObjectManager::ProduceObjectFromFile(SerializedFile& file, std
     return object;
 }
 
-Object* PersistentObjectManager::GetOrProduceActivation(SerializedFile& file, int index, std::int64_t localIdentifier,
-                                                        InstanceID id, bool readRequested, std::size_t& position,
+Object* PersistentObjectManager::GetOrProduceActivation(SerializedFile& file, int index,
+                                                        std::int64_t localIdentifier, InstanceID id,
+                                                        bool readRequested, std::size_t& position,
                                                         InstanceID upcomingID)
 {
     (void)index;

@@ -224,8 +224,8 @@ private:
 
     bool Rehash(std::size_t bucketCount)
     {
-        auto* buckets = static_cast<Bucket*>(
-            MOXEL_MALLOC_ALIGNED(m_Label, bucketCount * sizeof(Bucket), alignof(Bucket) > 16 ? alignof(Bucket) : 16));
+        auto* buckets = static_cast<Bucket*>(MOXEL_MALLOC_ALIGNED(
+            m_Label, bucketCount * sizeof(Bucket), alignof(Bucket) > 16 ? alignof(Bucket) : 16));
         if (buckets == nullptr)
             return false;
         for (std::size_t i = 0; i < bucketCount; ++i)
