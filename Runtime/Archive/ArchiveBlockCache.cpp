@@ -5,6 +5,7 @@
 // the cache lock is never held while waiting for a busy entry or while decoding.
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -15,7 +16,18 @@
 
 namespace
 {
+// A reader that finds a block being filled by another waits: first yielding the processor for
+// about the time one block takes to decode, since the fill usually ends that soon, then polling.
+constexpr int kBusyYieldMicroseconds = 1000;
 constexpr double kBusyPollSeconds = 0.01;
+
+void WaitWhileBusy(const ArchiveBlockCacheEntry& entry)
+{
+    const auto yieldEnd =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(kBusyYieldMicroseconds);
+    while (entry.busy.load(std::memory_order_acquire) != 0)
+        Thread::Sleep(std::chrono::steady_clock::now() < yieldEnd ? 0.0 : kBusyPollSeconds);
+}
 
 int BlockType(const StorageBlock& block)
 {
@@ -117,8 +129,7 @@ ArchiveBlockCacheEntry* ArchiveStorageReader::AcquireCachedBlock(std::uint32_t i
             // another block while this thread waits for it to be filled.
             entry->users.fetch_add(1, std::memory_order_acq_rel);
             m_CacheLock.Unlock();
-            while (entry->busy.load(std::memory_order_acquire) != 0)
-                Thread::Sleep(kBusyPollSeconds);
+            WaitWhileBusy(*entry);
             m_CacheLock.Lock();
             if (entry->blockIndex != index)
             {
