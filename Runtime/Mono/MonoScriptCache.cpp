@@ -13,6 +13,7 @@
 namespace
 {
 ScriptRPCRegistrationCallback* s_RPCRegistration = nullptr;
+ScriptingSerializationLayoutRelease* s_LayoutRelease = nullptr;
 
 void FreeCache(MonoScriptCache* cache)
 {
@@ -23,8 +24,20 @@ void FreeCache(MonoScriptCache* cache)
 MonoScriptCache::MonoScriptCache(ScriptingClassPtr klass_, int executionOrder_)
     : referenceCount(1), klass(klass_), methods(kMemDynamicArray), scriptType(kScriptTypeNotCompiled),
       registryKey(static_cast<std::uint64_t>(ScriptCacheKeyOfClass(klass_))), isStateMachineBehaviour(false),
-      isSharedBetweenAnimators(false), executionOrder(executionOrder_)
+      isSharedBetweenAnimators(false), executionOrder(executionOrder_), serializationLayout(nullptr)
 {
+}
+
+MonoScriptCache::~MonoScriptCache()
+{
+    ScriptingSerializationLayout* layout = serializationLayout.exchange(nullptr);
+    if (layout != nullptr && s_LayoutRelease != nullptr)
+        s_LayoutRelease(layout);
+}
+
+void SetScriptingSerializationLayoutRelease(ScriptingSerializationLayoutRelease* release)
+{
+    s_LayoutRelease = release;
 }
 
 void MonoScriptCache::Retain()

@@ -17,11 +17,17 @@
 #include "Runtime/Mono/ScriptingMethods.h"
 
 class MonoScript;
+// The layout of a script class's serialized fields, built and owned by script serialization.
+struct ScriptingSerializationLayout;
 
 struct MonoScriptCache
 {
     // The class asked for (null stands for a missing class) with the order asked for; count 1.
     MonoScriptCache(ScriptingClassPtr klass, int executionOrder);
+    // Releases the serialization layout when one was published.
+    ~MonoScriptCache();
+    MonoScriptCache(const MonoScriptCache&) = delete;
+    MonoScriptCache& operator=(const MonoScriptCache&) = delete;
 
     // Holders take exactly one reference each and give it back with Release. Retain also enters
     // the cache into the MonoManager's registry when its class has none there yet.
@@ -41,7 +47,15 @@ struct MonoScriptCache
     bool isStateMachineBehaviour;
     bool isSharedBetweenAnimators;
     std::int32_t executionOrder;
+    // Null until script serialization first needs the class's layout; it publishes the layout it
+    // built with a compare-and-swap, so of two threads building at once one keeps its copy.
+    std::atomic<ScriptingSerializationLayout*> serializationLayout;
 };
+
+// Script serialization's release of a layout, installed when it starts; a cache freed with a
+// layout gives it back through this.
+typedef void ScriptingSerializationLayoutRelease(ScriptingSerializationLayout* layout);
+void SetScriptingSerializationLayoutRelease(ScriptingSerializationLayoutRelease* release);
 
 // The cache of the class with one reference taken for the caller, who gives it back with
 // Release; never null (a null class has its cache too, of type kScriptTypeMissing). An existing

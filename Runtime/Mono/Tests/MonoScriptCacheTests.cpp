@@ -224,6 +224,40 @@ TEST_F(MonoScriptCacheTest, InstanceMethodsWithTheRPCAttributeAreHandedOverTheCl
     cache->Release();
 }
 
+std::vector<ScriptingSerializationLayout*> s_ReleasedLayouts;
+void RecordReleasedLayout(ScriptingSerializationLayout* layout)
+{
+    s_ReleasedLayouts.push_back(layout);
+}
+
+TEST_F(MonoScriptCacheTest, APublishedSerializationLayoutIsReleasedOnceWhenTheCacheIsFreed)
+{
+    SetScriptingSerializationLayoutRelease(&RecordReleasedLayout);
+    s_ReleasedLayouts.clear();
+    MonoClass* plain = TestClass("PlainBehaviour");
+    MonoScriptCache* cache = GetOrCreateScriptCache(plain, nullptr, 0);
+    EXPECT_EQ(cache->serializationLayout.load(), nullptr) << "no layout until serialization builds one";
+    // Published as script serialization does.
+    int storage = 0;
+    auto* mine = reinterpret_cast<ScriptingSerializationLayout*>(&storage);
+    ScriptingSerializationLayout* expected = nullptr;
+    ASSERT_TRUE(cache->serializationLayout.compare_exchange_strong(expected, mine));
+
+    // A second holder letting go frees nothing; the last one frees the cache and its layout.
+    MonoScriptCache* again = GetOrCreateScriptCache(plain, nullptr, 0);
+    ASSERT_EQ(again, cache);
+    again->Release();
+    EXPECT_TRUE(s_ReleasedLayouts.empty());
+    cache->Release();
+    EXPECT_EQ(s_ReleasedLayouts, (std::vector<ScriptingSerializationLayout*>{mine}));
+
+    // A cache that never had a layout gives nothing back.
+    s_ReleasedLayouts.clear();
+    GetOrCreateScriptCache(plain, nullptr, 0)->Release();
+    EXPECT_TRUE(s_ReleasedLayouts.empty());
+    SetScriptingSerializationLayoutRelease(nullptr);
+}
+
 TEST(MonoScriptCacheWarnings, EachInvalidTypeHasItsText)
 {
     const struct
