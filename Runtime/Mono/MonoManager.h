@@ -149,6 +149,11 @@ void MonoManager::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
+// Script serialization's reset of its per-class caches and built-in layouts, which every reload
+// runs once the domain's tables are rebuilt; installed when script serialization starts.
+typedef void ScriptSerializationCacheReset();
+void SetScriptSerializationCacheReset(ScriptSerializationCacheReset* reset);
+
 // The manager of slot 5; null before it exists. Both read the same slot.
 MonoManager* GetMonoManager();
 MonoManager* GetMonoManagerPtr();

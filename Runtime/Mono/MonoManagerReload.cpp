@@ -37,6 +37,8 @@ std::uint64_t MonotonicNanoseconds()
             .count());
 }
 
+ScriptSerializationCacheReset* s_SerializationCacheReset = nullptr;
+
 core::string ManagedPath(const core::string& name)
 {
     core::string path(kManagedFolder);
@@ -45,6 +47,11 @@ core::string ManagedPath(const core::string& name)
     return path;
 }
 } // namespace
+
+void SetScriptSerializationCacheReset(ScriptSerializationCacheReset* reset)
+{
+    s_SerializationCacheReset = reset;
+}
 
 void MonoManager::AwakeFromLoad(int awakeMode)
 {
@@ -130,6 +137,9 @@ bool MonoManager::EndReloadAssembly(ReloadRecord& record, const AssemblyLoadMask
     OnDomainLoaded();
     RebuildClassTypeMaps();
     StartManagedSynchronizationContext();
+    // The layouts cached for the classes of the old domain name classes that are gone.
+    if (s_SerializationCacheReset != nullptr)
+        s_SerializationCacheReset();
     GetGlobalCallbackLists().scriptDomainReloaded.Invoke();
 
     dynamic_array<Object*> leftovers(kMemTempAlloc);

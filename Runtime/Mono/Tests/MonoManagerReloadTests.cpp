@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -131,12 +133,37 @@ protected:
     ScratchFolder m_Folder;
 };
 
+// What the reload had done when script serialization's reset and the reload callbacks ran.
+std::vector<std::string> s_ReloadSteps;
+void RecordSerializationReset()
+{
+    s_ReloadSteps.push_back(GetScriptingClassForTypeEntry(TypeOf<Transform>()) != nullptr ? "reset after the maps"
+                                                                                          : "reset before the maps");
+}
+void RecordDomainReloaded()
+{
+    s_ReloadSteps.push_back("domain reloaded");
+}
+void RecordReloadCompleted()
+{
+    s_ReloadSteps.push_back("reload completed");
+}
+
 TEST_F(MonoManagerReloadTest, TheEngineAssemblyLoadsFirstThenTheGamesAndItsClassesAreFoundByAssembly)
 {
     PlaceEngineAssembly();
     PlaceGameAssemblies();
+    s_ReloadSteps.clear();
+    SetScriptSerializationCacheReset(&RecordSerializationReset);
+    GetGlobalCallbackLists().scriptDomainReloaded.Register(&RecordDomainReloaded);
+    GetGlobalCallbackLists().scriptReloadCompleted.Register(&RecordReloadCompleted);
     LogCapture capture;
     WriteAndLoad(true);
+    SetScriptSerializationCacheReset(nullptr);
+    GetGlobalCallbackLists().scriptDomainReloaded.Unregister(&RecordDomainReloaded);
+    GetGlobalCallbackLists().scriptReloadCompleted.Unregister(&RecordReloadCompleted);
+    EXPECT_EQ(s_ReloadSteps,
+              (std::vector<std::string>{"reset after the maps", "domain reloaded", "reload completed"}));
     MonoManager* manager = GetMonoManager();
     ASSERT_NE(manager, nullptr);
     ASSERT_GT(manager->GetInstanceID(), 0) << "the manager read from the file";
