@@ -51,6 +51,13 @@ Object* FindScriptForClass(ScriptingClassPtr klass)
     return s_Bridge != nullptr && klass != nullptr ? s_Bridge->FindScriptForClass(klass) : nullptr;
 }
 
+Object* FindOrCreateScriptForClass(ScriptingClassPtr klass)
+{
+    if (Object* script = FindScriptForClass(klass))
+        return script;
+    return s_Bridge != nullptr && klass != nullptr ? s_Bridge->CreateScriptForClass(klass) : nullptr;
+}
+
 ScriptingClassPtr GetScriptingClassForType(const TypeInfo* type)
 {
     return s_Bridge != nullptr && type != nullptr ? s_Bridge->GetScriptingClassForType(type) : nullptr;

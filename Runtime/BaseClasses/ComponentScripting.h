@@ -60,6 +60,9 @@ public:
 
     // Script assets.
     virtual Object* FindScriptForClass(ScriptingClassPtr klass) = 0;
+    // A new run-time script asset for a class that has none, listed with the scripting host;
+    // null when the host makes none.
+    virtual Object* CreateScriptForClass(ScriptingClassPtr) { return nullptr; }
     // By class name; a name with dots is namespace, last dot, class name.
     virtual Object* FindScriptByClassName(const char* name) = 0;
     virtual ScriptingClassPtr GetScriptClass(Object& script) = 0;
@@ -95,5 +98,7 @@ ScriptingClassPtr GetScriptBehaviourClass(const Component& behaviour);
 bool IsScriptBehaviourDestroyNotified(const Component& behaviour);
 void CopyScriptBehaviourScript(Component& copy, const Component& source);
 Object* FindScriptForClass(ScriptingClassPtr klass);
+// The class's script asset, made first when the host lists none.
+Object* FindOrCreateScriptForClass(ScriptingClassPtr klass);
 ScriptingClassPtr GetScriptingClassForType(const TypeInfo* type);
 bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr parent);

@@ -69,6 +69,11 @@ Object* MonoComponentScriptingBridge::FindScriptForClass(ScriptingClassPtr klass
     return manager != nullptr ? FindMonoScriptForClass(manager->GetScripts(), klass) : nullptr;
 }
 
+Object* MonoComponentScriptingBridge::CreateScriptForClass(ScriptingClassPtr klass)
+{
+    return CreateMonoScriptForClass(klass);
+}
+
 Object* MonoComponentScriptingBridge::FindScriptByClassName(const char* name)
 {
     MonoManager* manager = GetMonoManager();

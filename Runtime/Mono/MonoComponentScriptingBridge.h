@@ -17,6 +17,7 @@ public:
     void CopyBehaviourScript(Component& copy, const Component& source) override;
 
     Object* FindScriptForClass(ScriptingClassPtr klass) override;
+    Object* CreateScriptForClass(ScriptingClassPtr klass) override;
     Object* FindScriptByClassName(const char* name) override;
     ScriptingClassPtr GetScriptClass(Object& script) override;
     core::string GetScriptClassName(Object& script) override;

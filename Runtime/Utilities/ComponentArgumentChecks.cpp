@@ -89,6 +89,8 @@ Component* AddComponentWithType(GameObject* go, ScriptingClassPtr klass)
     ScriptingClassPtr scriptClass = nullptr;
     if (behaviourClass != nullptr && ScriptingClassIsSubclassOf(klass, behaviourClass))
     {
+        // A script class added from code gets its script asset, as one placed in a scene has.
+        FindOrCreateScriptForClass(klass);
         type = behaviourType;
         scriptClass = klass;
     }

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/ObjectCopy.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/ComponentArgumentChecks.h"
 
 namespace
 {
@@ -92,6 +93,31 @@ TEST_F(ScriptComponentTest, AddingAScriptClassMakesAManagedInstanceBoundToTheCom
     DestroyObjectChecked(behaviour, false);
     EXPECT_EQ(BoundObject(instance), nullptr);
     keep.Release();
+}
+
+TEST_F(ScriptComponentTest, AddingAScriptClassFromCodeMakesItsScriptAssetOnce)
+{
+    GameObject* go = MakeGameObject("go");
+    MonoClass* plain = TestClass("PlainBehaviour");
+    ASSERT_EQ(FindMonoScriptForClass(Manager().GetScripts(), plain), nullptr);
+
+    auto* first = static_cast<MonoBehaviour*>(AddComponentWithType(go, plain));
+    ASSERT_NE(first, nullptr);
+    MonoScript* made = FindMonoScriptForClass(Manager().GetScripts(), plain);
+    ASSERT_NE(made, nullptr) << "the class's script was made and listed";
+    m_Made.push_back(made->GetInstanceID());
+    EXPECT_LT(made->GetInstanceID(), 0) << "a run-time object";
+    EXPECT_EQ(first->GetScript().GetInstanceID(), made->GetInstanceID());
+    EXPECT_EQ(made->GetClass(), plain);
+    EXPECT_EQ(made->GetScriptType(), kScriptTypeMonoBehaviour);
+    EXPECT_STREQ(made->GetScriptFullClassName().c_str(), "MoxelEngine.Tests.PlainBehaviour");
+    EXPECT_EQ(first->GetClass(), plain);
+    EXPECT_NE(first->GetInstance(), nullptr);
+
+    auto* second = static_cast<MonoBehaviour*>(AddComponentWithType(go, plain));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetScript().GetInstanceID(), made->GetInstanceID()) << "the listed script is taken again";
+    EXPECT_EQ(Manager().GetScripts().size(), 1u);
 }
 
 TEST_F(ScriptComponentTest, ClonesTakeTheSourcesScriptOrClassAndGetInstancesOfTheirOwn)
