@@ -25,6 +25,7 @@
 #include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -44,6 +45,7 @@
 #include "Runtime/Serialize/TextAsset.h"
 #include "Runtime/SerializeIO/AsyncReadManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderLookup.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/Time/TimeManager.h"
@@ -248,6 +250,10 @@ bool InitializeEngineGraphics(bool batchMode)
     GetMessageHandler().ResolveCallbacks();
     CreateBuiltinResourceManager();
     InitializeBuiltinResources();
+    ResolveStaticVertexFormats();
+    // Loaded once here (a missing one is reported by the lookup), so that the first material
+    // without a usable shader finds it at hand.
+    GetErrorShader();
     s_GraphicsInitialized = true;
     GetGlobalCallbackLists().engineGraphicsInitialized.Invoke();
     return true;

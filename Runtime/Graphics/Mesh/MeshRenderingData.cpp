@@ -103,14 +103,16 @@ bool MeshRenderingData::GetMeshBuffers(std::uint32_t wantedChannels, MeshBuffers
     const VertexFormat* extraLayout = nullptr;
     if (!CollectStreams(out, available, extraLayout))
         return false;
-    if (bindPreviousPositions && previousSkinnedVertexBuffer != nullptr &&
+    // Last frame's positions are described by the normals-only format, resolved with the graphics.
+    const VertexFormat* normalsOnly = GetNormalsOnlyVertexFormat();
+    if (bindPreviousPositions && previousSkinnedVertexBuffer != nullptr && normalsOnly != nullptr &&
         out.AppendStream(
             VertexStreamSource{previousSkinnedVertexBuffer->GetBuffer(), out.vertexStreams[0].stride}))
     {
         // Last frame's positions are read through the normal channel.
         wantedChannels |= kNormalChannelMask;
         available |= kNormalChannelMask;
-        extraLayout = &GetNormalsOnlyVertexFormat();
+        extraLayout = normalsOnly;
     }
     GfxDevice* device = GetCurrentGfxDevice();
     const std::uint32_t vertexCount = sharedMeshData->m_VertexData.GetVertexCount();

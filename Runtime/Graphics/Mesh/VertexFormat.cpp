@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 
 VertexFormat::VertexFormat(const VertexChannelLayout (&channels)[8])
@@ -48,11 +49,13 @@ VertexDeclaration* VertexFormat::GetVertexDeclaration(std::uint32_t wantedChanne
     return device->GetVertexDeclaration(key);
 }
 
-const VertexFormat& GetNormalsOnlyVertexFormat()
+namespace
 {
-    static const VertexChannelLayout kNormalsOnly[8] = {
-        {}, {0, 0, kChannelFormatFloat, 3}, {}, {}, {}, {}, {}, {},
-    };
-    static const VertexFormat s_Format(kNormalsOnly);
-    return s_Format;
+StaticVertexFormat s_NormalsOnly;
+[[maybe_unused]] const bool s_NormalsOnlyListed = RegisterStaticVertexFormat(&s_NormalsOnly, 1u << kShaderChannelNormal);
+} // namespace
+
+const VertexFormat* GetNormalsOnlyVertexFormat()
+{
+    return s_NormalsOnly.format;
 }

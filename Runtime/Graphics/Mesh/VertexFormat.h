@@ -32,6 +32,6 @@ private:
     int m_StreamCount = 0;
 };
 
-// The layout of the normal channel alone (three floats in stream 0), for draws that bind an extra
-// stream of positions as normals.
-const VertexFormat& GetNormalsOnlyVertexFormat();
+// The shared format of the normal channel alone (three floats in stream 0), for draws that bind an
+// extra stream of positions as normals. Null until the static vertex formats are resolved.
+const VertexFormat* GetNormalsOnlyVertexFormat();

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Mesh/MeshGpuBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestFixture.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 
@@ -61,6 +62,8 @@ protected:
     {
         MeshTest::SetUp();
         SetCurrentThreadGfxDevice(&m_Device);
+        // As the graphics start does before anything draws.
+        ResolveStaticVertexFormats();
     }
     void TearDown() override
     {

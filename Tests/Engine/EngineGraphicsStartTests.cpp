@@ -1,0 +1,44 @@
+// The graphics half of the engine start over the build's data folder: what it leaves ready for the
+// first draw, and that a second start changes nothing.
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLookup.h"
+#include "Tests/Engine/StartedEngine.h"
+
+namespace
+{
+class EngineGraphicsStartTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(StartEngine(MOXEL_PLAYER_DATA_FOLDER)); }
+};
+
+TEST_F(EngineGraphicsStartTest, TheStaticVertexFormatsAreResolvedAndTheErrorShaderIsLoaded)
+{
+    const VertexFormat* normals = GetNormalsOnlyVertexFormat();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetChannelMask(), 1u << kShaderChannelNormal);
+    const Shader* errorShader = GetLoadedErrorShader();
+    ASSERT_NE(errorShader, nullptr) << "loaded by the start, not on first use";
+    EXPECT_EQ(errorShader->GetShaderName(), "Hidden/InternalErrorShader");
+}
+
+TEST_F(EngineGraphicsStartTest, ASecondGraphicsStartKeepsTheDeviceAndTheFormats)
+{
+    GfxDevice* device = GetCurrentGfxDevice();
+    const VertexFormat* normals = GetNormalsOnlyVertexFormat();
+    const Shader* errorShader = GetLoadedErrorShader();
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(InitializeEngineGraphics(true));
+    EXPECT_EQ(GetCurrentGfxDevice(), device);
+    EXPECT_EQ(GetNormalsOnlyVertexFormat(), normals);
+    EXPECT_EQ(GetLoadedErrorShader(), errorShader);
+}
+} // namespace
