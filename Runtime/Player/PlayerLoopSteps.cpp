@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Player/PlayerFrameRendering.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerLoopState.h"
 
@@ -91,4 +92,5 @@ void RegisterPlayerLoopCallbacks()
     steps.ExecuteDynamicDelayedCallsLate = &ExecuteDynamicDelayedCalls;
     steps.ExecuteEndOfFrameDelayedCalls = &ExecuteEndOfFrameDelayedCalls;
     steps.MemoryFrameMaintenance = &MemoryFrameMaintenance;
+    RegisterFrameRenderingSteps(steps);
 }
