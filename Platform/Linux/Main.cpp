@@ -44,6 +44,8 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Player/SceneLoadCleanup.h"
+#include "Runtime/Player/SplashScreen.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Time/TimeSource.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -198,6 +200,27 @@ void ApplyInitialScreen(const PlayerStartupOptions& options, const ScreenSetup& 
             quality->SetQualityLevel(options.screenQuality, true);
 }
 
+// Behind the splash screen the first scene loads in the background and is held back until the
+// splash fades out; without it the scene loads at once and the game hears that it runs and has
+// focus.
+void StartFirstScene(bool batchMode, SplashScreen& splash, PlayerFrameLoop& loop)
+{
+    if (batchMode || !splash.IsEnabled())
+    {
+        BeginFirstSceneLoad(false);
+        SendInitialApplicationMessages();
+        return;
+    }
+    if (LoadSceneOperation* firstScene = BeginFirstSceneLoad(true))
+    {
+        firstScene->SetAllowSceneActivation(false);
+        splash.Begin();
+        loop.ShowSplashScreen(splash, firstScene);
+    }
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetAllowCursorLock(true);
+}
+
 // Once the engine is up, a failed start takes it down again before the runtime's clean-up.
 int EndStartedEngine(int status)
 {
@@ -234,13 +257,11 @@ int RunEngine(const PlayerStartupOptions& options, const core::string& dataFolde
         return EndStartedEngine(kExitFailure);
     }
     ApplyInitialScreen(options, screen);
-    // Without the splash screen the first scene loads at once; the game then hears that it runs
-    // and has focus.
-    BeginFirstSceneLoad(false);
-    SendInitialApplicationMessages();
+    SplashScreen splash;
+    PlayerFrameLoop loop(options.batchMode, &PlayerQuit);
+    StartFirstScene(options.batchMode, splash, loop);
     if (SDL_Window* window = GetMainWindow())
         RaiseMainWindow(window);
-    PlayerFrameLoop loop(options.batchMode, &PlayerQuit);
     loop.Run();
     // A quit requested before an iteration ends the loop without the quit sequence, which would
     // have taken the engine down.

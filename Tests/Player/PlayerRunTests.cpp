@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -183,6 +185,38 @@ protected:
     int m_Runs = 0;
 };
 
+// The colour at the centre of the X server's screen, as 0xRRGGBB; -1 when it cannot be read.
+long ScreenCentrePixel(Display* display)
+{
+    const int screen = DefaultScreen(display);
+    XImage* image = XGetImage(display, RootWindow(display, screen), DisplayWidth(display, screen) / 2,
+                              DisplayHeight(display, screen) / 2, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return -1;
+    const long pixel = static_cast<long>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixel;
+}
+
+// Waits until the screen's centre shows the colour; the last colour seen otherwise.
+long WaitForScreenCentre(const std::string& displayName, long colour, int seconds = 60)
+{
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    long pixel = -1;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        pixel = ScreenCentrePixel(display);
+        if (pixel == colour)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XCloseDisplay(display);
+    return pixel;
+}
+
 // The line printed once the graphics side is up, shortly before the frame loop.
 constexpr const char kGraphicsUp[] = "Initialize engine version: ";
 
@@ -245,6 +279,10 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
     const Run run = Start({}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
     const std::string log = PrefsFolder() + "/Player.log";
     ASSERT_TRUE(WaitForText(log, "Default vsync count ")) << ReadFile(run.outputPath) << ReadFile(log);
+    // The splash screen the build's player settings ask for is presented in the window: its
+    // background is the settings' default colour (35, 31, 32), dark enough to need no darkening
+    // under the white logo style.
+    EXPECT_EQ(WaitForScreenCentre(server.Display(), 0x231F20), 0x231F20) << ReadFile(log);
     ASSERT_EQ(kill(run.pid, SIGTERM), 0);
     EXPECT_EQ(Wait(run), 0) << ReadFile(log);
     const std::string text = ReadFile(log);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Assets/AsyncOperation.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Player/PlayerFrameLoop.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartupOptions.h"
+#include "Runtime/Player/SplashScreen.h"
 #include "Runtime/Player/Tests/PlayerManagerTestFixture.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -166,6 +169,80 @@ TEST_F(PlayerFrameLoopTest, APauseRequestIsAppliedBeforeThatIterationsFrame)
     EXPECT_TRUE(loop.RunIteration());
     EXPECT_EQ(s_Journal, (std::vector<std::string>{"pump", "paused"}));
     EXPECT_EQ(GetPlayerPauseState(), kPlayerPaused);
+}
+
+// A first-scene load the splash holds back: it records being activated and released.
+class HeldFirstScene final : public AsyncOperation
+{
+public:
+    explicit HeldFirstScene(MemLabelIdentifier label) : AsyncOperation(label) {}
+    bool IsDone() const override { return false; }
+    float GetProgress() const override { return 0.9f; }
+    void SetAllowSceneActivation(bool allow) override
+    {
+        s_Journal.push_back(allow ? "activate" : "hold");
+    }
+
+protected:
+    ~HeldFirstScene() override { s_Journal.push_back("released"); }
+};
+
+struct SplashClock
+{
+    double now = 0.0;
+    TimeSource Source()
+    {
+        return TimeSource{[](void* self) { return static_cast<SplashClock*>(self)->now; }, [](double, void*) {},
+                          this};
+    }
+};
+
+Sprite* NoEngineLogo()
+{
+    return nullptr;
+}
+
+TEST_F(PlayerFrameLoopTest, TheSplashHoldsTheFirstSceneUntilItFadesOutWithoutWindowEventsOrFrames)
+{
+    SplashClock clock;
+    // Without logos the splash goes straight to its half-second fade-out.
+    SplashScreen splash(clock.Source(), &NoEngineLogo);
+    splash.Begin();
+    PlayerFrameLoop loop(false, &RecordQuit);
+    loop.ShowSplashScreen(splash, MOXEL_NEW(HeldFirstScene, kMemDefault, kMemDefault));
+    ASSERT_TRUE(loop.IsShowingSplashScreen());
+
+    clock.now = 0.1;
+    EXPECT_TRUE(loop.RunIteration());
+    // Fading out: the scene is let go, waited for and released, and the fade-out starts over now.
+    EXPECT_EQ(s_Journal, (std::vector<std::string>{"activate", "released"}));
+    EXPECT_TRUE(loop.IsShowingSplashScreen());
+    clock.now = 0.55;
+    EXPECT_TRUE(loop.RunIteration());
+    EXPECT_TRUE(loop.IsShowingSplashScreen()) << "the fade-out began again at 0.1 s";
+    clock.now = 0.65;
+    EXPECT_TRUE(loop.RunIteration());
+    EXPECT_FALSE(loop.IsShowingSplashScreen());
+    EXPECT_EQ(s_Journal, (std::vector<std::string>{"activate", "released"})) << "no events, no frames";
+    // The game's frames follow.
+    EXPECT_TRUE(loop.RunIteration());
+    EXPECT_EQ(s_Journal, (std::vector<std::string>{"activate", "released", "pump", "frame:0"}));
+}
+
+TEST_F(PlayerFrameLoopTest, AQuitDuringTheSplashLetsTheHeldSceneGoWithoutActivatingIt)
+{
+    SplashClock clock;
+    SplashScreen splash(clock.Source(), &NoEngineLogo);
+    splash.Begin();
+    {
+        PlayerFrameLoop loop(false, &RecordQuit);
+        loop.ShowSplashScreen(splash, MOXEL_NEW(HeldFirstScene, kMemDefault, kMemDefault));
+        // Raised before the iteration: the loop ends at once, without the quit sequence.
+        m_Events.SetQuitRequested(true);
+        EXPECT_FALSE(loop.RunIteration());
+        EXPECT_EQ(s_Journal, (std::vector<std::string>{"released"}));
+    }
+    EXPECT_EQ(s_Journal, (std::vector<std::string>{"released"})) << "released once";
 }
 
 TEST_F(PlayerFrameLoopTest, PauseRequestsWhilePausedAndWithoutBuildSettingsChangeNothing)
