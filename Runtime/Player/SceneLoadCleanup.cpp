@@ -11,9 +11,13 @@
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Mono/MonoRuntimeInitialization.h"
+#include "Runtime/Mono/ScriptingClassQueries.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -80,7 +84,14 @@ void UnloadGameScene()
 void PostLoadLevelCleanup()
 {
     GetGlobalCallbackLists().levelLoadFinishing.Invoke();
+    // The device's cached state may still name resources of the scene that went.
+    if (GfxDevice* device = GetCurrentGfxDevice())
+        device->InvalidateState();
     ClearLogMessageOnceCache();
+    // The old scene's managed objects are collected now, not in the middle of the new scene's
+    // frames.
+    if (IsMonoRuntimeInitialized())
+        CollectScriptingGarbage(GetScriptingGCMaxGeneration());
     if (auto* calls = GetManagerOfTypeFromContext<DelayedCallManager>(kDelayedCallManagerIndex))
         calls->Update(DelayedCallManager::kRunAfterAssetUnload);
     if (QualitySettings* quality = GetQualitySettingsPtr())
