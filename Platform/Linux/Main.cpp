@@ -240,7 +240,7 @@ int RunEngine(const PlayerStartupOptions& options, const core::string& dataFolde
     }
     PlayerPrefs::Sync();
     ChooseLogFile(options);
-    const ScreenSetup screen = ChooseInitialScreen(options, ScreenDefaultsOfPlayerSettings());
+    const ScreenSetup screen = ChooseInitialScreen(options, ScreenDefaultsOfPlayerSettings(), GetNumDisplays());
     if (!options.noGraphics)
     {
         if (!InitializeScreen(options, screen))

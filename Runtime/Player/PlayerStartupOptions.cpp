@@ -110,7 +110,8 @@ void ReadPlayerOptions(PlayerStartupOptions& options)
     options.popupWindow = HasCommandLineArgument("popupwindow");
 }
 
-ScreenSetup ChooseInitialScreen(const PlayerStartupOptions& options, const ScreenDefaults& defaults)
+ScreenSetup ChooseInitialScreen(const PlayerStartupOptions& options, const ScreenDefaults& defaults,
+                                int displayCount)
 {
     ScreenSetup screen;
     screen.fullscreen = PlayerPrefs::GetInt(core::string(kFullscreenPref), defaults.fullscreen ? 1 : 0) != 0;
@@ -126,6 +127,8 @@ ScreenSetup ChooseInitialScreen(const PlayerStartupOptions& options, const Scree
         screen.height = options.screenHeight;
     if (options.screenMonitor >= 0)
         screen.monitor = options.screenMonitor;
+    if (screen.monitor >= displayCount || screen.monitor < -1)
+        screen.monitor = -1;
     const bool sizeStored =
         PlayerPrefs::HasKey(core::string(kWidthPref)) && PlayerPrefs::HasKey(core::string(kHeightPref));
     if (native && !sizeStored && options.screenWidth < 0 && options.screenHeight < 0)

@@ -54,9 +54,11 @@ struct ScreenSetup
 };
 
 // The prefs with the settings' defaults, then the options over them; with the native resolution,
-// a fullscreen window and no stored or asked size, -1 x -1 (the desktop's size). The four values
-// are written back to the prefs.
-ScreenSetup ChooseInitialScreen(const PlayerStartupOptions& options, const ScreenDefaults& defaults);
+// a fullscreen window and no stored or asked size, -1 x -1 (the desktop's size). A monitor beyond
+// the machine's displayCount displays (stored or asked) becomes -1, the primary display, so that
+// a monitor unplugged since is not kept. The four values are written back to the prefs.
+ScreenSetup ChooseInitialScreen(const PlayerStartupOptions& options, const ScreenDefaults& defaults,
+                                int displayCount);
 
 // Whether the player can render into the window: the forced renderer alone ("Forced renderer %d is
 // not supported, exiting" when it cannot), else the first of the build settings' graphics

@@ -89,7 +89,7 @@ TEST_F(ScreenOptionsTest, AFullscreenOptionIsWrittenToThePrefsBeforeAnythingRead
     PlayerStartupOptions options;
     ReadScreenOptions(options);
     EXPECT_EQ(PlayerPrefs::GetInt(core::string("Screenmanager Is Fullscreen mode"), -1), 0);
-    const ScreenSetup screen = ChooseInitialScreen(options, ScreenDefaults{});
+    const ScreenSetup screen = ChooseInitialScreen(options, ScreenDefaults{}, 1);
     EXPECT_FALSE(screen.fullscreen);
 }
 
@@ -147,7 +147,7 @@ TEST_F(ScreenOptionsTest, TheFirstWindowComesFromSettingsPrefsAndOptions)
             PlayerPrefs::SetInt(core::string("Screenmanager Resolution Width"), 1024);
             PlayerPrefs::SetInt(core::string("Screenmanager Resolution Height"), 600);
         }
-        const ScreenSetup screen = ChooseInitialScreen(c.options, c.defaults);
+        const ScreenSetup screen = ChooseInitialScreen(c.options, c.defaults, 2);
         EXPECT_EQ(screen.width, c.width);
         EXPECT_EQ(screen.height, c.height);
         EXPECT_EQ(screen.fullscreen, c.fullscreen);
@@ -157,6 +157,38 @@ TEST_F(ScreenOptionsTest, TheFirstWindowComesFromSettingsPrefsAndOptions)
         EXPECT_EQ(PlayerPrefs::GetInt(core::string("Screenmanager Is Fullscreen mode"), -1),
                   c.fullscreen ? 1 : 0);
         EXPECT_EQ(PlayerPrefs::GetInt(core::string("MoxelSelectMonitor"), 7), c.monitor);
+    }
+}
+
+TEST_F(ScreenOptionsTest, AMonitorTheMachineDoesNotHaveBecomesThePrimaryDisplay)
+{
+    struct Case
+    {
+        const char* what;
+        int storedMonitor; // -2: none stored
+        int askedMonitor;  // -1: not asked
+        int displayCount;
+        int monitor;
+    };
+    const Case cases[] = {
+        {"the last of two displays, asked", -2, 1, 2, 1},
+        {"a third display, asked, on a machine of two", -2, 2, 2, -1},
+        {"a stored second display, gone since", 1, -1, 1, -1},
+        {"a stored second display, still there", 1, -1, 2, 1},
+        {"a stored value below any display", -5, -1, 2, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DestroyPlayerPrefsStore();
+        CreatePlayerPrefsStore();
+        if (c.storedMonitor != -2)
+            PlayerPrefs::SetInt(core::string("MoxelSelectMonitor"), c.storedMonitor);
+        PlayerStartupOptions options;
+        options.screenMonitor = c.askedMonitor;
+        const ScreenSetup screen = ChooseInitialScreen(options, ScreenDefaults{}, c.displayCount);
+        EXPECT_EQ(screen.monitor, c.monitor);
+        EXPECT_EQ(PlayerPrefs::GetInt(core::string("MoxelSelectMonitor"), 7), c.monitor) << "kept for the next start";
     }
 }
 
