@@ -300,10 +300,10 @@ CommonScriptingClasses* GetCommonScriptingClassesIfExists()
 
 void StartManagedSynchronizationContext()
 {
-    const ScriptingMethodHandle method =
-        GetCommonScriptingClasses()->synchronizationContextInitializeSynchronizationContext;
-    if (method.IsNull())
+    const CommonScriptingClasses* common = GetCommonScriptingClasses();
+    if (common == nullptr || common->synchronizationContextInitializeSynchronizationContext.IsNull())
         return;
+    const ScriptingMethodHandle method = common->synchronizationContextInitializeSynchronizationContext;
     ScriptingInvocation invocation(method);
     ScriptingObjectPtr exception = nullptr;
     invocation.Invoke(&exception);
