@@ -7,7 +7,9 @@
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntimeInitialization.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingThreadAttachScope.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -55,6 +57,14 @@ void MonoScript::AwakeFromLoad(int awakeMode)
 
 void MonoScript::AwakeFromLoadThreaded()
 {
+    // The class lookup and the new cache's managed queries run on the loading thread, which the
+    // runtime serves only while it is attached; the scope does nothing on the main thread.
+    if (!IsMonoRuntimeInitialized())
+    {
+        RebuildScriptCache();
+        return;
+    }
+    ScriptingThreadAttachScope attach(mono_get_root_domain());
     RebuildScriptCache();
 }
 

@@ -29,6 +29,7 @@ class MonoScript : public TextAsset
     void CleanupBeforeDelete() override;
     // With awake-mode bit 0x2 the cache was taken on the loading thread and is kept.
     void AwakeFromLoad(int awakeMode) override;
+    // On the loading thread, attached to the runtime for the while.
     void AwakeFromLoadThreaded() override;
     bool IgnoresReferenceTracking() const override { return true; }
 

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingRuntimeVersion.h"
+#include "Runtime/Mono/ScriptingThreadAttachScope.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/ScriptObjectTestFixture.h"
 #include "Runtime/Serialize/MemoryBufferCache.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -101,6 +104,33 @@ TEST_F(MonoScriptTest, TypeStatusClassifiesTheResolvedClass)
         EXPECT_EQ(script->GetClass(), TestClass(c.className));
         EXPECT_EQ(script->GetScriptType(), c.status);
     }
+}
+
+void* AwakeOnLoadingThread(void* script)
+{
+    static_cast<MonoScript*>(script)->AwakeFromLoadThreaded();
+    return nullptr;
+}
+
+TEST_F(MonoScriptTest, TheLoadingThreadsAwakeResolvesTheClassOnAThreadOfItsOwn)
+{
+    SavedScriptingRuntimeVersion savedVersion;
+    SetScriptingRuntimeVersion(kScriptingRuntimeLatest);
+    // The default execution order is asked of managed code, which only an attached thread may run.
+    MonoScript* script = NamedScript("OrderedBehaviour", "MoxelEngine.Tests", "ScriptingTests.dll");
+    Thread loading;
+    ASSERT_TRUE(loading.Run(&AwakeOnLoadingThread, script));
+    loading.WaitForExit(false);
+    EXPECT_EQ(script->GetClass(), TestClass("OrderedBehaviour"));
+    EXPECT_EQ(script->GetScriptType(), kScriptTypeMonoBehaviour);
+    ASSERT_NE(script->GetScriptCache(), nullptr);
+    EXPECT_EQ(script->GetScriptCache()->executionOrder, 7);
+    EXPECT_EQ(GetScopeAttachedScriptingThreadCount(), 0) << "the thread let go of the runtime";
+
+    // The main thread's awake that follows keeps what the loading thread built.
+    MonoScriptCache* built = script->GetScriptCache();
+    script->AwakeFromLoad(4 | 0x2);
+    EXPECT_EQ(script->GetScriptCache(), built);
 }
 
 TEST_F(MonoScriptTest, ClassesAreFoundByAssemblyNamespaceAndName)
