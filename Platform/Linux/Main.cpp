@@ -277,12 +277,13 @@ int RunPlayer(int argc, char** argv)
     options.batchMode = IsBatchmode();
     ReadScreenOptions(options);
     ReadPlayerOptions(options);
-    ParseGfxDeviceOptions();
     if (!StoreApplicationPath(argc > 0 ? argv[0] : nullptr))
         return kExitFailure;
 
     const core::string dataFolder = GetDataFolder();
     LoadBootConfig(dataFolder, argc, argv);
+    // The renderer options may come from "boot.config" as well as from the command line.
+    ParseGfxDeviceOptions();
     options.singleInstance = options.singleInstance || BootConfig::HasKey("single-instance");
     if (options.singleInstance && IsAnotherInstanceRunning(dataFolder))
     {

@@ -3,19 +3,24 @@
 #include <algorithm>
 
 #include "Platform/Linux/Services/ProcessorCount.h"
+#include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
 {
 GfxDeviceGameSettings* s_GameSettings = nullptr;
+// The frame number the dynamic geometry of the main thread writes into; advanced once a frame.
+unsigned s_MainThreadGeometryFrame = 0;
 CreateMasterGLContextFunction s_CreateMasterGLContext = nullptr;
 
 constexpr const char* kRendererNames[kGfxRendererCount] = {
@@ -61,13 +66,29 @@ constexpr GLCoreOption kGLCoreOptions[] = {
     {"force-glcore", 12},  {"force-opengl", 12},
 };
 
+// An option of the command line or of "boot.config" (which holds the command line merged in, once
+// the player has read it).
+bool HasGfxOption(const char* name)
+{
+    return HasCommandLineArgument(name) || BootConfig::HasKey(name);
+}
+
+// The option's value from the command line, else from "boot.config"; empty when it has none.
+core::string GfxOptionValue(const char* name)
+{
+    if (HasCommandLineArgument(name))
+        return GetCommandLineOptionValue(name);
+    const char* value = BootConfig::GetValue(name);
+    return core::string(value != nullptr ? value : "");
+}
+
 void ParseThreadingOption()
 {
-    if (HasCommandLineArgument("force-gfx-direct"))
+    if (HasGfxOption("force-gfx-direct"))
         SetGfxThreadingMode(kGfxThreadingModeDirect);
-    else if (HasCommandLineArgument("force-gfx-st"))
+    else if (HasGfxOption("force-gfx-st"))
         SetGfxThreadingMode(kGfxThreadingModeNonThreadedClient);
-    else if (HasCommandLineArgument("force-gfx-mt"))
+    else if (HasGfxOption("force-gfx-mt"))
         SetGfxThreadingMode(kGfxThreadingModeThreaded);
 }
 
@@ -75,7 +96,7 @@ void ParseGLCoreOption()
 {
     for (const GLCoreOption& option : kGLCoreOptions)
     {
-        if (!HasCommandLineArgument(option.name))
+        if (!HasGfxOption(option.name))
             continue;
         SetForcedGfxRenderer(kGfxRendererOpenGLCore);
         SetForcedGLContextLevel(option.level);
@@ -86,9 +107,9 @@ void ParseGLCoreOption()
 // "force-gfx-jobs" with "native", "legacy", "off" or any other value.
 void ApplyGraphicsJobsOption()
 {
-    if (s_GameSettings == nullptr || !HasCommandLineArgument("force-gfx-jobs"))
+    if (s_GameSettings == nullptr || !HasGfxOption("force-gfx-jobs"))
         return;
-    const core::string value = GetCommandLineOptionValue("force-gfx-jobs");
+    const core::string value = GfxOptionValue("force-gfx-jobs");
     if (value == "native")
         s_GameSettings->SetGraphicsJobs(true, 0);
     else if (value == "legacy")
@@ -158,7 +179,7 @@ bool IsForcedRendererAllowed(int renderer)
         FormatString("Forced GfxDevice '%s' was not built from editor, shaders will not be available\n",
                      GetGfxDeviceTypeName(renderer))
             .c_str());
-    return HasCommandLineArgument("force-gfx-without-build");
+    return HasGfxOption("force-gfx-without-build");
 }
 
 GfxDevice* CreateFromBuildList(std::uint32_t flags)
@@ -208,7 +229,7 @@ void ParseGfxDeviceOptions()
 {
     ParseThreadingOption();
     ParseGLCoreOption();
-    if (HasCommandLineArgument("force-vulkan"))
+    if (HasGfxOption("force-vulkan"))
         SetForcedGfxRenderer(kGfxRendererVulkan);
 }
 
@@ -258,8 +279,25 @@ GfxDevice* CreateGfxDevice(std::uint32_t flags)
         device = CreateFromBuildList(flags);
     if (device == nullptr)
         device = CreateRealDevice(kGfxRendererOpenGLCore, flags);
-    if (device == nullptr || jobClient)
+    if (device == nullptr)
+        return nullptr;
+    if (jobClient)
+    {
+        GetGraphicsCaps()->PostInitialize();
         return device;
+    }
     SetGfxDevice(device);
+    GetGraphicsCaps()->PostInitialize();
+    GetPlayerLoopCallbacks().FinishAsyncGraphicsWork = &FinishAsyncGraphicsWork;
     return device;
+}
+
+void FinishAsyncGraphicsWork()
+{
+    GfxDevice* device = GetCurrentGfxDevice();
+    // A device that finishes its frames on the main thread does this work there.
+    if (device == nullptr || device->ShouldFinishFrameOnMainThread())
+        return;
+    device->SyncAsyncExecuteJobs();
+    device->AdvanceDynamicGeometryBufferFrame(s_MainThreadGeometryFrame++);
 }

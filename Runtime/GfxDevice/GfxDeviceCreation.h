@@ -56,7 +56,8 @@ bool IsThreadableRenderer(int renderer);
 // Renderers whose devices run graphics jobs natively.
 bool RendererHasNativeGraphicsJobs(int renderer);
 
-// Threading ("force-gfx-direct", "force-gfx-st", "force-gfx-mt"), then the OpenGL core level
+// From the command line and "boot.config" (so after the player has read it): threading
+// ("force-gfx-direct", "force-gfx-st", "force-gfx-mt"), then the OpenGL core level
 // ("force-glcore32" to "force-glcore45", "force-glcore", "force-opengl": renderer 17 at that
 // level), then "force-vulkan" (renderer 21), into the device registry.
 void ParseGfxDeviceOptions();
@@ -66,5 +67,12 @@ void ParseGfxDeviceOptions();
 bool IsRendererSupported(int renderer, int contextLevel, void* window);
 
 // Creates the forced renderer, else the first of the build's list that works, else OpenGL core,
-// and makes it the main device. Null when none could be made.
+// completes the capabilities, makes it the main device and installs FinishAsyncGraphicsWork as
+// the player loop's step of that name. With kGfxCreateJobClient the device is only made and the
+// capabilities completed. Null when none could be made; nothing is registered then.
 GfxDevice* CreateGfxDevice(std::uint32_t flags);
+
+// The player-loop step after the frame's rendering: unless the calling thread's device finishes
+// its frames on the main thread itself, waits for its asynchronous render jobs and starts the next
+// frame of its dynamic geometry.
+void FinishAsyncGraphicsWork();

@@ -9,13 +9,15 @@
 
 namespace
 {
+// Written during start-up, worker start-up and shutdown, read by any thread: each is published
+// with release and read with acquire, so a reader that sees a device sees it constructed.
 thread_local GfxDevice* t_CurrentDevice = nullptr;
-GfxDevice* s_MainDevice = nullptr;
-GfxDevice* s_RealDevice = nullptr;
-ThreadId s_RenderThread = {};
+std::atomic<GfxDevice*> s_MainDevice{nullptr};
+std::atomic<GfxDevice*> s_RealDevice{nullptr};
+std::atomic<ThreadId> s_RenderThread{};
 std::atomic<int> s_ThreadingMode{kGfxThreadingModeAutomatic};
-int s_ForcedRenderer = -1;
-int s_ForcedGLContextLevel = 0;
+std::atomic<int> s_ForcedRenderer{-1};
+std::atomic<int> s_ForcedGLContextLevel{0};
 } // namespace
 
 GfxDevice* GetCurrentGfxDevice()
@@ -23,39 +25,52 @@ GfxDevice* GetCurrentGfxDevice()
     return t_CurrentDevice;
 }
 
+GfxDevice* GetCurrentThreadGfxDeviceOrNull()
+{
+    return t_CurrentDevice;
+}
+
 GfxDevice* GetCurrentGfxDeviceOrMain()
 {
-    return t_CurrentDevice != nullptr ? t_CurrentDevice : s_MainDevice;
+    return t_CurrentDevice != nullptr ? t_CurrentDevice : s_MainDevice.load(std::memory_order_acquire);
 }
 
 GfxDevice* GetRealGfxDevice()
 {
-    return s_RealDevice != nullptr ? s_RealDevice : s_MainDevice;
+    GfxDevice* real = s_RealDevice.load(std::memory_order_acquire);
+    return real != nullptr ? real : s_MainDevice.load(std::memory_order_acquire);
+}
+
+GfxDevice* GetRealGfxDeviceTwin()
+{
+    return GetRealGfxDevice();
 }
 
 bool IsGfxDeviceCreated()
 {
-    return s_MainDevice != nullptr;
+    return s_MainDevice.load(std::memory_order_acquire) != nullptr;
 }
 
 bool IsRenderThread()
 {
-    return s_RealDevice == nullptr || pthread_equal(s_RenderThread, GetCurrentThreadIdentity()) != 0;
+    if (s_RealDevice.load(std::memory_order_acquire) == nullptr)
+        return true;
+    return pthread_equal(s_RenderThread.load(std::memory_order_acquire), GetCurrentThreadIdentity()) != 0;
 }
 
 int GetGfxThreadingMode()
 {
-    return s_ThreadingMode.load(std::memory_order_relaxed);
+    return s_ThreadingMode.load(std::memory_order_acquire);
 }
 
 void SetGfxThreadingMode(int mode)
 {
-    s_ThreadingMode.store(mode, std::memory_order_relaxed);
+    s_ThreadingMode.store(mode, std::memory_order_release);
 }
 
 void SetGfxDevice(GfxDevice* device)
 {
-    s_MainDevice = device;
+    s_MainDevice.store(device, std::memory_order_release);
     t_CurrentDevice = device;
 }
 
@@ -66,40 +81,59 @@ void SetCurrentThreadGfxDevice(GfxDevice* device)
 
 void SetRealGfxDevice(GfxDevice* device)
 {
-    s_RealDevice = device;
-    s_RenderThread = GetCurrentThreadIdentity();
+    s_RenderThread.store(GetCurrentThreadIdentity(), std::memory_order_release);
+    s_RealDevice.store(device, std::memory_order_release);
 }
 
 void SetRealGfxDeviceThread()
 {
-    s_RenderThread = GetCurrentThreadIdentity();
+    s_RenderThread.store(GetCurrentThreadIdentity(), std::memory_order_release);
+}
+
+void DestroyRealGfxDevice()
+{
+    GfxDevice* real = s_RealDevice.exchange(nullptr, std::memory_order_acq_rel);
+    if (real == nullptr)
+        return;
+    if (t_CurrentDevice == real)
+        t_CurrentDevice = nullptr;
+    MOXEL_DELETE(real, kMemGfxDevice);
 }
 
 void DestroyGfxDevice()
 {
-    if (s_MainDevice == nullptr)
+    GfxDevice* device = s_MainDevice.exchange(nullptr, std::memory_order_acq_rel);
+    if (device == nullptr)
         return;
-    MOXEL_DELETE(s_MainDevice, kMemGfxDevice);
-    s_MainDevice = nullptr;
+    // The calling thread must not keep reaching the freed device through its current value.
+    if (t_CurrentDevice == device)
+        t_CurrentDevice = nullptr;
+    MOXEL_DELETE(device, kMemGfxDevice);
     GetGraphicsCaps()->ResetStrings();
+}
+
+void SyncCurrentDeviceAsyncJobs()
+{
+    if (GfxDevice* device = GetCurrentGfxDevice())
+        device->SyncAsyncExecuteJobs();
 }
 
 int GetForcedGfxRenderer()
 {
-    return s_ForcedRenderer;
+    return s_ForcedRenderer.load(std::memory_order_acquire);
 }
 
 void SetForcedGfxRenderer(int renderer)
 {
-    s_ForcedRenderer = renderer;
+    s_ForcedRenderer.store(renderer, std::memory_order_release);
 }
 
 int GetForcedGLContextLevel()
 {
-    return s_ForcedGLContextLevel;
+    return s_ForcedGLContextLevel.load(std::memory_order_acquire);
 }
 
 void SetForcedGLContextLevel(int level)
 {
-    s_ForcedGLContextLevel = level;
+    s_ForcedGLContextLevel.store(level, std::memory_order_release);
 }

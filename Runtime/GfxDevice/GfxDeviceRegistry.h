@@ -6,7 +6,8 @@
 // that the window and context code can read it before any device exists.
 //
 // The main device, real device, render thread and options are written during start-up, worker
-// start-up and shutdown only, and read from any thread without locks.
+// start-up and shutdown only, and read from any thread without locks (atomically: a thread that
+// sees a device sees it whole).
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -14,10 +15,14 @@ class GfxDevice;
 
 // The calling thread's current device; null on a thread that never set one.
 GfxDevice* GetCurrentGfxDevice();
+// The same value, under the name the threaded client and the Vulkan code use.
+GfxDevice* GetCurrentThreadGfxDeviceOrNull();
 // The calling thread's device, else the main device.
 GfxDevice* GetCurrentGfxDeviceOrMain();
 // The device behind the threaded client when there is one, else the main device.
 GfxDevice* GetRealGfxDevice();
+// The same, under the name the OpenGL device code uses.
+GfxDevice* GetRealGfxDeviceTwin();
 bool IsGfxDeviceCreated();
 // True when no real device is registered, or when the caller is the thread that drives it.
 bool IsRenderThread();
@@ -31,9 +36,14 @@ void SetCurrentThreadGfxDevice(GfxDevice* device);
 void SetRealGfxDevice(GfxDevice* device);
 // The calling thread becomes the render thread (thread ownership moved).
 void SetRealGfxDeviceThread();
+// Destroys the device behind the threaded client (label GfxDevice) when one is registered.
+void DestroyRealGfxDevice();
 // Destroys the main device (label GfxDevice), empties the capability texts and clears the main
-// device. The calling thread's current-device value is not touched.
+// device, and the calling thread's current device when it was that device, so that nothing on the
+// thread reaches the freed device. Other threads must have let go of it before.
 void DestroyGfxDevice();
+// Waits for the asynchronous render jobs of the calling thread's device (clean-up code).
+void SyncCurrentDeviceAsyncJobs();
 
 // What the renderer options asked for: the forced renderer (-1 none; the null device when the
 // player runs without graphics) and the OpenGL context level they force (0 none).

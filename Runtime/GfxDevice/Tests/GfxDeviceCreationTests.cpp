@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Tests/Support/TestCommandLine.h"
@@ -90,6 +94,57 @@ TEST_F(GfxDeviceCreationTest, OptionsChooseTheThreadingTheRendererAndTheContextL
         EXPECT_EQ(GetForcedGLContextLevel(), c.level);
         EXPECT_EQ(GetGfxThreadingMode(), c.threading);
     }
+}
+
+// The boot configuration is process-wide and only grows, so each case reads it in a child process
+// of its own; the child's exit code says which check failed.
+int ParseFromBootConfig(const char* text, int renderer, int level, int threading)
+{
+    BootConfig::InitFromText(text, nullptr, 0);
+    ParseGfxDeviceOptions();
+    if (GetForcedGfxRenderer() != renderer)
+        return 1;
+    if (GetForcedGLContextLevel() != level)
+        return 2;
+    return GetGfxThreadingMode() == threading ? 0 : 3;
+}
+
+int GraphicsJobsFromBootConfig()
+{
+    FakeGameSettings settings;
+    settings.apis = {4};
+    SetGfxDeviceGameSettings(&settings);
+    BootConfig::InitFromText("force-gfx-jobs=legacy\n", nullptr, 0);
+    SetForcedGfxRenderer(4);
+    if (CreateGfxDevice(0) == nullptr)
+        return 1;
+    return settings.graphicsJobs && settings.graphicsJobMode == 1 ? 0 : 2;
+}
+
+TEST_F(GfxDeviceCreationTest, OptionsFromBootConfigCountAsThoseOfTheCommandLine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct
+    {
+        const char* text;
+        int renderer;
+        int level;
+        int threading;
+    } cases[] = {
+        {"force-glcore41=1\n", 17, 8, kGfxThreadingModeAutomatic},
+        {"force-gfx-mt=1\nforce-opengl=1\n", 17, 12, kGfxThreadingModeThreaded},
+        {"force-vulkan=1\nforce-glcore33=1\nforce-gfx-direct=1\n", 21, 6, kGfxThreadingModeDirect},
+        {"force-gfx-st=1\nforce-gfx-mt=1\n", -1, 0, kGfxThreadingModeNonThreadedClient},
+        {"unrelated=1\n", -1, 0, kGfxThreadingModeAutomatic},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EXIT(std::exit(ParseFromBootConfig(c.text, c.renderer, c.level, c.threading)),
+                    testing::ExitedWithCode(0), "");
+    }
+    // "force-gfx-jobs" from the file sets the player settings too.
+    EXPECT_EXIT(std::exit(GraphicsJobsFromBootConfig()), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GfxDeviceCreationTest, RendererNamesAndKinds)
@@ -236,6 +291,49 @@ TEST_F(GfxDeviceCreationTest, GraphicsJobsOptionSetsThePlayerSettings)
         EXPECT_EQ(settings.graphicsJobs, c.jobs);
         EXPECT_EQ(settings.graphicsJobMode, c.mode);
     }
+}
+
+int s_CapsHooks = 0;
+void CountCapsHook()
+{
+    ++s_CapsHooks;
+}
+
+TEST_F(GfxDeviceCreationTest, CreationCompletesTheCapabilitiesAndInstallsTheFrameStep)
+{
+    const GraphicsCaps saved = *GetGraphicsCaps();
+    PlayerLoopFunction& step = GetPlayerLoopCallbacks().FinishAsyncGraphicsWork;
+    const PlayerLoopFunction savedStep = step;
+    step = nullptr;
+    GetGlobalCallbackLists().graphicsCapsInitialized.Register(&CountCapsHook);
+    s_CapsHooks = 0;
+    SetForcedGfxRenderer(4);
+    ASSERT_NE(CreateGfxDevice(0), nullptr);
+    GetGlobalCallbackLists().graphicsCapsInitialized.Unregister(&CountCapsHook);
+    EXPECT_EQ(s_CapsHooks, 1);
+    EXPECT_EQ(step, &FinishAsyncGraphicsWork);
+    // The null device's shader features include the deferred one, but it renders into no depth
+    // textures, so post-initialisation leaves deferred rendering off.
+    EXPECT_FALSE(GetGraphicsCaps()->deferredLightingAvailable);
+    // The null device finishes its frames on the main thread: the step leaves it alone.
+    step();
+    DestroyGfxDevice();
+    step = savedStep;
+    *GetGraphicsCaps() = saved;
+}
+
+TEST_F(GfxDeviceCreationTest, AForcedRendererThatCannotBeMadeFallsBackToTheBuildsList)
+{
+    FakeGameSettings settings;
+    // OpenGL core is forced and built for, but no OpenGL platform is installed here.
+    settings.apis = {17, 4};
+    SetGfxDeviceGameSettings(&settings);
+    SetForcedGfxRenderer(17);
+    LogCapture capture;
+    GfxDevice* device = CreateGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+    EXPECT_NE(capture.Output().find("Forcing GfxDevice: OpenGL Core\n"), std::string::npos) << capture.Output();
 }
 
 TEST_F(GfxDeviceCreationTest, AJobClientDeviceIsNeitherAnnouncedNorMadeTheMainDevice)

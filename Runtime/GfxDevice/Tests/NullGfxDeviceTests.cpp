@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -253,5 +255,74 @@ TEST(GfxDeviceRegistryTest, TheMainDeviceIsEveryThreadsFallbackAndTheCreatorsCur
     EXPECT_FALSE(IsGfxDeviceCreated());
     EXPECT_TRUE(GetGraphicsCaps()->rendererText.empty()) << "the device's texts go with it";
     SetCurrentThreadGfxDevice(nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST(GfxDeviceRegistryTest, DestroyingTheMainDeviceClearsTheCreatorsCurrentDevice)
+{
+    SetGfxDevice(CreateNullGfxDevice());
+    ASSERT_NE(GetCurrentGfxDevice(), nullptr);
+    DestroyGfxDevice();
+    EXPECT_EQ(GetCurrentGfxDevice(), nullptr) << "the freed device must not stay reachable";
+    EXPECT_EQ(GetCurrentGfxDeviceOrMain(), nullptr);
+    EXPECT_EQ(GetRealGfxDevice(), nullptr);
+    // A thread whose current device is another one keeps it.
+    NullGfxDevice other;
+    SetCurrentThreadGfxDevice(&other);
+    SetGfxDevice(CreateNullGfxDevice());
+    SetCurrentThreadGfxDevice(&other);
+    DestroyGfxDevice();
+    EXPECT_EQ(GetCurrentGfxDevice(), &other);
+    EXPECT_EQ(GetCurrentThreadGfxDeviceOrNull(), &other);
+    SetCurrentThreadGfxDevice(nullptr);
+}
+
+TEST(GfxDeviceRegistryTest, ReadersOnOtherThreadsSeeWholeDevicesWhileTheyAreRegistered)
+{
+    // Readers run while the main thread registers, replaces and clears devices; each device a
+    // reader sees must be one of those registered, with its renderer readable (a race would show
+    // under the thread sanitizer, a torn pointer as a crash).
+    constexpr int kRounds = 200;
+    std::atomic<bool> stop{false};
+    std::atomic<int> seen{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r)
+    {
+        readers.emplace_back(
+            [&]
+            {
+                while (!stop.load(std::memory_order_acquire))
+                {
+                    if (GfxDevice* device = GetRealGfxDevice())
+                    {
+                        EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+                        seen.fetch_add(1, std::memory_order_relaxed);
+                    }
+                    (void)IsRenderThread();
+                    (void)GetGfxThreadingMode();
+                    (void)GetForcedGfxRenderer();
+                }
+            });
+    }
+    NullGfxDevice devices[2];
+    for (int i = 0; i < kRounds; ++i)
+    {
+        SetRealGfxDevice(&devices[i & 1]);
+        SetGfxThreadingMode(i & 3);
+        SetForcedGfxRenderer(i);
+        SetRealGfxDeviceThread();
+    }
+    // Leave a device registered until some reader has seen one.
+    while (seen.load(std::memory_order_relaxed) == 0)
+        std::this_thread::yield();
+    stop.store(true, std::memory_order_release);
+    for (std::thread& reader : readers)
+        reader.join();
+    SetRealGfxDevice(nullptr);
+    SetGfxThreadingMode(kGfxThreadingModeAutomatic);
+    SetForcedGfxRenderer(-1);
+    EXPECT_GT(seen.load(), 0);
 }
 } // namespace
