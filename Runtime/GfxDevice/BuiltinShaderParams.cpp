@@ -226,8 +226,11 @@ constexpr ArrayName kMatrixArrays[] = {{"moxel_WorldToShadow", 6, 4}};
 // One kind's entries sorted by strcmp, and for vectors and matrices the array size of every index.
 struct NameList
 {
-    dynamic_array<NamedIndex> entries{kMemDynamicArray};
-    dynamic_array<std::uint16_t> arraySizes{kMemDynamicArray};
+    // Parentheses: braces would make the label the first element of the integer array.
+    NameList() : entries(kMemDynamicArray), arraySizes(kMemDynamicArray) {}
+
+    dynamic_array<NamedIndex> entries;
+    dynamic_array<std::uint16_t> arraySizes;
 
     template <std::size_t Count>
     void AddNames(const char* const (&names)[Count])

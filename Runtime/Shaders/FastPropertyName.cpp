@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -127,11 +128,41 @@ int Intern(PropertyNameTable& table, const char* name)
     return id;
 }
 
+// The tagged id of an engine-supplied name (vectors asked first, then matrices, then textures), or
+// -1 for an ordinary property name.
+int BuiltinID(const char* name)
+{
+    int index = 0;
+    if (FindBuiltinVectorParam(name, &index))
+        return static_cast<int>(kBuiltinParamVectorTag | static_cast<std::uint32_t>(index));
+    if (FindBuiltinMatrixParam(name, &index))
+        return static_cast<int>(kBuiltinParamMatrixTag | static_cast<std::uint32_t>(index));
+    if (FindBuiltinTexParam(name, &index))
+        return static_cast<int>(kBuiltinParamTextureTag | static_cast<std::uint32_t>(index));
+    return -1;
+}
+
 int Resolve(PropertyNameTable& table, const char* name)
 {
     if (name == nullptr || IsNotInitializedName(name))
         return -1;
-    return Intern(table, name);
+    const int builtin = BuiltinID(name);
+    return builtin != -1 ? builtin : Intern(table, name);
+}
+
+// The name of a tagged id from the built-in tables.
+const char* BuiltinName(int id)
+{
+    const int index = GetBuiltinParamIndex(id);
+    switch (GetBuiltinParamTag(id))
+    {
+    case kBuiltinParamVectorTag:
+        return GetBuiltinVectorParamName(index);
+    case kBuiltinParamMatrixTag:
+        return GetBuiltinMatrixParamName(index);
+    default:
+        return GetBuiltinTexParamName(index);
+    }
 }
 
 void Defer(FastPropertyName* target, const char* name)
@@ -164,8 +195,10 @@ void FastPropertyName::Init(const char* name)
 const char* FastPropertyName::GetName() const
 {
     PropertyNameTable* table = s_Table.load(std::memory_order_acquire);
-    if (table == nullptr || index < 0)
+    if (table == nullptr || index == -1)
         return kNotInitializedName;
+    if (GetBuiltinParamTag(index) != 0)
+        return BuiltinName(index);
     s_Lock.ReadLock();
     const char* name =
         static_cast<size_t>(index) < table->names.size() ? table->names[index] : kNotInitializedName;
@@ -183,6 +216,8 @@ void InitPropertyNameTable()
 {
     if (s_Table.load(std::memory_order_acquire) != nullptr)
         return;
+    // Built-in names must be known before the first name is resolved, so that every one is tagged.
+    InitBuiltinShaderParamNames();
     PropertyNameTable* table = MOXEL_NEW(PropertyNameTable, kMemShader);
     if (table == nullptr)
         return;
@@ -202,6 +237,7 @@ void CleanupPropertyNameTable()
     for (const char* name : table->names)
         FreeWithLabel(const_cast<char*>(name), kMemShader);
     MOXEL_DELETE(table, kMemShader);
+    CleanupBuiltinShaderParamNames();
 }
 
 bool IsPropertyNameTableCreated()

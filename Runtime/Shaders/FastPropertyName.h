@@ -8,6 +8,10 @@
 // requests wait in a queue (the name is kept as given, so it must be a literal) and are resolved in
 // request order when the table is created. After that any thread may intern and look names up: the
 // table sits behind a reader/writer spin lock, and names stay valid until the clean-up.
+//
+// Engine-supplied names (BuiltinShaderParams.h) are not interned: they get their tagged id, the
+// kind in the top two bits and the built-in's index below (a matrix or texture id is negative as a
+// signed int); only -1 means no name.
 
 struct FastPropertyName
 {
@@ -16,7 +20,7 @@ struct FastPropertyName
     // The id of name, interned now when the table exists; before that the request is queued and
     // index is left as it is until the table resolves it.
     void Init(const char* name);
-    bool IsValid() const { return index >= 0; }
+    bool IsValid() const { return index != -1; }
     // The interned name, or "<noninit>" for -1 and for an id the table never handed out.
     const char* GetName() const;
 };

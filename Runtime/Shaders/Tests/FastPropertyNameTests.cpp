@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,5 +168,51 @@ TEST(FastPropertyNameTest, AFullQueueRefusesFurtherRequestsWithAnError)
             _exit(refused && resolved ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+} // namespace
+
+namespace
+{
+TEST(FastPropertyNameTest, EngineSuppliedNamesGetTheirTaggedIdsAndReadBack)
+{
+    InitPropertyNameTable();
+    const struct
+    {
+        const char* name;
+        std::uint32_t id;
+        const char* readBack; // the table's name of that id (an alias reads as its built-in)
+    } cases[] = {
+        {"moxel_LightColor", 0x40000000u, "moxel_LightColor0"},
+        {"moxel_LightColor0", 0x40000000u, "moxel_LightColor0"},
+        {"moxel_LightColor3", 0x40000003u, "moxel_LightColor3"},
+        {"_ProjectionParams", 0x40000026u, "_ProjectionParams"},
+        {"glstate_light1_position", 0x40000009u, "moxel_LightPosition1"},
+        {"moxel_MatrixV", 0x80000001u, "moxel_MatrixV"},
+        {"_CameraToWorld", 0x80000005u, "moxel_CameraToWorld"},
+        {"moxel_WorldToShadow", 0x80000006u, "moxel_WorldToShadow0"},
+        {"bump", 0xC0000007u, "bump"},
+        {"moxel_ProbeVolumeSH", 0xC0000016u, "moxel_ProbeVolumeSH"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FastPropertyName property;
+        property.Init(c.name);
+        EXPECT_EQ(static_cast<std::uint32_t>(property.index), c.id);
+        EXPECT_TRUE(property.IsValid());
+        EXPECT_STREQ(property.GetName(), c.readBack);
+        EXPECT_EQ(PropertyNameToID(c.name), property.index);
+    }
+    // Per-draw matrices only, letter case changed, or an element past an array: ordinary names.
+    for (const char* name : {"_Object2World", "Bump", "moxel_lightcolor0", "moxel_LightColor8"})
+    {
+        SCOPED_TRACE(name);
+        const int id = PropertyNameToID(name);
+        EXPECT_GE(id, 0);
+        EXPECT_EQ(static_cast<std::uint32_t>(id) & 0xC0000000u, 0u);
+    }
+    FastPropertyName outOfRange;
+    outOfRange.index = static_cast<int>(0xC0000000u | 23u);
+    EXPECT_STREQ(outOfRange.GetName(), "<noninit>");
 }
 } // namespace
