@@ -3,6 +3,8 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -27,12 +29,15 @@ struct PluginRegistry
 };
 
 PluginRegistry* s_Registry = nullptr;
+// Plugins look interfaces up from their own threads while others are still being registered.
+std::shared_mutex s_InterfacesLock;
 std::atomic<int> s_PluginRenderer{kGfxRendererNull};
 // Render-event identifiers below 8 are the engine's own.
 std::atomic<int> s_PluginEventIdCounter{7};
 
 void* LookUpInterfaceByWords(std::uint64_t high, std::uint64_t low)
 {
+    std::shared_lock<std::shared_mutex> lock(s_InterfacesLock);
     if (s_Registry == nullptr)
         return nullptr;
     const InterfaceMap::const_iterator found = s_Registry->interfaces.find(InterfaceKey(high, low));
@@ -41,6 +46,7 @@ void* LookUpInterfaceByWords(std::uint64_t high, std::uint64_t low)
 
 void AddInterfaceByWords(std::uint64_t high, std::uint64_t low, void* pointer)
 {
+    std::unique_lock<std::shared_mutex> lock(s_InterfacesLock);
     if (s_Registry != nullptr)
         s_Registry->interfaces.emplace(InterfaceKey(high, low), pointer);
 }
@@ -68,9 +74,11 @@ void RemoveDeviceEventCallback(PluginDeviceEventCallback callback)
     GetGlobalCallbackLists().graphicsDeviceEvent.Unregister(callback);
 }
 
+// The first id of a block of count ids that no other call shares; a count below 1 reserves
+// nothing and gets the next free id.
 int AllocatePluginEventIds(int count)
 {
-    return s_PluginEventIdCounter.fetch_add(count, std::memory_order_relaxed) + count;
+    return s_PluginEventIdCounter.fetch_add(count > 0 ? count : 0, std::memory_order_relaxed) + 1;
 }
 
 PluginGraphicsInterface s_GraphicsInterface = {&GetPluginRenderer, &AddDeviceEventCallback,
@@ -99,7 +107,11 @@ void CreatePluginInterfaceRegistry()
 {
     if (s_Registry != nullptr)
         return;
-    s_Registry = MOXEL_NEW(PluginRegistry, kMemPermanent);
+    PluginRegistry* registry = MOXEL_NEW(PluginRegistry, kMemPermanent);
+    {
+        std::unique_lock<std::shared_mutex> lock(s_InterfacesLock);
+        s_Registry = registry;
+    }
     s_PluginRenderer.store(kGfxRendererNull, std::memory_order_relaxed);
     s_PluginEventIdCounter.store(7, std::memory_order_relaxed);
     AddInterface(kPluginGraphicsInterfaceGUID, &s_GraphicsInterface);
@@ -108,8 +120,13 @@ void CreatePluginInterfaceRegistry()
 void DestroyPluginInterfaceRegistry()
 {
     // The registered interfaces belong to those who registered them.
-    MOXEL_DELETE(s_Registry, kMemPermanent);
-    s_Registry = nullptr;
+    PluginRegistry* registry = nullptr;
+    {
+        std::unique_lock<std::shared_mutex> lock(s_InterfacesLock);
+        registry = s_Registry;
+        s_Registry = nullptr;
+    }
+    MOXEL_DELETE(registry, kMemPermanent);
 }
 
 int GetPluginRenderer()

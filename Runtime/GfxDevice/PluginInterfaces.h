@@ -4,8 +4,8 @@
 // table handed to MoxelPluginLoad), the graphics interface registered in it (the renderer kind,
 // device-event callbacks, plugin event identifiers), and the records of the plugins that extend
 // rendering or shader compilation. The registry lives from the runtime's initialisation (order -1,
-// before the plugin table) to its clean-up. Changed on the main thread while plugins load; lookups
-// from other threads take no lock and rely on that.
+// before the plugin table) to its clean-up. Lookups and registrations may come from any thread;
+// lookups share a lock, registrations take it alone.
 
 #include <cstdint>
 
@@ -40,7 +40,8 @@ struct PluginGraphicsInterface
     void (*AddDeviceEventCallback)(PluginDeviceEventCallback callback);
     // Removes the first entry of that list with this callback.
     void (*RemoveDeviceEventCallback)(PluginDeviceEventCallback callback);
-    // Reserves count render-event identifiers: the counter (starting at 7) plus count, atomically.
+    // Reserves a block of count render-event identifiers that no other call shares and returns
+    // its first (8 for the first block; ids below 8 are the engine's own).
     int (*AllocatePluginEventIds)(int count);
 };
 

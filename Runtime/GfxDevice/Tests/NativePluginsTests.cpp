@@ -7,8 +7,10 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -242,8 +244,11 @@ TEST_F(NativePluginsTest, TheGraphicsInterfaceOfTheRegistry)
     SendGraphicsDeviceEventToPlugins(nullptr, kGfxRendererVulkan, 0);
     EXPECT_EQ(graphics->GetPluginRenderer(), 21);
 
+    // Blocks follow each other: each call gets the first id of its own block.
     EXPECT_EQ(graphics->AllocatePluginEventIds(1), 8);
-    EXPECT_EQ(graphics->AllocatePluginEventIds(3), 11);
+    EXPECT_EQ(graphics->AllocatePluginEventIds(3), 9);
+    EXPECT_EQ(graphics->AllocatePluginEventIds(2), 12);
+    EXPECT_EQ(graphics->AllocatePluginEventIds(1), 14);
 
     s_DeviceEvents[0] = s_DeviceEvents[1] = 0;
     graphics->AddDeviceEventCallback(&CountDeviceEvent);
@@ -259,5 +264,42 @@ TEST_F(NativePluginsTest, TheGraphicsInterfaceOfTheRegistry)
     interfaces->AddInterface(PluginInterfaceGUID{1, 2}, &second);
     EXPECT_EQ(interfaces->LookUpInterfaceByWords(1, 2), &first);
     EXPECT_EQ(interfaces->LookUpInterfaceByWords(2, 1), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(NativePluginsTest, LookupsFromOtherThreadsWhileInterfacesAreAddedFindWhatWasAdded)
+{
+    PluginInterfaceTable* interfaces = GetPluginInterfaces();
+    ASSERT_NE(interfaces, nullptr);
+    constexpr int kCount = 300;
+    static int s_Targets[kCount];
+    std::atomic<int> added{0};
+    std::atomic<bool> wrong{false};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+    {
+        readers.emplace_back(
+            [&]
+            {
+                while (added.load(std::memory_order_acquire) < kCount)
+                {
+                    const int known = added.load(std::memory_order_acquire);
+                    for (int i = 0; i < known; ++i)
+                        if (interfaces->LookUpInterfaceByWords(0xABCD, static_cast<std::uint64_t>(i)) !=
+                            &s_Targets[i])
+                            wrong.store(true);
+                }
+            });
+    }
+    for (int i = 0; i < kCount; ++i)
+    {
+        interfaces->AddInterfaceByWords(0xABCD, static_cast<std::uint64_t>(i), &s_Targets[i]);
+        added.store(i + 1, std::memory_order_release);
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_FALSE(wrong.load()) << "a reader missed an interface added before it looked";
 }
 } // namespace
