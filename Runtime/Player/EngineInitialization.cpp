@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -245,6 +246,15 @@ bool InitializeEngineGraphics(bool batchMode)
         s_PlatformHooks.disableGraphicsContexts(batchMode);
     if (CreateGfxDevice(0) == nullptr)
         return false;
+    // A device whose GPU cannot run the game's content is given up with the reason.
+    core::string unsupported;
+    CheckGPUSupport(unsupported, *GetGraphicsCaps());
+    if (!unsupported.empty())
+    {
+        ErrorString(unsupported.c_str());
+        DestroyGfxDevice();
+        return false;
+    }
     CreateJobSystem();
     GetTypeRegistry()->PostInitializeAllClasses();
     GetMessageHandler().ResolveCallbacks();

@@ -306,6 +306,9 @@ TEST_F(PlayerRunTest, HeadlessRunEndsOnSigtermThroughTheQuitAndWritesItsLogAndPr
     EXPECT_EQ(Wait(run), 0) << ReadFile(log);
     const std::string text = ReadFile(log);
     EXPECT_TRUE(Contains(text, "Forcing GfxDevice: Null\n")) << text;
+    // The null device announced itself with the capabilities it filled.
+    EXPECT_TRUE(Contains(text, "NullGfxDevice:\n    Version:  NULL 1.0 [1.0]\n    Renderer: Null Device\n"))
+        << text;
     // The first scene (the build's empty level) was loaded before the frames began.
     EXPECT_TRUE(Contains(text, "UnloadTime: ")) << text;
     // The scripting manager the build wrote among the global managers was read and woken.

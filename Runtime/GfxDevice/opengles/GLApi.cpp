@@ -98,6 +98,8 @@ void GLApi::FillCaps(GraphicsCaps& caps) const
         std::min(kMaxColorRenderTargets, ReadInteger(*this, GL_MAX_DRAW_BUFFERS, caps.colorTargetLimit));
     // The swap-control extensions take any interval; quality levels ask for at most four.
     caps.maxVSyncCount = 4;
+    // sRGB textures and framebuffers are part of every core context and of ES from 3.0 on.
+    caps.linearRenderingAvailable = !m_Embedded || m_MajorVersion >= 3;
     caps.gles.glContextLevel = m_ContextLevel;
     caps.gles.glMajorVersion = m_MajorVersion;
     caps.gles.glMinorVersion = m_MinorVersion;
