@@ -5,6 +5,7 @@
 #include "Runtime/Mono/CursorBindings.h"
 #include "Runtime/Mono/DesktopServicesBindings.h"
 #include "Runtime/Mono/InputBindings.h"
+#include "Runtime/Mono/MathfBindings.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/PropertyNameUtilsBindings.h"
 #include "Runtime/Mono/SystemInfoBindings.h"
@@ -21,6 +22,7 @@ void (*const kStaticRegistrars[])() = {
     &RegisterDesktopServicesBindings,
     &RegisterInputBindings,
     &RegisterCursorBindings,
+    &RegisterMathfBindings,
 };
 } // namespace
 
