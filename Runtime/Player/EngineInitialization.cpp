@@ -291,6 +291,8 @@ void CleanupEngine()
 {
     // Loads still queued finish or are cancelled before their objects go.
     DestroyPreloadManager();
+    // Render jobs still running may use what the clean-up releases.
+    SyncCurrentDeviceAsyncJobs();
     if (GfxDevice* device = GetCurrentGfxDevice())
         device->FinishRendering();
     // Objects go while their classes, managers and the persistent manager still exist.

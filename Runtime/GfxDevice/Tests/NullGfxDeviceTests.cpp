@@ -326,3 +326,143 @@ TEST(GfxDeviceRegistryTest, ReadersOnOtherThreadsSeeWholeDevicesWhileTheyAreRegi
     EXPECT_GT(seen.load(), 0);
 }
 } // namespace
+
+namespace
+{
+// Every operation of the interface on the null device: none draws or fails, and the ones that
+// answer give what a device without output should (a caller reading state back gets sane values,
+// objects it is handed can be destroyed the normal way).
+TEST(NullGfxDeviceSlots, EveryOperationRunsWithoutGraphicsAndAnswersAsADeviceWithoutOutput)
+{
+    GfxDevice* device = CreateNullGfxDevice();
+    ASSERT_NE(device, nullptr);
+    SetCurrentThreadGfxDevice(device);
+    LogCapture log;
+    const ColorRGBAf red(1, 0, 0, 1);
+    const RectInt rect{4, 5, 6, 7};
+
+    device->InvalidateState();
+    device->BeginPluginEvent();
+    device->EndPluginEvent();
+    device->SetMaxQueuedFrames(3);
+    EXPECT_EQ(device->GetMaxQueuedFrames(), 3);
+    device->Clear(kGfxClearAll, red, 1.0f, 0);
+    device->RenderTargetBarrier();
+    EXPECT_EQ(device->GetRenderJobCount(1000, 0), 1) << "no graphics jobs without settings";
+    EXPECT_EQ(device->GetMinRenderJobItems(), 128);
+
+    device->SetBlendState(device->CreateBlendState(GfxBlendState{}));
+    device->SetDepthState(device->CreateDepthState(GfxDepthState{}));
+    device->SetStencilState(device->CreateStencilState(GfxStencilState{}), 3);
+    device->SetRasterState(device->CreateRasterState(GfxRasterState{}));
+    device->SetStencilRefBits(0x10);
+    EXPECT_EQ(device->GetStencilRefBits(), 0x10);
+    device->SetSRGBWrite(true);
+    EXPECT_FALSE(device->GetSRGBWrite());
+    device->SetWireframe(true);
+    EXPECT_FALSE(device->GetWireframe());
+    device->ClearStateChanged();
+    device->SetInvertCulling(true);
+    EXPECT_TRUE(device->GetUserBackfaceInversion());
+    EXPECT_TRUE(device->IsStateChanged());
+    device->SetForceCullMode(1);
+    device->SetOddNegativeScale(true);
+    device->SetViewport(rect);
+    EXPECT_EQ(device->GetViewport(), (RectInt{0, 0, 1, 1}));
+    device->SetScissorRect(rect);
+    EXPECT_FALSE(device->IsScissorEnabled());
+    EXPECT_EQ(device->GetScissorRect(), (RectInt{0, 0, 1, 1}));
+    device->DisableScissor();
+
+    // The projection is not flipped on this device.
+    Matrix4x4f projection;
+    projection.SetFrustum(-0.3f, 0.7f, -0.2f, 0.6f, 0.5f, 100.0f);
+    device->SetProjectionMatrix(projection);
+    const Matrix4x4f before = device->GetDeviceProjectionMatrix();
+    device->SetInvertProjectionMatrix(true);
+    EXPECT_EQ(std::memcmp(device->GetDeviceProjectionMatrix().GetPtr(), before.GetPtr(), sizeof(float) * 16), 0);
+
+    const TextureBinding texture = {0, 0, 11};
+    device->SetTextures(kShaderStageFragment, 1, &texture);
+    device->SetSamplers(kShaderStageFragment, 0, nullptr);
+    device->SetTextureParams(11, GfxTextureSamplingParams{2, 1, 0, 0, 0, 1, 0.0f});
+    EXPECT_FALSE(device->IsShaderActive(kShaderStageVertex));
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kGpuProgramKindGLSL, "void main() {}", output);
+    ASSERT_NE(program, nullptr) << "a program its owner can destroy";
+    device->DestroyGpuProgram(program);
+    device->DestroyGpuProgram(nullptr);
+    device->DestroySubProgram(nullptr);
+    device->UpdateConstantBuffer(1, 0, nullptr);
+
+    const GfxBufferDesc desc = {96, kGfxBufferTargetVertex, kGfxBufferUsageDynamic, 12};
+    GfxBuffer* buffer = device->CreateBuffer(desc, nullptr, 0);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetSize(), 96u);
+    EXPECT_EQ(buffer->GetDesc().stride, 12u);
+    device->UpdateBuffer(buffer, nullptr, 0);
+    EXPECT_EQ(device->BeginBufferWrite(buffer, 0, 16), nullptr) << "callers skip writing";
+    device->EndBufferWrite(buffer, 0);
+    VertexStreamSource stream = {buffer, 12};
+    DrawBuffersRange range = {};
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr, 1);
+    device->DeleteBuffer(buffer);
+    EXPECT_EQ(device->GetLiveBufferCount(), 0);
+
+    device->BeginFrame();
+    EXPECT_TRUE(device->IsInsideFrame());
+    device->ResetFrameStats();
+    device->BeginFrameStats();
+    device->AddSetPassCall();
+    EXPECT_EQ(device->GetFrameStats().setPassCalls, 1);
+    device->EndFrameStats();
+    device->SaveFrameStats();
+    device->ResetFrameStats();
+    device->RestoreFrameStats();
+    EXPECT_EQ(device->GetFrameStats().setPassCalls, 1);
+    device->EndFrame();
+    device->PresentFrame();
+    EXPECT_EQ(device->GetPresentOverride(), 0);
+    EXPECT_TRUE(device->IsValidState());
+    device->FinishRendering();
+    device->Flush();
+    device->ImmediateBegin(kPrimitiveTriangles, 1);
+    device->ImmediateVertex(0, 0, 0);
+    device->ImmediateEnd();
+    device->BeforeDrawCall();
+    device->AfterDrawCall();
+    device->SyncAsyncExecuteJobs();
+    EXPECT_EQ(device->CreateDynamicGeometryBuffer(), nullptr);
+
+    device->UploadTexture2D(11, 2, nullptr, 0, 4, 4, 0, 1, 0, 0);
+    device->UploadTextureSubData2D(11, nullptr, 0, 0, 0, 0, 1, 1, 0);
+    device->UploadTextureCube(12, nullptr, 0, 0, 4, 0, 1, 0);
+    device->UploadTexture3D(13, nullptr, 0, 4, 4, 4, 0, 1, 0);
+    device->DeleteTexture(11);
+
+    RenderSurface* color = device->CreateRenderColorSurface(11, 8, 8, 1, 1, 2, 0, 0);
+    RenderSurface* depth = device->CreateRenderDepthSurface(11, 8, 8, 1, 1, 2, 1, 0);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(color->flags & kRenderSurfaceFailed, 0u);
+    device->ResolveColorSurface(color, color);
+    RenderSurfaceHandle colorHandle(color), depthHandle(depth);
+    device->DiscardContents(colorHandle);
+    device->GrabIntoRenderTexture(color, depth, 0, 0, 8, 8);
+    device->DestroyRenderSurface(colorHandle);
+    device->DestroyRenderSurface(depthHandle);
+    EXPECT_FALSE(colorHandle.IsValid());
+
+    EXPECT_TRUE(device->AcquireThreadOwnership());
+    device->ReleaseThreadOwnership();
+    EXPECT_FALSE(device->BeginRecording());
+    device->SetStereoTarget(1);
+    device->SetStereoScaleOffset(Vector2f(0.5f, 1), Vector2f(0, 0));
+    device->SendVRDeviceEventWithFloat(1, 0.5f);
+    // Nothing on the way was an error.
+    for (const LogCapture::Entry& entry : log.Entries())
+        EXPECT_NE(entry.logType, kLogTypeError) << entry.message;
+    SetCurrentThreadGfxDevice(nullptr);
+    MOXEL_DELETE(device, kMemGfxDevice);
+}
+} // namespace
