@@ -46,6 +46,12 @@ void FillNullDeviceCaps(GraphicsCaps& caps)
     caps.textureSizeLimit = 4096;
     caps.cubeMapSizeLimit = 512;
     caps.renderTextureSizeLimit = 4096;
+    // Every texture format can be sampled; only the plain 32-bit render-texture format is offered.
+    for (bool& sampled : caps.sampledFormatTable)
+        sampled = true;
+    for (bool& renderable : caps.renderFormatTable)
+        renderable = false;
+    caps.renderFormatTable[kRTFormatARGB32] = true;
     caps.maxVSyncCount = 0;
 }
 } // namespace

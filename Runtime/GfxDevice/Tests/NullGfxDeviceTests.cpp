@@ -47,6 +47,10 @@ TEST_F(NullGfxDeviceTest, CreationFillsTheCapabilitiesAndLogsThem)
     EXPECT_EQ(caps.cubeMapSizeLimit, 512);
     EXPECT_EQ(caps.renderTextureSizeLimit, 4096);
     EXPECT_FALSE(caps.anisotropicFilteringAvailable);
+    for (bool sampled : caps.sampledFormatTable)
+        EXPECT_TRUE(sampled);
+    for (int format = 0; format < kRenderTextureFormatCount; ++format)
+        EXPECT_EQ(caps.renderFormatTable[format], format == kRTFormatARGB32) << format;
     const std::string expected = std::string("NullGfxDevice:\n    Version:  NULL 1.0 [1.0]\n"
                                              "    Renderer: Null Device\n    Vendor:   ") +
                                  caps.vendorText.c_str() + "\n";
