@@ -62,7 +62,9 @@ GfxDevice::GfxDevice(MemLabelIdentifier label) : m_MemoryLabel(label)
 
 GfxDevice::~GfxDevice()
 {
-    SyncAsyncExecuteJobs();
+    // Jobs still running must not outlive the device they render with; the declaration flush of
+    // SyncAsyncExecuteJobs is of no use to a device going away.
+    WaitForAsyncFences();
     for (VertexDeclaration* declaration : m_VertexDeclarations)
         MOXEL_DELETE(declaration, kMemGfxDevice);
 }
@@ -201,15 +203,19 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
     MOXEL_DELETE(program, kMemGfxDevice);
 }
 
+void GfxDevice::WaitForAsyncFences()
+{
+    if (m_AsyncFences.empty())
+        return;
+    for (std::size_t i = m_AsyncFences.size(); i-- > 0;)
+        if (m_AsyncFences[i].group != nullptr)
+            SyncJobFence(m_AsyncFences[i]);
+    m_AsyncFences.clear();
+}
+
 void GfxDevice::SyncAsyncExecuteJobs()
 {
-    if (!m_AsyncFences.empty())
-    {
-        for (std::size_t i = m_AsyncFences.size(); i-- > 0;)
-            if (m_AsyncFences[i].group != nullptr)
-                SyncJobFence(m_AsyncFences[i]);
-        m_AsyncFences.clear();
-    }
+    WaitForAsyncFences();
     if (AreGraphicsJobsEnabled())
         FlushVertexDeclarationCache();
 }

@@ -746,6 +746,9 @@ protected:
     dynamic_array<VertexDeclaration*> m_VertexDeclarations{kMemGfxDevice};
 
 private:
+    // Waits for every fence of the asynchronous render jobs, last first, and empties the list.
+    void WaitForAsyncFences();
+
     dynamic_array<JobFence> m_AsyncFences{kMemGfxDevice};
     // The head of the circular list of live buffers.
     GfxBuffer m_LiveBuffers;

@@ -388,3 +388,41 @@ TEST(FlipRectVertically, MeasuresFromTheBottomAndClipsToTheArea)
     }
 }
 } // namespace
+
+namespace
+{
+struct RecordingCommand : GfxAsyncCommand
+{
+    void Complete() override { order->push_back(-id); }
+    int id = 0;
+    std::vector<int>* order = nullptr;
+    GfxDevice* ranWith = nullptr;
+};
+
+void RunRecordingCommand(GfxAsyncCommand* command, void* userData)
+{
+    auto* recording = static_cast<RecordingCommand*>(command);
+    recording->ranWith = command->device;
+    recording->order->push_back(recording->id * *static_cast<int*>(userData));
+}
+
+TEST(GfxDeviceAsyncJobs, TheBaseRunsEachJobInOrderWithItsDeviceThenCompletesIt)
+{
+    NullGfxDevice device;
+    std::vector<int> order;
+    RecordingCommand commands[3];
+    GfxAsyncCommand* data[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        commands[i].id = i + 1;
+        commands[i].order = &order;
+        data[i] = &commands[i];
+    }
+    int factor = 10;
+    device.ExecuteAsync(3, &RunRecordingCommand, data, &factor, JobFence());
+    EXPECT_EQ(order, (std::vector<int>{10, -1, 20, -2, 30, -3}));
+    for (const RecordingCommand& command : commands)
+        EXPECT_EQ(command.ranWith, &device);
+    EXPECT_EQ(device.GetAsyncFenceCount(), 0) << "nothing was left to wait for";
+}
+} // namespace
