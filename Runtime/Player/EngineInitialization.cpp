@@ -294,7 +294,10 @@ void CleanupEngine()
     // Render jobs still running may use what the clean-up releases.
     SyncCurrentDeviceAsyncJobs();
     if (GfxDevice* device = GetCurrentGfxDevice())
+    {
+        device->SyncAsyncExecuteJobs();
         device->FinishRendering();
+    }
     // Objects go while their classes, managers and the persistent manager still exist.
     UnloadAllObjects();
     GetMessageHandler().Cleanup();

@@ -11,6 +11,19 @@ namespace
 {
 // Only the main display is drawn: this platform opens no further displays yet.
 constexpr int kActiveDisplayCount = 1;
+// No lower-resolution blit pass stands between the back buffer and the window.
+constexpr int kNoBlitPass = -1;
+
+// The device's present override: frames drawn in one iteration are presented early in the next
+// (0) or at the end of their own (1); with any other value the device presents by itself.
+enum PresentOverride : int
+{
+    kPresentInNextIteration = 0,
+    kPresentInSameIteration = 1,
+};
+
+// The dynamic geometry buffer's frame, counted over the whole run.
+unsigned s_DynamicGeometryFrame = 0;
 
 bool IsDrawing()
 {
@@ -41,29 +54,52 @@ void CallDisplayHook(PlayerLoopDisplayFunction hook, int display)
         hook(display);
 }
 
+// The immediate-mode interface draws into the display without sRGB conversion.
+void RepaintInterface(GfxDevice& device, int display)
+{
+    const bool sRGBWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    CallDisplayHook(GetPlayerLoopCallbacks().GUIRepaintHook, display);
+    device.SetSRGBWrite(sRGBWrite);
+}
+
 void PresentPendingFrameStep()
 {
-    if (!IsBatchmode() && IsFramePendingPresent())
+    GfxDevice* device = GetCurrentGfxDevice();
+    if (IsBatchmode() || device == nullptr)
+        return;
+    if (device->GetPresentOverride() == kPresentInNextIteration && IsFramePendingPresent())
         PlayerPresentFrame();
 }
 
-void ResetFrameStatsStep()
+void ResetFrameStatsEarlyStep()
 {
-    if (GfxDevice* device = GetCurrentGfxDevice())
+    GfxDevice* device = GetCurrentGfxDevice();
+    if (device != nullptr && device->GetPresentOverride() == kPresentInNextIteration)
         device->ResetFrameStats();
 }
 
-// The end of the device frame; only the frame after a screen change is presented here.
+// The end of the device frame, and its present when the device presents in the same iteration or
+// a screen change asked for it.
 void PresentFrameStep()
 {
     GfxDevice* device = GetCurrentGfxDevice();
     if (!IsDrawing() || device == nullptr)
         return;
+    const int presentOverride = device->GetPresentOverride();
     if (device->IsInsideFrame())
         device->EndFrame();
-    if (ShouldPresentImmediately())
+    if (presentOverride == kPresentInSameIteration ||
+        (presentOverride == kPresentInNextIteration && ShouldPresentImmediately()))
         PlayerPresentFrame();
     SetPresentImmediately(false);
+}
+
+void ResetFrameStatsLateStep()
+{
+    GfxDevice* device = GetCurrentGfxDevice();
+    if (device != nullptr && device->GetPresentOverride() == kPresentInSameIteration)
+        device->ResetFrameStats();
 }
 } // namespace
 
@@ -81,12 +117,12 @@ void PlayerRenderFrame()
     SetBackBufferAsRenderTarget(*device);
     if (!device->IsInsideFrame())
         device->BeginFrame();
-    const PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
     for (int display = 0; display < kActiveDisplayCount; ++display)
     {
+        device->ActivateDisplay(display);
         // Screen-space overlays, then the immediate-mode interface of the display.
-        CallDisplayHook(hooks.RenderDisplayOverlayHook, display);
-        CallDisplayHook(hooks.GUIRepaintHook, display);
+        CallDisplayHook(GetPlayerLoopCallbacks().RenderDisplayOverlayHook, display);
+        RepaintInterface(*device, display);
     }
     PlayerEndFrameRendering();
 }
@@ -94,21 +130,35 @@ void PlayerRenderFrame()
 void PlayerEndFrameRendering()
 {
     if (GfxDevice* device = GetCurrentGfxDevice())
+    {
+        device->EndAllGeometryJobs();
+        // Otherwise the player loop's asynchronous-graphics step finishes the frame's jobs.
+        if (device->ShouldFinishFrameOnMainThread())
+        {
+            if (device->IsNativeGraphicsJobs())
+                device->SyncAsyncExecuteJobs();
+            device->AdvanceDynamicGeometryBufferFrame(s_DynamicGeometryFrame++);
+        }
         SetBackBufferAsRenderTarget(*device);
+    }
     SetFramePendingPresent(true);
 }
 
 void PlayerPresentFrame()
 {
     if (GfxDevice* device = GetCurrentGfxDevice())
-        device->PresentFrame();
+    {
+        device->SetInvertProjectionMatrix(false);
+        device->PresentFrameForDisplay(kNoBlitPass);
+    }
     SetFramePendingPresent(false);
 }
 
 void RegisterFrameRenderingSteps(PlayerLoopCallbacks& steps)
 {
     steps.PresentPendingFrame = &PresentPendingFrameStep;
-    steps.ResetFrameStatsEarly = &ResetFrameStatsStep;
+    steps.ResetFrameStatsEarly = &ResetFrameStatsEarlyStep;
     steps.RenderFrame = &PlayerRenderFrame;
     steps.PresentFrame = &PresentFrameStep;
+    steps.ResetFrameStatsLate = &ResetFrameStatsLateStep;
 }

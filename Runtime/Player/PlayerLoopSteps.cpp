@@ -4,10 +4,13 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Player/PlayerFrameRendering.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerLoopState.h"
+#include "Runtime/Player/QualitySettings.h"
 
 namespace
 {
@@ -18,6 +21,17 @@ void RunDelayedCalls(std::int32_t mode)
 {
     if (auto* calls = GetManagerOfTypeFromContext<DelayedCallManager>(kDelayedCallManagerIndex))
         calls->Update(mode);
+}
+
+// Queued texture and mesh uploads get the active quality level's time slice and buffer.
+void AsyncUploadTimeSlice()
+{
+    GfxDevice* device = GetCurrentGfxDevice();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (device == nullptr || quality == nullptr)
+        return;
+    const QualitySetting& level = quality->GetCurrent();
+    device->AsyncResourceUpload(level.asyncUploadTimeSlice, level.asyncUploadBufferSize, 0);
 }
 
 void ExecuteMainThreadJobs()
@@ -79,6 +93,7 @@ void MemoryFrameMaintenance()
 void RegisterPlayerLoopCallbacks()
 {
     PlayerLoopCallbacks& steps = GetPlayerLoopCallbacks();
+    steps.AsyncUploadTimeSlice = &AsyncUploadTimeSlice;
     steps.EmptyStep7 = &EmptyStep;
     steps.ExecuteMainThreadJobs = &ExecuteMainThreadJobs;
     steps.EmptyStep15 = &EmptyStep;

@@ -1,6 +1,6 @@
 #pragma once
-// The player's own steps of the player loop: the registered empty steps, the main-thread results of
-// background jobs, the delayed calls of each phase, the behaviours' fixed, per-frame and late
+// The player's own steps of the player loop: the time slice of the device's queued uploads, the
+// registered empty steps, the main-thread results of background jobs, the delayed calls of each phase, the behaviours' fixed, per-frame and late
 // updates, and the allocators' frame maintenance. (The preload manager writes its own step.)
 // RegisterPlayerLoopCallbacks writes them into PlayerLoopCallbacks at the end of the engine's
 // initialisation; the player never clears them. Main thread.

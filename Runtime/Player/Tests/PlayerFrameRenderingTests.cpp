@@ -1,11 +1,13 @@
-// The player's frame drawing and presenting over whole player loops on a recording device: a frame
-// is presented early in the next iteration, the frame after a screen change in its own; batch
-// runs and runs with rendering off draw nothing; a lost device skips the frame with its log line
-// and never holds the loop.
+// The player's frame drawing and presenting over whole player loops on a recording device: by the
+// device's present override a frame is presented early in the next iteration (the frame after a
+// screen change in its own), at the end of its own, or never by the player; batch runs and runs
+// with rendering off draw nothing; a lost device skips the frame with its log line and never holds
+// the loop.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -17,57 +19,86 @@
 
 namespace
 {
+// What the device was asked for, one word each followed by a blank.
 std::string s_Trace;
 
-// Writes what the device is asked for, one letter each: B begin frame, E end frame, P present,
-// S statistics reset, T render targets set (to the back buffer: anything else is an X), H
-// invalid state handled.
+void Note(const std::string& word)
+{
+    s_Trace += word + " ";
+}
+
+// Words: begin, end, present (with its blit pass), stats (reset), target (the back buffer; any
+// other target is "other-target"), display<n> (activated), geometry<n> (the dynamic geometry
+// buffer's frame), handled (an invalid state).
 class RecordingDevice : public NullGfxDevice
 {
 public:
+    int GetPresentOverride() override { return presentOverride; }
     void BeginFrame() override
     {
         NullGfxDevice::BeginFrame();
-        s_Trace += 'B';
+        Note("begin");
     }
     void EndFrame() override
     {
         NullGfxDevice::EndFrame();
-        s_Trace += 'E';
+        Note("end");
     }
-    void PresentFrame() override { s_Trace += 'P'; }
+    void PresentFrame() override { Note("present"); }
+    void PresentFrameForDisplay(int blitPass) override
+    {
+        Note("present" + std::to_string(blitPass));
+    }
     void ResetFrameStats() override
     {
         NullGfxDevice::ResetFrameStats();
-        s_Trace += 'S';
+        Note("stats");
     }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override
     {
         NullGfxDevice::SetRenderTargetsImpl(setup);
         const bool backBuffer = setup.colorCount == 1 && setup.color[0] == GetBackBufferColorSurface() &&
                                 setup.depth == GetBackBufferDepthSurface();
-        s_Trace += backBuffer ? 'T' : 'X';
+        Note(backBuffer ? "target" : "other-target");
     }
+    bool ActivateDisplay(int display) override
+    {
+        Note("display" + std::to_string(display));
+        return true;
+    }
+    void AdvanceDynamicGeometryBufferFrame(unsigned frame) override
+    {
+        geometryFrames.push_back(frame);
+        Note("geometry");
+    }
+    void SetSRGBWrite(bool enable) override { sRGBWrite = enable; }
+    bool GetSRGBWrite() override { return sRGBWrite; }
     bool IsValidState() override { return valid; }
     bool HandleInvalidState() override
     {
-        s_Trace += 'H';
+        Note("handled");
         valid = restoresItself;
         return claimsHandled;
     }
 
+    int presentOverride = 0;
+    bool sRGBWrite = true;
+    std::vector<unsigned> geometryFrames;
     bool valid = true;
     bool restoresItself = false;
     bool claimsHandled = false;
 };
 
+RecordingDevice* s_Device = nullptr;
+
 void OverlayHook(int display)
 {
-    s_Trace += "o" + std::to_string(display);
+    Note("overlay" + std::to_string(display));
 }
+// The interface is drawn without sRGB conversion.
 void GUIHook(int display)
 {
-    s_Trace += "g" + std::to_string(display);
+    Note("gui" + std::to_string(display) + (s_Device->GetSRGBWrite() ? "-srgb" : ""));
 }
 
 bool s_ChangeScreen = false;
@@ -86,6 +117,9 @@ bool NoFixedStep()
     return false;
 }
 
+// The words of one drawn frame, between the early steps and the end of the device frame.
+const std::string kDrawn = "target begin display0 overlay0 gui0 geometry target ";
+
 class PlayerFrameRenderingTest : public testing::Test
 {
 protected:
@@ -101,6 +135,7 @@ protected:
         steps.GUIRepaintHook = &GUIHook;
         steps.UpdateScreenManager = &ScreenManagerStep;
         SetPlayerLoopFixedStepQuery(&NoFixedStep);
+        s_Device = &m_Device;
         SetCurrentThreadGfxDevice(&m_Device);
         SetIsBatchmode(false);
         SetPlayerRenderingEnabled(true);
@@ -114,6 +149,7 @@ protected:
     void TearDown() override
     {
         SetCurrentThreadGfxDevice(nullptr);
+        s_Device = nullptr;
         GetPlayerLoopCallbacks() = m_SavedSteps;
         SetPlayerLoopFixedStepQuery(m_SavedQuery);
         SetIsBatchmode(m_SavedBatchMode);
@@ -138,29 +174,62 @@ private:
     bool m_SavedBatchMode = false;
 };
 
-TEST_F(PlayerFrameRenderingTest, AFrameIsPresentedEarlyInTheNextIterationAfterItsStatisticsReset)
+TEST_F(PlayerFrameRenderingTest, AFrameIsPresentedEarlyInTheNextIterationBeforeItsStatisticsReset)
 {
     // The very first frame is presented at its own end (the window's first mode asks for it).
-    EXPECT_EQ(Frame(), "STBo0g0TEP");
+    EXPECT_EQ(Frame(), "stats " + kDrawn + "end present-1 ");
     EXPECT_FALSE(IsFramePendingPresent());
     // From then on each frame waits for the next iteration.
-    EXPECT_EQ(Frame(), "STBo0g0TE");
+    EXPECT_EQ(Frame(), "stats " + kDrawn + "end ");
     EXPECT_TRUE(IsFramePendingPresent());
-    EXPECT_EQ(Frame(), "PSTBo0g0TE");
-    EXPECT_EQ(Frame(), "PSTBo0g0TE");
+    EXPECT_EQ(Frame(), "present-1 stats " + kDrawn + "end ");
+    EXPECT_EQ(Frame(), "present-1 stats " + kDrawn + "end ");
+    // The interface's pass left the device's sRGB writing as it found it.
+    EXPECT_TRUE(m_Device.sRGBWrite);
+    // Each drawn frame moved the dynamic geometry buffer on by one frame.
+    ASSERT_EQ(m_Device.geometryFrames.size(), 4u);
+    for (size_t i = 1; i < m_Device.geometryFrames.size(); ++i)
+        EXPECT_EQ(m_Device.geometryFrames[i], m_Device.geometryFrames[i - 1] + 1);
 }
 
 TEST_F(PlayerFrameRenderingTest, TheFrameAfterAScreenChangeIsPresentedInItsOwnIteration)
 {
     Frame();
-    EXPECT_EQ(Frame(), "STBo0g0TE");
+    EXPECT_EQ(Frame(), "stats " + kDrawn + "end ");
     // The change is applied late in this frame: its waiting frame is dropped...
     s_ChangeScreen = true;
-    EXPECT_EQ(Frame(), "PSTBo0g0TE");
+    EXPECT_EQ(Frame(), "present-1 stats " + kDrawn + "end ");
     // ...and the next one is presented at its own end, not one iteration later.
-    EXPECT_EQ(Frame(), "STBo0g0TEP");
-    EXPECT_EQ(Frame(), "STBo0g0TE");
-    EXPECT_EQ(Frame(), "PSTBo0g0TE");
+    EXPECT_EQ(Frame(), "stats " + kDrawn + "end present-1 ");
+    EXPECT_EQ(Frame(), "stats " + kDrawn + "end ");
+    EXPECT_EQ(Frame(), "present-1 stats " + kDrawn + "end ");
+}
+
+TEST_F(PlayerFrameRenderingTest, TheDevicesPresentOverrideChoosesWhenFramesArePresented)
+{
+    struct Case
+    {
+        const char* name;
+        int presentOverride;
+        const char* steadyFrame; // with kDrawn standing for "@"
+    };
+    const Case cases[] = {
+        {"early in the next iteration", 0, "present-1 stats @end "},
+        {"at the end of its own iteration, statistics reset after", 1, "@end present-1 stats "},
+        {"by the device itself", 2, "@end "},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device.presentOverride = c.presentOverride;
+        SetFramePendingPresent(false);
+        SetPresentImmediately(false);
+        Frame();
+        std::string expected = c.steadyFrame;
+        expected.replace(expected.find('@'), 1, kDrawn);
+        EXPECT_EQ(Frame(), expected);
+        EXPECT_EQ(Frame(), expected);
+    }
 }
 
 TEST_F(PlayerFrameRenderingTest, BatchRunsAndRunsWithRenderingOffDrawNothing)
@@ -175,9 +244,9 @@ TEST_F(PlayerFrameRenderingTest, BatchRunsAndRunsWithRenderingOffDrawNothing)
     };
     const Case cases[] = {
         // Statistics are still reset; nothing is drawn or presented.
-        {"batch mode", true, true, "S", "S"},
+        {"batch mode", true, true, "stats ", "stats "},
         // The frame drawn before rendering was turned off is still presented once.
-        {"rendering off", false, false, "PS", "S"},
+        {"rendering off", false, false, "present-1 stats ", "stats "},
     };
     for (const Case& c : cases)
     {
@@ -203,15 +272,15 @@ TEST_F(PlayerFrameRenderingTest, ALostDeviceSkipsTheFrameWithItsLineAndNeverHold
         const char* name;
         bool restoresItself;
         bool claimsHandled;
-        const char* frame;
+        std::string frame;
         bool skipped;
     };
     const Case cases[] = {
-        {"restored", true, true, "SHTBo0g0TEP", false},
+        {"restored", true, true, "stats handled " + kDrawn + "end present-1 ", false},
         // The rest of the loop runs as usual: the screen change's present still happens.
-        {"not handled", false, false, "SHP", true},
+        {"not handled", false, false, "stats handled present-1 ", true},
         // Claims to have handled it but stays lost: one try per frame, not a loop.
-        {"handled but still lost", false, true, "SHP", true},
+        {"handled but still lost", false, true, "stats handled present-1 ", true},
     };
     for (const Case& c : cases)
     {

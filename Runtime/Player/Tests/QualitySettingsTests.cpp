@@ -12,8 +12,12 @@
 
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/Textures/Texture.h"
 #include "Runtime/Math/MathTypesTransfer.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/PlayerLoopSteps.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Tests/PlayerManagerTestFixture.h"
@@ -812,5 +816,44 @@ TEST_F(QualitySettingsTest, TheManagerSlotAndTheActiveShadowDistance)
     EXPECT_EQ(GetActiveShadowDistance(), 150.0f);
     s->SetQualityLevel(3, false);
     EXPECT_EQ(GetActiveShadowDistance(), 40.0f);
+}
+
+// A device that records the upload slices it is given.
+class UploadRecordingDevice final : public NullGfxDevice
+{
+public:
+    void AsyncResourceUpload(int timeSlice, int bufferSize, int flags) override
+    {
+        slices.push_back({timeSlice, bufferSize, flags});
+    }
+    std::vector<std::vector<int>> slices;
+};
+
+TEST_F(QualitySettingsTest, TheLoopsUploadStepSlicesByTheActiveLevel)
+{
+    const PlayerLoopCallbacks saved = GetPlayerLoopCallbacks();
+    RegisterPlayerLoopCallbacks();
+    const PlayerLoopFunction uploadStep = GetPlayerLoopCallbacks().AsyncUploadTimeSlice;
+    GetPlayerLoopCallbacks() = saved;
+    ASSERT_NE(uploadStep, nullptr);
+    UploadRecordingDevice device;
+    SetCurrentThreadGfxDevice(&device);
+    // Without quality settings there is no slice to give.
+    uploadStep();
+    EXPECT_TRUE(device.slices.empty());
+    QualitySettings* s = MakeReset();
+    ASSERT_NE(s, nullptr);
+    RegisterGlobalGameManager(s);
+    s->SetQualityLevel(1, false);
+    s->SetAsyncUploadTimeSlice(7);
+    s->SetAsyncUploadBufferSize(16);
+    uploadStep();
+    s->SetQualityLevel(2, false);
+    uploadStep();
+    SetCurrentThreadGfxDevice(nullptr);
+    const int level2Slice = s->GetLevel(2).asyncUploadTimeSlice;
+    const int level2Buffer = s->GetLevel(2).asyncUploadBufferSize;
+    EXPECT_EQ(device.slices,
+              (std::vector<std::vector<int>>{{7, 16, 0}, {level2Slice, level2Buffer, 0}}));
 }
 } // namespace
