@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Player/PlayerLoopState.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -48,18 +49,12 @@ bool IsDeviceReadyToDraw(GfxDevice& device)
     return device.HandleInvalidState() && device.IsValidState();
 }
 
-void CallDisplayHook(PlayerLoopDisplayFunction hook, int display)
-{
-    if (hook != nullptr)
-        hook(display);
-}
-
 // The immediate-mode interface draws into the display without sRGB conversion.
 void RepaintInterface(GfxDevice& device, int display)
 {
     const bool sRGBWrite = device.GetSRGBWrite();
     device.SetSRGBWrite(false);
-    CallDisplayHook(GetPlayerLoopCallbacks().GUIRepaintHook, display);
+    InvokeGUIRepaintHook(display);
     device.SetSRGBWrite(sRGBWrite);
 }
 
@@ -121,7 +116,7 @@ void PlayerRenderFrame()
     {
         device->ActivateDisplay(display);
         // Screen-space overlays, then the immediate-mode interface of the display.
-        CallDisplayHook(GetPlayerLoopCallbacks().RenderDisplayOverlayHook, display);
+        InvokeDisplayOverlayHook(display);
         RepaintInterface(*device, display);
     }
     PlayerEndFrameRendering();

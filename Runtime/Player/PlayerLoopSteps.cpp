@@ -9,6 +9,7 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Player/PlayerFrameRendering.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Player/PlayerLoopState.h"
 #include "Runtime/Player/QualitySettings.h"
 
@@ -80,8 +81,10 @@ void LateUpdateBehaviours()
 
 void ExecuteEndOfFrameDelayedCalls()
 {
-    if (IsPlayerRenderingEnabled())
-        RunDelayedCalls(DelayedCallManager::kRunAtEndOfFrame);
+    if (!IsPlayerRenderingEnabled())
+        return;
+    RunDelayedCalls(DelayedCallManager::kRunAtEndOfFrame);
+    InvokeVREndOfFrameHook();
 }
 
 void MemoryFrameMaintenance()
@@ -108,4 +111,5 @@ void RegisterPlayerLoopCallbacks()
     steps.ExecuteEndOfFrameDelayedCalls = &ExecuteEndOfFrameDelayedCalls;
     steps.MemoryFrameMaintenance = &MemoryFrameMaintenance;
     RegisterFrameRenderingSteps(steps);
+    RegisterPlayerLoopHookSteps(steps);
 }

@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerFrameRendering.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerLoopState.h"
-#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Player/Tests/PlayerLoopTestScope.h"
 
 namespace
 {
@@ -112,11 +109,6 @@ void ScreenManagerStep()
     SetPresentImmediately(true);
 }
 
-bool NoFixedStep()
-{
-    return false;
-}
-
 // The words of one drawn frame, between the early steps and the end of the device frame.
 const std::string kDrawn = "target begin display0 overlay0 gui0 geometry target ";
 
@@ -125,20 +117,12 @@ class PlayerFrameRenderingTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedSteps = GetPlayerLoopCallbacks();
-        m_SavedQuery = gPlayerLoopStepFixedTime;
-        m_SavedBatchMode = IsBatchmode();
         PlayerLoopCallbacks& steps = GetPlayerLoopCallbacks();
-        steps = PlayerLoopCallbacks{};
         RegisterFrameRenderingSteps(steps);
         steps.RenderDisplayOverlayHook = &OverlayHook;
         steps.GUIRepaintHook = &GUIHook;
         steps.UpdateScreenManager = &ScreenManagerStep;
-        SetPlayerLoopFixedStepQuery(&NoFixedStep);
         s_Device = &m_Device;
-        SetCurrentThreadGfxDevice(&m_Device);
-        SetIsBatchmode(false);
-        SetPlayerRenderingEnabled(true);
         // As the first frame after start-up finds them once the window's first mode is applied.
         SetFramePendingPresent(false);
         SetPresentImmediately(true);
@@ -146,17 +130,7 @@ protected:
         s_ChangeScreen = false;
     }
 
-    void TearDown() override
-    {
-        SetCurrentThreadGfxDevice(nullptr);
-        s_Device = nullptr;
-        GetPlayerLoopCallbacks() = m_SavedSteps;
-        SetPlayerLoopFixedStepQuery(m_SavedQuery);
-        SetIsBatchmode(m_SavedBatchMode);
-        SetPlayerRenderingEnabled(true);
-        SetFramePendingPresent(true);
-        SetPresentImmediately(true);
-    }
+    void TearDown() override { s_Device = nullptr; }
 
     // One player loop; what the device was asked for during it.
     static std::string Frame()
@@ -169,9 +143,7 @@ protected:
     RecordingDevice m_Device;
 
 private:
-    PlayerLoopCallbacks m_SavedSteps;
-    PlayerLoopFixedStepQuery m_SavedQuery = nullptr;
-    bool m_SavedBatchMode = false;
+    PlayerLoopTestScope m_Loop{&m_Device};
 };
 
 TEST_F(PlayerFrameRenderingTest, AFrameIsPresentedEarlyInTheNextIterationBeforeItsStatisticsReset)
