@@ -174,16 +174,11 @@ bool ConvertUTF8toUTF16(const char* text, std::int32_t byteLength, std::uint16_t
                         : ReadUTF8(Bytes(text), Bytes(text) + byteLength,
                                    [&cursor](std::uint32_t value)
                                    {
-                                       if (value > 0xFFFFu)
-                                       {
-                                           value -= 0x10000u;
-                                           *cursor++ = static_cast<std::uint16_t>(0xD800u + (value >> 10));
-                                           *cursor++ = static_cast<std::uint16_t>(0xDC00u + (value & 0x3FFu));
-                                       }
-                                       else
-                                       {
-                                           *cursor++ = static_cast<std::uint16_t>(value);
-                                       }
+                                       // One unit per character: text input and fonts take the
+                                       // first unit as the character, so a supplementary one is
+                                       // U+FFFD rather than half of a pair.
+                                       *cursor++ = static_cast<std::uint16_t>(value > 0xFFFFu ? kReplacementCharacter
+                                                                                              : value);
                                    });
     if (result == kUTFSourceIllegal)
     {

@@ -3,9 +3,10 @@
 // dynamic arrays, and UTF-8 validity tests. Pure functions on any thread; nothing is logged.
 //
 // Reading UTF-8: an illegal sequence anywhere fails the whole conversion (false, length 0); a
-// sequence cut off by the end of the input is dropped and the rest succeeds. Characters above
-// U+FFFF become surrogate pairs in UTF-16, so every UTF-16 unit written consumes at least one input
-// byte: an output of byteLength units always suffices.
+// sequence cut off by the end of the input is dropped and the rest succeeds. UTF-16 gets one unit
+// per character, U+FFFD for characters above U+FFFF (no surrogate pairs); UTF-32 keeps every code
+// point. Every unit written consumes at least one input byte: an output of byteLength units always
+// suffices.
 // Writing UTF-8: four bytes per input unit always suffice and the wrappers always succeed; an
 // unpaired surrogate or a value above U+10FFFF is written as U+FFFD, so that the output is always
 // UTF-8 that the readers accept.

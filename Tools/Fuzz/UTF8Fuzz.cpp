@@ -1,6 +1,7 @@
-// The UTF-8 readers on any bytes: the UTF-16 and UTF-32 readers agree on what is legal, stay
-// within one output unit per input byte, and what they accept comes back unchanged through the
-// UTF-32 writer; the UTF-16 writer turns any units into UTF-8 that the readers accept.
+// The UTF-8 readers on any bytes: the UTF-16 and UTF-32 readers agree on what is legal and on
+// every character (U+FFFD in UTF-16 above U+FFFF), stay within one output unit per input byte,
+// and what they accept comes back unchanged through the UTF-32 writer; the UTF-16 writer turns any
+// units into UTF-8 that the readers accept.
 
 #include <cstring>
 
@@ -30,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const bool readAsUTF32 = ConvertUTF8toUTF32(text, length, codePoints.data(), &codePointCount);
     FUZZ_CHECK(codePointCount >= 0 && codePointCount <= length);
     FUZZ_CHECK(readAsUTF16 == readAsUTF32);
-    FUZZ_CHECK(unitCount <= codePointCount * 2);
+    // One UTF-16 unit per character: the code point itself, or U+FFFD above U+FFFF.
+    FUZZ_CHECK(unitCount == codePointCount);
+    for (std::int32_t i = 0; i < unitCount; ++i)
+        FUZZ_CHECK(units[i] == (codePoints[i] > 0xFFFF ? 0xFFFD : codePoints[i]));
 
     if (readAsUTF32)
     {

@@ -70,20 +70,26 @@ TEST_F(ScriptingUTF16String, NullAndEmptyManagedStringsGiveTheEmptyBuffer)
 
 TEST_F(ScriptingUTF16String, BuffersBecomeManagedStringsWithTheSameText)
 {
-    const std::string texts[] = {
-        "a",
-        "Player",
-        "h\xC3\xA9llo",
-        "smile \xF0\x9F\x98\x80", // a surrogate pair
-        std::string(1000, 'q') + "\xE2\x82\xAC",
-    };
-    for (const std::string& text : texts)
+    struct Case
     {
-        const UTF16String owned(text.c_str(), kMemUTF16String);
+        std::string text;
+        std::string managed; // as the runtime reads the string back
+    };
+    const Case cases[] = {
+        {"a", "a"},
+        {"Player", "Player"},
+        {"h\xC3\xA9llo", "h\xC3\xA9llo"},
+        // A UTF-16 buffer holds one unit per character: U+FFFD above U+FFFF.
+        {"smile \xF0\x9F\x98\x80", "smile \xEF\xBF\xBD"},
+        {std::string(1000, 'q') + "\xE2\x82\xAC", std::string(1000, 'q') + "\xE2\x82\xAC"},
+    };
+    for (const Case& c : cases)
+    {
+        const UTF16String owned(c.text.c_str(), kMemUTF16String);
         MonoString* managed = ToScriptingString(owned);
-        ASSERT_NE(managed, nullptr) << text;
+        ASSERT_NE(managed, nullptr) << c.text;
         EXPECT_EQ(GetScriptingStringLength(managed), owned.GetLength());
-        EXPECT_EQ(RuntimeUtf8(managed), text);
+        EXPECT_EQ(RuntimeUtf8(managed), c.managed);
 
         // Borrowed units go back out as a new string of their own.
         UTF16String borrowed(kMemUTF16String);
@@ -91,7 +97,7 @@ TEST_F(ScriptingUTF16String, BuffersBecomeManagedStringsWithTheSameText)
         MonoString* again = ToScriptingString(borrowed);
         ASSERT_NE(again, nullptr);
         EXPECT_NE(again, managed);
-        EXPECT_EQ(RuntimeUtf8(again), text);
+        EXPECT_EQ(RuntimeUtf8(again), c.managed);
     }
 }
 

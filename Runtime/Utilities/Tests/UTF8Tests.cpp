@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iconv.h>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,11 @@ TEST(UTF8, ReadingUTF8)
     const Case cases[] = {
         {"", true, {}, {}},
         {"A\xC3\xA9", true, {0x41, 0xE9}, {0x41, 0xE9}},
-        {"\xF0\x9F\x98\x80", true, {0xD83D, 0xDE00}, {0x1F600}},
-        {"\xF4\x8F\xBF\xBF", true, {0xDBFF, 0xDFFF}, {0x10FFFF}},
+        // Supplementary characters: U+FFFD in UTF-16, the code point in UTF-32.
+        {"\xF0\x9F\x98\x80", true, {0xFFFD}, {0x1F600}},
+        {"\xF4\x8F\xBF\xBF", true, {0xFFFD}, {0x10FFFF}},
+        {"\xF0\x90\x80\x80", true, {0xFFFD}, {0x10000}},
+        {"a\xF0\x9F\x8E\xAE\xC3\xA9", true, {0x61, 0xFFFD, 0xE9}, {0x61, 0x1F3AE, 0xE9}},
         {"\xEF\xBF\xBF", true, {0xFFFF}, {0xFFFF}},
         {"\xC0\x80", false, {}, {}},         // overlong NUL
         {"\xED\xA0\x80", false, {}, {}},     // surrogate
@@ -57,6 +61,51 @@ TEST(UTF8, ReadingUTF8)
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(ToUTF32(c.bytes, &ok), c.utf32);
         EXPECT_EQ(ok, c.ok);
+    }
+}
+
+// glibc's conversion of UTF-8 to UTF-16LE; empty when it refuses the text.
+std::vector<std::uint16_t> IconvUTF16(const std::string& bytes)
+{
+    iconv_t converter = iconv_open("UTF-16LE", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string input = bytes;
+    std::vector<std::uint16_t> out(bytes.size() + 1);
+    char* in = input.data();
+    size_t inLeft = input.size();
+    char* target = reinterpret_cast<char*>(out.data());
+    size_t outLeft = out.size() * sizeof(std::uint16_t);
+    const size_t converted = iconv(converter, &in, &inLeft, &target, &outLeft);
+    iconv_close(converter);
+    if (converted == static_cast<size_t>(-1))
+        return {};
+    out.resize(out.size() - outLeft / sizeof(std::uint16_t));
+    return out;
+}
+
+TEST(UTF8, UTF16IsTheStandardFormWithEverySurrogatePairReplaced)
+{
+    // Outside the 16-bit range iconv writes the surrogate pair the engine replaces by one U+FFFD.
+    const std::string texts[] = {
+        "plain ASCII",
+        "caf\xC3\xA9 \xCE\xB1\xCE\xB2\xCE\xB3 \xE6\x97\xA5\xE6\x9C\xAC \xEF\xBF\xBF",
+        "\xF0\x9F\x8E\xAE game \xF0\x90\x8D\x88\xF4\x8F\xBF\xBF!",
+    };
+    for (const std::string& text : texts)
+    {
+        std::vector<std::uint16_t> expected;
+        const std::vector<std::uint16_t> standard = IconvUTF16(text);
+        ASSERT_FALSE(standard.empty()) << text;
+        for (size_t i = 0; i < standard.size(); ++i)
+        {
+            const bool pair = standard[i] >= 0xD800 && standard[i] <= 0xDBFF;
+            expected.push_back(pair ? 0xFFFD : standard[i]);
+            i += pair ? 1 : 0;
+        }
+        bool ok = false;
+        EXPECT_EQ(ToUTF16(text, &ok), expected) << text;
+        EXPECT_TRUE(ok);
     }
 }
 
@@ -187,6 +236,11 @@ TEST(UTF16String, ConvertsOwnsAndFreesUnderItsLabel)
     EXPECT_EQ(empty.GetData(), nullptr);
     EXPECT_EQ(empty.GetLength(), 0);
     EXPECT_FALSE(empty.GetOwns());
+    // Fonts and text input read one unit per character.
+    UTF16String emoji("\xF0\x9F\x98\x80!", kMemUTF16String);
+    ASSERT_EQ(emoji.GetLength(), 2);
+    EXPECT_EQ(emoji.GetData()[0], 0xFFFD);
+    EXPECT_EQ(emoji.GetData()[1], '!');
     UTF16String bad("a\xC0\x80", kMemUTF16String);
     EXPECT_EQ(bad.GetLength(), 0);
     EXPECT_EQ(bad.GetData(), nullptr);
