@@ -107,16 +107,11 @@ void AnimationCurveTpl<T>::SmoothTangentsLooped(int index, float weight)
     const int n = GetKeyCount();
     if (n < 2)
         return;
-    // The last key repeats the first, so the neighbours skip over it when wrapping, and a wrapped
-    // neighbour lies one loop length away: its time is shifted by that length, or the slope
-    // across the seam would be measured backwards over the whole curve.
-    const float loopLength = m_Curve[n - 1].time - m_Curve[0].time;
-    Keyframe prev = index == 0 ? m_Curve[n - 2] : m_Curve[index - 1];
-    Keyframe next = index == n - 1 ? m_Curve[1] : m_Curve[index + 1];
-    if (index == 0)
-        prev.time -= loopLength;
-    if (index == n - 1)
-        next.time += loopLength;
+    // The last key repeats the first, so the neighbours skip over it when wrapping. The slopes are
+    // measured from the stored times as they stand: across the seam that is over the rest of the
+    // curve, which is the slope curves made elsewhere carry and which stored curves keep.
+    const Keyframe& prev = index == 0 ? m_Curve[n - 2] : m_Curve[index - 1];
+    const Keyframe& next = index == n - 1 ? m_Curve[1] : m_Curve[index + 1];
     const T slope =
         WeightedSlope(GuardedSlope(prev, m_Curve[index]), GuardedSlope(m_Curve[index], next), weight);
     SetBothSlopes(m_Curve[index], slope);

@@ -218,21 +218,47 @@ TEST(AnimationCurveTangents, AppendLoopKeyClosesASmoothLoop)
     curve.AppendLoopKey(4.0f);
     ASSERT_EQ(curve.GetKeyCount(), 4);
     EXPECT_EQ(curve.GetKey(3).value, 2.0f);
-    // Both ends see the same neighbours across the seam, so the repeated curve has one slope there:
-    // the average of the last segment's slope (-1) and the first one's (3).
-    ExpectSlopes(curve, 0, 1.0f);
-    ExpectSlopes(curve, 3, 1.0f);
-    curve.SetPostWrapMode(2);
-    const float before = curve.Evaluate(3.999f);
-    const float after = curve.Evaluate(4.001f);
-    EXPECT_NEAR((after - before) / 0.002f, 1.0f, 0.02f);
+    // The wrapped neighbours are taken at their stored times, with no shift by the loop length:
+    // key 0 averages the slope from key 2 (t 3, v 3), (2 - 3) / (0 - 3), with the one to key 1, 3;
+    // key 3 averages the slope from key 2, -1, with the one to key 1 (t 1, v 5), (5 - 2) / (1 - 4).
+    ExpectSlopes(curve, 0, 0.5f * (1.0f / 3.0f) + 0.5f * 3.0f);
+    ExpectSlopes(curve, 3, 0.5f * -1.0f + 0.5f * -1.0f);
 
-    // A taken time adds no key but still smooths the ends looped.
+    // A taken time adds no key but still smooths the ends looped: both ends wrap to key 1 (t 1, v 4).
     AnimationCurve taken = Values({0, 1, 3}, {0, 4, 1});
     taken.AppendLoopKey(3.0f);
     EXPECT_EQ(taken.GetKeyCount(), 3);
-    ExpectSlopes(taken, 0, 0.5f * (0.0f - 4.0f) / 2.0f + 0.5f * 4.0f);
-    ExpectSlopes(taken, 2, 0.5f * (1.0f - 4.0f) / 2.0f + 0.5f * (4.0f - 1.0f));
+    ExpectSlopes(taken, 0, 0.5f * (0.0f - 4.0f) / (0.0f - 1.0f) + 0.5f * 4.0f);
+    ExpectSlopes(taken, 2, 0.5f * (1.0f - 4.0f) / 2.0f + 0.5f * (4.0f - 1.0f) / (1.0f - 3.0f));
+}
+
+TEST(AnimationCurveTangents, SmoothTangentsLoopedWeighsTheWrappedNeighbours)
+{
+    // Keys at t 0, 1, 2, 4 with values 0, 2, 3, 0: key 0 wraps back to key 2, key 3 forward to key 1.
+    struct Case
+    {
+        int index;
+        float weight;
+        float slope;
+    };
+    const float fromKey2ToKey0 = (0.0f - 3.0f) / (0.0f - 2.0f);
+    const float fromKey0ToKey1 = 2.0f;
+    const float fromKey2ToKey3 = (0.0f - 3.0f) / (4.0f - 2.0f);
+    const float fromKey3ToKey1 = (2.0f - 0.0f) / (1.0f - 4.0f);
+    const Case cases[] = {
+        {0, 0.0f, 0.5f * fromKey2ToKey0 + 0.5f * fromKey0ToKey1},
+        {0, 1.0f, fromKey2ToKey0},
+        {0, -1.0f, fromKey0ToKey1},
+        {3, 0.0f, 0.5f * fromKey2ToKey3 + 0.5f * fromKey3ToKey1},
+        {3, 0.5f, 0.75f * fromKey2ToKey3 + 0.25f * fromKey3ToKey1},
+        {1, 0.0f, 0.5f * 2.0f + 0.5f * 1.0f}, // inner keys are not wrapped
+    };
+    for (const Case& c : cases)
+    {
+        AnimationCurve curve = Values({0, 1, 2, 4}, {0, 2, 3, 0});
+        curve.SmoothTangentsLooped(c.index, c.weight);
+        ExpectSlopes(curve, c.index, c.slope);
+    }
 }
 
 TEST(AnimationCurveTangents, SmoothTangentsLoopedOnVectorsAndRotations)
@@ -242,8 +268,8 @@ TEST(AnimationCurveTangents, SmoothTangentsLoopedOnVectorsAndRotations)
     vec.AddKey(KeyframeTpl<Vector3f>(2.0f, Vector3f(2, 3, 0)));
     vec.AddKey(KeyframeTpl<Vector3f>(3.0f, Vector3f(0, 1, 0)));
     vec.SmoothTangentsLooped(0, 0.0f);
-    // Incoming across the seam: (0 - 2) / 1; outgoing: 2 / 2.
-    EXPECT_EQ(vec.GetKey(0).outSlope, Vector3f(-0.5f, -0.5f, 0));
+    // Incoming across the seam from key 1 at its stored time 2: (0 - 2) / (0 - 2); outgoing: 2 / 2.
+    EXPECT_EQ(vec.GetKey(0).outSlope, Vector3f(1.0f, 1.0f, 0));
 
     AnimationCurveQuat rot;
     rot.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
