@@ -4,7 +4,6 @@
 
 #include "Runtime/BaseClasses/ComponentRequirements.h"
 #include "Runtime/BaseClasses/CoreClasses.h"
-#include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/TransformSlotOperations.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -141,24 +140,6 @@ const char* ClassNameOf(ScriptingClassPtr klass)
     const char* name = bridge != nullptr && klass != nullptr ? bridge->GetClassName(klass) : nullptr;
     return name != nullptr ? name : "";
 }
-
-// Takes a component this add made off the game object again: the same steps as destroying it,
-// without the rules that protect components others made.
-void UndoAddedComponent(GameObject& go, InstanceID goID, InstanceID id)
-{
-    Object* object = FindLiveObject(id);
-    if (object == nullptr || !IsAlive(goID, &go))
-        return;
-    Component* component = static_cast<Component*>(object);
-    if (component->GetGameObjectPtr() != &go)
-        return;
-    const TransformTreeLinks* links = GetTransformTreeLinks();
-    // A transform that meanwhile took children keeps them in place.
-    if (component->IsDerivedFrom(TransformType()) && links != nullptr &&
-        component->IsDerivedFrom(links->transformType) && links->getChildCount(*component) != 0)
-        return;
-    DestroyComponentWithoutRules(*component);
-}
 } // namespace
 
 Component* AddComponent(GameObject& go, const TypeInfo* type, ScriptingClassPtr scriptClass,
@@ -171,51 +152,30 @@ Component* AddComponent(GameObject& go, const TypeInfo* type, ScriptingClassPtr 
     if (!CollectComponentsToAdd(go, type, scriptClass, plan, pending, error) || plan.empty())
         return nullptr;
 
+    // Each planned component is made in turn; one that cannot be made leaves the others, and the
+    // result is the last one, the requested class itself.
     const InstanceID goID = go.GetInstanceID();
-    // Every component made so far, so a failure can take them off again.
-    dynamic_array<InstanceID> made(kMemTempAlloc);
     Component* result = nullptr;
-    bool failed = false;
     for (const ComponentToAdd& entry : plan)
     {
         Object* script = entry.scriptClass != nullptr ? FindScriptForClass(entry.scriptClass) : nullptr;
         core::string message;
-        const bool replaces =
-            entry.type->IsDerivedFrom(TransformType()) && go.FindComponentOfType(TransformType());
-        Component* component = CreateAndAttachComponent(go, entry.type, entry.scriptClass, script,
-                                                        error != nullptr ? &message : nullptr);
+        result = CreateAndAttachComponent(go, entry.type, entry.scriptClass, script,
+                                          error != nullptr ? &message : nullptr);
         if (error != nullptr && !message.empty())
             error->append(message);
         if (!IsAlive(goID, &go))
         {
-            // The game object took its components with it; nothing is left to undo.
+            // Script code destroyed the game object, and its components with it: nothing is left to
+            // add to.
             if (error != nullptr)
                 error->append(
                     FormatString("The game object was destroyed while a '%s' component was added to it.",
                                  entry.type->name));
             return nullptr;
         }
-        if (component == nullptr)
-        {
-            failed = true;
-            break;
-        }
-        // A transform that took another one's place cannot give it back, so it is not undone.
-        if (!replaces && !made.push_back(component->GetInstanceID()))
-        {
-            ErrorStringObject("Adding components: out of memory.", goID);
-            UndoAddedComponent(go, goID, component->GetInstanceID());
-            failed = true;
-            break;
-        }
-        result = component;
     }
-    if (!failed)
-        return result;
-
-    for (size_t i = made.size(); i-- > 0;)
-        UndoAddedComponent(go, goID, made[i]);
-    return nullptr;
+    return result;
 }
 
 Component* AddComponent(GameObject& go, const char* className, core::string* error)

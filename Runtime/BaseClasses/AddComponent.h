@@ -4,9 +4,10 @@
 // behaviours, what their scripts declare, refusing with a message when a rule is broken; the plan
 // lists requirements before the classes that need them and the requested class last. Then each
 // planned component is made, attached, reset, announced with "OnDidAddComponent" and woken with
-// mode 4. A creation that fails, or script code that destroys the game object or a new component
-// meanwhile, makes the whole add fail: the components this add already made are destroyed again,
-// so a game object never keeps half of a plan. Main thread only. Checking operations take an
+// mode 4. A planned component that cannot be made (or that script code destroys meanwhile) is
+// skipped with its message: the others are still made and stay, and the add answers the last one,
+// the requested class itself (null when that one failed). Script code that destroys the game object
+// ends the add at once. Main thread only. Checking operations take an
 // optional error string: null only answers; given, a refusal stores its message there (creation
 // messages are appended).
 

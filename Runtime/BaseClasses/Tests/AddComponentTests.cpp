@@ -234,40 +234,54 @@ TEST_F(AddComponentTest, ARectTransformRequirementTakesOverTheTransformsPlaceInT
     EXPECT_NE(std::find(Events().begin(), Events().end(), "go.Transform deleted"), Events().end());
     EXPECT_NE(std::find(Events().begin(), Events().end(), "go.RectTransform did-replace"), Events().end());
 
-    // Without the slot operations the replacement is refused and nothing is kept of the plan.
+    // Without the slot operations the replacement is refused with its message; the requested class
+    // is still made beside the transform that stays.
     GameObject* other = Keep(MakeNode("other"));
     SetTransformSlotOperations(nullptr);
-    EXPECT_EQ(AddComponent(*other, "Canvas", &error), nullptr);
+    error.clear();
+    Component* unplaced = AddComponent(*other, "Canvas", &error);
     EXPECT_STREQ(error.c_str(), "Can't replace the transform of other with a RectTransform component.");
-    EXPECT_EQ(ComponentNames(*other), Names({"Transform"}));
+    EXPECT_EQ(ComponentNames(*other), Names({"Transform", "Canvas"}));
+    EXPECT_EQ(unplaced, other->GetComponentPtrAtIndex(1));
     SetTransformSlotOperations(&kSlotOperations);
 }
 
-TEST_F(AddComponentTest, AFailedCreationUndoesTheComponentsThisAddMade)
+TEST_F(AddComponentTest, APlannedComponentThatCannotBeMadeLeavesTheOthers)
 {
+    // The requirement Rigidbody cannot be made: the transform before it and the requested joint
+    // after it are still made, the joint is the result, and the requirement's message is kept.
     const TypeInfo* rigidbody = Type("Rigidbody");
-    TypeInfo& storage = *const_cast<TypeInfo*>(rigidbody);
-    const ObjectFactoryFunction factory = storage.factory;
-    storage.factory = &ProduceNoObject;
-
+    TypeInfo& rigidbodyStorage = *const_cast<TypeInfo*>(rigidbody);
+    const ObjectFactoryFunction rigidbodyFactory = rigidbodyStorage.factory;
+    rigidbodyStorage.factory = &ProduceNoObject;
     GameObject* go = Keep(MakeGameObject("go"));
     Events().clear();
     core::string error;
-    EXPECT_EQ(AddComponent(*go, "HingeJoint", &error), nullptr);
+    Component* joint = AddComponent(*go, "HingeJoint", &error);
+    rigidbodyStorage.factory = rigidbodyFactory;
     EXPECT_STREQ(error.c_str(), "Failure to create component of type 'Rigidbody' (0x00000036)");
-    EXPECT_TRUE(ComponentNames(*go).empty());
-    // The transform made first was taken off again through the destroy steps.
-    EXPECT_EQ(EventsContaining("go.Transform"),
-              Names({"go.Transform awake 8", "go.Transform reset", "go.Transform reset-from-owner",
-                     "go.Transform heard add Transform", "go.Transform awake 4", "go.Transform deactivate 1",
-                     "go.Transform will-destroy"}));
-    EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 1u);
-    storage.factory = factory;
+    EXPECT_EQ(ComponentNames(*go), Names({"Transform", "HingeJoint"}));
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint, go->GetComponentPtrAtIndex(1));
+    EXPECT_TRUE(EventsContaining("will-destroy").empty());
+
+    // The requested class itself cannot be made: the requirements stay and the result is null.
+    const TypeInfo* hinge = Type("HingeJoint");
+    TypeInfo& hingeStorage = *const_cast<TypeInfo*>(hinge);
+    const ObjectFactoryFunction hingeFactory = hingeStorage.factory;
+    hingeStorage.factory = &ProduceNoObject;
+    GameObject* second = Keep(MakeGameObject("second"));
+    error.clear();
+    EXPECT_EQ(AddComponent(*second, "HingeJoint", &error), nullptr);
+    hingeStorage.factory = hingeFactory;
+    EXPECT_STREQ(error.c_str(), "Failure to create component of type 'HingeJoint' (0x0000003B)");
+    EXPECT_EQ(ComponentNames(*second), Names({"Transform", "Rigidbody"}));
 }
 
-TEST_F(AddComponentTest, ScriptCodeThatDestroysWhatIsBeingAddedMakesTheAddFail)
+TEST_F(AddComponentTest, ScriptCodeThatDestroysWhatIsBeingAdded)
 {
-    // The requested class destroys itself when it wakes: its requirements are undone.
+    // The requested class destroys itself when it wakes: the add answers null, its requirements
+    // stay.
     GameObject* go = Keep(MakeGameObject("go"));
     Action() = [](LifeComponent& component, const std::string& event, int mode)
     {
@@ -276,7 +290,7 @@ TEST_F(AddComponentTest, ScriptCodeThatDestroysWhatIsBeingAddedMakesTheAddFail)
     };
     core::string error;
     EXPECT_EQ(AddComponent(*go, "FlareLayer", &error), nullptr);
-    EXPECT_TRUE(ComponentNames(*go).empty());
+    EXPECT_EQ(ComponentNames(*go), Names({"Transform", "Camera"}));
 
     // A requirement deletes the whole game object while it wakes: the add stops at once.
     Events().clear();
@@ -456,7 +470,7 @@ TEST_F(AddScriptComponentTest, UnusableScriptsAreRefusedByTheirStatus)
     EXPECT_EQ(go->GetComponentCount(), 0);
 }
 
-TEST_F(AddScriptComponentTest, ABehaviourDestroyedWhileItsScriptIsSetFailsTheAdd)
+TEST_F(AddScriptComponentTest, ABehaviourDestroyedWhileItsScriptIsSetIsNotAnswered)
 {
     FakeClass* helper = MakeClass("Helper", "Game");
     MakeScript(helper);
@@ -473,8 +487,9 @@ TEST_F(AddScriptComponentTest, ABehaviourDestroyedWhileItsScriptIsSetFailsTheAdd
     GameObject* go = Keep(MakeGameObject("go"));
     core::string error;
     EXPECT_EQ(AddComponent(*go, "User", &error), nullptr);
-    // The helper this add made first is gone again.
-    EXPECT_EQ(go->GetComponentCount(), 0);
+    // The helper this add made first stays, with its script.
+    ASSERT_EQ(go->GetComponentCount(), 1);
+    EXPECT_EQ(Fake(static_cast<TestBehaviour&>(*go->GetComponentPtrAtIndex(0)).m_Class)->name, "Helper");
     m_Scripting.onSetScript = nullptr;
 }
 
