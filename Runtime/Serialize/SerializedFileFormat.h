@@ -9,12 +9,14 @@
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
+#include "Runtime/Utilities/BuildVersion.h"
 
 class TypeTreeIterator;
 
 constexpr std::uint32_t kCurrentSerializedFileVersion = 17;
 constexpr std::uint32_t kSerializedFileHeaderSize = 20;
-constexpr const char* kSerializedFileEngineVersion = "2017.1.0f3";
+// The engine version text files are written with and read against: the build's own.
+constexpr const char* kSerializedFileEngineVersion = kBuildVersionText;
 
 // The four big-endian words and the endianness byte of the header, converted to native values.
 struct SerializedFileHeader

@@ -1,14 +1,5 @@
 #include "Runtime/Utilities/BuildVersion.h"
 
-#ifndef MOXEL_VERSION_YEAR_MINOR
-#define MOXEL_VERSION_YEAR_MINOR "2031.1"
-#endif
-#ifndef MOXEL_VERSION_PATCH
-#define MOXEL_VERSION_PATCH "0"
-#endif
-#ifndef MOXEL_VERSION_RELEASE
-#define MOXEL_VERSION_RELEASE "f1"
-#endif
 #ifndef MOXEL_VERSION_BRANCH_KIND
 #define MOXEL_VERSION_BRANCH_KIND "trunk"
 #endif
@@ -22,8 +13,6 @@
 #define MOXEL_BUILD_NUMBER 0u
 #endif
 
-#define MOXEL_SHORT_VERSION MOXEL_VERSION_YEAR_MINOR "." MOXEL_VERSION_PATCH MOXEL_VERSION_RELEASE
-
 const char* GetFullBuildVersion()
 {
     return MOXEL_SHORT_VERSION " (" MOXEL_SOURCE_REVISION ")";
@@ -31,7 +20,7 @@ const char* GetFullBuildVersion()
 
 const char* GetShortBuildVersion()
 {
-    return MOXEL_SHORT_VERSION;
+    return kBuildVersionText;
 }
 
 const char* GetBuildBranchName()

@@ -6,10 +6,27 @@
 
 #include <cstdint>
 
+#ifndef MOXEL_VERSION_YEAR_MINOR
+#define MOXEL_VERSION_YEAR_MINOR "2017.1"
+#endif
+#ifndef MOXEL_VERSION_PATCH
+#define MOXEL_VERSION_PATCH "0"
+#endif
+#ifndef MOXEL_VERSION_RELEASE
+#define MOXEL_VERSION_RELEASE "f3"
+#endif
+#define MOXEL_SHORT_VERSION MOXEL_VERSION_YEAR_MINOR "." MOXEL_VERSION_PATCH MOXEL_VERSION_RELEASE
+
+// The version text of this build, "2017.1.0f3" unless the build passes other MOXEL_VERSION_*
+// definitions: the archive and serialized-file writers stamp it into what they write, and the
+// serialized-file reader takes files without type trees only when they carry it.
+inline constexpr const char kBuildVersionText[] = MOXEL_SHORT_VERSION;
+
 // "year.minor.patch" with the release letter and number, a blank and the 12-hex-digit source
-// revision in round brackets, e.g. "1.0.0a1 (0123456789ab)".
+// revision in round brackets, e.g. "2017.1.0f3 (0123456789ab)".
 const char* GetFullBuildVersion();
-// The same without the revision: the text the current engine version is parsed from.
+// The same without the revision (kBuildVersionText): the text the current engine version is
+// parsed from.
 const char* GetShortBuildVersion();
 // "year.minor/platform/branch kind".
 const char* GetBuildBranchName();

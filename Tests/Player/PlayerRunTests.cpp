@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Utilities/BuildVersion.h"
 #include "Tests/Support/BuildConfiguration.h"
 #include "Tests/Support/DriverLeakSuppressions.h"
 #include "Tests/Support/XvfbServer.h"
@@ -245,11 +246,12 @@ TEST_F(PlayerRunTest, ADataFolderWithoutGlobalManagersFailsTheEngineStart)
 TEST_F(PlayerRunTest, BuildSettingsOfTooOldDataAreRefused)
 {
     const std::string data = UseBuiltData();
-    // The stored engine version, rewritten in place to an older one of the same length.
+    // The build settings' stored engine version, rewritten in place to an older one of the same
+    // length. The file's header carries the same text first: the build settings' is the last.
     const std::string path = data + "/globalgamemanagers";
     std::string bytes = ReadFile(path);
-    const std::string current = "2031.1.0f1";
-    const size_t at = bytes.find(current);
+    const std::string current = kBuildVersionText;
+    const size_t at = bytes.rfind(current);
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, current.size(), "0004.7.2f1");
     ASSERT_EQ(unlink(path.c_str()), 0) << "the copy is a link to the build's file";

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Archive/ArchiveStorageFormat.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
@@ -274,6 +275,21 @@ TEST_F(SerializedFileTest, EngineVersionIsComparedOnlyWithoutTypeTreesAndWithObj
                                                            "Actual version: ") +
                                                c.engineVersion + "."});
     }
+}
+
+TEST_F(SerializedFileTest, FilesArchivesAndTheBuildCarryOneVersionText)
+{
+    // The text files without type trees must carry is the build's own, which new archive headers
+    // carry as well, so what this build writes it reads back.
+    EXPECT_STREQ(kSerializedFileEngineVersion, GetShortBuildVersion());
+    EXPECT_EQ(ArchiveStorageHeader().engineVersion, GetShortBuildVersion());
+    EXPECT_EQ(std::strlen(GetShortBuildVersion()), 10u);
+
+    FileDescription description = AssetFile(17, false, false);
+    description.engineVersion = GetShortBuildVersion();
+    OpenedFile file;
+    EXPECT_EQ(file.Open(WriteSerializedFile(description), 0, 0, -1, "data/level0"), kSerializedFileOpenSuccess);
+    EXPECT_STREQ(file->GetEngineVersion().c_str(), GetShortBuildVersion());
 }
 
 TEST_F(SerializedFileTest, BuiltinResourcesObjectsGetAllHideFlags)
