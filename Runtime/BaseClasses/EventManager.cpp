@@ -4,7 +4,6 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryPool.h"
-#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Logging/LogAssert.h"
 
 static_assert(sizeof(EventNode) <= 32, "event nodes fit the pool's 32-byte blocks");
@@ -14,8 +13,38 @@ namespace
 EventManager* s_EventManager = nullptr;
 constexpr int kEventNodeBlockSize = 32;
 constexpr int kEventPoolAllocationSize = 4096;
-// Walks remember their starting nodes here; only longer lists take temporary memory.
-constexpr size_t kWalkStackNodes = 32;
+
+// A walk in progress holds one node: the one whose listener it calls, and then the next it goes
+// to. Walks nest when a listener raises another event; the innermost is first in this chain of
+// records, which live in the walks' own stack frames (main thread only, as the lists are).
+struct EventWalk
+{
+    EventNode* current;
+    EventWalk* outer;
+};
+EventWalk* s_InnermostWalk = nullptr;
+
+// A node unlinked while a walk holds it keeps its link, so that the walk can go on from it: the
+// link must then follow every later removal of the node it points to.
+void RelinkWalksPast(const EventNode* removed)
+{
+    for (EventWalk* walk = s_InnermostWalk; walk != nullptr; walk = walk->outer)
+    {
+        EventNode* held = walk->current;
+        if (held != nullptr && !EventManager::IsLinked(held) && held->next == removed)
+            held->next = removed->next;
+    }
+}
+
+bool ListContains(const EventNode* head, const EventNode* wanted)
+{
+    for (const EventNode* node = head; node != nullptr; node = node->next)
+    {
+        if (node == wanted)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 bool CreateEventManager()
@@ -76,9 +105,20 @@ void EventManager::Release(EventNode* node)
 
 void EventManager::ReleaseList(EventNode* head)
 {
+    // A walk that holds a node unlinked earlier may point into this list: it ends there instead.
+    for (EventWalk* walk = s_InnermostWalk; walk != nullptr; walk = walk->outer)
+    {
+        EventNode* held = walk->current;
+        if (held != nullptr && !IsLinked(held) && held->next != nullptr && ListContains(head, held->next))
+            held->next = nullptr;
+    }
+    // Every node is unlinked before it is released, so that a walk holding one calls nothing more
+    // and ends after it.
     while (head != nullptr)
     {
         EventNode* next = head->next;
+        head->callback = nullptr;
+        head->next = nullptr;
         Release(head);
         head = next;
     }
@@ -106,6 +146,8 @@ void RemoveEventFromList(EventNode*& head, EventCallback* callback, void* userDa
         if (node->callback == callback && node->userData == userData)
         {
             *link = node->next;
+            node->callback = nullptr;
+            RelinkWalksPast(node);
             s_EventManager->Release(node);
             return;
         }
@@ -127,34 +169,22 @@ void InvokeEventList(EventNode* head, Object* sender, std::int32_t eventType)
 {
     if (head == nullptr)
         return;
-    // The starting nodes are remembered apart from their links: a listener may unlink any of them,
-    // which rewrites its predecessor's link, and the walk must still visit and release each one.
-    EventNode* stackNodes[kWalkStackNodes];
-    dynamic_array<EventNode*> heapNodes(kMemTempAlloc);
-    EventNode** nodes = stackNodes;
-    size_t count = 0;
-    for (EventNode* node = head; node != nullptr; node = node->next)
-        ++count;
-    if (count > kWalkStackNodes)
+    // The walk follows the links and holds only the node it is at, so it takes no memory however
+    // long the list. Nodes added meanwhile go in front of where it started and are not reached;
+    // nodes removed ahead of it are unlinked and so skipped; the node it holds keeps its link, kept
+    // true by RelinkWalksPast and ReleaseList, when it is removed itself.
+    EventWalk walk = {head, s_InnermostWalk};
+    s_InnermostWalk = &walk;
+    EventManager::Retain(head);
+    while (EventNode* node = walk.current)
     {
-        if (!heapNodes.resize(count))
-        {
-            ErrorString("An object event could not be delivered: out of temporary memory.");
-            return;
-        }
-        nodes = heapNodes.data();
-    }
-    size_t index = 0;
-    for (EventNode* node = head; node != nullptr; node = node->next)
-    {
-        EventManager::Retain(node);
-        nodes[index++] = node;
-    }
-    for (size_t i = 0; i < count; ++i)
-    {
-        EventNode* node = nodes[i];
         if (EventManager::IsLinked(node))
             node->callback(node->userData, sender, eventType);
+        EventNode* next = node->next;
+        if (next != nullptr)
+            EventManager::Retain(next);
+        walk.current = next;
         s_EventManager->Release(node);
     }
+    s_InnermostWalk = walk.outer;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Per-object event lists: singly linked lists of small reference-counted listener nodes taken
-// from one fixed-size pool. A walk retains every node it starts with, so listeners may remove
-// themselves or others while it runs; removed nodes are skipped and freed by the walk's release.
+// from one fixed-size pool. A walk calls the listeners linked when it starts, in list order, and
+// allocates nothing: listeners may add or remove themselves or others while it runs (added ones
+// wait for the next walk, removed ones are not called), raise events again, or destroy the sender.
 // Main thread only: the pool is not thread-safe and the lists take no lock.
 
 #include <atomic>
@@ -24,8 +25,8 @@ struct EventNode
 {
     void* userData;
     EventNode* next;
-    EventCallback* callback;
-    std::atomic<std::int32_t> refCount; // 1 while linked; +1 per walk in progress
+    EventCallback* callback;             // null once unlinked
+    std::atomic<std::int32_t> refCount; // 1 while linked; +1 per walk that holds the node
 };
 
 class EventManager
@@ -35,8 +36,8 @@ public:
     EventNode* AcquireNode(EventCallback* callback, void* userData);
     static void Retain(EventNode* node) { node->refCount.fetch_add(1, std::memory_order_relaxed); }
     void Release(EventNode* node);
-    static bool IsLinked(const EventNode* node) { return node->refCount.load(std::memory_order_relaxed) > 1; }
-    // Releases every node of a list.
+    static bool IsLinked(const EventNode* node) { return node->callback != nullptr; }
+    // Unlinks and releases every node of a list.
     void ReleaseList(EventNode* head);
 
     explicit EventManager(MemoryPool* pool) : m_Pool(pool) {}

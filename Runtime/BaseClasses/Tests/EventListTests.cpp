@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
 
@@ -15,6 +17,8 @@ struct Listener
     std::vector<std::string>* calls;
     std::vector<Listener*> removeOnCall;
     Listener* addOnCall = nullptr;
+    // Run last, with the sender and the event type.
+    std::function<void(Object&, std::int32_t)> then;
 };
 
 void OnEvent(void* userData, Object* sender, std::int32_t eventType)
@@ -25,7 +29,25 @@ void OnEvent(void* userData, Object* sender, std::int32_t eventType)
         sender->RemoveEvent(&OnEvent, other);
     if (self->addOnCall != nullptr)
         sender->AddEvent(&OnEvent, self->addOnCall);
+    if (self->then)
+        self->then(*sender, eventType);
 }
+
+// Listeners named a, b, c, ... on a new test asset, listed in name order.
+struct ListenedAsset
+{
+    TestAsset* object;
+    std::vector<std::string> calls;
+    std::vector<Listener> listeners;
+
+    ListenedAsset(TestAsset* asset, int count) : object(asset), listeners(count)
+    {
+        for (int i = 0; i < count; ++i)
+            listeners[i] = Listener{std::string(1, static_cast<char>('a' + i)), &calls, {}, nullptr, {}};
+        for (int i = count - 1; i >= 0; --i)
+            object->AddEvent(&OnEvent, &listeners[i]);
+    }
+};
 
 std::vector<std::string> ListOrder(const Object& object)
 {
@@ -56,6 +78,8 @@ TEST_F(EventListTest, WalkSurvivesListenersRemovingThemselvesAndOthers)
         {"two in a row removed ahead", {{0, 2}, {0, 3}}, {"a:1", "b:1", "e:1"}, {"a", "b", "e"}},
         {"an earlier one removed", {{3, 0}}, {"a:1", "b:1", "c:1", "d:1", "e:1"}, {"b", "c", "d", "e"}},
         {"everyone removed by the first", {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}, {"a:1"}, {}},
+        {"self, then the next ones removed", {{0, 0}, {0, 1}, {0, 2}}, {"a:1", "d:1", "e:1"}, {"d", "e"}},
+        {"self, then the last removed", {{2, 2}, {2, 4}}, {"a:1", "b:1", "c:1", "d:1"}, {"a", "b", "d"}},
     };
     for (const WalkCase& c : cases)
     {
@@ -64,7 +88,7 @@ TEST_F(EventListTest, WalkSurvivesListenersRemovingThemselvesAndOthers)
         std::vector<std::string> calls;
         std::vector<Listener> listeners(5);
         for (int i = 0; i < 5; ++i)
-            listeners[i] = Listener{std::string(1, static_cast<char>('a' + i)), &calls, {}, nullptr};
+            listeners[i] = Listener{std::string(1, static_cast<char>('a' + i)), &calls, {}, nullptr, {}};
         for (const auto& [caller, removed] : c.removals)
             listeners[caller].removeOnCall.push_back(&listeners[removed]);
         for (int i = 4; i >= 0; --i)
@@ -82,7 +106,7 @@ TEST_F(EventListTest, RemovedNodesGoBackToThePool)
     // The first listener unlinks the node two places ahead, many times over: a walk that lost
     // track of the removed node would never release it and the pool would keep growing.
     std::vector<std::string> calls;
-    Listener a{"a", &calls, {}, nullptr}, b{"b", &calls, {}, nullptr}, c{"c", &calls, {}, nullptr};
+    Listener a{"a", &calls, {}, nullptr, {}}, b{"b", &calls, {}, nullptr, {}}, c{"c", &calls, {}, nullptr, {}};
     a.removeOnCall.push_back(&c);
     size_t bubblesAfterFirst = 0;
     for (int i = 0; i < 2000; ++i)
@@ -105,8 +129,8 @@ TEST_F(EventListTest, ListenersAddedDuringAWalkWaitForTheNextOne)
 {
     TestAsset* object = Make<TestAsset>();
     std::vector<std::string> calls;
-    Listener late{"late", &calls, {}, nullptr};
-    Listener adder{"adder", &calls, {}, &late};
+    Listener late{"late", &calls, {}, nullptr, {}};
+    Listener adder{"adder", &calls, {}, &late, {}};
     object->AddEvent(&OnEvent, &adder);
     object->InvokeEvent(0);
     EXPECT_EQ(calls, (std::vector<std::string>{"adder:0"}));
@@ -121,8 +145,8 @@ TEST_F(EventListTest, SamePairTwiceMakesTwoNodesAndRemovalTakesTheNewest)
 {
     TestAsset* object = Make<TestAsset>();
     std::vector<std::string> calls;
-    Listener x{"x", &calls, {}, nullptr};
-    Listener y{"y", &calls, {}, nullptr};
+    Listener x{"x", &calls, {}, nullptr, {}};
+    Listener y{"y", &calls, {}, nullptr, {}};
     EXPECT_FALSE(object->HasEvent(&OnEvent, &x));
     object->AddEvent(&OnEvent, &x);
     object->AddEvent(&OnEvent, &y);
@@ -146,7 +170,7 @@ TEST_F(EventListTest, ListLongerThanTheWalksStackRecordIsDeliveredCompletely)
     std::vector<Listener> listeners(100);
     for (int i = 99; i >= 0; --i)
     {
-        listeners[i] = Listener{std::to_string(i), &calls, {}, nullptr};
+        listeners[i] = Listener{std::to_string(i), &calls, {}, nullptr, {}};
         object->AddEvent(&OnEvent, &listeners[i]);
     }
     listeners[0].removeOnCall = {&listeners[50], &listeners[99]};
@@ -157,11 +181,96 @@ TEST_F(EventListTest, ListLongerThanTheWalksStackRecordIsDeliveredCompletely)
     DeleteObject(object);
 }
 
+TEST_F(EventListTest, AWalkOfAnyLengthTakesNoMemory)
+{
+    // A walk in progress holds nothing beyond its listeners' nodes, however long the list: also
+    // when memory runs out, every listener hears the event (the destroyed event above all).
+    TestAsset* object = Make<TestAsset>();
+    std::vector<std::string> calls;
+    std::vector<Listener> listeners(200);
+    size_t before = 0;
+    size_t during = 0;
+    for (int i = 199; i >= 0; --i)
+    {
+        listeners[i] = Listener{std::to_string(i), &calls, {}, nullptr, {}};
+        object->AddEvent(&OnEvent, &listeners[i]);
+    }
+    listeners[0].then = [&during](Object&, std::int32_t) { during = GetMemoryManager().GetTotalAllocatedMemory(); };
+    before = GetMemoryManager().GetTotalAllocatedMemory();
+    object->InvokeEvent(1);
+    EXPECT_EQ(during, before);
+    EXPECT_EQ(calls.size(), 200u);
+    DeleteObject(object);
+}
+
+TEST_F(EventListTest, ListenersMayRaiseEventsAgainWhileTheyAreCalled)
+{
+    // a raises event 7 from event 1; in that inner walk b removes c, so the outer walk skips c too.
+    ListenedAsset asset(Make<TestAsset>(), 4);
+    asset.listeners[1].removeOnCall = {&asset.listeners[2]};
+    asset.listeners[0].then = [](Object& sender, std::int32_t type)
+    {
+        if (type == 1)
+            sender.InvokeEvent(7);
+    };
+    asset.object->InvokeEvent(1);
+    EXPECT_EQ(asset.calls, (std::vector<std::string>{"a:1", "a:7", "b:7", "d:7", "b:1", "d:1"}));
+    EXPECT_EQ(ListOrder(*asset.object), (std::vector<std::string>{"a", "b", "d"}));
+    DeleteObject(asset.object);
+    const size_t bubbles = GetEventManager()->GetPool()->GetBubbleCount();
+
+    // a removes itself and raises event 7, in which b removes itself: the outer walk, still at a,
+    // goes on past both to c.
+    for (int round = 0; round < 500; ++round)
+    {
+        ListenedAsset again(Make<TestAsset>(), 3);
+        again.listeners[0].removeOnCall = {&again.listeners[0]};
+        again.listeners[1].removeOnCall = {&again.listeners[1]};
+        again.listeners[0].then = [](Object& sender, std::int32_t type)
+        {
+            if (type == 1)
+                sender.InvokeEvent(7);
+        };
+        again.object->InvokeEvent(1);
+        ASSERT_EQ(again.calls, (std::vector<std::string>{"a:1", "b:7", "c:7", "c:1"}));
+        ASSERT_EQ(ListOrder(*again.object), (std::vector<std::string>{"c"}));
+        DeleteObject(again.object);
+    }
+    EXPECT_EQ(GetEventManager()->GetPool()->GetBubbleCount(), bubbles);
+}
+
+TEST_F(EventListTest, AListenerThatDestroysTheSenderEndsTheWalk)
+{
+    // b destroys the sender: every listener hears the destroyed event, and the walk that was
+    // running calls nobody after b, whose node went with the list.
+    size_t bubbles = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        const bool removesItselfFirst = round % 2 == 1;
+        ListenedAsset asset(Make<TestAsset>(), 4);
+        if (removesItselfFirst)
+            asset.listeners[1].removeOnCall = {&asset.listeners[1]};
+        asset.listeners[1].then = [](Object& sender, std::int32_t type)
+        {
+            if (type == 1)
+                DeleteObject(&sender);
+        };
+        asset.object->InvokeEvent(1);
+        if (removesItselfFirst)
+            ASSERT_EQ(asset.calls, (std::vector<std::string>{"a:1", "b:1", "a:2", "c:2", "d:2"}));
+        else
+            ASSERT_EQ(asset.calls, (std::vector<std::string>{"a:1", "b:1", "a:2", "b:2", "c:2", "d:2"}));
+        if (round == 1)
+            bubbles = GetEventManager()->GetPool()->GetBubbleCount();
+    }
+    EXPECT_EQ(GetEventManager()->GetPool()->GetBubbleCount(), bubbles);
+}
+
 TEST_F(EventListTest, DestroyedEventReleasesTheWholeListAndListenersNeedNotRemoveThemselves)
 {
     std::vector<std::string> calls;
-    Listener keeper{"keeper", &calls, {}, nullptr};
-    Listener late{"late", &calls, {}, nullptr};
+    Listener keeper{"keeper", &calls, {}, nullptr, {}};
+    Listener late{"late", &calls, {}, nullptr, {}};
     keeper.addOnCall = &late; // adding during the destroyed event must not leak either
     size_t bubblesAfterFirst = 0;
     for (int i = 0; i < 1000; ++i)
