@@ -1,13 +1,11 @@
 #pragma once
 // The player's data folder shipped as one archive file, "data.moxel3d", inside the data folder.
-// Installing it puts a chain in front of the local handler that asks the data archive first and
-// the disk second, so every path of the data folder that the archive holds is read from it, even
-// when a loose file of the same name exists, and every other path from the disk.
-//
-// The chain is mounted as the file system's first handler, so it must be installed before
-// anything else is mounted (the player's start-up does so); handlers mounted later still take
-// precedence over it. Main thread, start-up only. The runtime's clean-up uninstalls it before
-// the file system is destroyed.
+// Installing it gives the file system a handler for the archive and makes a chain that asks the
+// archive first and the disk second its default handler, so every path that no mounted handler
+// claims, the data folder's included, is read from the archive when the archive holds it, even
+// when a loose file of the same name exists, and from the disk otherwise. Handlers mounted before
+// or after still take precedence. Main thread, start-up only; the file system owns and destroys
+// both handlers.
 
 #include "Runtime/Core/Containers/String.h"
 
@@ -19,8 +17,5 @@ class ArchiveFileSystemHandler;
 // A second call installs nothing new and fails to mount the same archive again.
 bool LoadPlayerDataArchive(const core::string& dataFolder, const core::string& archivePath);
 
-// Unmounts and destroys what LoadPlayerDataArchive installed; nothing when nothing is.
-void UnloadPlayerDataArchive();
-
-// The data archive's handler while installed, else null.
+// The data archive's handler once installed, else null.
 ArchiveFileSystemHandler* GetPlayerDataArchiveHandler();

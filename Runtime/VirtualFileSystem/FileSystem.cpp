@@ -43,17 +43,36 @@ void DestroyOwnedHandler(FileSystemHandler* handler, MemLabelIdentifier label)
 FileSystem::FileSystem(MemLabelIdentifier label, LocalFileSystemHandler* localHandler,
                        FileSystemHandler* memoryFileSystem)
     : m_Label(label), m_DefaultHandler(localHandler), m_LocalHandler(localHandler),
-      m_MemoryFileSystem(memoryFileSystem), m_Mounted(label), m_MemoryRefCount(0)
+      m_DataArchiveHandler(nullptr), m_DataArchiveChain(nullptr), m_MemoryFileSystem(memoryFileSystem),
+      m_Mounted(label), m_MemoryRefCount(0)
 {
 }
 
 FileSystem::~FileSystem()
 {
     DestroyOwnedHandler(m_MemoryFileSystem, m_Label);
+    // The chain refers to the archive and the local handler: it goes first.
+    DestroyOwnedHandler(m_DataArchiveChain, m_Label);
+    DestroyOwnedHandler(m_DataArchiveHandler, m_Label);
     DestroyOwnedHandler(m_LocalHandler, m_Label);
     m_MemoryFileSystem = nullptr;
+    m_DataArchiveChain = nullptr;
+    m_DataArchiveHandler = nullptr;
     m_LocalHandler = nullptr;
     m_DefaultHandler = nullptr;
+}
+
+bool FileSystem::InstallDataArchive(FileSystemHandler* archiveHandler, FileSystemHandler* chain)
+{
+    if (archiveHandler == nullptr || chain == nullptr)
+        return false;
+    ReadWriteLock::AutoWriteLock lock(m_Lock);
+    if (m_DataArchiveHandler != nullptr)
+        return false;
+    m_DataArchiveHandler = archiveHandler;
+    m_DataArchiveChain = chain;
+    m_DefaultHandler.store(chain, std::memory_order_release);
+    return true;
 }
 
 bool FileSystem::Mount(FileSystemHandler* handler)
@@ -104,7 +123,7 @@ FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
     // Handlers are never asked about a null path.
     if (path == nullptr)
-        return m_DefaultHandler;
+        return GetDefaultHandler();
     {
         ReadWriteLock::AutoReadLock lock(m_Lock);
         for (size_t i = m_Mounted.size(); i > 0; --i)
@@ -114,7 +133,7 @@ FileSystemHandler* FileSystem::FindHandler(const char* path)
                 return handler;
         }
     }
-    return m_DefaultHandler;
+    return GetDefaultHandler();
 }
 
 bool FileSystem::Enumerate(const char* path, dynamic_array<DirectoryEntry>& out, bool recursive,

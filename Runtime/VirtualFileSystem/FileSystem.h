@@ -1,8 +1,10 @@
 #pragma once
 // The process-wide virtual file system: the local handler, the in-memory handler and the list of
 // handlers mounted at run time. A path is served by the most recently mounted handler that claims
-// it, else by the default handler (the local handler). Mounted handlers are not owned: whoever
-// mounts one keeps it alive until it is unmounted and every entry bound to it is released.
+// it, else by the default handler: the local handler, or, once the player data archive is
+// installed, the chain that asks the archive before the local handler. Mounted handlers are not
+// owned: whoever mounts one keeps it alive until it is unmounted and every entry bound to it is
+// released.
 //
 // Any thread may use it. The mount list is guarded by a reader-writer lock held only while the
 // list is searched or changed; handler calls run outside it. The current directory and the
@@ -11,6 +13,7 @@
 // Start-up calls CreateFileSystem before the registered initialisers run; shutdown calls
 // DestroyFileSystem after the registered clean-ups, then SetCurrentDirectory("").
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
@@ -62,8 +65,18 @@ public:
     // Returns true: callers that need to know ask FileEntry::IsExistingDirectory.
     bool CreateDirectoryRecursive(const char* path);
 
+    // Installs the player data archive: when none is installed yet, takes ownership of
+    // archiveHandler and chain (made with MOXEL_NEW under the file system's label; the chain asks
+    // the archive before the local handler) and makes the chain the default handler, under the
+    // write lock, so a concurrent lookup sees the old default or the complete chain. Handlers
+    // mounted before or after still come first. False, taking nothing, when one is installed
+    // already. Both are destroyed with the file system.
+    bool InstallDataArchive(FileSystemHandler* archiveHandler, FileSystemHandler* chain);
+    // The installed data archive's handler, else null.
+    FileSystemHandler* GetDataArchiveHandler() const { return m_DataArchiveHandler; }
+
     LocalFileSystemHandler* GetLocalHandler() const { return m_LocalHandler; }
-    FileSystemHandler* GetDefaultHandler() const { return m_DefaultHandler; }
+    FileSystemHandler* GetDefaultHandler() const { return m_DefaultHandler.load(std::memory_order_acquire); }
     MemLabelIdentifier GetMemoryLabel() const { return m_Label; }
 
     // The process-wide current directory (empty until set). Setting returns the previous value.
@@ -93,8 +106,10 @@ public:
 
 private:
     MemLabelIdentifier m_Label;
-    FileSystemHandler* m_DefaultHandler;
+    std::atomic<FileSystemHandler*> m_DefaultHandler;
     LocalFileSystemHandler* m_LocalHandler;
+    FileSystemHandler* m_DataArchiveHandler;
+    FileSystemHandler* m_DataArchiveChain;
     FileSystemHandler* m_MemoryFileSystem;
     dynamic_array<FileSystemHandler*> m_Mounted;
     ReadWriteLock m_Lock;

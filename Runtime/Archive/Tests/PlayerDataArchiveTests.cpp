@@ -22,12 +22,6 @@ protected:
         m_ArchivePath = m_DataFolder + "/data.moxel3d";
     }
 
-    void TearDown() override
-    {
-        UnloadPlayerDataArchive();
-        MountedArchiveFixture::TearDown();
-    }
-
     bool Load()
     {
         return LoadPlayerDataArchive(core::string(m_DataFolder.c_str()), core::string(m_ArchivePath.c_str()));
@@ -61,9 +55,12 @@ TEST_F(PlayerDataArchiveTest, ArchiveNodesWinOverLooseFilesOfTheSameName)
 
     ASSERT_TRUE(Load());
     ASSERT_NE(GetPlayerDataArchiveHandler(), nullptr);
+    EXPECT_EQ(GetFileSystem()->GetDataArchiveHandler(), GetPlayerDataArchiveHandler());
+    // The chain is the default handler, not a mount.
     FileSystemHandler* chain = GetFileSystem()->FindHandler((m_DataFolder + "/level0").c_str());
     ASSERT_NE(chain, nullptr);
     EXPECT_STREQ(chain->GetName(), "Chain");
+    EXPECT_EQ(chain, GetFileSystem()->GetDefaultHandler());
 
     struct Case
     {
@@ -125,10 +122,31 @@ TEST_F(PlayerDataArchiveTest, SecondInstallationMountsNothingNew)
         << log.Output();
     EXPECT_EQ(GetPlayerDataArchiveHandler(), handler);
     EXPECT_EQ(ReadAll(m_DataFolder + "/level0"), "archived");
+}
 
-    UnloadPlayerDataArchive();
-    EXPECT_EQ(GetPlayerDataArchiveHandler(), nullptr);
-    EXPECT_EQ(GetFileSystem()->FindHandler((m_DataFolder + "/level0").c_str()),
-              GetFileSystem()->GetLocalHandler());
+TEST_F(PlayerDataArchiveTest, HandlersMountedEarlierStillComeFirst)
+{
+    // A patch archive mounted over a folder of the data folder before the data archive is
+    // installed keeps serving it; the data archive serves the rest, the disk what neither has.
+    WriteArchive("Data/data.moxel3d", {{"level0", "archived"}, {"patch/level1", "archived one"}});
+    ASSERT_TRUE(m_Folder.MakeDirectory("patches"));
+    const std::string patchPath = WriteArchive("patches/patch.archive", {{"level1", "patched one"}});
+    ASSERT_TRUE(m_Folder.MakeFile("Data/loose.txt", "loose"));
+    ArchiveFileSystemHandler* patch =
+        MOXEL_NEW(ArchiveFileSystemHandler, kMemFile, (m_DataFolder + "/patch").c_str());
+    FileEntry patchFile;
+    patchFile.Init(patchPath.c_str(), GetFileSystem()->GetLocalHandler());
+    ASSERT_TRUE(patch->MountArchiveFile(patchFile, nullptr));
+    ASSERT_TRUE(GetFileSystem()->Mount(patch));
+
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(ReadAll(m_DataFolder + "/patch/level1"), "patched one");
+    EXPECT_EQ(GetFileSystem()->FindHandler((m_DataFolder + "/patch/level1").c_str()), patch);
+    EXPECT_EQ(ReadAll(m_DataFolder + "/level0"), "archived");
+    EXPECT_EQ(ReadAll(m_DataFolder + "/loose.txt"), "loose");
+
+    EXPECT_TRUE(GetFileSystem()->Unmount(patch));
+    MOXEL_DELETE(patch, kMemFile);
+    EXPECT_EQ(ReadAll(m_DataFolder + "/patch/level1"), "archived one");
 }
 } // namespace
