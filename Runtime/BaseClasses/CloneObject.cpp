@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MemoryCacheWriter.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/SerializedObjectReference.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TransformHierarchy.h"
@@ -399,6 +400,10 @@ Object* InstantiateObjectImpl(Object& source, Transform* parent, const Vector3f&
     AppendCloneSuffix(*copy);
     if (Transform* transform = TransformOf(*copy))
     {
+        // A rectangle computes its place from its father once awake; placing it before would
+        // measure against a rectangle not yet computed.
+        if (AsExactRectTransform(*transform) != nullptr)
+            transform->AwakeFromLoad(kDefaultAwakeFromLoad);
         transform->SetPosition(position);
         transform->SetRotation(rotation);
     }
@@ -443,11 +448,20 @@ void CopyWorldTransform(Object& source, Object& copy)
     const TransformAccess b = to->GetTransformAccess();
     if (a.hierarchy == nullptr || b.hierarchy == nullptr)
         return;
+    // A rectangle's size and world place are read first, and given to the copy's rectangle last.
+    RectTransform* fromRect = AsExactRectTransform(*from);
+    Vector3f rectWorldPosition;
+    Vector2f rectSize;
+    if (fromRect != nullptr)
+        fromRect->GetRectSizeAndWorldPosition(rectWorldPosition, rectSize);
     Vector3f position;
     Quaternionf rotation;
     GetWorldPositionAndRotation(*a.hierarchy, a.index, position, rotation);
     const Matrix3x3f scale = GetWorldScaleMatrix(*a.hierarchy, a.index);
     SetWorldPositionRotationScale(*b.hierarchy, b.index, position, rotation, scale);
+    RectTransform* toRect = AsExactRectTransform(*to);
+    if (fromRect != nullptr && toRect != nullptr)
+        toRect->RestoreRectSizeAndWorldPosition(rectWorldPosition, rectSize, false);
 }
 
 Object* CloneObject(Object& source)

@@ -417,6 +417,11 @@ void RectTransform::OnTransformChanged(int flags)
     UpdateRectTransform(true);
 }
 
+RectTransform* AsExactRectTransform(Transform& transform)
+{
+    return transform.GetTypeInfo() == TypeOf<RectTransform>() ? static_cast<RectTransform*>(&transform) : nullptr;
+}
+
 void RectTransform::GetRectSizeAndWorldPosition(Vector3f& worldPosition, Vector2f& size)
 {
     const Rectf& rect = GetRect();

@@ -156,3 +156,7 @@ private:
     Vector2f m_Pivot;
     bool m_RectDirty;
 };
+
+// The transform as a RectTransform when that is its exact class, else null: re-parenting with world
+// values kept and copying world values keep a rectangle's size and world position then.
+RectTransform* AsExactRectTransform(Transform& transform);

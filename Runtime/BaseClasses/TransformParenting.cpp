@@ -9,6 +9,7 @@
 #include "Runtime/Allocator/InstanceIdMap.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/BaseClasses/TransformHierarchy.h"
@@ -193,11 +194,17 @@ bool Transform::SetParent(Transform* newParent, int flags)
     Vector3f worldPosition;
     Quaternionf worldRotation;
     Matrix3x3f worldScale;
+    // A rectangle keeps its size and world place too; it is measured against the old father.
+    RectTransform* rect = keepWorld ? AsExactRectTransform(*this) : nullptr;
+    Vector3f rectWorldPosition;
+    Vector2f rectSize;
     if (keepWorld)
     {
         GetWorldPositionAndRotation(*m_TransformAccess.hierarchy, m_TransformAccess.index, worldPosition,
                                     worldRotation);
         worldScale = ::GetWorldScaleMatrix(*m_TransformAccess.hierarchy, m_TransformAccess.index);
+        if (rect != nullptr)
+            rect->GetRectSizeAndWorldPosition(rectWorldPosition, rectSize);
     }
     SceneRootList* oldScene = oldFather != nullptr ? oldFather->GetScene() : nullptr;
 
@@ -210,7 +217,12 @@ bool Transform::SetParent(Transform* newParent, int flags)
     const std::uint32_t node = m_TransformAccess.index;
     hierarchy->MarkSubtreeChanged(node, AllInterestMasks(*hierarchy));
     if (keepWorld)
+    {
         SetWorldPositionRotationScale(*hierarchy, node, worldPosition, worldRotation, worldScale);
+        // Announced with the parent change below.
+        if (rect != nullptr)
+            rect->RestoreRectSizeAndWorldPosition(rectWorldPosition, rectSize, false);
+    }
     QueueHierarchy(hierarchy);
 
     DispatchSubtree(hierarchy, node, kind);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/Animation/AnimationModuleInterface.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/RectTransformAnimationBinding.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/BaseClasses/Tests/RectTransformTestFixture.h"
@@ -315,6 +316,89 @@ TEST_F(RectTransformTest, KeepingWorldValuesRestoresSizeAndWorldPosition)
     child->GetWorldCorners(corners);
     EXPECT_TRUE(Near(Vector3f(10, -30, 0), corners[0]));
     EXPECT_TRUE(Near(Vector3f(50, 50, 0), corners[2]));
+}
+
+// A child stretched over the 100 x 100 root "large", moved by (5, 7), and the root "small" of
+// 10 x 20, moved and scaled: a rectangle placed under small with its world values kept keeps its
+// size and world position, with its local values it takes small's rectangle.
+class RectTransformWorldValuesTest : public RectTransformTest
+{
+protected:
+    void SetUp() override
+    {
+        RectTransformTest::SetUp();
+        m_Large = Make("large");
+        m_Small = Make("small");
+        m_Small->SetSizeDelta(Vector2f(10, 20));
+        m_Small->SetLocalPosition(Vector3f(300, 40, 0));
+        m_Small->SetLocalScale(Vector3f(2, 2, 2));
+        m_Child = Make("child", m_Large);
+        m_Child->SetAnchorMin(Vector2f(0, 0));
+        m_Child->SetAnchorMax(Vector2f(1, 1));
+        m_Child->SetSizeDelta(Vector2f(0, 0));
+        m_Child->SetAnchoredPosition(Vector2f(5, 7));
+        Settle(*m_Large);
+        Settle(*m_Small);
+        m_Child->GetRectSizeAndWorldPosition(m_WorldBefore, m_SizeBefore);
+    }
+
+    RectTransform* m_Large = nullptr;
+    RectTransform* m_Small = nullptr;
+    RectTransform* m_Child = nullptr;
+    Vector3f m_WorldBefore;
+    Vector2f m_SizeBefore;
+};
+
+TEST_F(RectTransformWorldValuesTest, ReparentingWithWorldValuesKeptKeepsSizeAndWorldPosition)
+{
+    ASSERT_EQ(m_SizeBefore.x, 100.0f);
+    ASSERT_TRUE(Near(Vector3f(5, 7, 0), m_WorldBefore));
+    ASSERT_TRUE(m_Child->SetParent(m_Small, Transform::kWorldPositionStays));
+    const Rectf& kept = m_Child->GetRect();
+    EXPECT_FLOAT_EQ(kept.width, 100.0f);
+    EXPECT_FLOAT_EQ(kept.height, 100.0f);
+    EXPECT_TRUE(Near(m_WorldBefore, m_Child->GetPosition()));
+
+    // And back, then to the top: still the same rectangle in the same place.
+    ASSERT_TRUE(m_Child->SetParent(m_Large, Transform::kWorldPositionStays));
+    EXPECT_TRUE(SameRect(MakeRect(-50, -50, 100, 100), m_Child->GetRect()));
+    EXPECT_TRUE(Near(m_WorldBefore, m_Child->GetPosition()));
+    ASSERT_TRUE(m_Child->SetParent(nullptr, Transform::kWorldPositionStays));
+    EXPECT_FLOAT_EQ(m_Child->GetRect().width, 100.0f);
+    EXPECT_TRUE(Near(m_WorldBefore, m_Child->GetPosition()));
+    ASSERT_TRUE(m_Child->SetParent(m_Large, Transform::kWorldPositionStays)); // the tear-down deletes trees
+}
+
+TEST_F(RectTransformWorldValuesTest, CopiesPlacedWithWorldValuesKeepSizeAndWorldPosition)
+{
+    for (bool worldSpace : {true, false})
+    {
+        SCOPED_TRACE(worldSpace);
+        Object* copy = CloneObjectWithParent(m_Child->GetGameObject(), *m_Small, worldSpace);
+        ASSERT_NE(copy, nullptr);
+        RectTransform* copied = static_cast<GameObject*>(copy)->QueryComponent<RectTransform>();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(copied->GetParent(), m_Small);
+        if (worldSpace)
+        {
+            EXPECT_FLOAT_EQ(copied->GetRect().width, 100.0f);
+            EXPECT_TRUE(Near(m_WorldBefore, copied->GetPosition()));
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(copied->GetRect().width, 10.0f);
+            EXPECT_FLOAT_EQ(copied->GetRect().height, 20.0f);
+        }
+    }
+
+    // Instantiating at a world position places the copy's pivot there, its rectangle computed from
+    // the new father first.
+    Object* placed = InstantiateObjectWithParent(m_Child->GetGameObject(), *m_Small, Vector3f(310, 50, 0),
+                                                 Quaternionf(0, 0, 0, 1));
+    ASSERT_NE(placed, nullptr);
+    RectTransform* at = static_cast<GameObject*>(placed)->QueryComponent<RectTransform>();
+    EXPECT_TRUE(Near(Vector3f(310, 50, 0), at->GetPosition()));
+    EXPECT_FLOAT_EQ(at->GetRect().width, 10.0f);
 }
 
 TEST_F(RectTransformTest, DrivenPropertiesAreNotRecorded)
