@@ -156,6 +156,10 @@ void WriteEngineArchives()
         }
         Put("ArchiveReaderFuzz", layout.seed, bytes);
         Put("ArchiveHeaderFuzz", layout.seed, bytes);
+        // Fed in pieces of 2441 bytes and recompressed with LZ4, or in pieces of 62 bytes and
+        // copied uncompressed.
+        Put("ArchiveConverterFuzz", (std::string("to-lz4-") + layout.seed).c_str(), Concatenate({40, 0}, bytes));
+        Put("ArchiveConverterFuzz", (std::string("to-stored-") + layout.seed).c_str(), Concatenate({1, 1}, bytes));
     }
 }
 
@@ -183,6 +187,7 @@ void WriteLZMAArchives()
     const std::string archive = fs.Bytes() + info.Bytes() + std::string(block.begin(), block.end());
     Put("ArchiveReaderFuzz", "lzma-block.archive", FromText(archive));
     Put("ArchiveHeaderFuzz", "lzma-block.archive", FromText(archive));
+    Put("ArchiveConverterFuzz", "to-lz4-lzma-block.archive", Concatenate({3, 0}, FromText(archive)));
 
     // The legacy web data: its directory, then the nodes; the whole stream as xz writes it.
     const std::string mainData(600, 'm');
