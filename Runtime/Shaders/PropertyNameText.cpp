@@ -8,7 +8,7 @@ core::string GetFastPropertyNameText(int id)
     property.index = id;
     const char* name = property.GetName();
     // "<noninit>" stands for every id without a name.
-    if (id < 0 || std::strcmp(name, "<noninit>") == 0)
+    if (id == -1 || std::strcmp(name, "<noninit>") == 0)
         return core::string(kMemString);
     return core::string(name, kMemString);
 }

@@ -57,7 +57,7 @@ void BuildDefaultProperties(const SerializedShader& parsed, ShaderPropertyStore&
     for (const SerializedProperty& property : parsed.m_PropInfo.m_Props)
     {
         const int id = InternPropertyName(property.m_Name);
-        if (id < 0)
+        if (id == -1)
             continue;
         const Vector4f value(property.m_DefValue[0], property.m_DefValue[1], property.m_DefValue[2],
                              property.m_DefValue[3]);

@@ -167,7 +167,7 @@ void TransferMap(Map& map, const char* name, TransferFunction& transfer)
         for (const Entry& entry : stored)
         {
             const int id = InternPropertyName(KeyText(entry.first));
-            if (id < 0)
+            if (id == -1)
                 continue;
             auto* position = std::lower_bound(map.begin(), map.end(), id,
                                               [](const auto& e, int key) { return e.first < key; });

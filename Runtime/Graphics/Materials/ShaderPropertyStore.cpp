@@ -195,7 +195,7 @@ int ShaderPropertyStore::FindTextureRecord(int id) const
 int ShaderPropertyStore::AddScaleOffsetCompanion(int textureName, int companionName)
 {
     int id = companionName;
-    if (id < 0)
+    if (id == -1)
     {
         core::string name = GetFastPropertyNameText(textureName);
         name += "_ST";

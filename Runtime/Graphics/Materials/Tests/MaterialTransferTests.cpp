@@ -135,6 +135,30 @@ TEST_F(MaterialTransferTest, MapsAreWrittenInNameOrderWhateverTheOrderOfIds)
     EXPECT_EQ(WriteObjectStream(*material), expected);
 }
 
+TEST_F(MaterialTransferTest, PropertiesNamedLikeEngineSuppliedValuesAreKeptAndWrittenByName)
+{
+    // Engine-supplied names get tagged ids, negative as signed numbers for matrices and textures;
+    // they are names all the same and must not be dropped or written nameless.
+    Shader* shader = MakeShader("Xfer/Builtin",
+                                {Property("_XferBeta", kSerializedPropFloat, 3.0f),
+                                 Property("lightmap", kSerializedPropFloat, 4.0f)},
+                                {SubShader(0)});
+    ASSERT_LT(PropertyID("lightmap"), 0);
+    Material* material = Material::CreateMaterial(shader, 0);
+    const TestBytes expected = DefaultMaterialHead("Xfer/Builtin", shader->GetInstanceID())
+                                   .I32(0)
+                                   .I32(0)
+                                   .I32(0)
+                                   .I32(2)
+                                   .Str("_XferBeta")
+                                   .U32(Bits(3.0f))
+                                   .Str("lightmap")
+                                   .U32(Bits(4.0f))
+                                   .I32(0)
+                                   .Bytes();
+    EXPECT_EQ(WriteObjectStream(*material), expected);
+}
+
 TEST_F(MaterialTransferTest, UnbuiltMaterialWritesTheShadersDeclaredProperties)
 {
     Shader* shader = MakeShader(
