@@ -1,4 +1,7 @@
 #pragma once
+// Built into a library of its own above physics (Tools/Layers.txt): a primitive is assembled from
+// the meshes, renderers, materials, colliders and built-in resources of the layers above the
+// object model.
 // The ready-made primitive game objects scripts ask for: a game object named after the shape with
 // a mesh filter showing the built-in mesh of the shape, a collider that suits it and a mesh
 // renderer with the default material. The cylinder takes a capsule collider and the plane and
