@@ -64,6 +64,3 @@ core::string GetObjectDescription(Object* object);
 core::string GetHierarchyPath(Object* object);
 // The path quoted after "Scene hierarchy path "; empty when the path is.
 core::string GetHierarchyPathDescription(Object* object);
-
-// A script string as a shader property id; -1 for a null string.
-int ScriptingStringToPropertyName(ScriptingStringPtr name);

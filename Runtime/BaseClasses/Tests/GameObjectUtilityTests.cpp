@@ -6,7 +6,6 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Tests/ComponentLifecycleTestFixture.h"
 #include "Runtime/Mono/ScriptingObjectLayout.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 
 #include <cstring>
 
@@ -462,29 +461,5 @@ TEST_F(TagNameTest, CheckedConversionAnswersKnownNamesWithoutRaising)
     FakeManagedString finish("Finish");
     EXPECT_EQ(TagNameToTagChecked(mainCamera.Get()), 5);
     EXPECT_EQ(TagNameToTagChecked(finish.Get()), 2);
-}
-} // namespace
-
-namespace
-{
-TEST(ScriptingStringToPropertyNameTest, EqualNamesShareOneIdAndANullStringHasNone)
-{
-    // As the runtime start-up does; the test executable does not run the runtime's initialisers.
-    InitPropertyNameTable();
-    FakeManagedString color("_MainColor");
-    FakeManagedString colorAgain("_MainColor");
-    FakeManagedString texture("_MainTexture");
-    FakeManagedString unset("<noninit>");
-    const int colorID = ScriptingStringToPropertyName(color.Get());
-    EXPECT_GE(colorID, 0);
-    EXPECT_EQ(ScriptingStringToPropertyName(colorAgain.Get()), colorID);
-    const int textureID = ScriptingStringToPropertyName(texture.Get());
-    EXPECT_GE(textureID, 0);
-    EXPECT_NE(textureID, colorID);
-    FastPropertyName direct;
-    direct.Init("_MainTexture");
-    EXPECT_EQ(direct.index, textureID) << "the same id as the shader code's own lookup";
-    EXPECT_EQ(ScriptingStringToPropertyName(unset.Get()), -1);
-    EXPECT_EQ(ScriptingStringToPropertyName(nullptr), -1);
 }
 } // namespace
