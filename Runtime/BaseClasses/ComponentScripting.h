@@ -11,10 +11,10 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Mono/MonoTypes.h"
 
 class Component;
 class Object;
+struct MonoClass;
 struct TypeInfo;
 
 // A managed class; null means none.

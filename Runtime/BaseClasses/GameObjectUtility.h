@@ -9,7 +9,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Mono/ScriptingStrings.h"
 
 class Transform;
 
@@ -27,12 +26,6 @@ GameObject* CreateGameObjectWithHideFlags(const core::string& name, bool activat
 // leaves out the activation.
 void FinishGameObjectCreation(GameObject& go, const core::string& name);
 void FinishGameObjectCreationInactive(GameObject& go, const core::string& name);
-
-// A script's tag name as a tag number. The checked form raises ArgumentException for a null or
-// empty name and the engine exception for an unknown one (the call does not return); the logged
-// form reports the same texts as errors naming the context object (may be null) and gives -1.
-int TagNameToTagChecked(ScriptingStringPtr name);
-int TagNameToTagLogged(ScriptingStringPtr name, Object* context);
 
 // The oldest active game object whose tag is tag; null when none. Inactive game objects are never
 // found.

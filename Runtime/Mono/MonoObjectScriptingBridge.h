@@ -4,7 +4,8 @@
 // pointer field of the engine assembly's managed Object class (ScriptingObjectLayout.h), which the
 // bridges check before they start. Made and installed by StartScriptingBridges.
 
-#include "Runtime/Mono/ObjectScriptingBridge.h"
+#include "Runtime/BaseClasses/ObjectScriptingBridge.h"
+#include "Runtime/Mono/MonoTypes.h"
 
 class MonoObjectScriptingBridge final : public ObjectScriptingBridge
 {

@@ -11,7 +11,7 @@
 // both get the one that was bound first.
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
-#include "Runtime/Mono/ObjectScriptingBridge.h"
+#include "Runtime/BaseClasses/ObjectScriptingBridge.h"
 #include "Runtime/Mono/ScriptingArrays.h"
 #include "Runtime/Mono/ScriptingMethods.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Mono/ObjectScriptingBridge.h"
+#include "Runtime/BaseClasses/ObjectScriptingBridge.h"
 
 class AdvertisingIdentifierState;
 

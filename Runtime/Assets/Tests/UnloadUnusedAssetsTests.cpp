@@ -20,7 +20,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/TransformTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Mono/ObjectScriptingBridge.h"
+#include "Runtime/BaseClasses/ObjectScriptingBridge.h"
 
 namespace
 {

@@ -9,7 +9,6 @@
 #include "Runtime/BaseClasses/CoreClasses.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
-#include "Runtime/BaseClasses/ScriptingObjectIdentity.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -494,21 +493,5 @@ TEST_F(EngineClassRegistrationTest, AStubIsKnownByClassIDOnly)
     ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
     EXPECT_EQ(camera->typeIndex, kUndefinedTypeIndex);
     EXPECT_FALSE(RegisterCoreClassStub(12345));
-}
-
-TEST_F(EngineClassRegistrationTest, AWrapperLeadsToTheInstanceIDOfItsEngineObject)
-{
-    // A managed object: the runtime's header, then the native-pointer field.
-    alignas(16) unsigned char wrapper[32] = {};
-    ScriptingObjectPtr managed = reinterpret_cast<ScriptingObjectPtr>(wrapper);
-    EXPECT_EQ(ScriptingObjectToInstanceID(nullptr), 0);
-    EXPECT_EQ(ScriptingObjectToInstanceID(managed), 0);
-
-    Object* manager = Produce(Type("DelayedCallManager"));
-    ASSERT_NE(manager, nullptr);
-    std::memcpy(wrapper + 16, &manager, sizeof(manager));
-    EXPECT_EQ(ScriptingObjectToInstanceID(managed), manager->GetInstanceID());
-    EXPECT_NE(manager->GetInstanceID(), 0);
-    DeleteObject(manager);
 }
 } // namespace

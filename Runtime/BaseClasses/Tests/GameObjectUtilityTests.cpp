@@ -1,13 +1,8 @@
-// Game-object utilities: creation with components, tag names, tag and main-camera searches over the
-// active game objects, the broadcast to every active game object, and the text and collection helpers.
+// Game-object utilities: creation with components, tag and main-camera searches over the active game
+// objects, the broadcast to every active game object, and the text and collection helpers.
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Tests/ComponentLifecycleTestFixture.h"
-#include "Runtime/Mono/ScriptingObjectLayout.h"
-
-#include <cstring>
 
 using namespace lifecycletest;
 
@@ -378,88 +373,5 @@ TEST_F(GameObjectUtilityTest, CollectHierarchyObjectsLeavesOutHiddenObjectsAndSu
     dynamic_array<Object*> all;
     CollectHierarchyObjects(*root, 0, all);
     EXPECT_EQ(all.size(), 14u);
-}
-} // namespace
-
-namespace
-{
-// A managed string laid out as the runtime lays it out, for the readers that need no runtime.
-class FakeManagedString
-{
-public:
-    explicit FakeManagedString(const char* ascii)
-    {
-        const std::int32_t length = static_cast<std::int32_t>(std::strlen(ascii));
-        m_Bytes.assign(kScriptingStringCharsOffset + 2 * (length + 1), 0);
-        std::memcpy(m_Bytes.data() + kScriptingStringLengthOffset, &length, sizeof(length));
-        for (std::int32_t i = 0; i < length; ++i)
-        {
-            const std::uint16_t unit = static_cast<unsigned char>(ascii[i]);
-            std::memcpy(m_Bytes.data() + kScriptingStringCharsOffset + 2 * i, &unit, sizeof(unit));
-        }
-    }
-    ScriptingStringPtr Get() { return reinterpret_cast<ScriptingStringPtr>(m_Bytes.data()); }
-
-private:
-    alignas(8) std::vector<char> m_Bytes;
-};
-
-class TagNameTest : public GameObjectUtilityTest
-{
-protected:
-    void SetUp() override
-    {
-        GameObjectUtilityTest::SetUp();
-        InitializeManagerContextTypes();
-        m_Tags = static_cast<TagManager*>(
-            ProduceObject(TypeOf<TagManager>(), 0, kMemManager, kCreateObjectDefault));
-        ASSERT_NE(m_Tags, nullptr);
-        ASSERT_TRUE(SetManagerPtrInContext(kTagManagerIndex, m_Tags));
-    }
-    void TearDown() override
-    {
-        SetManagerPtrInContext(kTagManagerIndex, nullptr);
-        DeleteObject(m_Tags);
-        GameObjectUtilityTest::TearDown();
-    }
-    TagManager* m_Tags = nullptr;
-};
-
-TEST_F(TagNameTest, LoggedConversionGivesTheTagOrReportsTheBadNameAndGivesMinusOne)
-{
-    GameObject* context = Node("Context");
-    struct Case
-    {
-        const char* name; // null: a null managed string
-        Object* context;
-        int tag;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"MainCamera", context, 5, nullptr},
-        {"Untagged", nullptr, 0, nullptr},
-        {"Player", context, 6, nullptr},
-        {"Enemy", context, -1, "Tag: Enemy is not defined."},
-        {"maincamera", nullptr, -1, "Tag: maincamera is not defined."},
-        {"", context, -1, "Tag: tag name is null or empty."},
-        {nullptr, nullptr, -1, "Tag: tag name is null or empty."},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
-        FakeManagedString text(c.name != nullptr ? c.name : "");
-        LogCapture capture;
-        EXPECT_EQ(TagNameToTagLogged(c.name != nullptr ? text.Get() : nullptr, c.context), c.tag);
-        const Names expected = c.error != nullptr ? Names{At(c.error, c.context)} : Names{};
-        EXPECT_EQ(Errors(capture), expected);
-    }
-}
-
-TEST_F(TagNameTest, CheckedConversionAnswersKnownNamesWithoutRaising)
-{
-    FakeManagedString mainCamera("MainCamera");
-    FakeManagedString finish("Finish");
-    EXPECT_EQ(TagNameToTagChecked(mainCamera.Get()), 5);
-    EXPECT_EQ(TagNameToTagChecked(finish.Get()), 2);
 }
 } // namespace

@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/PersistentObjectBridge.h"
-#include "Runtime/Mono/ObjectScriptingBridge.h"
+#include "Runtime/BaseClasses/ObjectScriptingBridge.h"
 
 template <class T>
 Object* TestFactory(MemLabelIdentifier label, ObjectCreationMode)

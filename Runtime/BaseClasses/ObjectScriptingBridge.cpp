@@ -1,4 +1,4 @@
-#include "Runtime/Mono/ObjectScriptingBridge.h"
+#include "Runtime/BaseClasses/ObjectScriptingBridge.h"
 
 namespace
 {

@@ -3,13 +3,14 @@
 // GC handles to managed objects and the binding of a managed wrapper to its engine object. The
 // host installs one ObjectScriptingBridge; until it does (and in processes without scripting)
 // every call has a safe answer: no handle is made, targets are null, binding does nothing.
-// Main thread only, like the scripting runtime itself.
+// Main thread only, like the scripting runtime itself. The scripting host implements the bridge
+// (Runtime/Mono/MonoObjectScriptingBridge.h); the object model holds managed objects as opaque
+// pointers it never reads.
 
 #include <cstdint>
 
-#include "Runtime/Mono/MonoTypes.h"
-
 class Object;
+struct MonoObject;
 
 typedef MonoObject* ScriptingObjectPtr;
 
