@@ -11,9 +11,7 @@
 #include "Runtime/BaseClasses/RectTransformAnimationBinding.h"
 #include "Runtime/BaseClasses/TransformMessages.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MathTypesTransfer.h"
-#include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -33,6 +31,7 @@ constexpr TransferMetaFlags kVector2MetaFlags = 0x200000;
 constexpr int kRectCausedPositionChange = kPositionChanged | kLoadedChanged;
 
 const RectTransformSpriteQueries* s_SpriteQueries = nullptr;
+RectTransformReapplyDrivenPropertiesHandler s_ReapplyDrivenProperties = nullptr;
 
 struct RegisterRectTransformMessages
 {
@@ -152,6 +151,11 @@ void RectTransform::DidReplaceTransform()
     m_Pivot = Vector2f(0.5f, 0.5f);
     m_SizeDelta = Vector2f(100.0f, 100.0f);
     ResetFromOwner();
+}
+
+void SetRectTransformReapplyDrivenPropertiesHandler(RectTransformReapplyDrivenPropertiesHandler handler)
+{
+    s_ReapplyDrivenProperties = handler;
 }
 
 void SetRectTransformSpriteQueries(const RectTransformSpriteQueries* queries)
@@ -463,27 +467,8 @@ void RectTransform::GetWorldCorners(Vector3f corners[4])
 void RectTransform::SendReapplyDrivenProperties()
 {
     const ScriptingObjectPtr wrapper = GetScriptingHandle().Resolve();
-    if (wrapper == nullptr || mono_object_get_class == nullptr || mono_class_get_image == nullptr ||
-        mono_class_from_name == nullptr || mono_class_get_method_from_name == nullptr ||
-        mono_runtime_invoke == nullptr)
-        return;
-    // The wrapper's own class lives in the engine's managed assembly, which also holds the method.
-    MonoImage* image = mono_class_get_image(mono_object_get_class(wrapper));
-    MonoClass* klass =
-        image != nullptr ? mono_class_from_name(image, "MoxelEngine", "RectTransform") : nullptr;
-    MonoMethod* method =
-        klass != nullptr ? mono_class_get_method_from_name(klass, "SendReapplyDrivenProperties", 1) : nullptr;
-    if (method == nullptr)
-    {
-        ErrorString(
-            "RectTransform.SendReapplyDrivenProperties was not found in the engine's managed assembly.");
-        return;
-    }
-    void* arguments[1] = {wrapper};
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, nullptr, arguments, &exception);
-    if (exception != nullptr)
-        ErrorString("RectTransform.SendReapplyDrivenProperties raised an exception.");
+    if (wrapper != nullptr && s_ReapplyDrivenProperties != nullptr)
+        s_ReapplyDrivenProperties(wrapper);
 }
 
 template <class TransferFunction>

@@ -42,6 +42,13 @@ struct RectTransformSpriteQueries
 // Null uninstalls; the caller keeps the record alive while it is installed.
 void SetRectTransformSpriteQueries(const RectTransformSpriteQueries* queries);
 
+// How a RectTransform asks the scripts to re-apply the properties they drive, given its managed
+// wrapper. The scripting host installs its handler when it starts and removes it when it stops;
+// without one nothing is asked.
+typedef void (*RectTransformReapplyDrivenPropertiesHandler)(ScriptingObjectPtr wrapper);
+// Null uninstalls.
+void SetRectTransformReapplyDrivenPropertiesHandler(RectTransformReapplyDrivenPropertiesHandler handler);
+
 class RectTransform : public Transform
 {
     MOXEL_DECLARE_CORE_OBJECT_CLASS(RectTransform, Transform, 224)
@@ -135,8 +142,8 @@ class RectTransform : public Transform
     void SetDrivenProperties(int mask) { (void)mask; }
     Object* GetDrivenByObject() const { return nullptr; }
     int GetDrivenProperties() const { return 0; }
-    // Calls the managed RectTransform.SendReapplyDrivenProperties with this object's wrapper;
-    // nothing without a wrapper or a loaded scripting runtime.
+    // Hands this object's managed wrapper to the scripting host's handler; nothing without a
+    // wrapper or a handler.
     void SendReapplyDrivenProperties();
 
     // The receiver of "OnTransformChanged": a new father recomputes the rectangle; a position set

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoComponentScriptingBridge.h"
 #include "Runtime/Mono/MonoObjectScriptingBridge.h"
 #include "Runtime/Mono/ScriptingObjectLayout.h"
+#include "Runtime/Mono/ScriptingRectTransform.h"
 
 namespace
 {
@@ -35,6 +36,7 @@ bool StartScriptingBridges()
     SetObjectScriptingBridge(objectBridge);
     SetComponentScriptingBridge(componentBridge);
     InstallManagedReferenceQueries();
+    InstallRectTransformScripting();
     return true;
 }
 
@@ -42,6 +44,7 @@ void StopScriptingBridges()
 {
     if (s_ObjectBridge == nullptr)
         return;
+    UninstallRectTransformScripting();
     UninstallManagedReferenceQueries();
     SetComponentScriptingBridge(nullptr);
     SetObjectScriptingBridge(nullptr);
