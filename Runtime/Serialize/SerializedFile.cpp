@@ -72,24 +72,6 @@ bool ReadHash(SerializedMetadataCursor<kSwap>& cursor, Hash128& out)
     return true;
 }
 
-// A type record's stored identifier and the type entry it was read into (versions up to 15).
-struct TypeIdentifierEntry
-{
-    std::int32_t identifier;
-    std::uint32_t typeIndex;
-};
-
-// Sorted by identifier, equal identifiers in record order, so the last of a run is the latest.
-std::uint32_t FindTypeIndexOfIdentifier(const dynamic_array<TypeIdentifierEntry>& map,
-                                        std::int32_t identifier, bool& found)
-{
-    const TypeIdentifierEntry* end = std::upper_bound(map.begin(), map.end(), identifier,
-                                                      [](std::int32_t value, const TypeIdentifierEntry& e)
-                                                      { return value < e.identifier; });
-    found = end != map.begin() && (end - 1)->identifier == identifier;
-    return found ? (end - 1)->typeIndex : 0;
-}
-
 void ReportFileTooLarge(const core::string& path, std::uint64_t length)
 {
     const core::string message = FormatString(
@@ -347,6 +329,110 @@ bool SerializedFile::ReadMetadataSwapped(std::uint32_t version, std::uint32_t da
     return ReadMetadataImpl<true>(version, dataOffset, metadata, metadataSize, objectBound);
 }
 
+// The lookups by which versions up to 16 resolve an object record's type: the type records' stored
+// identifiers (versions up to 15) and which type entries have had their first object read.
+struct SerializedFile::LegacyTypeLookup
+{
+    // A type record's stored identifier and the type entry it was read into.
+    struct Identifier
+    {
+        std::int32_t identifier;
+        std::uint32_t typeIndex;
+    };
+
+    LegacyTypeLookup() : identifiers(kMemTempAlloc), firstObjectSeen(kMemTempAlloc) {}
+
+    // Sorted by identifier once every record is in, equal identifiers in record order.
+    void SortIdentifiers()
+    {
+        std::stable_sort(identifiers.begin(), identifiers.end(),
+                         [](const Identifier& a, const Identifier& b)
+                         { return a.identifier < b.identifier; });
+    }
+
+    // The entry of the latest record that carried the identifier; the first entry when none did.
+    std::uint32_t TypeIndexOf(std::int32_t identifier) const
+    {
+        const Identifier* end =
+            std::upper_bound(identifiers.begin(), identifiers.end(), identifier,
+                             [](std::int32_t value, const Identifier& e) { return value < e.identifier; });
+        const bool found = end != identifiers.begin() && (end - 1)->identifier == identifier;
+        return found ? (end - 1)->typeIndex : 0;
+    }
+
+    dynamic_array<Identifier> identifiers;
+    dynamic_array<std::uint8_t> firstObjectSeen;
+};
+
+namespace
+{
+// One object record as stored; the table's checks and the type resolution come after.
+template <bool kSwap>
+bool ReadObjectRecord(std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor,
+                      LegacyObjectRecord& record)
+{
+    if (version >= 14 && !cursor.Align4())
+        return false;
+    if (version <= 13)
+    {
+        std::int32_t identifier = 0;
+        if (!cursor.Read(identifier))
+            return false;
+        record.localIdentifier = identifier;
+    }
+    else if (!cursor.Read(record.localIdentifier))
+        return false;
+    if (!cursor.Read(record.byteStart) || !cursor.Read(record.byteSize) || !cursor.Read(record.type))
+        return false;
+    if (version <= 15 && !cursor.Read(record.classID))
+        return false;
+    if (version <= 10 && !cursor.Skip(2))
+        return false;
+    if (version >= 11 && version <= 16 && !cursor.Read(record.scriptTypeIndex))
+        return false;
+    if (version >= 15 && version <= 16 && !cursor.Read(record.stripped))
+        return false;
+    return true;
+}
+
+// A script type: the file index and, aligned from version 14, the 64-bit path identifier (32-bit
+// before).
+template <bool kSwap>
+bool ReadScriptTypeReference(std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor,
+                             FileReference& script)
+{
+    if (!cursor.Read(script.m_FileID))
+        return false;
+    if (version >= 14)
+        return cursor.Align4() && cursor.Read(script.m_PathID);
+    std::int32_t identifier = 0;
+    if (!cursor.Read(identifier))
+        return false;
+    script.m_PathID = identifier;
+    return true;
+}
+
+// An external file: an unused text from version 6, the GUID and type from version 5, the path.
+template <bool kSwap>
+bool ReadExternalRecord(std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor,
+                        ExternalFileEntry& external)
+{
+    if (version >= 6 && !cursor.ReadText(nullptr))
+        return false;
+    if (version >= 5)
+    {
+        for (std::uint32_t& word : external.guid.data)
+        {
+            if (!cursor.Read(word))
+                return false;
+        }
+        if (!cursor.Read(external.type))
+            return false;
+    }
+    return cursor.ReadText(&external.path);
+}
+} // namespace
+
 template <bool kSwap>
 bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint32_t dataOffset,
                                       const std::uint8_t* metadata, std::uint32_t metadataSize,
@@ -354,8 +440,21 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint32_t dataO
 {
     FreeTables();
     SerializedMetadataCursor<kSwap> cursor(metadata, metadata + metadataSize);
+    LegacyTypeLookup legacyTypes;
+    if (!ReadTargetDescription(version, cursor) || !ReadTypeTable(version, cursor, legacyTypes) ||
+        !ReadObjectTable(version, dataOffset, objectBound, cursor, legacyTypes) ||
+        !CheckEngineVersionOfLayouts() || !ReadScriptTypeTable(version, cursor) ||
+        !ReadExternalTable(version, cursor))
+        return false;
+    // The block ends with a user text (from version 5), which is not kept.
+    if (version >= 5 && !cursor.ReadText(nullptr))
+        return false;
+    return cursor.AtEnd();
+}
 
-    // 1-3: engine version, build target, whether type trees follow.
+template <bool kSwap>
+bool SerializedFile::ReadTargetDescription(std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor)
+{
     m_EngineVersion.clear();
     if (version >= 7 && !cursor.ReadText(&m_EngineVersion))
         return false;
@@ -385,18 +484,21 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint32_t dataO
             return false;
         m_TypeTreesPresent = present != 0 ? 1 : 0;
     }
+    return true;
+}
 
-    // 4-6: type records, with the identifiers and first-object bytes older versions resolve by.
+template <bool kSwap>
+bool SerializedFile::ReadTypeTable(std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor,
+                                   LegacyTypeLookup& legacyTypes)
+{
     std::int32_t typeCount = 0;
     if (!cursor.Read(typeCount) || !cursor.AcceptCount(typeCount, 4))
         return false;
     if (!m_Types.resize(static_cast<size_t>(typeCount), MakeEmptyType()))
         return false;
-    dynamic_array<std::uint8_t> firstObjectSeen(kMemTempAlloc);
-    if (version <= 16 && !firstObjectSeen.resize(static_cast<size_t>(typeCount), 0))
+    if (version <= 16 && !legacyTypes.firstObjectSeen.resize(static_cast<size_t>(typeCount), 0))
         return false;
-    dynamic_array<TypeIdentifierEntry> identifiers(kMemTempAlloc);
-    if (version <= 15 && !identifiers.reserve(static_cast<size_t>(typeCount)))
+    if (version <= 15 && !legacyTypes.identifiers.reserve(static_cast<size_t>(typeCount)))
         return false;
     for (std::int32_t i = 0; i < typeCount; ++i)
     {
@@ -404,15 +506,20 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint32_t dataO
         if (!ReadTypeRecord(m_Types[static_cast<size_t>(i)], version, cursor, storedIdentifier))
             return false;
         if (version <= 15)
-            identifiers.push_back({storedIdentifier, static_cast<std::uint32_t>(i)});
+            legacyTypes.identifiers.push_back({storedIdentifier, static_cast<std::uint32_t>(i)});
     }
-    std::stable_sort(identifiers.begin(), identifiers.end(),
-                     [](const TypeIdentifierEntry& a, const TypeIdentifierEntry& b)
-                     { return a.identifier < b.identifier; });
+    legacyTypes.SortIdentifiers();
+    // Versions 7 to 13 follow the table with four bytes that are not used.
     if (version >= 7 && version <= 13 && !cursor.Skip(4))
         return false;
+    return true;
+}
 
-    // 8: object records.
+template <bool kSwap>
+bool SerializedFile::ReadObjectTable(std::uint32_t version, std::uint32_t dataOffset,
+                                     std::uint32_t objectBound, SerializedMetadataCursor<kSwap>& cursor,
+                                     LegacyTypeLookup& legacyTypes)
+{
     std::int32_t objectCount = 0;
     if (!cursor.Read(objectCount) || !cursor.AcceptCount(objectCount, GetSerializedObjectRecordSize(version)))
         return false;
@@ -421,28 +528,8 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint32_t dataO
     for (std::int32_t i = 0; i < objectCount; ++i)
     {
         LegacyObjectRecord record;
-        if (version >= 14 && !cursor.Align4())
+        if (!ReadObjectRecord(version, cursor, record))
             return false;
-        if (version <= 13)
-        {
-            std::int32_t identifier = 0;
-            if (!cursor.Read(identifier))
-                return false;
-            record.localIdentifier = identifier;
-        }
-        else if (!cursor.Read(record.localIdentifier))
-            return false;
-        if (!cursor.Read(record.byteStart) || !cursor.Read(record.byteSize) || !cursor.Read(record.type))
-            return false;
-        if (version <= 15 && !cursor.Read(record.classID))
-            return false;
-        if (version <= 10 && !cursor.Skip(2))
-            return false;
-        if (version >= 11 && version <= 16 && !cursor.Read(record.scriptTypeIndex))
-            return false;
-        if (version >= 15 && version <= 16 && !cursor.Read(record.stripped))
-            return false;
-
         // The table is searched by bisection: identifiers must ascend strictly.
         if (!m_Objects.empty() && record.localIdentifier <= m_Objects.back().localIdentifier)
             return false;
@@ -454,10 +541,8 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint32_t dataO
         if (version <= 16)
         {
             // An identifier no record carried falls to the first type, which must then exist.
-            bool found = false;
-            record.typeIndex =
-                version <= 15 ? FindTypeIndexOfIdentifier(identifiers, record.type, found) : record.type;
-            if (!ResolveLegacyObjectType(version, dataOffset, record, firstObjectSeen, typeIndex))
+            record.typeIndex = version <= 15 ? legacyTypes.TypeIndexOf(record.type) : record.type;
+            if (!ResolveLegacyObjectType(version, dataOffset, record, legacyTypes.firstObjectSeen, typeIndex))
                 return false;
         }
         else
@@ -471,47 +556,44 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint32_t dataO
         if (!m_Objects.push_back(entry))
             return false;
     }
+    return true;
+}
 
-    // 9: the engine version matters only where no type tree can make up for a layout change.
-    if (!m_Objects.empty() && m_TypeTreesPresent == 0 && (m_Options & kSerializedFileBuiltinResources) == 0 &&
-        !MatchesEngineVersion(m_EngineVersion))
-    {
-        const core::string message = FormatString(
-            "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
-            m_Cacher != nullptr ? m_Cacher->GetPathName().c_str() : "", kSerializedFileEngineVersion,
-            m_EngineVersion.c_str());
-        ErrorString(message.c_str());
+bool SerializedFile::CheckEngineVersionOfLayouts() const
+{
+    // The engine version matters only where no type tree can make up for a layout change.
+    if (m_Objects.empty() || m_TypeTreesPresent != 0 || (m_Options & kSerializedFileBuiltinResources) != 0 ||
+        MatchesEngineVersion(m_EngineVersion))
+        return true;
+    const core::string message = FormatString(
+        "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
+        m_Cacher != nullptr ? m_Cacher->GetPathName().c_str() : "", kSerializedFileEngineVersion,
+        m_EngineVersion.c_str());
+    ErrorString(message.c_str());
+    return false;
+}
+
+template <bool kSwap>
+bool SerializedFile::ReadScriptTypeTable(std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor)
+{
+    if (version < 11)
+        return true;
+    std::int32_t scriptCount = 0;
+    if (!cursor.Read(scriptCount) || !cursor.AcceptCount(scriptCount, version >= 14 ? 12 : 8))
         return false;
-    }
-
-    // 10: script types.
-    if (version >= 11)
+    if (!m_ScriptTypes.resize(static_cast<size_t>(scriptCount)))
+        return false;
+    for (FileReference& script : m_ScriptTypes)
     {
-        std::int32_t scriptCount = 0;
-        if (!cursor.Read(scriptCount) || !cursor.AcceptCount(scriptCount, version >= 14 ? 12 : 8))
+        if (!ReadScriptTypeReference(version, cursor, script))
             return false;
-        if (!m_ScriptTypes.resize(static_cast<size_t>(scriptCount)))
-            return false;
-        for (FileReference& script : m_ScriptTypes)
-        {
-            if (!cursor.Read(script.m_FileID))
-                return false;
-            if (version >= 14)
-            {
-                if (!cursor.Align4() || !cursor.Read(script.m_PathID))
-                    return false;
-            }
-            else
-            {
-                std::int32_t identifier = 0;
-                if (!cursor.Read(identifier))
-                    return false;
-                script.m_PathID = identifier;
-            }
-        }
     }
+    return true;
+}
 
-    // 11-12: externals and the trailing text.
+template <bool kSwap>
+bool SerializedFile::ReadExternalTable(std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor)
+{
     std::int32_t externalCount = 0;
     if (!cursor.Read(externalCount) || !cursor.AcceptCount(externalCount, MinimalExternalRecordSize(version)))
         return false;
@@ -519,25 +601,10 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint32_t dataO
         return false;
     for (std::uint32_t i = 0; i < m_ExternalCount; ++i)
     {
-        ExternalFileEntry& external = ExternalAt(i);
-        if (version >= 6 && !cursor.ReadText(nullptr))
-            return false;
-        if (version >= 5)
-        {
-            for (std::uint32_t& word : external.guid.data)
-            {
-                if (!cursor.Read(word))
-                    return false;
-            }
-            if (!cursor.Read(external.type))
-                return false;
-        }
-        if (!cursor.ReadText(&external.path))
+        if (!ReadExternalRecord(version, cursor, ExternalAt(i)))
             return false;
     }
-    if (version >= 5 && !cursor.ReadText(nullptr))
-        return false;
-    return cursor.AtEnd();
+    return true;
 }
 
 template <bool kSwap>

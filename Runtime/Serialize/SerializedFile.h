@@ -186,9 +186,34 @@ public:
 private:
     ~SerializedFile();
 
+    struct LegacyTypeLookup;
+
+    // The metadata block, section by section in stored order; each section reader fails on bytes
+    // that do not make a whole and consistent section, and the block must end with the last.
     template <bool kSwap>
     bool ReadMetadataImpl(std::uint32_t version, std::uint32_t dataOffset, const std::uint8_t* metadata,
                           std::uint32_t metadataSize, std::uint32_t objectBound);
+    // The engine version, the build target (refused when this player cannot run it) and whether
+    // type trees follow.
+    template <bool kSwap>
+    bool ReadTargetDescription(std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor);
+    // The type records, and for older versions what their objects are resolved by.
+    template <bool kSwap>
+    bool ReadTypeTable(std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor,
+                       LegacyTypeLookup& legacyTypes);
+    // The object records: identifiers ascending strictly, bytes inside the data, a type entry each.
+    template <bool kSwap>
+    bool ReadObjectTable(std::uint32_t version, std::uint32_t dataOffset, std::uint32_t objectBound,
+                         SerializedMetadataCursor<kSwap>& cursor, LegacyTypeLookup& legacyTypes);
+    // Objects stored without type trees need the engine version they were written by, except in the
+    // built-in resources; a mismatch is reported.
+    bool CheckEngineVersionOfLayouts() const;
+    // The script types of script objects (from version 11).
+    template <bool kSwap>
+    bool ReadScriptTypeTable(std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor);
+    // The external files that object references name by file index.
+    template <bool kSwap>
+    bool ReadExternalTable(std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor);
     template <bool kSwap>
     bool ReadTypeRecord(SerializedType& type, std::uint32_t version, SerializedMetadataCursor<kSwap>& cursor,
                         std::int32_t& storedIdentifier);

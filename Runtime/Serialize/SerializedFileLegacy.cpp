@@ -112,12 +112,12 @@ bool SerializedFile::ResolveLegacyObjectType(std::uint32_t version, std::uint32_
                                              dynamic_array<std::uint8_t>& firstObjectSeen,
                                              std::uint32_t& outTypeIndex)
 {
-    // 1: the entry the record names; it must exist.
+    // The entry the record names; it must exist.
     if (record.typeIndex < 0 || static_cast<std::uint64_t>(record.typeIndex) >= m_Types.size())
         return false;
     std::uint32_t typeIndex = static_cast<std::uint32_t>(record.typeIndex);
 
-    // 2: the record's class fills in or splits the entry.
+    // The record's class fills in or splits the entry.
     if (version <= 15)
     {
         const ClassID recordClassID = record.classID;
@@ -137,7 +137,7 @@ bool SerializedFile::ResolveLegacyObjectType(std::uint32_t version, std::uint32_
         }
     }
 
-    // 3: the script of a script object lies in its own bytes.
+    // The script of a script object lies in its own bytes.
     if (version <= 10 && ClassIDOf(m_Types[typeIndex].m_Type) == kMonoBehaviourClassID)
     {
         const TypeTree* tree = m_Types[typeIndex].m_StoredTypeTree;
@@ -166,7 +166,7 @@ bool SerializedFile::ResolveLegacyObjectType(std::uint32_t version, std::uint32_
         record.scriptTypeIndex = static_cast<std::int16_t>(scriptIndex);
     }
 
-    // 4: the first object of a type record decides its stripped flag and script.
+    // The first object of a type record decides its stripped flag and script.
     if (typeIndex < firstObjectSeen.size() && firstObjectSeen[typeIndex] == 0)
     {
         m_Types[typeIndex].m_IsStripped = record.stripped;
@@ -174,7 +174,7 @@ bool SerializedFile::ResolveLegacyObjectType(std::uint32_t version, std::uint32_
         firstObjectSeen[typeIndex] = 1;
     }
 
-    // 5-6: later objects must agree on stripping; another script gets its own entry.
+    // Later objects must agree on stripping; another script gets its own entry.
     if (m_Types[typeIndex].m_IsStripped != record.stripped)
     {
         const core::string message = FormatString("Invalid serialized file. File: \"%s\"",
