@@ -131,43 +131,10 @@ void Sprite::Transfer(TransferFunction& transfer)
     }
 }
 
-void Sprite::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(Sprite)
 
-void Sprite::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Sprite::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Sprite::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void Sprite::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Sprite::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-template void Sprite::Transfer(StreamWriteTransfer&);
+// The byte-swapping writer is no object visitor: big-endian data is written through it directly.
 template void Sprite::Transfer(SwappedStreamWriteTransfer&);
-template void Sprite::Transfer(StreamReadTransfer&);
-template void Sprite::Transfer(SwappedStreamReadTransfer&);
-template void Sprite::Transfer(SafeReadTransfer&);
-template void Sprite::Transfer(TypeTreeBuilder&);
-template void Sprite::Transfer(PPtrRemapTransfer&);
 
 bool RegisterSpriteFactory()
 {

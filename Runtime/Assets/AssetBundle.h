@@ -97,12 +97,7 @@ class AssetBundle : public NamedObject
 
     bool IgnoresReferenceTracking() const override { return true; }
 
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
     // Rebuilds the name lookups and both instance-ID tables from the container and the path
     // flags; every transfer ends with it.
@@ -162,9 +157,6 @@ private:
         std::unordered_map<InstanceID, const TypeInfo*, std::hash<InstanceID>, std::equal_to<InstanceID>,
                            stl_allocator<std::pair<const InstanceID, const TypeInfo*>, kMemSTL>>;
 
-    // The one body of the six transfers (AssetBundle.cpp instantiates it for each visitor).
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
     template <class TransferFunction>
     void TransferContainer(TransferFunction& transfer);
     template <class TransferFunction>

@@ -113,36 +113,7 @@ AssetBundleManifest::AssetBundleManifest(MemLabelIdentifier label)
     Object::SetHideFlags(kAssetBundleManifestHideFlags);
 }
 
-void AssetBundleManifest::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void AssetBundleManifest::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void AssetBundleManifest::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    // The manifest refers to no object.
-    NamedObject::VirtualTransferRemap(transfer);
-}
-
-void AssetBundleManifest::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void AssetBundleManifest::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void AssetBundleManifest::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(AssetBundleManifest)
 
 void AssetBundleManifest::SortEntriesReadOutOfOrder()
 {

@@ -12,6 +12,7 @@
 // factory at start-up.
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -98,15 +99,7 @@ class AssetBundleManifest : public NamedObject
     explicit AssetBundleManifest(MemLabelIdentifier label);
     ~AssetBundleManifest() override = default;
 
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
     // The index of the first stored name equal to name with A-Z lowered and '\' turned into '/';
     // -1 when none is.
@@ -147,6 +140,9 @@ template <class TransferFunction>
 void AssetBundleManifest::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    // The manifest refers to no object.
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        return;
     transfer.TransferWithTypeString(m_AssetBundleNames, "AssetBundleNames", "map");
     transfer.TransferWithTypeString(m_AssetBundlesWithVariant, "AssetBundlesWithVariant", "set");
     transfer.TransferWithTypeString(m_AssetBundleInfos, "AssetBundleInfos", "map");

@@ -21,15 +21,7 @@ class PreloadData : public NamedObject
 
     bool IgnoresReferenceTracking() const override { return true; }
 
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
     dynamic_array<PPtr<Object>> m_Assets;
     dynamic_array<core::string> m_Dependencies;

@@ -51,12 +51,7 @@ class ResourceManager : public GlobalGameManager
     // The collection of unused assets reaches the manager but never its resources through it.
     bool IgnoresReferenceTracking() const override { return true; }
 
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
     // The entries stored under path once its ASCII capitals 'A'-'Z' are lower case; no other byte
     // changes (backslashes are the caller's to turn into '/').
@@ -81,9 +76,6 @@ class ResourceManager : public GlobalGameManager
     // The attribute list of the class's registration: one entry, no reference traversal. The
     // core record of ClassID 147 has to carry it for the unused-asset walk to skip the manager.
     static const TypeAttribute* GetClassAttributes(std::uint64_t* count);
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
 
 private:
     template <class TransferFunction>

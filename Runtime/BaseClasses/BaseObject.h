@@ -11,16 +11,10 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/BaseClasses/ObjectScriptingBridge.h"
+#include "Runtime/BaseClasses/ObjectTransferMacros.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/BaseClasses/ObjectScriptingBridge.h"
-
-class StreamWriteTransfer;
-class StreamReadTransfer;
-class PPtrRemapTransfer;
-class TypeTreeBuilder;
-class SwappedStreamReadTransfer;
-class SafeReadTransfer;
 
 // Values passed to Object::AwakeFromLoad.
 enum AwakeFromLoadMode : int

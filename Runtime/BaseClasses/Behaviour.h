@@ -44,26 +44,8 @@ class Behaviour : public Component
 
     // Serialization (BehaviourTransfer.cpp): Component's fields, then "m_Enabled" as one "UInt8"
     // byte (meta flags 0x101) followed by alignment to 4 bytes. Readers store the byte as 0 or 1
-    // and register nothing. Subclasses start their bodies with these routines through the
-    // Transfer overloads below.
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-    void TransferStreamWrite(StreamWriteTransfer& transfer);
-    void TransferStreamRead(StreamReadTransfer& transfer);
-    void TransferRemap(PPtrRemapTransfer& transfer);
-    void TransferTypeTree(TypeTreeBuilder& transfer);
-    void TransferSwappedRead(SwappedStreamReadTransfer& transfer);
-    void TransferSafeRead(SafeReadTransfer& transfer);
-    void Transfer(StreamWriteTransfer& transfer) { TransferStreamWrite(transfer); }
-    void Transfer(StreamReadTransfer& transfer) { TransferStreamRead(transfer); }
-    void Transfer(PPtrRemapTransfer& transfer) { TransferRemap(transfer); }
-    void Transfer(TypeTreeBuilder& transfer) { TransferTypeTree(transfer); }
-    void Transfer(SwappedStreamReadTransfer& transfer) { TransferSwappedRead(transfer); }
-    void Transfer(SafeReadTransfer& transfer) { TransferSafeRead(transfer); }
+    // and register nothing.
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 protected:
     // Each subclass files its list nodes with the managers that drive it / unlinks them.
@@ -74,8 +56,6 @@ private:
     // Registers or unregisters when the running state differs from the registered flag; the
     // flag is stored before the subclass is called.
     void UpdateRunningState();
-    template <class TransferFunction>
-    void TransferFields(TransferFunction& transfer);
 
     std::uint8_t m_Enabled = 0;
     std::uint8_t m_RegisteredWithManagers = 0;

@@ -14,7 +14,7 @@ constexpr TransferMetaFlags kEnabledMetaFlags = 0x101;
 }
 
 template <class TransferFunction>
-void Behaviour::TransferFields(TransferFunction& transfer)
+void Behaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Enabled, "m_Enabled", kEnabledMetaFlags);
@@ -23,62 +23,4 @@ void Behaviour::TransferFields(TransferFunction& transfer)
     transfer.Align();
 }
 
-void Behaviour::TransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Behaviour::TransferStreamRead(StreamReadTransfer& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Behaviour::TransferRemap(PPtrRemapTransfer& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Behaviour::TransferTypeTree(TypeTreeBuilder& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Behaviour::TransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Behaviour::TransferSafeRead(SafeReadTransfer& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Behaviour::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    TransferStreamWrite(transfer);
-}
-
-void Behaviour::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    TransferStreamRead(transfer);
-}
-
-void Behaviour::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    TransferRemap(transfer);
-}
-
-void Behaviour::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    TransferTypeTree(transfer);
-}
-
-void Behaviour::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    TransferSwappedRead(transfer);
-}
-
-void Behaviour::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    TransferSafeRead(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(Behaviour)

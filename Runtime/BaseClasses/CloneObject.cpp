@@ -150,7 +150,7 @@ void SetOwner(Component& component, GameObject& owner)
     PPtrRemapTransfer remap(kNoTransferFlags, true);
     remap.SetIDMapping(&mapping);
     // Only the component's own link: the derived body has nothing to do with the owner.
-    component.Component::TransferRemap(remap);
+    component.Component::Transfer(remap);
 }
 
 // The game object with its name, layer, tag and own active flag, and a copy of every component in
@@ -266,12 +266,11 @@ bool LinkCopiedTree(const TransformCopies& transforms, const CloneRemapTable& ta
         Transform& copy = *entry.copy;
         // The transform's own routines: a derived class's fields are copied with the other data.
         if (!WriteToBuffer(buffer, kNoTransferFlags, source,
-                           [&](StreamWriteTransfer& writer)
-                           { source.Transform::TransferStreamWrite(writer); }))
+                           [&](StreamWriteTransfer& writer) { source.Transform::Transfer(writer); }))
             return false;
         ReadFromBuffer(buffer, kNoTransferFlags, copy,
-                       [&](StreamReadTransfer& reader) { copy.Transform::TransferStreamRead(reader); });
-        copy.Transform::TransferRemap(remap);
+                       [&](StreamReadTransfer& reader) { copy.Transform::Transfer(reader); });
+        copy.Transform::Transfer(remap);
     }
     Transform& root = *transforms[0].copy;
     if (root.GetParent() != nullptr || !root.RebuildTransformHierarchy())

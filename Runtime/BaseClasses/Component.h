@@ -53,26 +53,8 @@ class Component : public EditorExtension
     void MarkDependencies(UnusedAssetReferenceVisitor& state) const;
 
     // Serialization (ComponentTransfer.cpp): the owner as "m_GameObject", left out of object copies
-    // (kTransferCopyThroughMemory). Every derived component's body starts with these routines,
-    // reached from its Transfer template through the overloads below.
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-    void TransferStreamWrite(StreamWriteTransfer& transfer);
-    void TransferStreamRead(StreamReadTransfer& transfer);
-    void TransferRemap(PPtrRemapTransfer& transfer);
-    void TransferTypeTree(TypeTreeBuilder& transfer);
-    void TransferSwappedRead(SwappedStreamReadTransfer& transfer);
-    void TransferSafeRead(SafeReadTransfer& transfer);
-    void Transfer(StreamWriteTransfer& transfer) { TransferStreamWrite(transfer); }
-    void Transfer(StreamReadTransfer& transfer) { TransferStreamRead(transfer); }
-    void Transfer(PPtrRemapTransfer& transfer) { TransferRemap(transfer); }
-    void Transfer(TypeTreeBuilder& transfer) { TransferTypeTree(transfer); }
-    void Transfer(SwappedStreamReadTransfer& transfer) { TransferSwappedRead(transfer); }
-    void Transfer(SafeReadTransfer& transfer) { TransferSafeRead(transfer); }
+    // (kTransferCopyThroughMemory).
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 private:
     friend class GameObject;

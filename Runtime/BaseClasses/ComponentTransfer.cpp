@@ -2,6 +2,9 @@
 // copies through memory leave out.
 
 #include "Runtime/BaseClasses/Component.h"
+
+#include <type_traits>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/SerializedObjectReference.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -10,90 +13,37 @@
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 
-void Component::TransferStreamWrite(StreamWriteTransfer& transfer)
+template <class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if (transfer.NeedsFlag(kTransferCopyThroughMemory))
         return;
-    WriteStoredObjectReference(transfer, m_GameObject);
+    if constexpr (std::is_same_v<TransferFunction, StreamWriteTransfer>)
+        WriteStoredObjectReference(transfer, m_GameObject);
+    else if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+    {
+        transfer.PushMetaFlag(kGameObjectLinkMetaFlags);
+        const InstanceID mapped =
+            transfer.MapInstanceID(m_GameObject != nullptr ? m_GameObject->GetInstanceID() : 0);
+        if (transfer.IsWritingBack())
+            m_GameObject = static_cast<GameObject*>(ResolveInstanceIDOfClass(mapped, TypeOf<GameObject>()));
+        transfer.PopMetaFlag();
+    }
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+        BuildStoredObjectReferenceTree(transfer, "m_GameObject", "PPtr<GameObject>", &m_GameObject,
+                                       kGameObjectLinkMetaFlags);
+    else if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+    {
+        if (transfer.BeginField("m_GameObject", "PPtr<GameObject>", nullptr, true) ==
+            SafeReadTransfer::kFieldAbsent)
+            return;
+        m_GameObject =
+            static_cast<GameObject*>(SafeReadStoredObjectReference(transfer, TypeOf<GameObject>()));
+        transfer.EndField();
+    }
+    else
+        m_GameObject = static_cast<GameObject*>(ReadStoredObjectReference(transfer, TypeOf<GameObject>()));
 }
 
-void Component::TransferStreamRead(StreamReadTransfer& transfer)
-{
-    Super::Transfer(transfer);
-    if (transfer.NeedsFlag(kTransferCopyThroughMemory))
-        return;
-    m_GameObject = static_cast<GameObject*>(ReadStoredObjectReference(transfer, TypeOf<GameObject>()));
-}
-
-void Component::TransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Super::Transfer(transfer);
-    if (transfer.NeedsFlag(kTransferCopyThroughMemory))
-        return;
-    m_GameObject = static_cast<GameObject*>(ReadStoredObjectReference(transfer, TypeOf<GameObject>()));
-}
-
-void Component::TransferRemap(PPtrRemapTransfer& transfer)
-{
-    Super::Transfer(transfer);
-    if (transfer.NeedsFlag(kTransferCopyThroughMemory))
-        return;
-    transfer.PushMetaFlag(kGameObjectLinkMetaFlags);
-    const InstanceID mapped =
-        transfer.MapInstanceID(m_GameObject != nullptr ? m_GameObject->GetInstanceID() : 0);
-    if (transfer.IsWritingBack())
-        m_GameObject = static_cast<GameObject*>(ResolveInstanceIDOfClass(mapped, TypeOf<GameObject>()));
-    transfer.PopMetaFlag();
-}
-
-void Component::TransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Super::Transfer(transfer);
-    if (transfer.NeedsFlag(kTransferCopyThroughMemory))
-        return;
-    BuildStoredObjectReferenceTree(transfer, "m_GameObject", "PPtr<GameObject>", &m_GameObject,
-                                   kGameObjectLinkMetaFlags);
-}
-
-void Component::TransferSafeRead(SafeReadTransfer& transfer)
-{
-    Super::Transfer(transfer);
-    if (transfer.NeedsFlag(kTransferCopyThroughMemory))
-        return;
-    if (transfer.BeginField("m_GameObject", "PPtr<GameObject>", nullptr, true) ==
-        SafeReadTransfer::kFieldAbsent)
-        return;
-    m_GameObject = static_cast<GameObject*>(SafeReadStoredObjectReference(transfer, TypeOf<GameObject>()));
-    transfer.EndField();
-}
-
-void Component::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    TransferStreamWrite(transfer);
-}
-
-void Component::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    TransferStreamRead(transfer);
-}
-
-void Component::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    TransferRemap(transfer);
-}
-
-void Component::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    TransferTypeTree(transfer);
-}
-
-void Component::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    TransferSwappedRead(transfer);
-}
-
-void Component::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    TransferSafeRead(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(Component)

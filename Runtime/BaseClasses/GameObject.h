@@ -176,22 +176,7 @@ class GameObject : public EditorExtension
     // Serialization (GameObjectTransfer.cpp): "m_Component" (left out of object copies), "m_Layer",
     // "m_Name", "m_Tag", "m_IsActive"; layout version 5. Readers only fill fields: components are
     // neither attached nor woken, and null entries stay in the list.
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-    void TransferStreamWrite(StreamWriteTransfer& transfer);
-    void TransferStreamRead(StreamReadTransfer& transfer);
-    void TransferRemap(PPtrRemapTransfer& transfer);
-    void TransferTypeTree(TypeTreeBuilder& transfer);
-    void TransferSwappedRead(SwappedStreamReadTransfer& transfer);
-    void TransferSafeRead(SafeReadTransfer& transfer);
-    void TransferComponentsStreamRead(StreamReadTransfer& transfer);
-    void TransferComponentsTypeTree(TypeTreeBuilder& transfer);
-    void TransferComponentsSafeRead(SafeReadTransfer& transfer);
-    void SafeReadComponentPairArray(SafeReadTransfer& transfer);
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
     // Queries over this game object and its descendants, depth first, parent before children,
     // each game object's components in list order; results are appended. The first takes only
@@ -212,11 +197,19 @@ private:
 
     void UpdateSupportedMessages();
     Component* GetTransformComponent() const;
-    // The stream readers' shared body (both byte orders).
+    // The stored form by visitor (GameObjectTransfer.cpp), which Transfer picks from; both stream
+    // readers (either byte order) share one body.
+    void TransferStreamWrite(StreamWriteTransfer& transfer);
     template <class Reader>
-    void TransferFieldsStreamRead(Reader& transfer);
+    void TransferStreamReadAny(Reader& transfer);
     template <class Reader>
     void TransferComponentsStreamReadAny(Reader& transfer);
+    void TransferRemap(PPtrRemapTransfer& transfer);
+    void TransferTypeTree(TypeTreeBuilder& transfer);
+    void TransferComponentsTypeTree(TypeTreeBuilder& transfer);
+    void TransferSafeRead(SafeReadTransfer& transfer);
+    void TransferComponentsSafeRead(SafeReadTransfer& transfer);
+    void SafeReadComponentPairArray(SafeReadTransfer& transfer);
     enum CollectMode
     {
         kCollectActiveDerived,

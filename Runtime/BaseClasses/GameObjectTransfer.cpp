@@ -106,7 +106,7 @@ void GameObject::TransferComponentsStreamReadAny(Reader& transfer)
 }
 
 template <class Reader>
-void GameObject::TransferFieldsStreamRead(Reader& transfer)
+void GameObject::TransferStreamReadAny(Reader& transfer)
 {
     Super::Transfer(transfer);
     TransferComponentsStreamReadAny(transfer);
@@ -118,21 +118,6 @@ void GameObject::TransferFieldsStreamRead(Reader& transfer)
     std::uint8_t active = 0;
     transfer.TransferBasicData(active);
     m_IsActive = active != 0 ? 1 : 0;
-}
-
-void GameObject::TransferComponentsStreamRead(StreamReadTransfer& transfer)
-{
-    TransferComponentsStreamReadAny(transfer);
-}
-
-void GameObject::TransferStreamRead(StreamReadTransfer& transfer)
-{
-    TransferFieldsStreamRead(transfer);
-}
-
-void GameObject::TransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    TransferFieldsStreamRead(transfer);
 }
 
 void GameObject::TransferRemap(PPtrRemapTransfer& transfer)
@@ -252,32 +237,4 @@ void GameObject::TransferSafeRead(SafeReadTransfer& transfer)
         m_IsActive = 1;
 }
 
-void GameObject::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    TransferStreamWrite(transfer);
-}
-
-void GameObject::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    TransferStreamRead(transfer);
-}
-
-void GameObject::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    TransferRemap(transfer);
-}
-
-void GameObject::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    TransferTypeTree(transfer);
-}
-
-void GameObject::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    TransferSwappedRead(transfer);
-}
-
-void GameObject::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    TransferSafeRead(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE_BY_VISITOR(GameObject)

@@ -18,23 +18,18 @@ class NamedObject : public EditorExtension
     // An equal name (bytewise) changes nothing; another one is stored under the object's label.
     void SetName(const char* name) override;
 
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        core::string name(GetName());
-        transfer.Transfer(name, "m_Name", kMetaFlagStringArray);
-        if constexpr (TransferFunction::IsReading())
-            m_Name.AssignWithLabel(name.c_str(), kMemString);
-    }
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 private:
     ConstantString m_Name;
 };
+
+template <class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    core::string name(GetName());
+    transfer.Transfer(name, "m_Name", kMetaFlagStringArray);
+    if constexpr (TransferFunction::IsReading())
+        m_Name.AssignWithLabel(name.c_str(), kMemString);
+}

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/RectTransform.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Allocator/InstanceIdMap.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -12,6 +13,7 @@
 #include "Runtime/BaseClasses/TransformMessages.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Math/MathTypesTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -472,44 +474,18 @@ void RectTransform::SendReapplyDrivenProperties()
 }
 
 template <class TransferFunction>
-void RectTransform::TransferRectFields(TransferFunction& transfer)
+void RectTransform::Transfer(TransferFunction& transfer)
 {
+    Super::Transfer(transfer);
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        return;
     transfer.Transfer(m_AnchorMin, "m_AnchorMin", kVector2MetaFlags);
     transfer.Transfer(m_AnchorMax, "m_AnchorMax", kVector2MetaFlags);
     transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition", kVector2MetaFlags);
     transfer.Transfer(m_SizeDelta, "m_SizeDelta", kVector2MetaFlags);
     transfer.Transfer(m_Pivot, "m_Pivot", kVector2MetaFlags);
+    if constexpr (TransferFunction::IsReading())
+        m_RectDirty = true;
 }
 
-void RectTransform::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Super::VirtualTransferStreamWrite(transfer);
-    TransferRectFields(transfer);
-}
-
-void RectTransform::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Super::VirtualTransferStreamRead(transfer);
-    TransferRectFields(transfer);
-    m_RectDirty = true;
-}
-
-void RectTransform::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Super::VirtualTransferTypeTree(transfer);
-    TransferRectFields(transfer);
-}
-
-void RectTransform::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Super::VirtualTransferSwappedRead(transfer);
-    TransferRectFields(transfer);
-    m_RectDirty = true;
-}
-
-void RectTransform::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Super::VirtualTransferSafeRead(transfer);
-    TransferRectFields(transfer);
-    m_RectDirty = true;
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(RectTransform)

@@ -79,11 +79,7 @@ class RectTransform : public Transform
 
     // Stored forms: the transform's fields, then the five vectors. Every read marks the rectangle
     // dirty; the reference remap is the transform's.
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
     // The rectangle in the transform's own space, brought up to date first when dirty.
     const Rectf& GetRect();
@@ -151,8 +147,6 @@ class RectTransform : public Transform
     void OnTransformChanged(int flags);
 
 private:
-    template <class TransferFunction>
-    void TransferRectFields(TransferFunction& transfer);
     Rectf GetParentRect();
 
     Rectf m_CachedRect;

@@ -393,32 +393,6 @@ void TagManager::TransferStreamReadAny(Reader& transfer)
     EnsureDefaultSortingLayer();
 }
 
-void TagManager::TransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    TransferWritten(transfer);
-}
-
-void TagManager::TransferTypeTree(TypeTreeBuilder& transfer)
-{
-    TransferWritten(transfer);
-}
-
-void TagManager::TransferStreamRead(StreamReadTransfer& transfer)
-{
-    TransferStreamReadAny(transfer);
-}
-
-void TagManager::TransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    TransferStreamReadAny(transfer);
-}
-
-void TagManager::TransferRemap(PPtrRemapTransfer& transfer)
-{
-    // No object references are held.
-    Super::Transfer(transfer);
-}
-
 void TagManager::TransferSafeRead(SafeReadTransfer& transfer)
 {
     Super::Transfer(transfer);
@@ -454,35 +428,21 @@ void TagManager::TransferSafeRead(SafeReadTransfer& transfer)
     EnsureDefaultSortingLayer();
 }
 
-void TagManager::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
+template <class TransferFunction>
+void TagManager::Transfer(TransferFunction& transfer)
 {
-    TransferStreamWrite(transfer);
+    if constexpr (std::is_same_v<TransferFunction, StreamWriteTransfer> ||
+                  std::is_same_v<TransferFunction, TypeTreeBuilder>)
+        TransferWritten(transfer);
+    else if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        Super::Transfer(transfer); // no object references are held
+    else if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+        TransferSafeRead(transfer);
+    else
+        TransferStreamReadAny(transfer);
 }
 
-void TagManager::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    TransferStreamRead(transfer);
-}
-
-void TagManager::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    TransferRemap(transfer);
-}
-
-void TagManager::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    TransferTypeTree(transfer);
-}
-
-void TagManager::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    TransferSwappedRead(transfer);
-}
-
-void TagManager::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    TransferSafeRead(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(TagManager)
 
 TagManager* GetTagManager()
 {

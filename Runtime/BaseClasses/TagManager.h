@@ -105,24 +105,16 @@ class TagManager : public GlobalGameManager
     // Stored form, version 2: "tags" (user tags 20000 to 30000; empty names left out in files),
     // "layers" (all 32), "m_SortingLayers". Reading replaces the tables; the remapper has nothing to
     // visit.
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-    void TransferStreamWrite(StreamWriteTransfer& transfer);
-    void TransferStreamRead(StreamReadTransfer& transfer);
-    void TransferRemap(PPtrRemapTransfer& transfer);
-    void TransferTypeTree(TypeTreeBuilder& transfer);
-    void TransferSwappedRead(SwappedStreamReadTransfer& transfer);
-    void TransferSafeRead(SafeReadTransfer& transfer);
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 private:
+    // The stored form by visitor, which Transfer picks from: the writer and the type-tree builder
+    // share one body, as do both stream readers (either byte order).
     template <class TransferFunction>
     void TransferWritten(TransferFunction& transfer);
     template <class Reader>
     void TransferStreamReadAny(Reader& transfer);
+    void TransferSafeRead(SafeReadTransfer& transfer);
     void RegisterStoredTags(const dynamic_array<core::string>& tags);
     void RegisterStoredLayers(const dynamic_array<core::string>& layers);
     void LogRegistration(const char* prefix, const core::string& name) const;

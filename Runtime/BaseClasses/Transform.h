@@ -218,18 +218,7 @@ class Transform : public Component
     // "m_LocalPosition", "m_LocalScale", then (unless copying through memory) "m_Children" and
     // "m_Father" as links to transforms. Writing takes the live node values first; readers only
     // fill the fields, and links that do not name a transform read as null.
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-    void TransferStreamWrite(StreamWriteTransfer& transfer);
-    void TransferStreamRead(StreamReadTransfer& transfer);
-    void TransferRemap(PPtrRemapTransfer& transfer);
-    void TransferTypeTree(TypeTreeBuilder& transfer);
-    void TransferSwappedRead(SwappedStreamReadTransfer& transfer);
-    void TransferSafeRead(SafeReadTransfer& transfer);
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 private:
     friend class TransformTestAccess;
@@ -259,8 +248,14 @@ private:
     // transform to its children. The hierarchy-change kinds of the move.
     std::uint32_t MoveNodes(Transform* oldFather, Transform* newParent, std::uint32_t count,
                             TransformHierarchy* ownBlock);
+    // The stored form by visitor (TransformTransfer.cpp), which Transfer picks from; both stream
+    // readers (either byte order) share one body.
+    void TransferStreamWrite(StreamWriteTransfer& transfer);
     template <class Reader>
     void TransferStreamReadAny(Reader& transfer);
+    void TransferRemap(PPtrRemapTransfer& transfer);
+    void TransferTypeTree(TypeTreeBuilder& transfer);
+    void TransferSafeRead(SafeReadTransfer& transfer);
 
     TransformAccess m_TransformAccess;
     Quaternionf m_LocalRotation;

@@ -116,16 +116,6 @@ void Transform::TransferStreamReadAny(Reader& transfer)
     m_Father = static_cast<Transform*>(ReadStoredObjectReference(transfer, TypeOf<Transform>()));
 }
 
-void Transform::TransferStreamRead(StreamReadTransfer& transfer)
-{
-    TransferStreamReadAny(transfer);
-}
-
-void Transform::TransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    TransferStreamReadAny(transfer);
-}
-
 void Transform::TransferRemap(PPtrRemapTransfer& transfer)
 {
     Super::Transfer(transfer);
@@ -197,35 +187,7 @@ void Transform::TransferSafeRead(SafeReadTransfer& transfer)
     }
 }
 
-void Transform::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    TransferStreamWrite(transfer);
-}
-
-void Transform::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    TransferStreamRead(transfer);
-}
-
-void Transform::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    TransferRemap(transfer);
-}
-
-void Transform::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    TransferTypeTree(transfer);
-}
-
-void Transform::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    TransferSwappedRead(transfer);
-}
-
-void Transform::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    TransferSafeRead(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE_BY_VISITOR(Transform)
 
 void Transform::CheckConsistency()
 {

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include <type_traits>
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
@@ -216,45 +218,29 @@ template <class TransferFunction>
 void MonoBehaviour::ReadAndBindScript(TransferFunction& transfer)
 {
     const PPtr<MonoScript> current = m_Script;
-    Transfer(transfer);
+    TransferFields(transfer);
     const PPtr<MonoScript> read = m_Script;
     m_Script = current;
     SetScript(read);
 }
 
-void MonoBehaviour::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
+template <class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
-    Transfer(transfer);
-}
-
-void MonoBehaviour::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    ReadAndBindScript(transfer);
-}
-
-void MonoBehaviour::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    // A remap that writes the new references back gives the behaviour the script it now names.
-    if (transfer.IsWritingBack())
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+    {
+        if (transfer.IsWritingBack())
+            ReadAndBindScript(transfer);
+        else
+            TransferFields(transfer);
+    }
+    else if constexpr (TransferFunction::IsReading())
         ReadAndBindScript(transfer);
     else
-        Transfer(transfer);
+        TransferFields(transfer);
 }
 
-void MonoBehaviour::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void MonoBehaviour::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    ReadAndBindScript(transfer);
-}
-
-void MonoBehaviour::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    ReadAndBindScript(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 
 bool RegisterMonoBehaviourFactory()
 {

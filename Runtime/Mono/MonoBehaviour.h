@@ -52,16 +52,9 @@ class MonoBehaviour final : public Behaviour
     // The managed instance; null when the class gave none or it was dropped.
     MonoObject* GetInstance() const { return GetScriptingHandle().Resolve(); }
 
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-
-    // Behaviour's fields, then "m_Script" and "m_Name".
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    // Behaviour's fields, then "m_Script" and "m_Name". Readers, and a remap that writes the new
+    // references back, give the behaviour the script it now names.
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 protected:
     // The update managers are driven by the script callbacks, which are not built yet.
@@ -69,6 +62,8 @@ protected:
     void RemoveFromManager() override {}
 
 private:
+    template <class TransferFunction>
+    void TransferFields(TransferFunction& transfer);
     // Reads the fields, then binds the script reference just read.
     template <class TransferFunction>
     void ReadAndBindScript(TransferFunction& transfer);
@@ -86,7 +81,7 @@ private:
 constexpr TransferMetaFlags kMonoBehaviourNameMetaFlags = 0x1;
 
 template <class TransferFunction>
-void MonoBehaviour::Transfer(TransferFunction& transfer)
+void MonoBehaviour::TransferFields(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Script, "m_Script");

@@ -197,36 +197,10 @@ MonoManager* GetMonoManagerPtr()
     return GetMonoManager();
 }
 
-void MonoManager::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
 
-void MonoManager::VirtualTransferStreamRead(StreamReadTransfer& transfer)
+void MonoManager::FillAssemblyKindsFromNames()
 {
-    Transfer(transfer);
-}
-
-void MonoManager::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void MonoManager::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void MonoManager::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void MonoManager::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-    if (!transfer.IsVersionAtMost(2))
-        return;
     // Older data kept no kinds.
     m_AssemblyTypes.resize(m_AssemblyNames.size());
     for (std::size_t i = 0; i < m_AssemblyNames.size(); ++i)

@@ -8,6 +8,7 @@
 // assemblies. The player loads them once; a second reload is refused. Main thread only.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
@@ -117,17 +118,11 @@ class MonoManager : public ScriptingManager
     const dynamic_array<std::int32_t>& GetAssemblyTypes() const { return m_AssemblyTypes; }
     const dynamic_array<MonoImage*>& GetScriptImages() const { return m_ScriptImages; }
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
     // Data of version 2 or older gets its kinds from the names.
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 private:
+    void FillAssemblyKindsFromNames();
     // Null, having reported the failure, when the file at the path cannot be read or loaded.
     MonoAssembly* LoadAssemblyFile(const core::string& relativePath, const core::string& absolutePath) const;
     void DropScriptInstancesAndWrappers(ReloadRecord& record) const;
@@ -147,6 +142,11 @@ void MonoManager::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(m_AssemblyTypes, "m_AssemblyTypes");
     transfer.Align();
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+    {
+        if (transfer.IsVersionAtMost(2))
+            FillAssemblyKindsFromNames();
+    }
 }
 
 // Script serialization's reset of its per-class caches and built-in layouts, which every reload

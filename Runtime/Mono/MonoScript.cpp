@@ -127,37 +127,7 @@ core::string MonoScript::GetScriptFullClassName() const
     return full;
 }
 
-void MonoScript::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void MonoScript::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void MonoScript::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void MonoScript::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void MonoScript::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void MonoScript::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-    if (transfer.IsVersionAtMost(1))
-        ConvertVersionOneAssembly(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(MonoScript)
 
 void MonoScript::ConvertVersionOneAssembly(SafeReadTransfer& transfer)
 {

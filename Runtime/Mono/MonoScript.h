@@ -9,6 +9,7 @@
 // attaches itself to the core record at start-up (RegisterMonoScriptFactory).
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Mono/MonoTypes.h"
@@ -65,17 +66,9 @@ class MonoScript : public TextAsset
     void SetPropertiesHash(const Hash128& hash) { m_PropertiesHash = hash; }
     void SetEditorScript(bool editorScript) { m_IsEditorScript = editorScript; }
 
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    // Data of version 1 or older names its assembly by an identifier, converted to today's name.
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-
-    // The stored form (version 4): the name, then the fields below; the text is not stored.
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    // The stored form (version 4): the name, then the fields below; the text is not stored. Data
+    // of version 1 or older names its assembly by an identifier, converted to today's name.
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 private:
     void ConvertVersionOneAssembly(SafeReadTransfer& transfer);
@@ -104,6 +97,11 @@ void MonoScript::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Namespace, "m_Namespace", kMonoScriptFieldMetaFlags);
     transfer.Transfer(m_AssemblyName, "m_AssemblyName", kMonoScriptFieldMetaFlags);
     transfer.Transfer(m_IsEditorScript, "m_IsEditorScript", kMonoScriptEditorFlagMetaFlags);
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+    {
+        if (transfer.IsVersionAtMost(1))
+            ConvertVersionOneAssembly(transfer);
+    }
 }
 
 // Appends the class's name with its enclosing classes first, separated by '/'.

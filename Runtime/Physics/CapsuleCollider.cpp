@@ -207,32 +207,4 @@ void CapsuleCollider::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Center, "m_Center", kVectorMetaFlags);
 }
 
-void CapsuleCollider::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void CapsuleCollider::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void CapsuleCollider::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void CapsuleCollider::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void CapsuleCollider::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void CapsuleCollider::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(CapsuleCollider)

@@ -441,32 +441,4 @@ void Collider::ClosestPointOnBounds(const Vector3f& position, Vector3f& outPoint
 
 // --- stored form
 
-void Collider::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Collider::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Collider::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Collider::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void Collider::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Collider::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(Collider)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -303,6 +304,9 @@ template <class TransferFunction>
 void BuildSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    // The settings hold no object references.
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        return;
     transfer.SetVersion(kLayoutVersion);
     transfer.Transfer(scenes, "scenes");
     transfer.Align();
@@ -336,36 +340,7 @@ void BuildSettings::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-void BuildSettings::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void BuildSettings::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void BuildSettings::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    // The settings hold no object references.
-    Super::Transfer(transfer);
-}
-
-void BuildSettings::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void BuildSettings::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void BuildSettings::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
 
 BuildSettings& GetBuildSettings()
 {

@@ -71,14 +71,7 @@ class BuildSettings : public GlobalGameManager
     // True once a reader met data older than the oldest supported version.
     bool IsIncompatibleData() const { return m_IncompatibleData; }
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
     // The scene asset paths in build order ("Assets/..." ending in ".moxel").
     dynamic_array<core::string> scenes;

@@ -584,35 +584,7 @@ void PlayerSettings::SetStackTraceType(int logType, int mode)
         m_StackTraceTypes[logType] = mode;
 }
 
-void PlayerSettings::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void PlayerSettings::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void PlayerSettings::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void PlayerSettings::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void PlayerSettings::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void PlayerSettings::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
 
 PlayerSettings& GetPlayerSettings()
 {

@@ -195,32 +195,4 @@ bool MeshRenderer::RegisterFactory()
                                   static_cast<std::int32_t>(sizeof(MeshRenderer)));
 }
 
-void MeshRenderer::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void MeshRenderer::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void MeshRenderer::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void MeshRenderer::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void MeshRenderer::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void MeshRenderer::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(MeshRenderer)

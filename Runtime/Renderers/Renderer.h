@@ -173,26 +173,8 @@ class Renderer : public Component
     static bool RegisterClassHooks();
 
     // Serialization (RendererTransfer.cpp): Component's fields, then the renderer's settings,
-    // material slots, static batching, probe references and sorting. Subclasses start their bodies
-    // with these routines through the Transfer overloads below.
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-    void TransferStreamWrite(StreamWriteTransfer& transfer);
-    void TransferStreamRead(StreamReadTransfer& transfer);
-    void TransferRemap(PPtrRemapTransfer& transfer);
-    void TransferTypeTree(TypeTreeBuilder& transfer);
-    void TransferSwappedRead(SwappedStreamReadTransfer& transfer);
-    void TransferSafeRead(SafeReadTransfer& transfer);
-    void Transfer(StreamWriteTransfer& transfer) { TransferStreamWrite(transfer); }
-    void Transfer(StreamReadTransfer& transfer) { TransferStreamRead(transfer); }
-    void Transfer(PPtrRemapTransfer& transfer) { TransferRemap(transfer); }
-    void Transfer(TypeTreeBuilder& transfer) { TransferTypeTree(transfer); }
-    void Transfer(SwappedStreamReadTransfer& transfer) { TransferSwappedRead(transfer); }
-    void Transfer(SafeReadTransfer& transfer) { TransferSafeRead(transfer); }
+    // material slots, static batching, probe references and sorting.
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 protected:
     // Subclasses store their bounds in their own space here whenever their geometry changes.
@@ -201,8 +183,6 @@ protected:
 private:
     static constexpr std::uint8_t kReceiveShadowsBit = 0x01;
 
-    template <class TransferFunction>
-    void TransferFields(TransferFunction& transfer);
     // Clamps the static-batch sub-mesh count to the slot count (16-bit comparison).
     void ClampStaticBatchToMaterials();
 

@@ -49,7 +49,7 @@ void TransferBits(TransferFunction& transfer, std::uint8_t& byte, int shift, std
 } // namespace
 
 template <class TransferFunction>
-void Renderer::TransferFields(TransferFunction& transfer)
+void Renderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     // Stored as "bool"; any non-zero byte read means enabled.
@@ -83,62 +83,4 @@ void Renderer::TransferFields(TransferFunction& transfer)
     transfer.Align();
 }
 
-void Renderer::TransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Renderer::TransferStreamRead(StreamReadTransfer& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Renderer::TransferRemap(PPtrRemapTransfer& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Renderer::TransferTypeTree(TypeTreeBuilder& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Renderer::TransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Renderer::TransferSafeRead(SafeReadTransfer& transfer)
-{
-    TransferFields(transfer);
-}
-
-void Renderer::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    TransferStreamWrite(transfer);
-}
-
-void Renderer::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    TransferStreamRead(transfer);
-}
-
-void Renderer::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    TransferRemap(transfer);
-}
-
-void Renderer::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    TransferTypeTree(transfer);
-}
-
-void Renderer::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    TransferSwappedRead(transfer);
-}
-
-void Renderer::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    TransferSafeRead(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(Renderer)

@@ -20,15 +20,7 @@ class TextAsset : public NamedObject
     void SetScript(const core::string& text);
     const core::string& GetScript() const { return m_Script; }
 
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 private:
     core::string m_Script;

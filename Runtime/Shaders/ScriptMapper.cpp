@@ -245,35 +245,7 @@ void ScriptMapper::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_PreloadShaders, "m_PreloadShaders");
 }
 
-void ScriptMapper::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void ScriptMapper::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void ScriptMapper::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void ScriptMapper::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void ScriptMapper::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void ScriptMapper::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(ScriptMapper)
 
 bool ScriptMapper::RegisterFactory()
 {

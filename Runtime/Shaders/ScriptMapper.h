@@ -61,15 +61,7 @@ class ScriptMapper : public GlobalGameManager
     bool GetPreloadShaders() const { return m_PreloadShaders; }
     void SetPreloadShaders(bool preload) { m_PreloadShaders = preload; }
 
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
     static bool RegisterFactory();
 

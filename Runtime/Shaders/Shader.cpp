@@ -295,35 +295,7 @@ void Shader::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-void Shader::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Shader::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Shader::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Shader::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void Shader::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Shader::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(Shader)
 
 bool Shader::RegisterFactory()
 {

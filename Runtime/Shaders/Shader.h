@@ -32,15 +32,7 @@ class Shader : public NamedObject
     void SetName(const char* name) override { m_ShaderName.assign(name != nullptr ? name : ""); }
     const core::string& GetShaderName() const { return m_ShaderName; }
 
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
     // Builds the form when it still needs it (the body of AwakeFromLoad). A shader reached again
     // while its own build runs (a fallback cycle) is left as it is.

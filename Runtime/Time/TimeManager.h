@@ -86,14 +86,7 @@ class TimeManager : public GlobalGameManager
     void CheckConsistency() override;
     void AwakeFromLoad(int awakeMode) override;
 
-    void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override;
-    void VirtualTransferStreamRead(StreamReadTransfer& transfer) override;
-    void VirtualTransferRemap(PPtrRemapTransfer& transfer) override;
-    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
-    void VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer) override;
-    void VirtualTransferSafeRead(SafeReadTransfer& transfer) override;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
 
     // The active clock: the fixed clock inside a fixed step, the frame clock otherwise.
     double GetCurTime() const { return m_ActiveTime.m_CurFrameTime; }

@@ -55,19 +55,19 @@ public:
     }
     void VirtualTransferStreamWrite(StreamWriteTransfer& transfer) override
     {
-        Component::TransferStreamWrite(transfer);
+        Component::Transfer(transfer);
         transfer.Transfer(m_Value, "m_Value");
         WriteStoredObjectReference(transfer, m_Target);
     }
     void VirtualTransferStreamRead(StreamReadTransfer& transfer) override
     {
-        Component::TransferStreamRead(transfer);
+        Component::Transfer(transfer);
         transfer.Transfer(m_Value, "m_Value");
         m_Target = ReadStoredObjectReference(transfer, TypeOf<Object>());
     }
     void VirtualTransferRemap(PPtrRemapTransfer& transfer) override
     {
-        Component::TransferRemap(transfer);
+        Component::Transfer(transfer);
         const InstanceID mapped = transfer.MapInstanceID(IDOf(m_Target));
         if (transfer.IsWritingBack())
             m_Target = ResolveInstanceIDOfClass(mapped, TypeOf<Object>());

@@ -159,6 +159,16 @@ void Mesh::TransferBakedCollisionData(TransferFunction& transfer)
 template <class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer)
 {
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+    {
+        // A mesh holds no object references: only the common part runs.
+        Super::Transfer(transfer);
+        SharedMeshData& data = GetWritableMeshData();
+        CompressedMesh compressedMesh;
+        transfer.Transfer(data.m_VertexData, "m_VertexData", kMeshFieldMetaFlags);
+        transfer.Transfer(compressedMesh, "m_CompressedMesh", kMeshFieldMetaFlags);
+        return;
+    }
     Super::Transfer(transfer);
     transfer.SetVersion(kMeshSerializeVersion);
     // Readers and writers that hold the current block keep it unchanged.
@@ -310,37 +320,4 @@ void Mesh::ValidateLoadedData()
     }
 }
 
-void Mesh::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Mesh::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Mesh::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    // A mesh holds no object references: only the common part runs.
-    Super::Transfer(transfer);
-    SharedMeshData& data = GetWritableMeshData();
-    CompressedMesh compressedMesh;
-    transfer.Transfer(data.m_VertexData, "m_VertexData", kMeshFieldMetaFlags);
-    transfer.Transfer(compressedMesh, "m_CompressedMesh", kMeshFieldMetaFlags);
-}
-
-void Mesh::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void Mesh::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Mesh::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(Mesh)

@@ -463,43 +463,10 @@ void Texture2D::Transfer(TransferFunction& transfer)
     }
 }
 
-void Texture2D::VirtualTransferStreamWrite(StreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(Texture2D)
 
-void Texture2D::VirtualTransferStreamRead(StreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Texture2D::VirtualTransferRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Texture2D::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
-{
-    Transfer(transfer);
-}
-
-void Texture2D::VirtualTransferSwappedRead(SwappedStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Texture2D::VirtualTransferSafeRead(SafeReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-template void Texture2D::Transfer(StreamWriteTransfer&);
+// The byte-swapping writer is no object visitor: big-endian data is written through it directly.
 template void Texture2D::Transfer(SwappedStreamWriteTransfer&);
-template void Texture2D::Transfer(StreamReadTransfer&);
-template void Texture2D::Transfer(SwappedStreamReadTransfer&);
-template void Texture2D::Transfer(SafeReadTransfer&);
-template void Texture2D::Transfer(TypeTreeBuilder&);
-template void Texture2D::Transfer(PPtrRemapTransfer&);
 
 bool RegisterTexture2DFactory()
 {
