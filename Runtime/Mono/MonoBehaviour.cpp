@@ -20,6 +20,9 @@
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Utilities/Word.h"
 
+// Programs that link the scripting host keep this file's factory entry although nothing calls it.
+extern "C" const char MoxelMonoBehaviourLinked = 0;
+
 namespace
 {
 constexpr ClassID kMonoBehaviourClassID = 114;

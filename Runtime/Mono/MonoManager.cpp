@@ -14,6 +14,9 @@
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
+// Programs that link the scripting host keep this file's factory entry although nothing calls it.
+extern "C" const char MoxelMonoManagerLinked = 0;
+
 namespace
 {
 constexpr ClassID kMonoManagerClassID = 116;

@@ -16,6 +16,9 @@
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 
+// Programs that link the scripting host keep this file's factory entry although nothing calls it.
+extern "C" const char MoxelMonoScriptLinked = 0;
+
 namespace
 {
 constexpr ClassID kMonoScriptClassID = 115;
