@@ -1,6 +1,6 @@
-// The input system as scripts reach it: keys, mouse buttons, named axes and buttons, the mouse and
-// the typed text from the engine's input manager; touches, acceleration and the gyroscope, which a
-// desktop does not have, read as absent.
+// The input system as scripts reach it: keys, mouse buttons, named axes and buttons, the mouse,
+// the typed text and the joysticks from the engine's input manager; touches, acceleration and the
+// gyroscope, which a desktop does not have, read as absent.
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
@@ -174,6 +174,16 @@ namespace MoxelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public static extern bool isGyroAvailable { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // Every axis, key and joystick position back to rest, and the mouse motion of the frame dropped.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ResetInputAxes();
+        // Element k names joystick k + 1 ("" where none has that number): the game controllers, then
+        // the extra joysticks.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string[] GetJoystickNames();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool IsJoystickPreconfigured(string joystickName);
 
         public static Gyroscope gyro { get { return new Gyroscope(mainGyroIndex_Internal()); } }
         [MethodImpl(MethodImplOptions.InternalCall)]

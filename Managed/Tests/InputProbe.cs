@@ -132,6 +132,30 @@ namespace MoxelEngine.Tests
                         info.verticalAccuracy);
         }
 
+        public static string ResetAxes()
+        {
+            Input.ResetInputAxes();
+            return Join(Input.anyKey);
+        }
+
+        // The count, then the names between bars.
+        public static string JoystickNames()
+        {
+            string[] names = Input.GetJoystickNames();
+            return names.Length + ":" + string.Join("|", names);
+        }
+
+        public static string Preconfigured(string name)
+        {
+            return Join(Input.IsJoystickPreconfigured(name));
+        }
+
+        public static string SetCustomCursor(Texture2D texture, float x, float y, int mode)
+        {
+            MoxelEngine.Cursor.SetCursor(texture, new Vector2(x, y), (CursorMode)mode);
+            return "set";
+        }
+
         public static string Cursor(bool visible, int lockState)
         {
             MoxelEngine.Cursor.visible = visible;

@@ -1,10 +1,14 @@
 #include "Runtime/Mono/InputBindings.h"
 
+#include "Runtime/Input/ExtraJoysticks.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Input/TouchTracker.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingArrays.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingStrings.h"
@@ -208,6 +212,34 @@ void Input_set_simulateMouseWithTouches(bool simulate)
     GetInputManager().SetSimulateMouseWithTouches(simulate);
 }
 
+// The reset and the joysticks go through the window layer, which sits above the scripting host.
+void Input_ResetInputAxes()
+{
+    ResetPlatformInputAxes();
+}
+
+// The game controllers, then the extra joysticks, each at the place of its joystick number - 1.
+ScriptingArrayPtr Input_GetJoystickNames()
+{
+    dynamic_array<core::string> names(kMemTempAlloc);
+    GetSystemJoystickNames(names);
+    dynamic_array<core::string> extra(kMemTempAlloc);
+    GetExtraJoystickNames(extra);
+    for (const core::string& name : extra)
+        names.push_back(name);
+    // The core library's string class, the one the scripting host's corlib table holds.
+    ScriptingArrayPtr array = NewScriptingArray(mono_get_string_class(), sizeof(ScriptingStringPtr),
+                                                static_cast<std::uint32_t>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        SetScriptingArrayStringElement(array, static_cast<int>(i), ScriptingStringFromEngineString(names[i]));
+    return array;
+}
+
+bool Input_IsJoystickPreconfigured(ScriptingStringPtr name)
+{
+    return IsSystemJoystickPreconfigured(EngineString(name));
+}
+
 // Touches, motion and devices: a desktop has none of them.
 int Input_get_touchCount()
 {
@@ -385,6 +417,9 @@ const ScriptingInternalCall kInternalCalls[] = {
                             Input_get_simulateMouseWithTouches),
     SCRIPTING_INTERNAL_CALL("MoxelEngine.Input::set_simulateMouseWithTouches",
                             Input_set_simulateMouseWithTouches),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.Input::ResetInputAxes", Input_ResetInputAxes),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.Input::GetJoystickNames", Input_GetJoystickNames),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.Input::IsJoystickPreconfigured", Input_IsJoystickPreconfigured),
     SCRIPTING_INTERNAL_CALL("MoxelEngine.Input::get_touchCount", Input_get_touchCount),
     SCRIPTING_INTERNAL_CALL("MoxelEngine.Input::INTERNAL_CALL_GetTouch", Input_INTERNAL_CALL_GetTouch),
     SCRIPTING_INTERNAL_CALL("MoxelEngine.Input::get_touchSupported", Input_get_touchSupported),

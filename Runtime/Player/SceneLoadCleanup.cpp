@@ -13,7 +13,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Mono/MonoRuntimeInitialization.h"
@@ -35,10 +35,10 @@ bool IsRoot(GameObject& go)
     return transform == nullptr || transform->GetParent() == nullptr;
 }
 
+// The window layer's reset, which also drops the mouse motion gathered since the last pump.
 void ResetInputAxes()
 {
-    if (InputManager* input = GetInputManagerPtr())
-        input->ResetInputAxes();
+    ResetPlatformInputAxes();
 }
 
 void NoteLevelLoaded()

@@ -4,7 +4,9 @@
 // in between, on the main thread or on the thread that owns the graphics device.
 
 // SDL_SetMainReady, then SDL_Init: timers, video and game controllers, or game controllers alone
-// when controllersOnly is set. True when SDL started; SDL's reason is logged otherwise.
+// when controllersOnly is set. True when SDL started (the input library's platform hooks then reach
+// the game controllers, the pointer state and the cursors); SDL's reason is logged otherwise.
 bool InitializeSDL(bool controllersOnly);
-// The cursors and game controllers made through SDL are given back, then SDL_Quit.
+// The platform hooks are taken back, the cursors and game controllers made through SDL given back,
+// then SDL_Quit.
 void ShutdownSDL();

@@ -1,6 +1,7 @@
 // The input script interface called from C# over a prepared input manager: keys, mouse buttons and
-// axes with their refusals, the pointer, the text settings, the devices a desktop lacks, and the
-// cursor through a recording screen manager.
+// axes with their refusals, the pointer, the text settings, the devices a desktop lacks, the cursor
+// through a recording screen manager, and the reset, joysticks and custom cursor through a
+// recording window layer.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
+#include "Runtime/Graphics/Textures/Texture2D.h"
+#include "Runtime/Input/ExtraJoysticks.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/Tests/ScriptingTestRuntime.h"
@@ -22,6 +26,7 @@
 namespace
 {
 constexpr ClassID kInputManagerClassID = 13;
+constexpr ClassID kTexture2DClassID = 28;
 
 // The screen manager's cursor state as the platform's would keep it.
 class RecordingScreenManager : public ScreenManager
@@ -38,14 +43,55 @@ public:
     int m_Lock = kCursorUnlocked;
 };
 
+// The window layer's side as a test sets and records it.
+struct RecordedCursor
+{
+    Texture2D* texture;
+    Vector2f hotspot;
+    int mode;
+};
+std::vector<std::string> s_Controllers;
+std::vector<RecordedCursor> s_Cursors;
+int s_Resets = 0;
+
+void RecordReset()
+{
+    ++s_Resets;
+}
+
+void ControllerNames(dynamic_array<core::string>& out)
+{
+    for (const std::string& name : s_Controllers)
+        out.push_back(core::string(name.c_str()));
+}
+
+bool ControllerPreconfigured(const core::string& name)
+{
+    for (const std::string& controller : s_Controllers)
+    {
+        if (!controller.empty() && controller == name.c_str())
+            return true;
+    }
+    return false;
+}
+
+void RecordCursor(Texture2D* texture, const Vector2f& hotspot, int mode)
+{
+    s_Cursors.push_back(RecordedCursor{texture, hotspot, mode});
+}
+
+const PlatformInputHooks kRecordingWindowLayer = {&RecordReset, &ControllerNames, &ControllerPreconfigured,
+                                                  &RecordCursor};
+
 class InputBindings : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        // The host's object model is up; the factory takes effect on the registered class at once.
+        // The host's object model is up; the factories take effect on the registered classes at once.
         ASSERT_TRUE(GetScriptingTestRuntime().started);
         ASSERT_TRUE(InputManager::RegisterFactory());
+        ASSERT_TRUE(RegisterTexture2DFactory());
         InputManager::InitializeClass();
         m_Input = static_cast<InputManager*>(
             ProduceObject(TypeOf<InputManager>(), 0, kMemManager, kCreateObjectDefault));
@@ -53,6 +99,9 @@ protected:
         m_Input->Reset();
         ASSERT_TRUE(SetManagerPtrInContext(kInputManagerIndex, m_Input));
         SetScreenManager(&m_Screen);
+        s_Controllers.clear();
+        s_Cursors.clear();
+        s_Resets = 0;
     }
 
     void TearDown() override
@@ -63,6 +112,8 @@ protected:
         InputManager::CleanupClass();
         AttachCoreClassFactory(kInputManagerClassID, nullptr, 0);
         AttachCoreClassHooks(kInputManagerClassID, nullptr, nullptr, nullptr);
+        AttachCoreClassFactory(kTexture2DClassID, nullptr, 0);
+        SetPlatformInputHooks(nullptr);
     }
 
     static std::string Call(const char* method, std::initializer_list<void*> arguments)
@@ -238,5 +289,90 @@ TEST_F(InputBindings, TheCursorIsTheScreenManagers)
     visible = true;
     lock = 9; // passed on unchanged
     EXPECT_EQ(Call("Cursor", {&visible, &lock}), "True,9");
+}
+TEST_F(InputBindings, ResetInputAxesIsTheWindowLayersResetOrTheManagersWithoutOne)
+{
+    m_Input->SetKeyState(kKeySpace, true);
+    SetPlatformInputHooks(&kRecordingWindowLayer);
+    EXPECT_EQ(Call("ResetAxes", {}), "True"); // the window layer's reset is its own
+    EXPECT_EQ(s_Resets, 1);
+    SetPlatformInputHooks(nullptr);
+    EXPECT_EQ(Call("ResetAxes", {}), "False");
+    EXPECT_EQ(s_Resets, 1);
+    EXPECT_FALSE(m_Input->GetKey(kKeySpace));
+}
+
+TEST_F(InputBindings, JoystickNamesAreTheControllersThenTheExtraJoysticks)
+{
+    EXPECT_EQ(Call("JoystickNames", {}), "0:"); // no window layer, no registry
+    SetPlatformInputHooks(&kRecordingWindowLayer);
+    s_Controllers = {"Pad A", ""}; // no controller has joystick number 2
+    EXPECT_EQ(Call("JoystickNames", {}), "2:Pad A|");
+    CreateExtraJoystickRegistry();
+    EXPECT_EQ(AddExtraJoystick("VR Left"), 2);
+    EXPECT_EQ(AddExtraJoystick("VR Right"), 3);
+    SetExtraJoystickConnected("VR Right", false);
+    EXPECT_EQ(Call("JoystickNames", {}), "4:Pad A||VR Left|");
+    DestroyExtraJoystickRegistry();
+
+    const struct
+    {
+        const char* name;
+        const char* expected;
+    } cases[] = {{"Pad A", "True"}, {"pad a", "False"}, {"Pad", "False"}, {"", "False"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WithName("Preconfigured", c.name), c.expected) << c.name;
+    SetPlatformInputHooks(nullptr);
+    EXPECT_EQ(WithName("Preconfigured", "Pad A"), "False");
+}
+
+TEST_F(InputBindings, SetCursorHandsTheWindowLayerTheNativeTextureOrNull)
+{
+    Texture2D* texture =
+        static_cast<Texture2D*>(ProduceObject(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(texture, nullptr);
+    MonoClass* textureClass =
+        mono_class_from_name(GetScriptingTestRuntime().engineImage, "MoxelEngine", "Texture2D");
+    ASSERT_NE(textureClass, nullptr);
+    MonoClassField* nativePointer = mono_class_get_field_from_name(textureClass, "m_CachedPtr");
+    ASSERT_NE(nativePointer, nullptr);
+    auto wrapperOf = [&](void* native)
+    {
+        MonoObject* wrapper = mono_object_new(GetScriptingTestRuntime().domain, textureClass);
+        mono_field_set_value(wrapper, nativePointer, &native);
+        return wrapper;
+    };
+    SetPlatformInputHooks(&kRecordingWindowLayer);
+    const struct
+    {
+        MonoObject* wrapper;
+        Texture2D* expected;
+        float x, y;
+        int mode;
+    } cases[] = {
+        {wrapperOf(texture), texture, 3.9f, 7.2f, 1},  {nullptr, nullptr, 0.0f, 0.0f, 0},
+        {wrapperOf(nullptr), nullptr, 1.0f, 1.0f, 0},  // its texture is gone
+        {wrapperOf(m_Input), nullptr, 2.0f, 2.0f, 0},  // not a texture
+        {wrapperOf(texture), texture, -4.0f, 0.5f, 5}, // the mode passes unchanged
+    };
+    for (const auto& c : cases)
+    {
+        s_Cursors.clear();
+        float x = c.x;
+        float y = c.y;
+        int mode = c.mode;
+        EXPECT_EQ(Call("SetCustomCursor", {c.wrapper, &x, &y, &mode}), "set");
+        ASSERT_EQ(s_Cursors.size(), 1u);
+        EXPECT_EQ(s_Cursors[0].texture, c.expected);
+        EXPECT_EQ(s_Cursors[0].hotspot, Vector2f(c.x, c.y));
+        EXPECT_EQ(s_Cursors[0].mode, c.mode);
+    }
+    SetPlatformInputHooks(nullptr);
+    s_Cursors.clear();
+    float x = 1.0f;
+    int mode = 0;
+    EXPECT_EQ(Call("SetCustomCursor", {wrapperOf(texture), &x, &x, &mode}), "set"); // nothing to show it
+    EXPECT_TRUE(s_Cursors.empty());
+    DeleteObject(texture);
 }
 } // namespace

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "Platform/Linux/Input/CustomCursors.h"
+#include "Platform/Linux/Input/PlayerDefaultCursor.h"
 #include "Platform/Linux/Window/SDLLifetime.h"
 #include "Runtime/Graphics/Textures/Tests/TextureTestFixture.h"
+#include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Tests/Support/XvfbServer.h"
 
 namespace
@@ -216,6 +219,19 @@ TEST_F(CustomCursorsTest, SoftwareCursorHidesTheSystemCursorAndAHardwareOneRepla
     EXPECT_EQ(shown.yhot, 2);
 }
 
+TEST_F(CustomCursorsTest, TheScriptsCursorReachesTheStoreThroughTheInputHooks)
+{
+    Texture2D* texture = MakeCursorTexture(4, 4, 70);
+    ASSERT_NE(texture, nullptr);
+    SetPlatformCursor(texture, Vector2f(2.0f, 3.0f), kCursorModeSoftware);
+    EXPECT_EQ(GetCurrentCursorTexture(), texture);
+    EXPECT_EQ(GetCurrentCursorHotspot(), Vector2f(2.0f, 3.0f));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    SetPlatformCursor(nullptr, Vector2f(0.0f, 0.0f), kCursorModeHardware);
+    EXPECT_EQ(GetCurrentCursorTexture(), nullptr);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
 TEST_F(CustomCursorsTest, NullTextureReturnsToTheDefaultCursor)
 {
     // Before any default: the empty default, SDL keeps what it shows.
@@ -304,5 +320,66 @@ TEST_F(CustomCursorsTest, TexturesWhosePixelsCannotBeReadMakeNoSDLCursor)
     EXPECT_EQ(info.texture, 0);
     SetCursor(compressed, Vector2f(0.0f, 0.0f), kCursorModeHardware);
     EXPECT_EQ(SDL_GetCursor(), before);
+}
+// The player settings' cursor texture needs their class too.
+class PlayerDefaultCursorTest : public CustomCursorsTest
+{
+protected:
+    void RegisterMoreFactories() override { ASSERT_TRUE(PlayerSettings::RegisterFactory()); }
+    void UnregisterMoreFactories() override { AttachCoreClassFactory(kPlayerSettingsClassID, nullptr, 0); }
+
+    static constexpr ClassID kPlayerSettingsClassID = 129;
+};
+
+TEST_F(PlayerDefaultCursorTest, TheSettingsTextureIsTheDefaultHardwareCursorElseSDLsOwn)
+{
+    SDL_Cursor* systemCursor = SDL_GetCursor();
+    PlayerSettings* settings = Produce<PlayerSettings>();
+    ASSERT_NE(settings, nullptr);
+    ApplyDefaultCursorOfPlayerSettings(settings); // no texture named: SDL's own
+    EXPECT_EQ(SDL_GetCursor(), systemCursor);
+
+    Texture2D* texture = MakeCursorTexture(6, 5, 40);
+    ASSERT_NE(texture, nullptr);
+    settings->defaultCursor = PPtr<Object>(texture);
+    settings->cursorHotspot = Vector2f(2.7f, 3.0f);
+    ApplyDefaultCursorOfPlayerSettings(settings);
+    EXPECT_NE(SDL_GetCursor(), systemCursor);
+    EXPECT_EQ(GetCurrentCursorTexture(), nullptr) << "a hardware cursor";
+    ServerCursor shown = ReadServerCursor();
+    ASSERT_TRUE(shown.read);
+    EXPECT_EQ(shown.width, 6);
+    EXPECT_EQ(shown.xhot, 2);
+    EXPECT_EQ(shown.yhot, 3);
+    EXPECT_EQ(shown.argb[0], ExpectedPixel(0, 0, 5, 40));
+
+    // A script's cursor, then a null texture: back to the settings' cursor.
+    Texture2D* other = MakeCursorTexture(3, 3, 200);
+    ASSERT_NE(other, nullptr);
+    SetCursor(other, Vector2f(0.0f, 0.0f), kCursorModeHardware);
+    ASSERT_EQ(ReadServerCursor().width, 3);
+    SetCursor(nullptr, Vector2f(0.0f, 0.0f), kCursorModeHardware);
+    shown = ReadServerCursor();
+    EXPECT_EQ(shown.width, 6);
+    EXPECT_EQ(shown.argb[0], ExpectedPixel(0, 0, 5, 40));
+
+    // An object that is not a texture names no cursor: the default becomes what SDL shows.
+    settings->defaultCursor = PPtr<Object>(settings);
+    SDL_Cursor* shownBefore = SDL_GetCursor();
+    ApplyDefaultCursorOfPlayerSettings(settings);
+    EXPECT_EQ(SDL_GetCursor(), shownBefore);
+    EXPECT_EQ(ReadServerCursor().width, 6);
+}
+
+TEST_F(PlayerDefaultCursorTest, WithoutSettingsSDLsOwnCursorIsTheDefault)
+{
+    SDL_Cursor* systemCursor = SDL_GetCursor();
+    Texture2D* texture = MakeCursorTexture(3, 3, 90);
+    ASSERT_NE(texture, nullptr);
+    ApplyDefaultCursorOfPlayerSettings(nullptr);
+    SetCursor(texture, Vector2f(1.0f, 1.0f), kCursorModeHardware);
+    ASSERT_NE(SDL_GetCursor(), systemCursor);
+    SetCursor(nullptr, Vector2f(0.0f, 0.0f), kCursorModeHardware);
+    EXPECT_EQ(SDL_GetCursor(), systemCursor);
 }
 } // namespace

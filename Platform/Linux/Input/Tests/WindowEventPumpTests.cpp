@@ -17,6 +17,7 @@
 #include "Platform/Linux/Window/SDLLifetime.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/KeyCodes.h"
+#include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Input/Tests/ScopedInputManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerApplicationState.h"
@@ -540,4 +541,35 @@ TEST_F(WindowEventPumpTest, AVirtualControllerFeedsJoystickButtonsAndAxes)
     EXPECT_TRUE(names.empty() || std::strcmp(names[joystick - 1].c_str(), "") == 0);
 }
 
+TEST_F(WindowEventPumpTest, WhileSDLRunsTheInputHooksReachTheControllersAndThePointer)
+{
+    ASSERT_NE(GetPlatformInputHooks(), nullptr);
+    SDL_Joystick* pad = AttachController("Moxel Hook Pad");
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    const int joystick = SDL_JoystickInstanceID(pad) + 1;
+    dynamic_array<core::string> names;
+    GetSystemJoystickNames(names);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(joystick));
+    EXPECT_STREQ(names[joystick - 1].c_str(), "Moxel Hook Pad");
+    EXPECT_TRUE(IsSystemJoystickPreconfigured(core::string("Moxel Hook Pad")));
+    EXPECT_FALSE(IsSystemJoystickPreconfigured(core::string("Moxel Hook")));
+
+    // The reset drops the motion gathered since the pump (not the scroll) and the manager's state.
+    m_Input->SetKeyState(kKeySpace, true);
+    GetPointerState().motion[0] = 4.0f;
+    GetPointerState().scroll[1] = 1.0f;
+    ResetPlatformInputAxes();
+    EXPECT_EQ(GetPointerState().motion[0], 0.0f);
+    EXPECT_EQ(GetPointerState().scroll[1], 1.0f);
+    EXPECT_FALSE(m_Input->GetKey(kKeySpace));
+
+    // SDL's end takes the hooks back; its start installs them again.
+    ShutdownSDL();
+    m_Joysticks.clear();
+    EXPECT_EQ(GetPlatformInputHooks(), nullptr);
+    GetSystemJoystickNames(names);
+    EXPECT_TRUE(names.empty());
+    ASSERT_TRUE(InitializeSDL(false)) << SDL_GetError();
+    EXPECT_NE(GetPlatformInputHooks(), nullptr);
+}
 } // namespace

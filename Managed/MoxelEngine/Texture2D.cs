@@ -1,0 +1,7 @@
+// The managed side of two-dimensional textures.
+namespace MoxelEngine
+{
+    public class Texture2D : Texture
+    {
+    }
+}
