@@ -57,9 +57,11 @@ TEST_F(EngineClassMapsTest, EveryNativeTypeGetsItsOwnOrItsNearestBasesManagedCla
         {TypeOf<Transform>(), Engine("Transform")},
         {FindTypeByName("RectTransform"), Engine("RectTransform")},
         {TypeOf<MonoBehaviour>(), Engine("MonoBehaviour")},
+        {FindTypeByName("Texture2D"), Engine("Texture2D")},
         // No managed class of their own: their nearest base's.
         {FindTypeByName("MeshFilter"), Engine("Component")},
-        {FindTypeByName("Texture2D"), Engine("Texture")},
+        {FindTypeByName("Cubemap"), Engine("Texture2D")},
+        {FindTypeByName("Texture3D"), Engine("Texture")},
         {FindTypeByName("Mesh"), Engine("Object")},
         {TypeOf<Keyframe>(), Engine("Component")},
     };
