@@ -26,11 +26,14 @@ public:
         if (pipe(ends) != 0)
             return;
         const std::string descriptor = std::to_string(ends[1]);
+        // Without -noreset the server resets when its last client leaves and refuses connections
+        // meanwhile, so a test that ends SDL and starts it again would race the reset.
         char* const argv[] = {const_cast<char*>("Xvfb"),
                               const_cast<char*>("-displayfd"),
                               const_cast<char*>(descriptor.c_str()),
                               const_cast<char*>("-nolisten"),
                               const_cast<char*>("tcp"),
+                              const_cast<char*>("-noreset"),
                               const_cast<char*>("-screen"),
                               const_cast<char*>("0"),
                               const_cast<char*>(screen),
