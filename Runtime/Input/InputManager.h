@@ -113,6 +113,13 @@ class InputManager : public GlobalGameManager
     void MakeDefault();
     void AddSubmitCancelAxes();
 
+    // The input state block: the axes, the joystick table, the three key sets, the mouse motion,
+    // scroll and position, in this machine's byte order; the cluster synchronisation sends it from
+    // the master to every slave each frame. Reading takes a block of this layout only: another one,
+    // or one cut short, is reported and changes nothing (false).
+    void WriteSyncState(StreamWriteTransfer& transfer);
+    bool ReadSyncState(StreamReadTransfer& transfer);
+
     void Reset() override;
     void CheckConsistency() override;
 
