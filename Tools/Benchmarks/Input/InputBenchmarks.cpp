@@ -131,6 +131,15 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The work of a frame, the same in both loops: 2 ms spent waiting (as on the GPU), so no frame
+// starts within a microsecond of its pacing base, which an interactive session's pacing takes as a
+// call at the base and lets through without a wait.
+void DoFrameWork()
+{
+    const timespec work = {0, 2000000};
+    nanosleep(&work, nullptr);
+}
+
 // Reports the frame starts: manual time the mean distance of an interval from 1/60 s; own_grid_us
 // the mean distance from the interval the loop itself aims for (the time manager's is 0.1 ms short
 // of the frame period).
@@ -169,6 +178,7 @@ void BM_PaceEngine(benchmark::State& state)
         starts.push_back(TimeSinceStartup());
         for (int frame = 0; frame < kPacedFrames; ++frame)
         {
+            DoFrameWork();
             s_Time->WaitForTargetFrameRate(60.0f);
             starts.push_back(TimeSinceStartup());
             s_Time->Update();
@@ -191,6 +201,7 @@ void BM_PaceNanosleep(benchmark::State& state)
         starts.push_back(MonotonicSeconds());
         for (int frame = 0; frame < kPacedFrames; ++frame)
         {
+            DoFrameWork();
             deadline.tv_nsec += kIntervalNanoseconds;
             if (deadline.tv_nsec >= 1000000000L)
             {
