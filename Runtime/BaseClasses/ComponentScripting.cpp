@@ -46,6 +46,17 @@ void CopyScriptBehaviourScript(Component& copy, const Component& source)
         s_Bridge->CopyBehaviourScript(copy, source);
 }
 
+core::string GetScriptBehaviourLoadedScriptFullName(const Component& behaviour)
+{
+    return s_Bridge != nullptr ? s_Bridge->GetBehaviourLoadedScriptFullName(behaviour) : core::string();
+}
+
+void BindProducedScriptBehaviourScript(Component& behaviour, InstanceID script, Object* found)
+{
+    if (s_Bridge != nullptr)
+        s_Bridge->BindProducedBehaviourScript(behaviour, script, found);
+}
+
 Object* FindScriptForClass(ScriptingClassPtr klass)
 {
     return s_Bridge != nullptr && klass != nullptr ? s_Bridge->FindScriptForClass(klass) : nullptr;

@@ -57,6 +57,13 @@ public:
     // Gives a fresh copy the source's script (or, without one, its class) before the source's
     // data is read into it. May run managed code.
     virtual void CopyBehaviourScript(Component& copy, const Component& source) = 0;
+    // The full class name (namespace "." class) of the script the behaviour's script reference
+    // names, when that script is loaded now; else empty. Never loads; safe on the loading thread.
+    virtual core::string GetBehaviourLoadedScriptFullName(const Component&) { return core::string(); }
+    // For a behaviour just produced from a file, before its data is read: stores the script ID and
+    // builds the binding from the object found under it (its class when it is a script asset, no
+    // class otherwise). May run managed code.
+    virtual void BindProducedBehaviourScript(Component&, InstanceID /*script*/, Object* /*found*/) {}
 
     // Script assets.
     virtual Object* FindScriptForClass(ScriptingClassPtr klass) = 0;
@@ -97,6 +104,8 @@ bool IsScriptBehaviour(const Component& component);
 ScriptingClassPtr GetScriptBehaviourClass(const Component& behaviour);
 bool IsScriptBehaviourDestroyNotified(const Component& behaviour);
 void CopyScriptBehaviourScript(Component& copy, const Component& source);
+core::string GetScriptBehaviourLoadedScriptFullName(const Component& behaviour);
+void BindProducedScriptBehaviourScript(Component& behaviour, InstanceID script, Object* found);
 Object* FindScriptForClass(ScriptingClassPtr klass);
 // The class's script asset, made first when the host lists none.
 Object* FindOrCreateScriptForClass(ScriptingClassPtr klass);

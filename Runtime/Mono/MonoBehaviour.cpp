@@ -141,6 +141,17 @@ void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
         LogMissingScript();
 }
 
+void MonoBehaviour::BindProducedScript(PPtr<MonoScript> scriptID, MonoScript* script)
+{
+    m_Script = scriptID;
+    RebuildInstance(script != nullptr ? script->GetClass() : nullptr);
+}
+
+MonoScript* MonoBehaviour::GetLoadedScript() const
+{
+    return LoadedScript(m_Script);
+}
+
 void MonoBehaviour::ReleaseInstance()
 {
     SetScriptingWrapper(nullptr);

@@ -39,6 +39,12 @@ class MonoBehaviour final : public Behaviour
     // missing script is reported. May run managed code.
     void CopyScriptFrom(const MonoBehaviour& source);
     PPtr<MonoScript> GetScript() const { return m_Script; }
+    // For a behaviour just produced from a file, before its data is read: takes the script ID as
+    // it stands and builds the instance from the class of the script found under it (no class when
+    // none was found), so that the read that follows finds its script bound. May run managed code.
+    void BindProducedScript(PPtr<MonoScript> scriptID, MonoScript* script);
+    // The script the ID names when it is loaded now; never loads.
+    MonoScript* GetLoadedScript() const;
 
     MonoClass* GetClass() const { return m_Class; }
     // The loaded script's class name, else the managed class's name, else empty. Never loads.

@@ -63,6 +63,19 @@ void MonoComponentScriptingBridge::CopyBehaviourScript(Component& copy, const Co
     AsBehaviour(copy).CopyScriptFrom(static_cast<const MonoBehaviour&>(source));
 }
 
+core::string MonoComponentScriptingBridge::GetBehaviourLoadedScriptFullName(const Component& behaviour)
+{
+    MonoScript* script = AsBehaviour(behaviour).GetLoadedScript();
+    return script != nullptr ? script->GetScriptFullClassName() : core::string();
+}
+
+void MonoComponentScriptingBridge::BindProducedBehaviourScript(Component& behaviour, InstanceID script,
+                                                               Object* found)
+{
+    AsBehaviour(behaviour).BindProducedScript(PPtr<MonoScript>(script),
+                                              found != nullptr ? AsScript(*found) : nullptr);
+}
+
 Object* MonoComponentScriptingBridge::FindScriptForClass(ScriptingClassPtr klass)
 {
     MonoManager* manager = GetMonoManager();

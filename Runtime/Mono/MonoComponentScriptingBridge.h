@@ -15,6 +15,8 @@ public:
     void SetBehaviourScript(Component& behaviour, InstanceID script) override;
     void SetBehaviourClass(Component& behaviour, ScriptingClassPtr klass) override;
     void CopyBehaviourScript(Component& copy, const Component& source) override;
+    core::string GetBehaviourLoadedScriptFullName(const Component& behaviour) override;
+    void BindProducedBehaviourScript(Component& behaviour, InstanceID script, Object* found) override;
 
     Object* FindScriptForClass(ScriptingClassPtr klass) override;
     Object* CreateScriptForClass(ScriptingClassPtr klass) override;

@@ -286,7 +286,12 @@ private:
                                    InstanceID upcomingID = 0);
     // CompleteActivation of a record whose place GetOrProduceActivation gave.
     void CompleteActivationAt(InstanceID id, std::size_t position);
-    Object* ProduceObjectFromFile(SerializedFile& file, std::int64_t localIdentifier, InstanceID id);
+    // Produces the object unregistered; a script behaviour is bound to the script its file records
+    // for it before any data is read. The caller holds the stream and activation locks.
+    Object* ProduceObjectFromFile(SerializedFile& file, int index, std::int64_t localIdentifier,
+                                  InstanceID id);
+    // A script behaviour's script: the object being loaded under the ID, else the live one.
+    void BindProducedBehaviourScript(Object& behaviour, int index, const FileReference& script);
     void FreeActivations();
     // The queries over a stream index; the caller holds the stream lock.
     const TypeInfo* GetSerializedTypeOfIdentifier(const SerializedObjectIdentifier& identifier);

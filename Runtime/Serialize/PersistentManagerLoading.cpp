@@ -4,6 +4,8 @@
 
 #include "Runtime/Allocator/InstanceIdMap.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/ComponentScripting.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/LoadedObjectAwakeQueue.h"
@@ -21,12 +23,13 @@ SerializedFile* PersistentObjectManager::GetFileIfObjectAvailable(int index, std
     return slot.stream;
 }
 
-Object* PersistentObjectManager::ProduceObjectFromFile(SerializedFile& file, std::int64_t localIdentifier,
-                                                       InstanceID id)
+Object* PersistentObjectManager::ProduceObjectFromFile(SerializedFile& file, int index,
+                                                       std::int64_t localIdentifier, InstanceID id)
 {
     const TypeInfo* type = nullptr;
+    FileReference script{-1, 0};
     MemLabelIdentifier label = kMemBaseObject;
-    if (!file.GetObjectInfo(localIdentifier, &type, nullptr, &label))
+    if (!file.GetObjectInfo(localIdentifier, &type, &script, &label))
         return nullptr;
     Object* object = ProduceObject(type, id, label, kCreateObjectUnregistered);
     if (object == nullptr)
@@ -35,8 +38,31 @@ Object* PersistentObjectManager::ProduceObjectFromFile(SerializedFile& file, std
             ErrorString(FormatString("Could not produce class with ID %d.", type->classID).c_str());
         else
             ErrorString("Could not produce class with NULL type.");
+        return nullptr;
     }
+    const TypeInfo* behaviourType = GetScriptBehaviourType();
+    if (script.m_PathID != 0 && behaviourType != nullptr && object->IsDerivedFrom(behaviourType))
+        BindProducedBehaviourScript(*object, index, script);
     return object;
+}
+
+void PersistentObjectManager::BindProducedBehaviourScript(Object& behaviour, int index,
+                                                          const FileReference& script)
+{
+    InstanceID scriptID = 0;
+    FileReferenceToInstanceIDInFile(index, script, scriptID);
+    Object* found = FindActivationObject(scriptID);
+    if (found == nullptr && scriptID != 0)
+    {
+        if (InstanceIdMap* map = GetInstanceIdMap())
+        {
+            InstanceIdMap::AutoLock idLock;
+            const InstanceIdMap::iterator live = map->Find(scriptID);
+            if (live != map->end())
+                found = live->value;
+        }
+    }
+    BindProducedScriptBehaviourScript(static_cast<Component&>(behaviour), scriptID, found);
 }
 
 Object* PersistentObjectManager::GetOrProduceActivation(SerializedFile& file, int index,
@@ -44,7 +70,6 @@ Object* PersistentObjectManager::GetOrProduceActivation(SerializedFile& file, in
                                                         bool readRequested, std::size_t& position,
                                                         InstanceID upcomingID)
 {
-    (void)index;
     Mutex::AutoLock lock(m_ActivationMutex);
     if (upcomingID != 0)
         m_Activations.Prefetch(upcomingID);
@@ -55,7 +80,7 @@ Object* PersistentObjectManager::GetOrProduceActivation(SerializedFile& file, in
         position = m_Activations.PositionOf(record);
         return record->object;
     }
-    Object* object = ProduceObjectFromFile(file, localIdentifier, id);
+    Object* object = ProduceObjectFromFile(file, index, localIdentifier, id);
     if (object == nullptr)
         return nullptr;
     ActivationRecord record;

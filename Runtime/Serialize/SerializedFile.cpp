@@ -5,6 +5,8 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/ComponentScripting.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
@@ -85,7 +87,20 @@ void ReportFileTooLarge(const core::string& path, std::uint64_t length)
     ErrorString(message.c_str());
 }
 
-void ReportSerializationSizeMismatch(const TypeInfo* type, std::uint32_t expected, std::uint64_t bytesRead)
+// The script a script behaviour names once it is loaded; nothing is loaded to tell.
+core::string DescribeBehaviourScript(const Object& object)
+{
+    const TypeInfo* behaviourType = GetScriptBehaviourType();
+    core::string name;
+    if (behaviourType != nullptr && object.IsDerivedFrom(behaviourType))
+        name = GetScriptBehaviourLoadedScriptFullName(static_cast<const Component&>(object));
+    if (name.empty())
+        return core::string("script unknown or not yet loaded");
+    return FormatString("probably %s?", name.c_str());
+}
+
+void ReportSerializationSizeMismatch(const TypeInfo* type, std::uint32_t expected, std::uint64_t bytesRead,
+                                     const Object& object)
 {
     const int read = static_cast<int>(bytesRead);
     const int size = static_cast<int>(expected);
@@ -95,12 +110,11 @@ void ReportSerializationSizeMismatch(const TypeInfo* type, std::uint32_t expecte
             "Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", read,
             size);
     else if (type->classID == kMonoBehaviourClassID)
-        // The script is named only once the scripting host can tell which script a behaviour holds.
         message =
             FormatString("A script behaviour (%s) has a different serialization layout when loading. (Read "
                          "%d bytes but expected %d bytes)\nDid you #ifdef MOXEL_EDITOR a section of your "
                          "serialized properties in any of your scripts?",
-                         "script unknown or not yet loaded", read, size);
+                         DescribeBehaviourScript(object).c_str(), read, size);
     else if (type->factory != nullptr)
         message =
             FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d "
@@ -855,7 +869,7 @@ bool SerializedFile::ReadObject(std::int64_t localIdentifier, int mode, bool per
             const std::uint64_t read = reader.EndRead() - position;
             // A safe read may leave stored fields unread; only reading past the object is a mismatch.
             if (read > size)
-                ReportSerializationSizeMismatch(type.m_Type, entry->byteSize, read);
+                ReportSerializationSizeMismatch(type.m_Type, entry->byteSize, read, object);
             consistent = read <= size && !reader.HasFailed();
         }
         else
@@ -873,7 +887,7 @@ bool SerializedFile::ReadObject(std::int64_t localIdentifier, int mode, bool per
         const std::uint64_t read = reader.EndRead() - position;
         if (read != size)
         {
-            ReportSerializationSizeMismatch(type.m_Type, entry->byteSize, read);
+            ReportSerializationSizeMismatch(type.m_Type, entry->byteSize, read, object);
             consistent = false;
         }
     }
@@ -889,7 +903,7 @@ bool SerializedFile::ReadObject(std::int64_t localIdentifier, int mode, bool per
         const std::uint64_t read = reader.EndRead() - position;
         if (read != size)
         {
-            ReportSerializationSizeMismatch(type.m_Type, entry->byteSize, read);
+            ReportSerializationSizeMismatch(type.m_Type, entry->byteSize, read, object);
             consistent = false;
         }
     }

@@ -40,15 +40,6 @@ protected:
         return static_cast<MonoBehaviour*>(AddComponent(go, GetScriptBehaviourType(), klass, error));
     }
 
-    static int ConstructedPlainBehaviours()
-    {
-        MonoClass* klass = TestClass("PlainBehaviour");
-        int count = -1;
-        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass),
-                                    mono_class_get_field_from_name(klass, "s_Constructed"), &count);
-        return count;
-    }
-
     static Object* BoundObject(MonoObject* instance)
     {
         return GetMonoObjectScriptingBridge()->GetBoundObject(instance);

@@ -66,6 +66,15 @@ protected:
         return mono_class_from_name(GetScriptingTestRuntime().testsImage, nameSpace, name);
     }
     static MonoManager& Manager() { return *GetMonoManager(); }
+    // How many instances of the test PlainBehaviour class have been constructed so far.
+    static int ConstructedPlainBehaviours()
+    {
+        MonoClass* klass = TestClass("PlainBehaviour");
+        int count = -1;
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass),
+                                    mono_class_get_field_from_name(klass, "s_Constructed"), &count);
+        return count;
+    }
 
     template <class T>
     T* Make()
