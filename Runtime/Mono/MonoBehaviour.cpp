@@ -88,7 +88,7 @@ void MonoBehaviour::SetScript(PPtr<MonoScript> script)
 {
     if (script == m_Script)
     {
-        if (IsWorldPlaying() && m_Class == nullptr)
+        if (IsWorldPlaying() && GetClass() == nullptr)
             LogMissingScript();
         return;
     }
@@ -98,7 +98,7 @@ void MonoBehaviour::SetScript(PPtr<MonoScript> script)
     const bool added = IsAddedToManager();
     if (added)
         RemoveFromManager();
-    RebuildInstance(klass);
+    RebuildInstance(klass, loaded);
     if (added && IsAddedToManager())
         AddToManager();
 }
@@ -107,7 +107,7 @@ void MonoBehaviour::SetClass(MonoClass* klass)
 {
     if (klass == nullptr)
     {
-        if (IsWorldPlaying() && m_Class == nullptr)
+        if (IsWorldPlaying() && GetClass() == nullptr)
             LogMissingScript();
         return;
     }
@@ -120,7 +120,7 @@ void MonoBehaviour::SetClass(MonoClass* klass)
     const bool added = IsAddedToManager();
     if (added)
         RemoveFromManager();
-    RebuildInstance(klass);
+    RebuildInstance(klass, nullptr);
     if (added && IsAddedToManager())
         AddToManager();
 }
@@ -132,19 +132,19 @@ void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
         SetScript(source.m_Script);
         return;
     }
-    if (source.m_Class != nullptr)
+    if (MonoClass* klass = source.GetClass())
     {
-        SetClass(source.m_Class);
+        SetClass(klass);
         return;
     }
-    if (IsWorldPlaying() && m_Class == nullptr)
+    if (IsWorldPlaying() && GetClass() == nullptr)
         LogMissingScript();
 }
 
 void MonoBehaviour::BindProducedScript(PPtr<MonoScript> scriptID, MonoScript* script)
 {
     m_Script = scriptID;
-    RebuildInstance(script != nullptr ? script->GetClass() : nullptr);
+    RebuildInstance(script != nullptr ? script->GetClass() : nullptr, script);
 }
 
 MonoScript* MonoBehaviour::GetLoadedScript() const
@@ -152,27 +152,59 @@ MonoScript* MonoBehaviour::GetLoadedScript() const
     return LoadedScript(m_Script);
 }
 
+void MonoBehaviour::CleanupBeforeDelete()
+{
+    ReleaseScriptCache();
+    Super::CleanupBeforeDelete();
+}
+
 void MonoBehaviour::ReleaseInstance()
 {
     SetScriptingWrapper(nullptr);
-    m_Class = nullptr;
+    ReleaseScriptCache();
 }
 
-void MonoBehaviour::RebuildInstance(MonoClass* klass)
+void MonoBehaviour::ReleaseScriptCache()
+{
+    if (m_ScriptCache == nullptr)
+        return;
+    m_ScriptCache->Release();
+    m_ScriptCache = nullptr;
+}
+
+int MonoBehaviour::GetScriptType() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : kScriptTypeNotCompiled;
+}
+
+bool MonoBehaviour::IsScriptableObjectKind() const
+{
+    const int type = GetScriptType();
+    return m_ScriptCache != nullptr && (type == kScriptTypeScriptableObject || type == kScriptTypeOtherValid);
+}
+
+std::int32_t MonoBehaviour::GetExecutionOrder() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->executionOrder : 0;
+}
+
+void MonoBehaviour::RebuildInstance(MonoClass* klass, MonoScript* script)
 {
     ReleaseInstance();
-    m_Class = klass;
+    // A script brings its own execution order; a class alone gets its declared default.
+    m_ScriptCache = script != nullptr ? GetOrCreateScriptCache(script->GetClass(), script, script->GetExecutionOrder())
+                                      : GetOrCreateScriptCache(klass, nullptr, 0);
     if (GetMonoManager() == nullptr)
         return;
-    const int scriptType = ClassifyScriptClass(klass);
-    if (scriptType != kScriptTypeMonoBehaviour)
+    const int scriptType = GetScriptType();
+    if (!IsValidScriptType(scriptType))
     {
         if (IsWorldPlaying())
             ReportWarning(GetScriptTypeWarning(scriptType, GetScriptFullClassName()));
         return;
     }
 
-    MonoObject* instance = NewScriptingObject(klass);
+    MonoObject* instance = NewScriptingObject(GetClass());
     if (instance == nullptr)
     {
         const core::string message = FormatString("The script behaviour '%s' could not be instantiated!",
@@ -206,8 +238,8 @@ core::string MonoBehaviour::GetScriptClassName() const
 {
     if (MonoScript* script = LoadedScript(m_Script))
         return script->GetScriptClassName();
-    if (m_Class != nullptr)
-        return core::string(mono_class_get_name(m_Class));
+    if (MonoClass* klass = GetClass())
+        return core::string(mono_class_get_name(klass));
     return core::string();
 }
 
@@ -215,16 +247,17 @@ core::string MonoBehaviour::GetScriptFullClassName() const
 {
     if (MonoScript* script = LoadedScript(m_Script))
         return script->GetScriptFullClassName();
-    if (m_Class == nullptr)
+    MonoClass* klass = GetClass();
+    if (klass == nullptr)
         return core::string();
-    const char* nameSpace = mono_class_get_namespace(m_Class);
+    const char* nameSpace = mono_class_get_namespace(klass);
     core::string full;
     if (nameSpace != nullptr && nameSpace[0] != '\0')
     {
         full.append(nameSpace);
         full.append(".");
     }
-    full.append(mono_class_get_name(m_Class));
+    full.append(mono_class_get_name(klass));
     return full;
 }
 

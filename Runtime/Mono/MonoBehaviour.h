@@ -1,15 +1,17 @@
 #pragma once
 // MonoBehaviour (ClassID 114): the engine side of a script component. It names its script asset
-// (m_Script), holds the managed class the script resolved to and owns the managed instance of
-// that class, which is bound to it (the instance's native pointer is this object) before the
-// class's constructor runs. Classes that are not usable script classes (abstract, generic,
-// interface, not derived from the engine's MonoBehaviour) give no instance. The per-frame
+// (m_Script), holds one reference to the shared script cache of the class the script resolved to
+// and owns the managed instance of that class, which is bound to it (the instance's native pointer
+// is this object) before the class's constructor runs. Classes that are not usable script classes
+// (abstract, generic, interface, derived from neither the engine's MonoBehaviour nor its
+// ScriptableObject) give no instance. The per-frame
 // callbacks and the script's own serialized fields are not handled here. Main thread only.
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 
 class MonoBehaviour final : public Behaviour
 {
@@ -25,6 +27,8 @@ class MonoBehaviour final : public Behaviour
     void SetName(const char* name) override;
     // Marks the behaviour as being destroyed; a second call only reports.
     void WillDestroyComponent() override;
+    // Gives back the script cache.
+    void CleanupBeforeDelete() override;
 
     // Gives the behaviour its script and builds its instance from the script's class. Nothing is
     // rebuilt when the ID is the current one (while the world plays, a behaviour without class
@@ -46,14 +50,21 @@ class MonoBehaviour final : public Behaviour
     // The script the ID names when it is loaded now; never loads.
     MonoScript* GetLoadedScript() const;
 
-    MonoClass* GetClass() const { return m_Class; }
+    // The class of the behaviour's script cache; null without one.
+    MonoClass* GetClass() const { return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr; }
+    // The cache's script type (a MonoScriptType), kScriptTypeNotCompiled without a cache.
+    int GetScriptType() const;
+    // The script types 1 and 2: the behaviour stands for a scriptable object.
+    bool IsScriptableObjectKind() const;
+    // The cache's execution order, 0 without a cache.
+    std::int32_t GetExecutionOrder() const;
     // The loaded script's class name, else the managed class's name, else empty. Never loads.
     core::string GetScriptClassName() const;
     // The loaded script's full name, else namespace "." class name of the managed class (the name
     // alone without namespace), else empty.
     core::string GetScriptFullClassName() const;
     bool IsDestroyNotified() const { return m_IsDestroying; }
-    // Drops the managed instance (unbound from this behaviour) and the class.
+    // Drops the managed instance (unbound from this behaviour) and the script cache.
     void ReleaseInstance();
     // The managed instance; null when the class gave none or it was dropped.
     MonoObject* GetInstance() const { return GetScriptingHandle().Resolve(); }
@@ -73,14 +84,18 @@ private:
     // Reads the fields, then binds the script reference just read.
     template <class TransferFunction>
     void ReadAndBindScript(TransferFunction& transfer);
-    // While the world plays, an unusable class is reported with its script type's warning.
-    void RebuildInstance(MonoClass* klass);
+    // Takes the script cache (the script's class and order with a script, the class's with order
+    // 0 without) and builds the instance for the valid script types; while the world plays, an
+    // unusable class is reported with its script type's warning.
+    void RebuildInstance(MonoClass* klass, MonoScript* script);
+    void ReleaseScriptCache();
     void LogMissingScript() const;
     void ReportWarning(const core::string& message) const;
 
     PPtr<MonoScript> m_Script;
     core::string m_Name;
-    MonoClass* m_Class = nullptr;
+    // One reference to the shared cache of the script's class; null while no class was asked for.
+    MonoScriptCache* m_ScriptCache = nullptr;
     bool m_IsDestroying = false;
 };
 

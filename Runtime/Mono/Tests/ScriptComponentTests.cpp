@@ -230,6 +230,7 @@ TEST_F(ScriptComponentTest, ClassesThatCannotBeScriptComponentsGiveNoInstance)
         {"AbstractBehaviour", false, ""},
         {"NotABehaviour", false, ""},
         {"GenericBehaviour`1", false, ""},
+        {"PlainScriptable", true, ""},
     };
     for (const Case& c : cases)
     {
@@ -257,6 +258,74 @@ TEST_F(ScriptComponentTest, ClassesThatCannotBeScriptComponentsGiveNoInstance)
     behaviour->SetClass(nullptr);
     EXPECT_EQ(behaviour->GetInstance(), instance);
     EXPECT_STREQ(behaviour->GetScriptClassName().c_str(), "PlainBehaviour");
+}
+
+TEST_F(ScriptComponentTest, TheBehaviourHoldsTheSharedCacheOfItsScriptsClassAndGivesItBack)
+{
+    struct Case
+    {
+        const char* className;
+        bool withScript;
+        std::int32_t scriptOrder;
+        int scriptType;
+        bool scriptableKind;
+        std::int32_t executionOrder;
+        bool hasInstance;
+    };
+    const Case cases[] = {
+        // A script's own order wins over the class's default.
+        {"PlainBehaviour", true, 3, kScriptTypeMonoBehaviour, false, 3, true},
+        // A class alone takes its declared default order.
+        {"OrderedBehaviour", false, 0, kScriptTypeMonoBehaviour, false, 7, true},
+        {"PlainScriptable", false, 0, kScriptTypeScriptableObject, true, 0, true},
+        {"AbstractBehaviour", false, 0, kScriptTypeAbstract, false, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.className);
+        MonoClass* klass = TestClass(c.className);
+        ASSERT_NE(klass, nullptr);
+        MonoBehaviour* behaviour = Make<MonoBehaviour>();
+        EXPECT_EQ(behaviour->GetScriptType(), kScriptTypeNotCompiled);
+        EXPECT_EQ(behaviour->GetClass(), nullptr);
+
+        MonoScriptCache* shared = nullptr;
+        std::int32_t held = 0;
+        if (c.withScript)
+        {
+            MonoScript* script = ScriptFor(klass);
+            ASSERT_NE(script, nullptr);
+            script->SetExecutionOrder(c.scriptOrder);
+            shared = script->GetScriptCache();
+            ASSERT_NE(shared, nullptr);
+            held = shared->referenceCount.load();
+            behaviour->SetScript(PPtr<MonoScript>(script));
+            EXPECT_EQ(shared->referenceCount.load(), held + 1) << "the script's cache is shared";
+        }
+        else
+            behaviour->SetClass(klass);
+        EXPECT_EQ(behaviour->GetClass(), klass);
+        EXPECT_EQ(behaviour->GetScriptType(), c.scriptType);
+        EXPECT_EQ(behaviour->IsScriptableObjectKind(), c.scriptableKind);
+        EXPECT_EQ(behaviour->GetExecutionOrder(), c.executionOrder);
+        EXPECT_EQ(behaviour->GetInstance() != nullptr, c.hasInstance);
+
+        behaviour->ReleaseInstance();
+        EXPECT_EQ(behaviour->GetClass(), nullptr);
+        EXPECT_EQ(behaviour->GetScriptType(), kScriptTypeNotCompiled);
+        EXPECT_EQ(behaviour->GetExecutionOrder(), 0);
+        EXPECT_EQ(behaviour->GetInstance(), nullptr);
+        if (shared != nullptr)
+        {
+            EXPECT_EQ(shared->referenceCount.load(), held);
+            // Destroying a bound behaviour gives its reference back too.
+            MonoBehaviour* other = Make<MonoBehaviour>();
+            other->SetClass(klass);
+            EXPECT_EQ(shared->referenceCount.load(), held + 1);
+            DeleteObject(other);
+            EXPECT_EQ(shared->referenceCount.load(), held);
+        }
+    }
 }
 
 TEST_F(ScriptComponentTest, NamesComeFromTheLoadedScriptElseTheClass)
