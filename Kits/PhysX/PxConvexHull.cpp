@@ -24,8 +24,8 @@ struct HullBuilder
     PxU32 count;
     float epsilon;
     dynamic_array<HullFace> faces{kMemPhysics};
-    dynamic_array<int> pointFace{kMemPhysics};
-    dynamic_array<float> pointDistance{kMemPhysics};
+    dynamic_array<int> pointFace = dynamic_array<int>(kMemPhysics);
+    dynamic_array<float> pointDistance = dynamic_array<float>(kMemPhysics);
 
     float Distance(const HullFace& face, PxU32 point) const
     {

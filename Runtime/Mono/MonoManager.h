@@ -62,7 +62,7 @@ class MonoManager : public ScriptingManager
     // One reload.
     struct ReloadRecord
     {
-        dynamic_array<InstanceID> behaviours{kMemMono};
+        dynamic_array<InstanceID> behaviours = dynamic_array<InstanceID>(kMemMono);
         std::uint64_t startNanoseconds = 0;
     };
     static constexpr int kReloadEngineLoaded = 0;

@@ -307,7 +307,7 @@ TEST_F(SpriteTransferTest, SafeReaderUpgradesVersionOneMeshLists)
     {
         PPtr<Texture2D> texture;
         dynamic_array<SpriteVertex> vertices{kMemTempAlloc};
-        dynamic_array<std::uint16_t> indices{kMemTempAlloc};
+        dynamic_array<std::uint16_t> indices = dynamic_array<std::uint16_t>(kMemTempAlloc);
         std::uint32_t settingsRaw = 0;
     } old;
     old.vertices.resize(1);

@@ -40,6 +40,12 @@ public:
     {
         assign(values.begin(), values.end());
     }
+    // For number elements, braces around a lone label would pick the element-list constructor (the
+    // label converts to a number) and make a one-element array holding the label's value: such a
+    // declaration does not compile; write name(label), or name = dynamic_array<T>(label) for a member.
+    dynamic_array(std::initializer_list<MemLabelIdentifier>)
+        requires(std::is_arithmetic_v<T>)
+    = delete;
     // A copy owns its elements and keeps the label of the array copied.
     dynamic_array(const dynamic_array& other) : m_Label(other.m_Label) { assign(other.begin(), other.end()); }
     dynamic_array(const dynamic_array& other, MemLabelIdentifier label) : m_Label(label)

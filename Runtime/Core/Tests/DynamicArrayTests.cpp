@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -219,6 +220,25 @@ TEST(DynamicArray, CopiesAndMovesFollowTheLabelRules)
     EXPECT_EQ(otherLabel.get_memory_label(), kMemDynamicArray);
     EXPECT_EQ(otherLabel.size(), 3u);
     EXPECT_EQ(recorder.GetLiveCount(), 2); // source and copy
+}
+
+// A label in braces made a number array of one element holding the label's value (a reload walked
+// such a list and took instance ID 47 for a script behaviour): that form no longer compiles, while
+// element lists and a label in parentheses still do.
+static_assert(!std::is_constructible_v<dynamic_array<int>, std::initializer_list<MemLabelIdentifier>>);
+static_assert(!std::is_constructible_v<dynamic_array<float>, std::initializer_list<MemLabelIdentifier>>);
+static_assert(std::is_constructible_v<dynamic_array<int>, std::initializer_list<int>>);
+static_assert(std::is_constructible_v<dynamic_array<MemLabelIdentifier>, std::initializer_list<MemLabelIdentifier>>);
+
+TEST(DynamicArray, ALabelInParenthesesMakesAnEmptyNumberArray)
+{
+    const dynamic_array<std::int32_t> ids(kMemTempAlloc);
+    EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(ids.get_memory_label(), kMemTempAlloc);
+    const dynamic_array<std::int32_t> listed{1, 2};
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], 1);
+    EXPECT_EQ(listed[1], 2);
 }
 
 TEST(DynamicArray, AllocationFailureLeavesTheArrayUnchanged)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -68,11 +69,19 @@ TEST_F(LocalSpecialFolders, PerUserFoldersLieUnderTheConfigurationFolder)
 
 TEST_F(LocalSpecialFolders, AvailableDiskSpaceAgreesWithStatvfs)
 {
+    // Other processes write to the same disk meanwhile: the answer must lie between what statvfs
+    // says just before and just after.
+    const auto available = [this] {
+        struct statvfs info;
+        EXPECT_EQ(statvfs(m_Folder.Path().c_str(), &info), 0);
+        return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    };
     std::uint64_t bytes = 7;
-    struct statvfs info;
-    ASSERT_EQ(statvfs(m_Folder.Path().c_str(), &info), 0);
+    const std::uint64_t before = available();
     EXPECT_TRUE(m_Handler->GetAvailableDiskSpace(m_Folder.Path().c_str(), &bytes));
-    EXPECT_EQ(bytes, static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize);
+    const std::uint64_t after = available();
+    EXPECT_GE(bytes, std::min(before, after));
+    EXPECT_LE(bytes, std::max(before, after));
 
     bytes = 7;
     EXPECT_FALSE(m_Handler->GetAvailableDiskSpace(PathOf("missing").c_str(), &bytes));
