@@ -13,6 +13,8 @@
 #include "Runtime/Mono/ScriptingExceptionLogging.h"
 #include "Runtime/Mono/ScriptingMethods.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Serialization/StreamReadScriptFields.h"
+#include "Runtime/Mono/Serialization/StreamWriteScriptFields.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -112,7 +114,8 @@ void MonoBehaviour::SetClass(MonoClass* klass)
         return;
     }
     MonoManager* manager = GetMonoManager();
-    if (MonoScript* script = manager != nullptr ? FindMonoScriptForClass(manager->GetScripts(), klass) : nullptr)
+    if (MonoScript* script =
+            manager != nullptr ? FindMonoScriptForClass(manager->GetScripts(), klass) : nullptr)
     {
         SetScript(PPtr<MonoScript>(script));
         return;
@@ -192,8 +195,9 @@ void MonoBehaviour::RebuildInstance(MonoClass* klass, MonoScript* script)
 {
     ReleaseInstance();
     // A script brings its own execution order; a class alone gets its declared default.
-    m_ScriptCache = script != nullptr ? GetOrCreateScriptCache(script->GetClass(), script, script->GetExecutionOrder())
-                                      : GetOrCreateScriptCache(klass, nullptr, 0);
+    m_ScriptCache = script != nullptr
+                        ? GetOrCreateScriptCache(script->GetClass(), script, script->GetExecutionOrder())
+                        : GetOrCreateScriptCache(klass, nullptr, 0);
     if (GetMonoManager() == nullptr)
         return;
     const int scriptType = GetScriptType();
@@ -271,6 +275,21 @@ void MonoBehaviour::ReadAndBindScript(TransferFunction& transfer)
     SetScript(read);
 }
 
+// The fields of the managed instance follow the behaviour's own, through its script cache.
+template <class TransferFunction>
+void MonoBehaviour::TransferScriptInstanceFields(TransferFunction& transfer)
+{
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    if constexpr (std::is_same_v<TransferFunction, StreamWriteTransfer>)
+        TransferScriptFieldsStreamWrite(transfer, instance, GetClass(), m_ScriptCache);
+    else if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer>)
+        TransferScriptFieldsStreamRead(transfer, instance, GetClass(), m_ScriptCache);
+    else if constexpr (std::is_same_v<TransferFunction, SwappedStreamReadTransfer>)
+        TransferScriptFieldsSwappedRead(transfer, instance, GetClass(), m_ScriptCache);
+}
+
 template <class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
@@ -285,6 +304,7 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
         ReadAndBindScript(transfer);
     else
         TransferFields(transfer);
+    TransferScriptInstanceFields(transfer);
 }
 
 MOXEL_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)

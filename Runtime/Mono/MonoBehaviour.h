@@ -69,8 +69,9 @@ class MonoBehaviour final : public Behaviour
     // The managed instance; null when the class gave none or it was dropped.
     MonoObject* GetInstance() const { return GetScriptingHandle().Resolve(); }
 
-    // Behaviour's fields, then "m_Script" and "m_Name". Readers, and a remap that writes the new
-    // references back, give the behaviour the script it now names.
+    // Behaviour's fields, then "m_Script" and "m_Name", then the managed instance's serialized
+    // fields. Readers, and a remap that writes the new references back, give the behaviour the
+    // script it now names.
     MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 protected:
@@ -84,6 +85,9 @@ private:
     // Reads the fields, then binds the script reference just read.
     template <class TransferFunction>
     void ReadAndBindScript(TransferFunction& transfer);
+    // Script serialization's transfer of the managed instance's fields, for the visitors it has.
+    template <class TransferFunction>
+    void TransferScriptInstanceFields(TransferFunction& transfer);
     // Takes the script cache (the script's class and order with a script, the class's with order
     // 0 without) and builds the instance for the valid script types; while the world plays, an
     // unusable class is reported with its script type's warning.

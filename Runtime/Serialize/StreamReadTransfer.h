@@ -31,6 +31,7 @@ template <class Derived, bool kSwap>
 class BasicStreamReadTransfer : public TransferBase
 {
 public:
+    static constexpr bool kSwapsBytes = kSwap;
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsWriting() { return false; }
 
@@ -90,6 +91,24 @@ public:
             m_Cache.ReadSlow(&data, sizeof(T));
         if constexpr (kSwap)
             SwapEndianBytes(data);
+    }
+
+    // A count is sound when it is not negative and its elements fit in the rest of the range.
+    // Otherwise the cursor is moved past the range end, which reports the data as corrupted
+    // once and makes every later read give zeros. Public for the readers of data that no
+    // Transfer body describes (script fields).
+    bool AcceptCount(std::int32_t count, std::uint64_t minimalElementSize)
+    {
+        if (count == 0)
+            return true;
+        if (count > 0 && static_cast<std::uint64_t>(count) * minimalElementSize <= RemainingBytes())
+            return true;
+        if (!m_Cache.IsOutOfBounds() && m_RangeEnd != UINT64_MAX)
+            m_Cache.Seek(m_RangeEnd + 1);
+        // The refused seek leaves the cursor in its block; at the block end every later read
+        // takes the slow path, which gives zeros from now on.
+        m_Cache.m_Cursor = m_Cache.m_BlockEnd;
+        return false;
     }
 
     // Copies raw bytes (characters, byte blocks), whole blocks straight from the cacher.
@@ -181,23 +200,6 @@ protected:
     {
         const std::uint64_t position = m_Cache.GetPosition();
         return position < m_RangeEnd ? m_RangeEnd - position : 0;
-    }
-
-    // A count is sound when it is not negative and its elements fit in the rest of the range.
-    // Otherwise the cursor is moved past the range end, which reports the data as corrupted
-    // once and makes every later read give zeros.
-    bool AcceptCount(std::int32_t count, std::uint64_t minimalElementSize)
-    {
-        if (count == 0)
-            return true;
-        if (count > 0 && static_cast<std::uint64_t>(count) * minimalElementSize <= RemainingBytes())
-            return true;
-        if (!m_Cache.IsOutOfBounds() && m_RangeEnd != UINT64_MAX)
-            m_Cache.Seek(m_RangeEnd + 1);
-        // The refused seek leaves the cursor in its block; at the block end every later read
-        // takes the slow path, which gives zeros from now on.
-        m_Cache.m_Cursor = m_Cache.m_BlockEnd;
-        return false;
     }
 
     MemLabelIdentifier m_MemLabel = kMemTempAlloc;

@@ -16,6 +16,9 @@ enum : TransferFlags
     kTransferReadWriteFromSerializedFile = 0x1,
     // The type-tree builder numbers no node whose meta flags hold kMetaFlagNoIndexWhenRequested.
     kTransferSkipIndexOfUnindexedFields = 0x20,
+    // An object cloned through memory: script objects run no serialization callbacks for it (set
+    // on a clone's read and remap, not on its write).
+    kTransferSkipSerializationCallbacks = 0x80,
     // The data was stored big-endian; the reading visitors swap every scalar.
     kTransferSwapEndianess = 0x200,
     // A tree built only to compare it with a stored one.

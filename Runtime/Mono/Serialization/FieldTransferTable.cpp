@@ -9,16 +9,15 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassQueries.h"
 #include "Runtime/Mono/ScriptingListFields.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
 GUIStyleScriptingClassGetter* s_GUIStyleClassGetter = nullptr;
 
-dynamic_array<FieldTransferTable*>& TableRegistry()
-{
-    static dynamic_array<FieldTransferTable*> registry(kMemSerialization);
-    return registry;
-}
+// By visitor kind; the kinds are small numbers.
+constexpr int kMaxVisitorKinds = 16;
+FieldTransferTable* s_Tables[kMaxVisitorKinds] = {};
 
 struct AnnouncedHandlers
 {
@@ -153,29 +152,29 @@ const FieldTransferRow* FieldTransferTable::FindRow(ScriptingClassPtr klass, Scr
 
 void RegisterFieldTransferTable(std::uint8_t visitorKind, FieldTransferTable* table)
 {
-    dynamic_array<FieldTransferTable*>& registry = TableRegistry();
-    while (registry.size() <= visitorKind)
-        registry.push_back(nullptr);
-    if (registry[visitorKind] != table)
-        MOXEL_DELETE(registry[visitorKind], kMemSerialization);
-    registry[visitorKind] = table;
+    if (visitorKind >= kMaxVisitorKinds)
+    {
+        ErrorString(FormatString("No field transfer table can be registered for transfer kind %i.", visitorKind).c_str());
+        MOXEL_DELETE(table, kMemSerialization);
+        return;
+    }
+    if (s_Tables[visitorKind] != table)
+        MOXEL_DELETE(s_Tables[visitorKind], kMemSerialization);
+    s_Tables[visitorKind] = table;
 }
 
 FieldTransferTable* GetFieldTransferTable(std::uint8_t visitorKind)
 {
-    dynamic_array<FieldTransferTable*>& registry = TableRegistry();
-    return visitorKind < registry.size() ? registry[visitorKind] : nullptr;
+    return visitorKind < kMaxVisitorKinds ? s_Tables[visitorKind] : nullptr;
 }
 
 void DestroyFieldTransferTables()
 {
-    dynamic_array<FieldTransferTable*>& registry = TableRegistry();
-    for (FieldTransferTable*& table : registry)
+    for (FieldTransferTable*& table : s_Tables)
     {
         MOXEL_DELETE(table, kMemSerialization);
         table = nullptr;
     }
-    registry.clear();
 }
 
 StreamFieldTransferHandlersRegistration::StreamFieldTransferHandlersRegistration(std::uint8_t visitorKind,

@@ -92,6 +92,9 @@ const SerializationCommandList* FindSerializationCommandList(MonoScriptCache* sc
     ScriptSerializationCache* cache = scriptCache->serializationLayout.load(std::memory_order_acquire);
     if (cache == nullptr)
     {
+        // The script cache gives a published cache back through the release; installing it here
+        // keeps that true for hosts that never ran start-up's installation.
+        SetScriptingSerializationLayoutRelease(&ReleaseLayout);
         ScriptSerializationCache* built = CreateScriptSerializationCache(scriptCache->klass, depthLimitReported);
         ScriptSerializationCache* expected = nullptr;
         if (scriptCache->serializationLayout.compare_exchange_strong(expected, built, std::memory_order_acq_rel))

@@ -414,8 +414,15 @@ TEST_F(SerializedFieldRulesTest, TwoThreadsBuildingOneClassCacheAtOnceShareThePu
         second.WaitForExit(false);
         ScriptSerializationCache* published = scriptCache.serializationLayout.load();
         ASSERT_NE(published, nullptr);
-        EXPECT_EQ(race.found[0], &published->slots[0].list);
-        EXPECT_EQ(race.found[1], &published->slots[0].list);
+        const SerializationCommandList* written = nullptr;
+        for (int i = 0; i < published->count; ++i)
+        {
+            if (published->slots[i].key == TransferKindKey{kStreamWriteVisitorKind, 0})
+                written = &published->slots[i].list;
+        }
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(race.found[0], written);
+        EXPECT_EQ(race.found[1], written);
     }
 }
 } // namespace
