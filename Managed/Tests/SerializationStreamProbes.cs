@@ -170,6 +170,32 @@ namespace MoxelEngine.Tests
         public int SecondLeafValue() { return leaves[1].value; }
     }
 
+    public class TypeTreeExampleProbe : MonoBehaviour
+    {
+        public int number;
+        public bool flag;
+        public string text;
+        public Vector3 point;
+        public List<byte> bytes;
+        public Transform target;
+    }
+
+    public class TypeTreeRowsProbe : MonoBehaviour
+    {
+        public byte octet;
+        public char letter;
+        public ushort word;
+        public bool[] flags;
+        public int[] ints;
+        public Color color;
+        public Color32 c32;
+        public LayerMask mask;
+        public Rect rect;
+        public StreamLeaf[] leaves;
+        public GameObject[] objects;
+        public StreamPair pair;
+    }
+
     public class SwappedProbe : MonoBehaviour
     {
         public int number;

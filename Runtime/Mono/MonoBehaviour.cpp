@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/StreamReadScriptFields.h"
 #include "Runtime/Mono/Serialization/StreamWriteScriptFields.h"
+#include "Runtime/Mono/Serialization/TypeTreeScriptFields.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -288,6 +289,8 @@ void MonoBehaviour::TransferScriptInstanceFields(TransferFunction& transfer)
         TransferScriptFieldsStreamRead(transfer, instance, GetClass(), m_ScriptCache);
     else if constexpr (std::is_same_v<TransferFunction, SwappedStreamReadTransfer>)
         TransferScriptFieldsSwappedRead(transfer, instance, GetClass(), m_ScriptCache);
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+        TransferScriptFieldsTypeTree(transfer, instance, GetClass(), m_ScriptCache);
 }
 
 template <class TransferFunction>

@@ -57,6 +57,14 @@ ScriptingArraySlot GetFieldArray(const ArrayFieldAccess& access)
     return slot;
 }
 
+void RunArrayElementHandler(const SerializationCommandArgs& args, const ScriptTransferState& state,
+                            ScriptingArraySlot& slot, int remaining, const SerializationCommand* next)
+{
+    ScriptTransferState elements = state;
+    elements.arraySlot = &slot;
+    args.elementHandler(args, elements, remaining, next);
+}
+
 void StoreScriptingArraySlot(const ArrayFieldAccess& access, const ScriptingArraySlot& slot)
 {
     if (access.arrayTarget.object == nullptr || access.arrayField == nullptr)

@@ -28,6 +28,10 @@ ArrayFieldAccess InitArrayFieldAccess(const SerializationCommandArgs& args, cons
 // The array with its length (for a list, its count); {null, 0xFFFFFFFF} when there is none.
 ScriptingArraySlot GetFieldArray(const ArrayFieldAccess& access);
 
+// Runs the command's element handler on the slot (the array-field commands of every visitor).
+void RunArrayElementHandler(const SerializationCommandArgs& args, const ScriptTransferState& state,
+                            ScriptingArraySlot& slot, int remaining, const SerializationCommand* next);
+
 // Writes the slot into the field; a list gets the array as its items, the length as its count, and
 // is stored into its field.
 void StoreScriptingArraySlot(const ArrayFieldAccess& access, const ScriptingArraySlot& slot);

@@ -270,9 +270,7 @@ void ReadArrayField(const SerializationCommandArgs& args, ScriptTransferState& s
 {
     const ArrayFieldAccess access = InitArrayFieldAccess(args, state.target);
     ScriptingArraySlot slot = GetFieldArray(access);
-    ScriptTransferState elements = state;
-    elements.arraySlot = &slot;
-    args.elementHandler(args, elements, remaining, next);
+    RunArrayElementHandler(args, state, slot, remaining, next);
     if (slot.length != 0xFFFFFFFFu)
         StoreScriptingArraySlot(access, slot);
 }

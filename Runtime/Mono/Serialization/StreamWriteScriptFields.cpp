@@ -168,9 +168,7 @@ void WriteArrayField(const SerializationCommandArgs& args, ScriptTransferState& 
             NewScriptingArray(args.elementClass, GetScriptingClassArrayElementSize(args.elementClass), 0));
         slot.length = 0;
     }
-    ScriptTransferState elements = state;
-    elements.arraySlot = &slot;
-    args.elementHandler(args, elements, remaining, next);
+    RunArrayElementHandler(args, state, slot, remaining, next);
 }
 
 void WriteCallback(const SerializationCommandArgs& args, ScriptTransferState& state, int, const SerializationCommand*)
