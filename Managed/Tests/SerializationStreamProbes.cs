@@ -196,6 +196,57 @@ namespace MoxelEngine.Tests
         public StreamPair pair;
     }
 
+    [Serializable]
+    public class RemapHolder
+    {
+        public GameObject inner;
+        public GameObject[] innerArray;
+        public int number;
+    }
+
+    [Serializable]
+    public class ValuesOnly
+    {
+        public int number;
+        public string text;
+    }
+
+    public class RemapProbe : MonoBehaviour, ISerializationCallbackReceiver
+    {
+        public GameObject direct;
+        public RemapHolder holder;
+        public List<GameObject> list;
+        public RemapHolder[] holders;
+        public ValuesOnly values;
+        [NonSerialized] public int beforeCalls;
+        [NonSerialized] public int afterCalls;
+
+        public void OnBeforeSerialize() { beforeCalls++; }
+        public void OnAfterDeserialize() { afterCalls++; }
+
+        public void Fill()
+        {
+            holder = new RemapHolder();
+            holders = new RemapHolder[] { new RemapHolder(), null };
+        }
+
+        public void Set(GameObject a, GameObject b)
+        {
+            direct = a;
+            holder.inner = b;
+            holder.innerArray = new GameObject[] { a, null };
+            holders[0].inner = a;
+        }
+
+        public bool ValuesAreNull() { return values == null; }
+        public bool ListIsNull() { return list == null; }
+        public int ListCount() { return list.Count; }
+        public GameObject HolderInner() { return holder.inner; }
+        public GameObject HolderArrayFirst() { return holder.innerArray[0]; }
+        public GameObject FirstHoldersInner() { return holders[0].inner; }
+        public bool SecondHolderIsSet() { return holders[1] != null; }
+    }
+
     public class SwappedProbe : MonoBehaviour
     {
         public int number;

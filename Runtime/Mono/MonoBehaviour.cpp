@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingExceptionLogging.h"
 #include "Runtime/Mono/ScriptingMethods.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Serialization/RemapScriptFields.h"
 #include "Runtime/Mono/Serialization/StreamReadScriptFields.h"
 #include "Runtime/Mono/Serialization/StreamWriteScriptFields.h"
 #include "Runtime/Mono/Serialization/TypeTreeScriptFields.h"
@@ -291,6 +292,8 @@ void MonoBehaviour::TransferScriptInstanceFields(TransferFunction& transfer)
         TransferScriptFieldsSwappedRead(transfer, instance, GetClass(), m_ScriptCache);
     else if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
         TransferScriptFieldsTypeTree(transfer, instance, GetClass(), m_ScriptCache);
+    else if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        TransferScriptFieldsRemap(transfer, instance, GetClass(), m_ScriptCache);
 }
 
 template <class TransferFunction>

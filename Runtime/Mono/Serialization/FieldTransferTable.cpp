@@ -36,40 +36,69 @@ ScriptingClassPtr RowClass(int row)
     const CorlibScriptingClasses* corlib = manager != nullptr ? &GetCorlibScriptingClasses() : nullptr;
     switch (row)
     {
-        case kRowInt32: return corlib != nullptr ? corlib->int32 : nullptr;
-        case kRowBoolean: return corlib != nullptr ? corlib->boolean : nullptr;
-        case kRowSingle: return corlib != nullptr ? corlib->single : nullptr;
-        case kRowString: return corlib != nullptr ? corlib->string : nullptr;
-        case kRowByte: return corlib != nullptr ? corlib->byte : nullptr;
-        case kRowInt16: return corlib != nullptr ? corlib->int16 : nullptr;
-        case kRowInt64: return corlib != nullptr ? corlib->int64 : nullptr;
-        case kRowChar: return corlib != nullptr ? corlib->character : nullptr;
-        case kRowSByte: return corlib != nullptr ? corlib->sByte : nullptr;
-        case kRowUInt16: return corlib != nullptr ? corlib->uInt16 : nullptr;
-        case kRowUInt32: return corlib != nullptr ? corlib->uInt32 : nullptr;
-        case kRowUInt64: return corlib != nullptr ? corlib->uInt64 : nullptr;
-        case kRowDouble: return corlib != nullptr ? corlib->systemDouble : nullptr;
-        default: break;
+    case kRowInt32:
+        return corlib != nullptr ? corlib->int32 : nullptr;
+    case kRowBoolean:
+        return corlib != nullptr ? corlib->boolean : nullptr;
+    case kRowSingle:
+        return corlib != nullptr ? corlib->single : nullptr;
+    case kRowString:
+        return corlib != nullptr ? corlib->string : nullptr;
+    case kRowByte:
+        return corlib != nullptr ? corlib->byte : nullptr;
+    case kRowInt16:
+        return corlib != nullptr ? corlib->int16 : nullptr;
+    case kRowInt64:
+        return corlib != nullptr ? corlib->int64 : nullptr;
+    case kRowChar:
+        return corlib != nullptr ? corlib->character : nullptr;
+    case kRowSByte:
+        return corlib != nullptr ? corlib->sByte : nullptr;
+    case kRowUInt16:
+        return corlib != nullptr ? corlib->uInt16 : nullptr;
+    case kRowUInt32:
+        return corlib != nullptr ? corlib->uInt32 : nullptr;
+    case kRowUInt64:
+        return corlib != nullptr ? corlib->uInt64 : nullptr;
+    case kRowDouble:
+        return corlib != nullptr ? corlib->systemDouble : nullptr;
+    default:
+        break;
     }
     if (common == nullptr)
         return nullptr;
     switch (row)
     {
-        case kRowVector3: return common->vector3;
-        case kRowVector2: return common->vector2;
-        case kRowQuaternion: return common->quaternion;
-        case kRowColor: return common->color;
-        case kRowBounds: return common->bounds;
-        case kRowVector4: return common->vector4;
-        case kRowRect: return common->rect;
-        case kRowMatrix4x4: return common->matrix4x4;
-        case kRowColor32: return common->color32;
-        case kRowLayerMask: return common->layerMask;
-        case kRowPropertyName: return common->propertyName;
-        case kRowAnimationCurve: return common->animationCurve;
-        case kRowGradient: return common->gradient;
-        case kRowRectOffset: return common->rectOffset;
-        default: return nullptr;
+    case kRowVector3:
+        return common->vector3;
+    case kRowVector2:
+        return common->vector2;
+    case kRowQuaternion:
+        return common->quaternion;
+    case kRowColor:
+        return common->color;
+    case kRowBounds:
+        return common->bounds;
+    case kRowVector4:
+        return common->vector4;
+    case kRowRect:
+        return common->rect;
+    case kRowMatrix4x4:
+        return common->matrix4x4;
+    case kRowColor32:
+        return common->color32;
+    case kRowLayerMask:
+        return common->layerMask;
+    case kRowPropertyName:
+        return common->propertyName;
+    case kRowAnimationCurve:
+        return common->animationCurve;
+    case kRowGradient:
+        return common->gradient;
+    case kRowRectOffset:
+        return common->rectOffset;
+    default:
+        return nullptr;
     }
 }
 
@@ -144,7 +173,8 @@ const FieldTransferRow* FieldTransferTable::FindRow(ScriptingClassPtr klass, Scr
         if (row.klass == klass)
             return &row;
     }
-    if (engineObjectRow.klass != nullptr && mono_type_get_type(ScriptingClassGetType(klass)) == kScriptingTypeClass &&
+    if (engineObjectRow.klass != nullptr &&
+        mono_type_get_type(ScriptingClassGetType(klass)) == kScriptingTypeClass &&
         ScriptingClassIsSubclassOf(klass, engineObjectRow.klass))
         return &engineObjectRow;
     return nullptr;
@@ -154,7 +184,9 @@ void RegisterFieldTransferTable(std::uint8_t visitorKind, FieldTransferTable* ta
 {
     if (visitorKind >= kMaxVisitorKinds)
     {
-        ErrorString(FormatString("No field transfer table can be registered for transfer kind %i.", visitorKind).c_str());
+        ErrorString(
+            FormatString("No field transfer table can be registered for transfer kind %i.", visitorKind)
+                .c_str());
         MOXEL_DELETE(table, kMemSerialization);
         return;
     }
@@ -177,8 +209,8 @@ void DestroyFieldTransferTables()
     }
 }
 
-StreamFieldTransferHandlersRegistration::StreamFieldTransferHandlersRegistration(std::uint8_t visitorKind,
-                                                                                 const FieldTransferHandlers& handlers)
+StreamFieldTransferHandlersRegistration::StreamFieldTransferHandlersRegistration(
+    std::uint8_t visitorKind, const FieldTransferHandlers& handlers)
 {
     if (s_AnnouncedCount < kMaxStreamVisitors)
         s_Announced[s_AnnouncedCount++] = {visitorKind, &handlers};
@@ -188,9 +220,9 @@ void CreateStreamFieldTransferTables()
 {
     // Built in the order the visitors are numbered for a transfer's needs: read, swapped read,
     // write, type tree, remap, safe read.
-    static const std::uint8_t kOrder[] = {kStreamReadVisitorKind, kSwappedStreamReadVisitorKind,
+    static const std::uint8_t kOrder[] = {kStreamReadVisitorKind,  kSwappedStreamReadVisitorKind,
                                           kStreamWriteVisitorKind, kTypeTreeVisitorKind,
-                                          kRemapVisitorKind,      kSafeReadVisitorKind};
+                                          kRemapVisitorKind,       kSafeReadVisitorKind};
     for (std::uint8_t kind : kOrder)
     {
         for (int i = 0; i < s_AnnouncedCount; ++i)

@@ -73,6 +73,21 @@ struct FieldTransferHandlers
     SerializationCommandFunction* transferNestedClassArray = nullptr;
     SerializationCommandFunction* transferObjectReference = nullptr;
     SerializationCommandFunction* transferObjectReferenceArray = nullptr;
+
+    // The functions for what is not one row type, in the order of the members above.
+    void SetNonRowHandlers(SerializationCommandFunction* callback, SerializationCommandFunction* arrayField,
+                           SerializationCommandFunction* nestedClass,
+                           SerializationCommandFunction* nestedClassArray,
+                           SerializationCommandFunction* objectReference,
+                           SerializationCommandFunction* objectReferenceArray)
+    {
+        invokeSerializationCallback = callback;
+        transferArrayField = arrayField;
+        transferNestedClass = nestedClass;
+        transferNestedClassArray = nestedClassArray;
+        transferObjectReference = objectReference;
+        transferObjectReferenceArray = objectReferenceArray;
+    }
 };
 
 struct FieldTransferTable

@@ -42,13 +42,16 @@ ScriptingArraySlot GetFieldArray(const ArrayFieldAccess& access)
     slot.array = array;
     if (access.isList)
     {
-        const std::int32_t count = access.listSizeField != nullptr
-                                       ? *static_cast<std::int32_t*>(access.arrayTarget.FieldAddress(
-                                             static_cast<std::int32_t>(mono_field_get_offset(access.listSizeField))))
-                                       : 0;
+        const std::int32_t count =
+            access.listSizeField != nullptr
+                ? *static_cast<std::int32_t*>(access.arrayTarget.FieldAddress(
+                      static_cast<std::int32_t>(mono_field_get_offset(access.listSizeField))))
+                : 0;
         const std::uint32_t capacity = GetArrayLength(reinterpret_cast<ScriptingArrayPtr>(array));
         // A count the items cannot hold is not the list's (a list is never larger than its items).
-        slot.length = count >= 0 && static_cast<std::uint32_t>(count) <= capacity ? static_cast<std::uint32_t>(count) : 0;
+        slot.length = count >= 0 && static_cast<std::uint32_t>(count) <= capacity
+                          ? static_cast<std::uint32_t>(count)
+                          : 0;
     }
     else
     {
@@ -79,7 +82,7 @@ void StoreScriptingArraySlot(const ArrayFieldAccess& access, const ScriptingArra
             static_cast<std::int32_t>(mono_field_get_offset(access.listSizeField)))) =
             static_cast<std::int32_t>(slot.array != nullptr ? slot.length : 0);
     if (access.ownerTarget.object != nullptr)
-        StoreScriptingReference(
-            access.ownerTarget.FieldAddress(static_cast<std::int32_t>(mono_field_get_offset(access.listField))),
-            access.arrayTarget.object);
+        StoreScriptingReference(access.ownerTarget.FieldAddress(
+                                    static_cast<std::int32_t>(mono_field_get_offset(access.listField))),
+                                access.arrayTarget.object);
 }

@@ -120,14 +120,15 @@ ScriptFieldTarget PrepareNestedTarget(const SerializationCommandArgs& args, cons
     return {1, nested, args.typeClass, -1};
 }
 
-ScriptFieldTarget NestedElementTarget(ScriptingObjectPtr array, ScriptingClassPtr elementClass, std::uint32_t index,
-                                      int elementSize)
+ScriptFieldTarget NestedElementTarget(ScriptingObjectPtr array, ScriptingClassPtr elementClass,
+                                      std::uint32_t index, int elementSize)
 {
     if (ScriptingClassIsValueType(elementClass))
         return {0, array, elementClass,
-                static_cast<std::int32_t>(kScriptingArrayElementsOffset + static_cast<std::size_t>(index) * elementSize)};
-    void* address = GetScriptingArrayElementAddress(reinterpret_cast<ScriptingArrayPtr>(array), static_cast<int>(index),
-                                                    sizeof(ScriptingObjectPtr));
+                static_cast<std::int32_t>(kScriptingArrayElementsOffset +
+                                          static_cast<std::size_t>(index) * elementSize)};
+    void* address = GetScriptingArrayElementAddress(reinterpret_cast<ScriptingArrayPtr>(array),
+                                                    static_cast<int>(index), sizeof(ScriptingObjectPtr));
     ScriptingObjectPtr element = *static_cast<ScriptingObjectPtr*>(address);
     if (element == nullptr)
     {
@@ -169,17 +170,18 @@ void InvokeSerializationCallbackMethod(const SerializationCommandArgs& args, con
     invocation.Invoke(&exception);
 }
 
-void RunScriptFieldTransfer(void* visitor, TransferKindKey key, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                            MonoScriptCache* scriptCache)
+void RunScriptFieldTransfer(void* visitor, TransferKindKey key, ScriptingObjectPtr instance,
+                            ScriptingClassPtr klass, MonoScriptCache* scriptCache)
 {
     if (instance == nullptr || klass == nullptr)
         return;
     if (t_TransferDepth >= kMaxNestedScriptTransfers)
     {
-        ErrorString(FormatString("Serialization of '%s' was refused: %i transfers of script objects already run "
-                                 "inside each other's serialization callbacks on this thread.",
-                                 mono_class_get_name(klass), kMaxNestedScriptTransfers)
-                        .c_str());
+        ErrorString(
+            FormatString("Serialization of '%s' was refused: %i transfers of script objects already run "
+                         "inside each other's serialization callbacks on this thread.",
+                         mono_class_get_name(klass), kMaxNestedScriptTransfers)
+                .c_str());
         return;
     }
     TransferDepthScope depth;
@@ -187,7 +189,8 @@ void RunScriptFieldTransfer(void* visitor, TransferKindKey key, ScriptingObjectP
     // script fields attached for the while (the scope does nothing on the main thread).
     ScriptingThreadAttachScope attach(mono_get_root_domain());
     bool depthLimitReported = false;
-    if (const SerializationCommandList* cached = FindSerializationCommandList(scriptCache, key, &depthLimitReported))
+    if (const SerializationCommandList* cached =
+            FindSerializationCommandList(scriptCache, key, &depthLimitReported))
     {
         RunList(*cached, visitor, instance, klass);
         return;

@@ -22,15 +22,16 @@ void RunSerializationCommands(ScriptTransferState& state);
 CommandCursor TakeOwnedCommands(ScriptTransferState& state, std::int32_t childCount);
 
 // Runs the owned commands once on the target, from their first.
-void RunOwnedCommands(CommandCursor& owned, const ScriptFieldTarget& target, const ScriptTransferState& outer);
+void RunOwnedCommands(CommandCursor& owned, const ScriptFieldTarget& target,
+                      const ScriptTransferState& outer);
 
 // The target of a nested class or struct field of the state's target.
 ScriptFieldTarget PrepareNestedTarget(const SerializationCommandArgs& args, const ScriptTransferState& state);
 
 // The target of element index of an array of serializable classes (elementSize: the runtime's
 // element size for the array's class).
-ScriptFieldTarget NestedElementTarget(ScriptingObjectPtr array, ScriptingClassPtr elementClass, std::uint32_t index,
-                                      int elementSize);
+ScriptFieldTarget NestedElementTarget(ScriptingObjectPtr array, ScriptingClassPtr elementClass,
+                                      std::uint32_t index, int elementSize);
 
 // Runs the owned commands once per element of the slot's first count elements (the nested-class
 // array handlers of every visitor, after they have their array and count).
@@ -38,12 +39,13 @@ void RunOwnedCommandsPerElement(const SerializationCommandArgs& args, ScriptTran
                                 const ScriptingArraySlot& slot, std::uint32_t count);
 
 // The shared nested-class handler: prepares the target and runs the owned commands on it.
-void TransferNestedClassCommand(const SerializationCommandArgs& args, ScriptTransferState& state, int remaining,
-                                const SerializationCommand* next);
+void TransferNestedClassCommand(const SerializationCommandArgs& args, ScriptTransferState& state,
+                                int remaining, const SerializationCommand* next);
 
 // Calls the command's callback on the state's target (an embedded value by address); a managed
 // exception is logged and the transfer goes on.
-void InvokeSerializationCallbackMethod(const SerializationCommandArgs& args, const ScriptTransferState& state);
+void InvokeSerializationCallbackMethod(const SerializationCommandArgs& args,
+                                       const ScriptTransferState& state);
 
 // Stores a managed reference into managed memory (a field of an object, an element of an array,
 // or a field of a value embedded in either) through the collector's write barrier.
@@ -55,8 +57,8 @@ ScriptingObjectPtr NewConstructedScriptingObject(ScriptingClassPtr klass);
 // Finds the list of the class for the key in the script cache (building the cache on first use),
 // or builds a temporary one, and runs it on the instance with the visitor. Transfers nested inside
 // serialization callbacks are refused past a fixed depth per thread with an error.
-void RunScriptFieldTransfer(void* visitor, TransferKindKey key, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                            MonoScriptCache* scriptCache);
+void RunScriptFieldTransfer(void* visitor, TransferKindKey key, ScriptingObjectPtr instance,
+                            ScriptingClassPtr klass, MonoScriptCache* scriptCache);
 
 // Transfers that may run at once on one thread, the outermost included.
 constexpr int kMaxNestedScriptTransfers = 32;

@@ -73,7 +73,8 @@ bool AddCommandListToCache(TransferKindKey key, ScriptingClassPtr klass, ScriptS
     {
         ErrorString(FormatString("The serialization cache of class '%s' has no room for another command list "
                                  "(transfer kind %i); it is built for every transfer instead.",
-                                 klass != nullptr ? mono_class_get_name(klass) : "", key.visitorKind).c_str());
+                                 klass != nullptr ? mono_class_get_name(klass) : "", key.visitorKind)
+                        .c_str());
         return false;
     }
     ScriptingSerializationLayout::Slot& slot = cache->slots[cache->count];
@@ -84,8 +85,8 @@ bool AddCommandListToCache(TransferKindKey key, ScriptingClassPtr klass, ScriptS
     return true;
 }
 
-const SerializationCommandList* FindSerializationCommandList(MonoScriptCache* scriptCache, TransferKindKey key,
-                                                             bool* depthLimitReported)
+const SerializationCommandList* FindSerializationCommandList(MonoScriptCache* scriptCache,
+                                                             TransferKindKey key, bool* depthLimitReported)
 {
     if (scriptCache == nullptr)
         return nullptr;
@@ -95,9 +96,11 @@ const SerializationCommandList* FindSerializationCommandList(MonoScriptCache* sc
         // The script cache gives a published cache back through the release; installing it here
         // keeps that true for hosts that never ran start-up's installation.
         SetScriptingSerializationLayoutRelease(&ReleaseLayout);
-        ScriptSerializationCache* built = CreateScriptSerializationCache(scriptCache->klass, depthLimitReported);
+        ScriptSerializationCache* built =
+            CreateScriptSerializationCache(scriptCache->klass, depthLimitReported);
         ScriptSerializationCache* expected = nullptr;
-        if (scriptCache->serializationLayout.compare_exchange_strong(expected, built, std::memory_order_acq_rel))
+        if (scriptCache->serializationLayout.compare_exchange_strong(expected, built,
+                                                                     std::memory_order_acq_rel))
         {
             cache = built;
         }
@@ -118,7 +121,8 @@ const SerializationCommandList* FindSerializationCommandList(MonoScriptCache* sc
 void RegisterSerializationCacheBuilder(SerializationCacheBuilder* builder)
 {
     dynamic_array<SerializationCacheBuilder*>& builders = CacheBuilders();
-    SerializationCacheBuilder** position = std::lower_bound(builders.begin(), builders.end(), builder, std::less<>());
+    SerializationCacheBuilder** position =
+        std::lower_bound(builders.begin(), builders.end(), builder, std::less<>());
     if (position != builders.end() && *position == builder)
         return;
     const size_t index = static_cast<size_t>(position - builders.begin());

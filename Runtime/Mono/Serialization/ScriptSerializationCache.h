@@ -38,8 +38,8 @@ bool AddCommandListToCache(TransferKindKey key, ScriptingClassPtr klass, ScriptS
 
 // The list of the script cache's class for the key, creating and publishing the class's cache on
 // first use; null without a script cache or when the cache holds no list for the key.
-const SerializationCommandList* FindSerializationCommandList(MonoScriptCache* scriptCache, TransferKindKey key,
-                                                             bool* depthLimitReported);
+const SerializationCommandList* FindSerializationCommandList(MonoScriptCache* scriptCache,
+                                                             TransferKindKey key, bool* depthLimitReported);
 
 // Functions that add lists of their own kinds to every new cache; run in the order of their
 // addresses, each once however often it is added.

@@ -46,7 +46,8 @@ core::string FieldPathText(ScriptingFieldPtr field)
     ScriptingClassPtr declaring = mono_field_get_parent(field);
     const char* nameSpace = mono_class_get_namespace(declaring);
     if (nameSpace != nullptr && nameSpace[0] != '\0')
-        return FormatString("%s::%s.%s", nameSpace, mono_class_get_name(declaring), mono_field_get_name(field));
+        return FormatString("%s::%s.%s", nameSpace, mono_class_get_name(declaring),
+                            mono_field_get_name(field));
     return FormatString("%s.%s", mono_class_get_name(declaring), mono_field_get_name(field));
 }
 
@@ -56,15 +57,16 @@ void ReportDepthLimit(const SerializedFieldInfo& refused, ScriptingClassPtr decl
     int number = refused.depth;
     for (const SerializedFieldInfo* info = &refused; info != nullptr; info = info->parent)
         hierarchy += FormatString("%i: %s\n", number--, FieldPathText(info->field).c_str());
-    const core::string message =
-        FormatString("Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in "
-                     "one or more of your serialized classes.\n\nSerialization hierarchy:\n%s",
-                     kMaxSerializationDepth, FieldPathText(refused.field).c_str(), hierarchy.c_str());
+    const core::string message = FormatString(
+        "Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in "
+        "one or more of your serialized classes.\n\nSerialization hierarchy:\n%s",
+        kMaxSerializationDepth, FieldPathText(refused.field).c_str(), hierarchy.c_str());
     int context = 0;
     if (CurrentThreadIsMainThread())
     {
         MonoManager* manager = GetMonoManagerPtr();
-        MonoScript* script = manager != nullptr ? FindMonoScriptForClass(manager->GetScripts(), declaringClass) : nullptr;
+        MonoScript* script =
+            manager != nullptr ? FindMonoScriptForClass(manager->GetScripts(), declaringClass) : nullptr;
         context = script != nullptr ? script->GetInstanceID() : 0;
     }
     ReportLogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, context, 0, 0);
@@ -78,10 +80,12 @@ bool HasRoomForCommand(CommandListBuild& build)
     if (!build.commandBudgetReported)
     {
         build.commandBudgetReported = true;
-        ErrorString(FormatString("The serialized fields of class '%s' need more than %i commands; the remaining "
-                                 "fields are not serialized. There may be an object composition that grows "
-                                 "at every level in your serialized classes.",
-                                 mono_class_get_name(build.listClass), kMaxSerializationCommandsPerList).c_str());
+        ErrorString(
+            FormatString("The serialized fields of class '%s' need more than %i commands; the remaining "
+                         "fields are not serialized. There may be an object composition that grows "
+                         "at every level in your serialized classes.",
+                         mono_class_get_name(build.listClass), kMaxSerializationCommandsPerList)
+                .c_str());
     }
     return false;
 }
@@ -102,7 +106,8 @@ SerializationCommandArgs FieldArgs(const SerializedFieldInfo& info)
     return args;
 }
 
-void AppendCommand(CommandListBuild& build, SerializationCommandFunction* function, const SerializationCommandArgs& args)
+void AppendCommand(CommandListBuild& build, SerializationCommandFunction* function,
+                   const SerializationCommandArgs& args)
 {
     SerializationCommand command;
     command.function = function;
@@ -128,8 +133,9 @@ void AddSerializationCallbackCommand(const CommandListBuilder& builder, CommandL
 {
     const CommonScriptingClasses& common = *builder.common;
     ScriptingClassPtr receiver = common.iSerializationCallbackReceiver;
-    const ScriptingMethodHandle& interfaceMethod = before ? common.serializationCallbackReceiverOnBeforeSerialize
-                                                          : common.serializationCallbackReceiverOnAfterDeserialize;
+    const ScriptingMethodHandle& interfaceMethod =
+        before ? common.serializationCallbackReceiverOnBeforeSerialize
+               : common.serializationCallbackReceiverOnAfterDeserialize;
     SerializationCommandFunction* function = builder.table->invokeSerializationCallback;
     ScriptingClassPtr klass = builder.klass;
     if (receiver == nullptr || interfaceMethod.IsNull() || function == nullptr || klass == nullptr ||
@@ -190,9 +196,9 @@ bool IsSerializableClass(ScriptingClassPtr klass)
     return manager != nullptr && manager->GetAssemblyIndexFromImage(image) >= 0;
 }
 
-bool InitSerializedFieldInfo(SerializedFieldInfo& info, const SerializedFieldInfo* parent, ScriptingFieldPtr field,
-                             ScriptingClassPtr declaringClass, const CommandListBuilder& builder,
-                             CommandListBuild& build)
+bool InitSerializedFieldInfo(SerializedFieldInfo& info, const SerializedFieldInfo* parent,
+                             ScriptingFieldPtr field, ScriptingClassPtr declaringClass,
+                             const CommandListBuilder& builder, CommandListBuild& build)
 {
     info.field = field;
     info.type = mono_field_get_type(field);
@@ -208,7 +214,8 @@ bool InitSerializedFieldInfo(SerializedFieldInfo& info, const SerializedFieldInf
     return IsSerializedField(build, declaringClass, info);
 }
 
-bool IsSerializedField(CommandListBuild& build, ScriptingClassPtr declaringClass, const SerializedFieldInfo& info)
+bool IsSerializedField(CommandListBuild& build, ScriptingClassPtr declaringClass,
+                       const SerializedFieldInfo& info)
 {
     const CommonScriptingClasses& common = *info.common;
     if ((info.fieldFlags & kFieldStatic) != 0 || (info.fieldFlags & kFieldInitOnlyOrNotSerialized) != 0)
@@ -248,7 +255,8 @@ bool IsSerializedField(CommandListBuild& build, ScriptingClassPtr declaringClass
            ScriptingFieldHasAttribute(declaringClass, info.field, common.serializeField);
 }
 
-void EmitFieldCommands(const CommandListBuilder& builder, const SerializedFieldInfo& info, CommandListBuild& build)
+void EmitFieldCommands(const CommandListBuilder& builder, const SerializedFieldInfo& info,
+                       CommandListBuild& build)
 {
     const FieldTransferTable& table = *builder.table;
     const bool referencesOnly = builder.key.referencesOnly != 0;
@@ -265,7 +273,8 @@ void EmitFieldCommands(const CommandListBuilder& builder, const SerializedFieldI
             args.listItemsField = GetCorlibListItemsField(info.typeClass);
             if (args.listItemsField == nullptr)
                 return;
-            elementClass = mono_class_get_element_class(mono_class_from_mono_type(mono_field_get_type(args.listItemsField)));
+            elementClass = mono_class_get_element_class(
+                mono_class_from_mono_type(mono_field_get_type(args.listItemsField)));
         }
         else
         {
@@ -305,12 +314,15 @@ void EmitFieldCommands(const CommandListBuilder& builder, const SerializedFieldI
         if (fixedBufferAttribute != nullptr &&
             ScriptingFieldHasAttribute(mono_field_get_parent(info.field), info.field, fixedBufferAttribute))
         {
-            MonoClassField* elementField = mono_class_get_field_from_name(info.typeClass, "FixedElementField");
+            MonoClassField* elementField =
+                mono_class_get_field_from_name(info.typeClass, "FixedElementField");
             ScriptingClassPtr elementClass =
-                elementField != nullptr ? mono_class_from_mono_type(mono_field_get_type(elementField)) : nullptr;
+                elementField != nullptr ? mono_class_from_mono_type(mono_field_get_type(elementField))
+                                        : nullptr;
             for (const FieldTransferRow& row : table.rows)
             {
-                if (elementClass == nullptr || row.klass != elementClass || row.transferFixedBuffer == nullptr)
+                if (elementClass == nullptr || row.klass != elementClass ||
+                    row.transferFixedBuffer == nullptr)
                     continue;
                 SerializationCommandArgs args = FieldArgs(info);
                 args.elementClass = elementClass;
@@ -350,7 +362,8 @@ void EmitFieldCommands(const CommandListBuilder& builder, const SerializedFieldI
         (*build.list)[ownerIndex].args.childCount = children;
 }
 
-void BuildClassCommands(const CommandListBuilder& builder, CommandListBuild& build, const SerializedFieldInfo* parent)
+void BuildClassCommands(const CommandListBuilder& builder, CommandListBuild& build,
+                        const SerializedFieldInfo* parent)
 {
     AddSerializationCallbackCommand(builder, build, true);
     AppendBaseClassFieldCommands(builder, build, parent);
@@ -358,8 +371,9 @@ void BuildClassCommands(const CommandListBuilder& builder, CommandListBuild& bui
     AddSerializationCallbackCommand(builder, build, false);
 }
 
-void BuildSerializationCommandList(const FieldTransferTable& table, TransferKindKey key, ScriptingClassPtr klass,
-                                   SerializationCommandList& list, bool* depthLimitReported)
+void BuildSerializationCommandList(const FieldTransferTable& table, TransferKindKey key,
+                                   ScriptingClassPtr klass, SerializationCommandList& list,
+                                   bool* depthLimitReported)
 {
     list.clear();
     CommonScriptingClasses* common = GetCommonScriptingClasses();

@@ -65,19 +65,23 @@ struct SerializedFieldInfo
 };
 
 // Fills info for the field and returns whether it is serialized.
-bool InitSerializedFieldInfo(SerializedFieldInfo& info, const SerializedFieldInfo* parent, ScriptingFieldPtr field,
-                             ScriptingClassPtr declaringClass, const CommandListBuilder& builder,
-                             CommandListBuild& build);
-bool IsSerializedField(CommandListBuild& build, ScriptingClassPtr declaringClass, const SerializedFieldInfo& info);
+bool InitSerializedFieldInfo(SerializedFieldInfo& info, const SerializedFieldInfo* parent,
+                             ScriptingFieldPtr field, ScriptingClassPtr declaringClass,
+                             const CommandListBuilder& builder, CommandListBuild& build);
+bool IsSerializedField(CommandListBuild& build, ScriptingClassPtr declaringClass,
+                       const SerializedFieldInfo& info);
 // Appends the command (and for nested data the commands it owns) of one selected field.
-void EmitFieldCommands(const CommandListBuilder& builder, const SerializedFieldInfo& info, CommandListBuild& build);
+void EmitFieldCommands(const CommandListBuilder& builder, const SerializedFieldInfo& info,
+                       CommandListBuild& build);
 // Appends the commands of the builder's class in the order above.
-void BuildClassCommands(const CommandListBuilder& builder, CommandListBuild& build, const SerializedFieldInfo* parent);
+void BuildClassCommands(const CommandListBuilder& builder, CommandListBuild& build,
+                        const SerializedFieldInfo* parent);
 
 // A complete list of the class for the key with the table: empties list and fills it.
 // depthLimitReported carries the warning's once-only state in and out.
-void BuildSerializationCommandList(const FieldTransferTable& table, TransferKindKey key, ScriptingClassPtr klass,
-                                   SerializationCommandList& list, bool* depthLimitReported);
+void BuildSerializationCommandList(const FieldTransferTable& table, TransferKindKey key,
+                                   ScriptingClassPtr klass, SerializationCommandList& list,
+                                   bool* depthLimitReported);
 
 // A class whose instances can be nested data: marked Serializable, neither abstract nor an
 // interface, and from one of the loaded script assemblies (not the core library).

@@ -63,7 +63,8 @@ template <class Reader>
 using ElementReader = void (*)(Reader&, void*);
 
 template <class Reader, ElementReader<Reader> kRead, int kSize>
-void ReadValue(const SerializationCommandArgs& args, ScriptTransferState& state, int, const SerializationCommand*)
+void ReadValue(const SerializationCommandArgs& args, ScriptTransferState& state, int,
+               const SerializationCommand*)
 {
     Reader& reader = ReaderOf<Reader>(state);
     kRead(reader, state.target.FieldAddress(args.offset));
@@ -93,8 +94,8 @@ void UseArrayOfLength(ScriptingArraySlot& slot, ScriptingClassPtr elementClass, 
 
 void* ElementAddress(const ScriptingArraySlot& slot, std::uint32_t index, int size)
 {
-    return GetScriptingArrayElementAddress(reinterpret_cast<ScriptingArrayPtr>(slot.array), static_cast<int>(index),
-                                           size);
+    return GetScriptingArrayElementAddress(reinterpret_cast<ScriptingArrayPtr>(slot.array),
+                                           static_cast<int>(index), size);
 }
 
 // count packed elements into a buffer sized once to them (native plain data in one block), then
@@ -118,7 +119,8 @@ void ReadElements(Reader& reader, std::uint32_t count, dynamic_array<std::uint8_
 
 // Packed elements: the count, the elements, padding.
 template <class Reader, ElementReader<Reader> kRead, int kSize, bool kBulk>
-void ReadArray(const SerializationCommandArgs& args, ScriptTransferState& state, int, const SerializationCommand*)
+void ReadArray(const SerializationCommandArgs& args, ScriptTransferState& state, int,
+               const SerializationCommand*)
 {
     Reader& reader = ReaderOf<Reader>(state);
     ScriptingArraySlot& slot = *state.arraySlot;
@@ -143,7 +145,8 @@ void ReadFixedBuffer(const SerializationCommandArgs& args, ScriptTransferState& 
     ReadElements<Reader, kRead, kSize, kBulk>(reader, count, elements);
     const std::uint32_t kept = count < capacity ? count : capacity;
     if (kept != 0)
-        std::memcpy(state.target.FieldAddress(args.offset), elements.data(), static_cast<size_t>(kept) * kSize);
+        std::memcpy(state.target.FieldAddress(args.offset), elements.data(),
+                    static_cast<size_t>(kept) * kSize);
 }
 
 // Byte length, UTF-8 text, padding; a length the data cannot hold reads as empty.
@@ -163,8 +166,9 @@ void ReadStringValue(const SerializationCommandArgs& args, ScriptTransferState& 
 {
     core::string text;
     ReadEngineString(ReaderOf<Reader>(state), text);
-    StoreScriptingReference(state.target.FieldAddress(args.offset),
-                            reinterpret_cast<ScriptingObjectPtr>(EngineStringToScriptingString(text.c_str())));
+    StoreScriptingReference(
+        state.target.FieldAddress(args.offset),
+        reinterpret_cast<ScriptingObjectPtr>(EngineStringToScriptingString(text.c_str())));
 }
 
 template <class Reader>
@@ -204,7 +208,8 @@ InstanceID ReadInstanceID(Reader& reader)
 // The wrapper of the object, or null when there is none or it is not of the class the field holds.
 ScriptingObjectPtr ResolveReference(InstanceID id, ScriptingClassPtr klass, TransferFlags flags)
 {
-    ScriptingObjectPtr object = ResolveInstanceIDForScriptTransfer(id, nullptr, nullptr, static_cast<int>(flags));
+    ScriptingObjectPtr object =
+        ResolveInstanceIDForScriptTransfer(id, nullptr, nullptr, static_cast<int>(flags));
     if (object != nullptr && mono_object_isinst(object, klass) == nullptr)
         return nullptr;
     return object;
@@ -252,7 +257,8 @@ void ReadNestedClassArray(const SerializationCommandArgs& args, ScriptTransferSt
     // without stored fields take none, so their count is bounded on its own.
     bool elementsStoreBytes = false;
     for (std::int32_t i = 0; i < args.childCount && !elementsStoreBytes; ++i)
-        elementsStoreBytes = next[i].function != &TransferNestedClassCommand && next[i].args.callbackMethod.IsNull();
+        elementsStoreBytes =
+            next[i].function != &TransferNestedClassCommand && next[i].args.callbackMethod.IsNull();
     std::uint32_t count = ReadCount(reader, elementsStoreBytes ? 1 : 0);
     constexpr std::uint32_t kMaxElementsWithoutBytes = 1u << 16;
     if (!elementsStoreBytes && count > kMaxElementsWithoutBytes)
@@ -276,7 +282,8 @@ void ReadArrayField(const SerializationCommandArgs& args, ScriptTransferState& s
 }
 
 template <class Reader>
-void ReadCallback(const SerializationCommandArgs& args, ScriptTransferState& state, int, const SerializationCommand*)
+void ReadCallback(const SerializationCommandArgs& args, ScriptTransferState& state, int,
+                  const SerializationCommand*)
 {
     if (args.isAfterDeserialize && !ReaderOf<Reader>(state).NeedsFlag(kTransferSkipSerializationCallbacks))
         InvokeSerializationCallbackMethod(args, state);
@@ -288,16 +295,16 @@ FieldTransferHandlers MakeStreamReadHandlers()
     // The native reader copies plain elements in one block; the swapped one swaps each scalar.
     constexpr bool kBulk = !Reader::kSwapsBytes;
     FieldTransferHandlers handlers;
-    auto row = [&handlers](int index, SerializationCommandFunction* value, SerializationCommandFunction* array,
-                           SerializationCommandFunction* fixedBuffer) {
+    auto row = [&handlers](int index, SerializationCommandFunction* value,
+                           SerializationCommandFunction* array, SerializationCommandFunction* fixedBuffer) {
         handlers.rows[index] = {value, array, fixedBuffer};
     };
-#define MOXEL_SCALAR_ROW(index, type, fixed)                                                                   \
-    row(index, &ReadValue<Reader, &ReadScalar<Reader, type>, sizeof(type)>,                                   \
-        &ReadArray<Reader, &ReadScalar<Reader, type>, sizeof(type), kBulk>,                                   \
+#define MOXEL_SCALAR_ROW(index, type, fixed)                                                                 \
+    row(index, &ReadValue<Reader, &ReadScalar<Reader, type>, sizeof(type)>,                                  \
+        &ReadArray<Reader, &ReadScalar<Reader, type>, sizeof(type), kBulk>,                                  \
         fixed ? &ReadFixedBuffer<Reader, &ReadScalar<Reader, type>, sizeof(type), kBulk> : nullptr)
-#define MOXEL_FLOATS_ROW(index, floats)                                                                        \
-    row(index, &ReadValue<Reader, &ReadFloats<Reader, floats>, floats * 4>,                                   \
+#define MOXEL_FLOATS_ROW(index, floats)                                                                      \
+    row(index, &ReadValue<Reader, &ReadFloats<Reader, floats>, floats * 4>,                                  \
         &ReadArray<Reader, &ReadFloats<Reader, floats>, floats * 4, kBulk>, nullptr)
     MOXEL_SCALAR_ROW(kRowInt32, std::int32_t, true);
     MOXEL_SCALAR_ROW(kRowBoolean, std::uint8_t, true);
@@ -313,10 +320,10 @@ FieldTransferHandlers MakeStreamReadHandlers()
     MOXEL_SCALAR_ROW(kRowChar, std::uint16_t, true);
     MOXEL_FLOATS_ROW(kRowVector4, 4);
     MOXEL_FLOATS_ROW(kRowRect, 4);
-    row(kRowMatrix4x4, &ReadValue<Reader, &ReadMatrix<Reader>, 64>, &ReadArray<Reader, &ReadMatrix<Reader>, 64, false>,
-        nullptr);
-    row(kRowColor32, &ReadValue<Reader, &ReadColor32<Reader>, 4>, &ReadArray<Reader, &ReadColor32<Reader>, 4, kBulk>,
-        nullptr);
+    row(kRowMatrix4x4, &ReadValue<Reader, &ReadMatrix<Reader>, 64>,
+        &ReadArray<Reader, &ReadMatrix<Reader>, 64, false>, nullptr);
+    row(kRowColor32, &ReadValue<Reader, &ReadColor32<Reader>, 4>,
+        &ReadArray<Reader, &ReadColor32<Reader>, 4, kBulk>, nullptr);
     MOXEL_SCALAR_ROW(kRowLayerMask, std::uint32_t, false);
     MOXEL_SCALAR_ROW(kRowPropertyName, std::int32_t, false);
     MOXEL_SCALAR_ROW(kRowSByte, std::int8_t, true);
@@ -325,24 +332,22 @@ FieldTransferHandlers MakeStreamReadHandlers()
     MOXEL_SCALAR_ROW(kRowDouble, double, true);
 #undef MOXEL_SCALAR_ROW
 #undef MOXEL_FLOATS_ROW
-    handlers.invokeSerializationCallback = &ReadCallback<Reader>;
-    handlers.transferArrayField = &ReadArrayField<Reader>;
-    handlers.transferNestedClass = &TransferNestedClassCommand;
-    handlers.transferNestedClassArray = &ReadNestedClassArray<Reader>;
-    handlers.transferObjectReference = &ReadObjectReference<Reader>;
-    handlers.transferObjectReferenceArray = &ReadObjectReferenceArray<Reader>;
+    handlers.SetNonRowHandlers(&ReadCallback<Reader>, &ReadArrayField<Reader>, &TransferNestedClassCommand,
+                               &ReadNestedClassArray<Reader>, &ReadObjectReference<Reader>,
+                               &ReadObjectReferenceArray<Reader>);
     return handlers;
 }
 
 const FieldTransferHandlers s_StreamReadHandlers = MakeStreamReadHandlers<StreamReadTransfer>();
 const FieldTransferHandlers s_SwappedReadHandlers = MakeStreamReadHandlers<SwappedStreamReadTransfer>();
-StreamFieldTransferHandlersRegistration s_StreamReadRegistration(kStreamReadVisitorKind, s_StreamReadHandlers);
+StreamFieldTransferHandlersRegistration s_StreamReadRegistration(kStreamReadVisitorKind,
+                                                                 s_StreamReadHandlers);
 StreamFieldTransferHandlersRegistration s_SwappedReadRegistration(kSwappedStreamReadVisitorKind,
                                                                   s_SwappedReadHandlers);
 } // namespace
 
-void TransferScriptFieldsStreamRead(StreamReadTransfer& reader, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                                    MonoScriptCache* scriptCache)
+void TransferScriptFieldsStreamRead(StreamReadTransfer& reader, ScriptingObjectPtr instance,
+                                    ScriptingClassPtr klass, MonoScriptCache* scriptCache)
 {
     RunScriptFieldTransfer(&reader, {kStreamReadVisitorKind, 0}, instance, klass, scriptCache);
 }

@@ -14,8 +14,8 @@ class StreamReadTransfer;
 class SwappedStreamReadTransfer;
 struct MonoScriptCache;
 
-void TransferScriptFieldsStreamRead(StreamReadTransfer& reader, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                                    MonoScriptCache* scriptCache);
+void TransferScriptFieldsStreamRead(StreamReadTransfer& reader, ScriptingObjectPtr instance,
+                                    ScriptingClassPtr klass, MonoScriptCache* scriptCache);
 // Its list is built for each transfer: data of the other byte order is rare.
 void TransferScriptFieldsSwappedRead(SwappedStreamReadTransfer& reader, ScriptingObjectPtr instance,
                                      ScriptingClassPtr klass, MonoScriptCache* scriptCache);

@@ -34,7 +34,8 @@ void WriteCount(StreamWriteTransfer& writer, std::uint32_t count)
 
 // A value stored as its bytes; 1- and 2-byte values are padded to 4.
 template <int kSize>
-void WriteValue(const SerializationCommandArgs& args, ScriptTransferState& state, int, const SerializationCommand*)
+void WriteValue(const SerializationCommandArgs& args, ScriptTransferState& state, int,
+                const SerializationCommand*)
 {
     StreamWriteTransfer& writer = Writer(state);
     WriteBytes(writer, state.target.FieldAddress(args.offset), kSize);
@@ -49,7 +50,8 @@ void WriteArray(const SerializationCommandArgs&, ScriptTransferState& state, int
     StreamWriteTransfer& writer = Writer(state);
     const ScriptingArraySlot& slot = *state.arraySlot;
     WriteCount(writer, slot.length);
-    WriteBytes(writer, GetScriptingArrayElementAddress(reinterpret_cast<ScriptingArrayPtr>(slot.array), 0, kSize),
+    WriteBytes(writer,
+               GetScriptingArrayElementAddress(reinterpret_cast<ScriptingArrayPtr>(slot.array), 0, kSize),
                static_cast<std::uint64_t>(slot.length) * kSize);
     writer.Align();
 }
@@ -76,19 +78,22 @@ void WriteMatrixElements(StreamWriteTransfer& writer, const float* matrix)
     WriteBytes(writer, rows, sizeof(rows));
 }
 
-void WriteMatrix(const SerializationCommandArgs& args, ScriptTransferState& state, int, const SerializationCommand*)
+void WriteMatrix(const SerializationCommandArgs& args, ScriptTransferState& state, int,
+                 const SerializationCommand*)
 {
     WriteMatrixElements(Writer(state), static_cast<const float*>(state.target.FieldAddress(args.offset)));
 }
 
-void WriteMatrixArray(const SerializationCommandArgs&, ScriptTransferState& state, int, const SerializationCommand*)
+void WriteMatrixArray(const SerializationCommandArgs&, ScriptTransferState& state, int,
+                      const SerializationCommand*)
 {
     StreamWriteTransfer& writer = Writer(state);
     const ScriptingArraySlot& slot = *state.arraySlot;
     WriteCount(writer, slot.length);
     for (std::uint32_t i = 0; i < slot.length; ++i)
-        WriteMatrixElements(writer, static_cast<const float*>(GetScriptingArrayElementAddress(
-                                        reinterpret_cast<ScriptingArrayPtr>(slot.array), static_cast<int>(i), 64)));
+        WriteMatrixElements(writer,
+                            static_cast<const float*>(GetScriptingArrayElementAddress(
+                                reinterpret_cast<ScriptingArrayPtr>(slot.array), static_cast<int>(i), 64)));
     writer.Align();
 }
 
@@ -109,7 +114,8 @@ void WriteStringValue(const SerializationCommandArgs& args, ScriptTransferState&
     WriteString(Writer(state), *static_cast<MonoString**>(state.target.FieldAddress(args.offset)));
 }
 
-void WriteStringArray(const SerializationCommandArgs&, ScriptTransferState& state, int, const SerializationCommand*)
+void WriteStringArray(const SerializationCommandArgs&, ScriptTransferState& state, int,
+                      const SerializationCommand*)
 {
     StreamWriteTransfer& writer = Writer(state);
     const ScriptingArraySlot& slot = *state.arraySlot;
@@ -171,7 +177,8 @@ void WriteArrayField(const SerializationCommandArgs& args, ScriptTransferState& 
     RunArrayElementHandler(args, state, slot, remaining, next);
 }
 
-void WriteCallback(const SerializationCommandArgs& args, ScriptTransferState& state, int, const SerializationCommand*)
+void WriteCallback(const SerializationCommandArgs& args, ScriptTransferState& state, int,
+                   const SerializationCommand*)
 {
     if (args.isBeforeSerialize && !Writer(state).NeedsFlag(kTransferSkipSerializationCallbacks))
         InvokeSerializationCallbackMethod(args, state);
@@ -180,8 +187,8 @@ void WriteCallback(const SerializationCommandArgs& args, ScriptTransferState& st
 FieldTransferHandlers MakeStreamWriteHandlers()
 {
     FieldTransferHandlers handlers;
-    auto row = [&handlers](int index, SerializationCommandFunction* value, SerializationCommandFunction* array,
-                           SerializationCommandFunction* fixedBuffer) {
+    auto row = [&handlers](int index, SerializationCommandFunction* value,
+                           SerializationCommandFunction* array, SerializationCommandFunction* fixedBuffer) {
         handlers.rows[index] = {value, array, fixedBuffer};
     };
     row(kRowInt32, &WriteValue<4>, &WriteArray<4>, &WriteFixedBuffer<4>);
@@ -206,21 +213,18 @@ FieldTransferHandlers MakeStreamWriteHandlers()
     row(kRowUInt32, &WriteValue<4>, &WriteArray<4>, &WriteFixedBuffer<4>);
     row(kRowUInt64, &WriteValue<8>, &WriteArray<8>, &WriteFixedBuffer<8>);
     row(kRowDouble, &WriteValue<8>, &WriteArray<8>, &WriteFixedBuffer<8>);
-    handlers.invokeSerializationCallback = &WriteCallback;
-    handlers.transferArrayField = &WriteArrayField;
-    handlers.transferNestedClass = &TransferNestedClassCommand;
-    handlers.transferNestedClassArray = &WriteNestedClassArray;
-    handlers.transferObjectReference = &WriteObjectReference;
-    handlers.transferObjectReferenceArray = &WriteObjectReferenceArray;
+    handlers.SetNonRowHandlers(&WriteCallback, &WriteArrayField, &TransferNestedClassCommand,
+                               &WriteNestedClassArray, &WriteObjectReference, &WriteObjectReferenceArray);
     return handlers;
 }
 
 const FieldTransferHandlers s_StreamWriteHandlers = MakeStreamWriteHandlers();
-StreamFieldTransferHandlersRegistration s_StreamWriteRegistration(kStreamWriteVisitorKind, s_StreamWriteHandlers);
+StreamFieldTransferHandlersRegistration s_StreamWriteRegistration(kStreamWriteVisitorKind,
+                                                                  s_StreamWriteHandlers);
 } // namespace
 
-void TransferScriptFieldsStreamWrite(StreamWriteTransfer& writer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                                     MonoScriptCache* scriptCache)
+void TransferScriptFieldsStreamWrite(StreamWriteTransfer& writer, ScriptingObjectPtr instance,
+                                     ScriptingClassPtr klass, MonoScriptCache* scriptCache)
 {
     RunScriptFieldTransfer(&writer, {kStreamWriteVisitorKind, 0}, instance, klass, scriptCache);
 }

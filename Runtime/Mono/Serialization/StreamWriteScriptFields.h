@@ -9,5 +9,5 @@
 class StreamWriteTransfer;
 struct MonoScriptCache;
 
-void TransferScriptFieldsStreamWrite(StreamWriteTransfer& writer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                                     MonoScriptCache* scriptCache);
+void TransferScriptFieldsStreamWrite(StreamWriteTransfer& writer, ScriptingObjectPtr instance,
+                                     ScriptingClassPtr klass, MonoScriptCache* scriptCache);

@@ -34,7 +34,8 @@ const void* FieldStorage(const ScriptTransferState& state, std::int32_t offset)
 
 // A leaf of the given byte size.
 template <typename Size>
-void Leaf(TypeTreeBuilder& builder, const char* name, const char* type, const void* address, TransferMetaFlags flags)
+void Leaf(TypeTreeBuilder& builder, const char* name, const char* type, const void* address,
+          TransferMetaFlags flags)
 {
     builder.BeginTransfer(name, type, address, flags);
     Size size{};
@@ -51,8 +52,8 @@ void FloatLeaves(TypeTreeBuilder& builder, const char* const* names, int count, 
 
 // A struct of float members: its node, the members, the node closed.
 void FloatStruct(TypeTreeBuilder& builder, const char* name, const char* type, const void* address,
-                 TransferMetaFlags flags, const char* const* members, int count, TransferMetaFlags memberFlags,
-                 int version)
+                 TransferMetaFlags flags, const char* const* members, int count,
+                 TransferMetaFlags memberFlags, int version)
 {
     builder.BeginTransfer(name, type, address, flags);
     if (version != 1)
@@ -77,88 +78,105 @@ void DescribeMatrix(TypeTreeBuilder& builder, const char* name, const void* addr
 
 // The node of one value of the row; 1- and 2-byte values align after themselves unless they are
 // an array's element.
-void DescribeValue(TypeTreeBuilder& builder, int row, const char* name, const void* address, TransferMetaFlags flags,
-                   bool isElement)
+void DescribeValue(TypeTreeBuilder& builder, int row, const char* name, const void* address,
+                   TransferMetaFlags flags, bool isElement)
 {
     bool aligns = false;
     switch (row)
     {
-        case kRowInt32: Leaf<std::int32_t>(builder, name, "int", address, flags); break;
-        case kRowBoolean:
-        case kRowByte:
-            Leaf<std::uint8_t>(builder, name, "UInt8", address, flags);
-            aligns = true;
-            break;
-        case kRowSingle: Leaf<float>(builder, name, "float", address, flags); break;
-        case kRowString:
-        {
-            core::string text;
-            builder.Transfer(text, name, flags);
-            break;
-        }
-        case kRowVector3:
-            FloatStruct(builder, name, "Vector3f", address, flags | kFloatVectorMetaFlag, kXYZW, 3, 0, 1);
-            break;
-        case kRowVector2:
-            FloatStruct(builder, name, "Vector2f", address, flags | kFloatVectorMetaFlag, kXYZW, 2, 0, 1);
-            break;
-        case kRowQuaternion:
-            FloatStruct(builder, name, "Quaternionf", address, flags | kFloatVectorMetaFlag, kXYZW, 4, 0, 1);
-            break;
-        case kRowColor:
-            FloatStruct(builder, name, "ColorRGBA", address, flags | kFloatVectorMetaFlag, kRGBA, 4,
-                        kEngineMemberMetaFlag, 1);
-            break;
-        case kRowBounds:
-        {
-            builder.BeginTransfer(name, "AABB", address, flags);
-            FloatStruct(builder, "m_Center", "Vector3f", address, kFloatVectorMetaFlag, kXYZW, 3, 0, 1);
-            FloatStruct(builder, "m_Extent", "Vector3f", At(address, 3 * sizeof(float)), kFloatVectorMetaFlag, kXYZW,
-                        3, 0, 1);
-            builder.EndTransfer();
-            break;
-        }
-        case kRowInt16:
-            Leaf<std::int16_t>(builder, name, "SInt16", address, flags);
-            aligns = true;
-            break;
-        case kRowInt64: Leaf<std::int64_t>(builder, name, "SInt64", address, flags); break;
-        case kRowChar:
-        case kRowUInt16:
-            Leaf<std::uint16_t>(builder, name, "UInt16", address, flags);
-            aligns = true;
-            break;
-        case kRowVector4:
-            FloatStruct(builder, name, "Vector4f", address, flags | kFloatVectorMetaFlag, kXYZW, 4, 0, 1);
-            break;
-        case kRowRect: FloatStruct(builder, name, "Rectf", address, flags, kRect, 4, 0, 2); break;
-        case kRowMatrix4x4: DescribeMatrix(builder, name, address, flags); break;
-        case kRowColor32:
-            builder.BeginTransfer(name, "ColorRGBA", address, flags);
-            builder.SetVersion(2);
-            Leaf<std::uint32_t>(builder, "rgba", "unsigned int", address, kEngineMemberMetaFlag);
-            builder.EndTransfer();
-            break;
-        case kRowLayerMask:
-            builder.BeginTransfer(name, "BitField", address, flags);
-            builder.SetVersion(2);
-            Leaf<std::uint32_t>(builder, "m_Bits", "unsigned int", address, kBitsMetaFlags);
-            builder.EndTransfer();
-            break;
-        case kRowPropertyName:
-            builder.BeginTransfer(name, "string", address, flags);
-            Leaf<std::int32_t>(builder, "id", "int", address, 0);
-            builder.Align();
-            builder.EndTransfer();
-            break;
-        case kRowSByte:
-            Leaf<std::int8_t>(builder, name, "SInt8", address, flags);
-            aligns = true;
-            break;
-        case kRowUInt32: Leaf<std::uint32_t>(builder, name, "unsigned int", address, flags); break;
-        case kRowUInt64: Leaf<std::uint64_t>(builder, name, "UInt64", address, flags); break;
-        case kRowDouble: Leaf<double>(builder, name, "double", address, flags); break;
-        default: break;
+    case kRowInt32:
+        Leaf<std::int32_t>(builder, name, "int", address, flags);
+        break;
+    case kRowBoolean:
+    case kRowByte:
+        Leaf<std::uint8_t>(builder, name, "UInt8", address, flags);
+        aligns = true;
+        break;
+    case kRowSingle:
+        Leaf<float>(builder, name, "float", address, flags);
+        break;
+    case kRowString:
+    {
+        core::string text;
+        builder.Transfer(text, name, flags);
+        break;
+    }
+    case kRowVector3:
+        FloatStruct(builder, name, "Vector3f", address, flags | kFloatVectorMetaFlag, kXYZW, 3, 0, 1);
+        break;
+    case kRowVector2:
+        FloatStruct(builder, name, "Vector2f", address, flags | kFloatVectorMetaFlag, kXYZW, 2, 0, 1);
+        break;
+    case kRowQuaternion:
+        FloatStruct(builder, name, "Quaternionf", address, flags | kFloatVectorMetaFlag, kXYZW, 4, 0, 1);
+        break;
+    case kRowColor:
+        FloatStruct(builder, name, "ColorRGBA", address, flags | kFloatVectorMetaFlag, kRGBA, 4,
+                    kEngineMemberMetaFlag, 1);
+        break;
+    case kRowBounds:
+    {
+        builder.BeginTransfer(name, "AABB", address, flags);
+        FloatStruct(builder, "m_Center", "Vector3f", address, kFloatVectorMetaFlag, kXYZW, 3, 0, 1);
+        FloatStruct(builder, "m_Extent", "Vector3f", At(address, 3 * sizeof(float)), kFloatVectorMetaFlag,
+                    kXYZW, 3, 0, 1);
+        builder.EndTransfer();
+        break;
+    }
+    case kRowInt16:
+        Leaf<std::int16_t>(builder, name, "SInt16", address, flags);
+        aligns = true;
+        break;
+    case kRowInt64:
+        Leaf<std::int64_t>(builder, name, "SInt64", address, flags);
+        break;
+    case kRowChar:
+    case kRowUInt16:
+        Leaf<std::uint16_t>(builder, name, "UInt16", address, flags);
+        aligns = true;
+        break;
+    case kRowVector4:
+        FloatStruct(builder, name, "Vector4f", address, flags | kFloatVectorMetaFlag, kXYZW, 4, 0, 1);
+        break;
+    case kRowRect:
+        FloatStruct(builder, name, "Rectf", address, flags, kRect, 4, 0, 2);
+        break;
+    case kRowMatrix4x4:
+        DescribeMatrix(builder, name, address, flags);
+        break;
+    case kRowColor32:
+        builder.BeginTransfer(name, "ColorRGBA", address, flags);
+        builder.SetVersion(2);
+        Leaf<std::uint32_t>(builder, "rgba", "unsigned int", address, kEngineMemberMetaFlag);
+        builder.EndTransfer();
+        break;
+    case kRowLayerMask:
+        builder.BeginTransfer(name, "BitField", address, flags);
+        builder.SetVersion(2);
+        Leaf<std::uint32_t>(builder, "m_Bits", "unsigned int", address, kBitsMetaFlags);
+        builder.EndTransfer();
+        break;
+    case kRowPropertyName:
+        builder.BeginTransfer(name, "string", address, flags);
+        Leaf<std::int32_t>(builder, "id", "int", address, 0);
+        builder.Align();
+        builder.EndTransfer();
+        break;
+    case kRowSByte:
+        Leaf<std::int8_t>(builder, name, "SInt8", address, flags);
+        aligns = true;
+        break;
+    case kRowUInt32:
+        Leaf<std::uint32_t>(builder, name, "unsigned int", address, flags);
+        break;
+    case kRowUInt64:
+        Leaf<std::uint64_t>(builder, name, "UInt64", address, flags);
+        break;
+    case kRowDouble:
+        Leaf<double>(builder, name, "double", address, flags);
+        break;
+    default:
+        break;
     }
     if (aligns && !isElement)
         builder.Align();
@@ -216,8 +234,8 @@ core::string ReferenceTypeName(ScriptingClassPtr klass)
     return type;
 }
 
-void DescribeReference(TypeTreeBuilder& builder, const char* name, const core::string& type, const void* address,
-                       TransferMetaFlags flags)
+void DescribeReference(TypeTreeBuilder& builder, const char* name, const core::string& type,
+                       const void* address, TransferMetaFlags flags)
 {
     builder.BeginTransfer(name, type.c_str(), address, flags);
     Leaf<std::int32_t>(builder, "m_FileID", "int", address, kEngineMemberMetaFlag);
@@ -264,8 +282,9 @@ void DescribeNestedClassArray(const SerializationCommandArgs& args, ScriptTransf
     CommandCursor owned = TakeOwnedCommands(state, args.childCount);
     std::int32_t size = 0;
     BeginArrayField(builder, args.name, args.elementTypeName, args.metaFlags, size);
-    builder.BeginTransfer("data", args.elementClass != nullptr ? mono_class_get_name(args.elementClass) : "Generic Mono",
-                          &size, 0);
+    builder.BeginTransfer(
+        "data", args.elementClass != nullptr ? mono_class_get_name(args.elementClass) : "Generic Mono", &size,
+        0);
     RunOwnedCommands(owned, {0, nullptr, args.elementClass, -1}, state);
     builder.EndTransfer();
     builder.EndArrayTransfer();
@@ -280,14 +299,16 @@ void DescribeArrayField(const SerializationCommandArgs& args, ScriptTransferStat
     RunArrayElementHandler(args, state, slot, remaining, next);
 }
 
-void DescribeNoCallback(const SerializationCommandArgs&, ScriptTransferState&, int, const SerializationCommand*)
+void DescribeNoCallback(const SerializationCommandArgs&, ScriptTransferState&, int,
+                        const SerializationCommand*)
 {
 }
 
 template <int... kRows>
 void AddRows(FieldTransferHandlers& handlers, std::integer_sequence<int, kRows...>)
 {
-    ((handlers.rows[kRows] = {&DescribeValueField<kRows>, &DescribeArrayField<kRows>, &DescribeArrayField<kRows>}),
+    ((handlers.rows[kRows] = {&DescribeValueField<kRows>, &DescribeArrayField<kRows>,
+                              &DescribeArrayField<kRows>}),
      ...);
 }
 
@@ -296,13 +317,11 @@ FieldTransferHandlers MakeTypeTreeHandlers()
     FieldTransferHandlers handlers;
     // Rows of the engine value types described by their own modules stay without nodes here.
     AddRows(handlers, std::make_integer_sequence<int, kRowAnimationCurve>());
-    AddRows(handlers, std::integer_sequence<int, kRowSByte, kRowUInt16, kRowUInt32, kRowUInt64, kRowDouble>());
-    handlers.invokeSerializationCallback = &DescribeNoCallback;
-    handlers.transferArrayField = &DescribeArrayField;
-    handlers.transferNestedClass = &DescribeNestedClass;
-    handlers.transferNestedClassArray = &DescribeNestedClassArray;
-    handlers.transferObjectReference = &DescribeObjectReference;
-    handlers.transferObjectReferenceArray = &DescribeObjectReferenceArray;
+    AddRows(handlers,
+            std::integer_sequence<int, kRowSByte, kRowUInt16, kRowUInt32, kRowUInt64, kRowDouble>());
+    handlers.SetNonRowHandlers(&DescribeNoCallback, &DescribeArrayField, &DescribeNestedClass,
+                               &DescribeNestedClassArray, &DescribeObjectReference,
+                               &DescribeObjectReferenceArray);
     return handlers;
 }
 
@@ -310,8 +329,8 @@ const FieldTransferHandlers s_TypeTreeHandlers = MakeTypeTreeHandlers();
 StreamFieldTransferHandlersRegistration s_TypeTreeRegistration(kTypeTreeVisitorKind, s_TypeTreeHandlers);
 } // namespace
 
-void TransferScriptFieldsTypeTree(TypeTreeBuilder& builder, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                                  MonoScriptCache* scriptCache)
+void TransferScriptFieldsTypeTree(TypeTreeBuilder& builder, ScriptingObjectPtr instance,
+                                  ScriptingClassPtr klass, MonoScriptCache* scriptCache)
 {
     RunScriptFieldTransfer(&builder, {kTypeTreeVisitorKind, 0}, instance, klass, scriptCache);
 }

@@ -10,5 +10,5 @@
 class TypeTreeBuilder;
 struct MonoScriptCache;
 
-void TransferScriptFieldsTypeTree(TypeTreeBuilder& builder, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                                  MonoScriptCache* scriptCache);
+void TransferScriptFieldsTypeTree(TypeTreeBuilder& builder, ScriptingObjectPtr instance,
+                                  ScriptingClassPtr klass, MonoScriptCache* scriptCache);

@@ -44,16 +44,23 @@ protected:
         return instance;
     }
 
+    static MonoBehaviour* AddScriptComponent(GameObject& go, MonoClass* klass)
+    {
+        return static_cast<MonoBehaviour*>(AddComponent(go, GetScriptBehaviourType(), klass, nullptr));
+    }
+
     template <typename T>
     static T FieldValue(MonoObject* object, const char* name)
     {
         T value{};
-        mono_field_get_value(object, mono_class_get_field_from_name(mono_object_get_class(object), name), &value);
+        mono_field_get_value(object, mono_class_get_field_from_name(mono_object_get_class(object), name),
+                             &value);
         return value;
     }
     static void SetField(MonoObject* object, const char* name, MonoObject* value)
     {
-        ScriptingFieldSetValue(object, mono_class_get_field_from_name(mono_object_get_class(object), name), &value);
+        ScriptingFieldSetValue(object, mono_class_get_field_from_name(mono_object_get_class(object), name),
+                               &value);
     }
     static MonoObject* Call(MonoObject* object, const char* method, void* argument = nullptr)
     {
@@ -81,7 +88,8 @@ protected:
         return RuntimeUtf8(reinterpret_cast<MonoString*>(Call(object, method)));
     }
 
-    static TestBytes Write(MonoObject* instance, TransferFlags flags = kNoTransferFlags, std::uint64_t blockSize = 16)
+    static TestBytes Write(MonoObject* instance, TransferFlags flags = kNoTransferFlags,
+                           std::uint64_t blockSize = 16)
     {
         TestCacheWriter cacher(blockSize);
         StreamWriteTransfer writer;
@@ -97,8 +105,8 @@ protected:
         bool outOfBounds;
     };
     template <class Reader = StreamReadTransfer>
-    static ReadResult Read(MonoObject* instance, const TestBytes& bytes, TransferFlags flags = kNoTransferFlags,
-                           std::uint64_t blockSize = 16)
+    static ReadResult Read(MonoObject* instance, const TestBytes& bytes,
+                           TransferFlags flags = kNoTransferFlags, std::uint64_t blockSize = 16)
     {
         TestBytes data = bytes;
         // What follows an object's data in a file; a read that runs into it is caught by the range.

@@ -139,7 +139,8 @@ protected:
         EXPECT_NE(klass, nullptr) << className;
         SerializationCommandList list;
         bool flag = false;
-        BuildSerializationCommandList(m_Table, key, klass, list, depthLimitReported != nullptr ? depthLimitReported : &flag);
+        BuildSerializationCommandList(m_Table, key, klass, list,
+                                      depthLimitReported != nullptr ? depthLimitReported : &flag);
         return list;
     }
 
@@ -161,10 +162,14 @@ TEST_F(SerializedFieldRulesTest, FieldsAreChosenByTheRulesBaseFieldsFirst)
 {
     LogRecorder log;
     const SerializationCommandList list = Build("FieldRulesBehaviour");
-    const std::vector<std::string> expected = {
-        "baseValue", "publicInt", "serializedPrivate", "flag", "octet", "letter", "word", "shortEnum",
-        "byteEnum", "ints", "strings", "leaf{1}", "leafValue", "leaves{1}", "leafValue", "pairs{2}", "x", "label",
-        "pair{2}", "x", "label", "position", "other", "others"};
+    const std::vector<std::string> expected = {"baseValue", "publicInt", "serializedPrivate",
+                                               "flag",      "octet",     "letter",
+                                               "word",      "shortEnum", "byteEnum",
+                                               "ints",      "strings",   "leaf{1}",
+                                               "leafValue", "leaves{1}", "leafValue",
+                                               "pairs{2}",  "x",         "label",
+                                               "pair{2}",   "x",         "label",
+                                               "position",  "other",     "others"};
     EXPECT_EQ(Describe(list), expected);
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.entries[0].mode, kLogModeError);
@@ -198,9 +203,8 @@ TEST_F(SerializedFieldRulesTest, FieldsAreChosenByTheRulesBaseFieldsFirst)
         const SerializationCommand& command = Named(list, value.name);
         EXPECT_EQ(command.function, value.function);
         EXPECT_EQ(command.args.metaFlags, value.metaFlags);
-        EXPECT_EQ(command.args.offset,
-                  static_cast<int>(mono_field_get_offset(mono_class_get_field_from_name(
-                      mono_field_get_parent(command.args.field), value.name))));
+        EXPECT_EQ(command.args.offset, static_cast<int>(mono_field_get_offset(mono_class_get_field_from_name(
+                                           mono_field_get_parent(command.args.field), value.name))));
     }
     EXPECT_EQ(Named(list, "pair").args.isValueType, 1);
     EXPECT_EQ(Named(list, "leaf").args.isValueType, 0);
@@ -256,9 +260,9 @@ TEST_F(SerializedFieldRulesTest, ClassLevelRules)
 TEST_F(SerializedFieldRulesTest, CallbacksSurroundTheFieldsAndNestedClassesHaveTheirOwn)
 {
     const SerializationCommandList list = Build("CallbackBehaviour");
-    EXPECT_EQ(Describe(list),
-              (std::vector<std::string>{"before:CallbackBehaviour", "baseValue", "leaf{3}", "before:CallbackLeaf",
-                                        "inner", "after:CallbackLeaf", "value", "after:CallbackBehaviour"}));
+    EXPECT_EQ(Describe(list), (std::vector<std::string>{"before:CallbackBehaviour", "baseValue", "leaf{3}",
+                                                        "before:CallbackLeaf", "inner", "after:CallbackLeaf",
+                                                        "value", "after:CallbackBehaviour"}));
     for (const SerializationCommand& command : list)
     {
         if (command.args.isBeforeSerialize || command.args.isAfterDeserialize)
@@ -295,10 +299,11 @@ TEST_F(SerializedFieldRulesTest, PastTheDepthLimitClassArrayAndListFieldsAreRefu
     for (int level = 7; level >= 1; --level)
         hierarchy += std::to_string(level) + ": MoxelEngine.Tests::Depth" + std::to_string(level) + ".next\n";
     hierarchy += "0: MoxelEngine.Tests::DepthBehaviour.next\n";
-    EXPECT_EQ(log.entries[0].message,
-              "Serialization depth limit 7 exceeded at 'MoxelEngine.Tests::Depth8.next'. There may be an object "
-              "composition cycle in one or more of your serialized classes.\n\nSerialization hierarchy:\n" +
-                  hierarchy);
+    EXPECT_EQ(
+        log.entries[0].message,
+        "Serialization depth limit 7 exceeded at 'MoxelEngine.Tests::Depth8.next'. There may be an object "
+        "composition cycle in one or more of your serialized classes.\n\nSerialization hierarchy:\n" +
+            hierarchy);
 
     // A build that starts with the warning given stays quiet.
     Build("DepthBehaviour", kMarkerKey, &reported);

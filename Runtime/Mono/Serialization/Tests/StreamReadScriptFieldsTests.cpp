@@ -49,7 +49,8 @@ TEST_F(StreamReadScriptFieldsTest, ContainersNestedDataAndCallbacksRoundTripAndS
     // OnAfterDeserialize once after its fields, the object once after all of them; the struct's
     // callback ran on it in place (101 written, 1000 added).
     const std::string expected =
-        "bytes=1,2,3,4,5 flags=True,False,True,True,False texts=||a\u00e9|x list=10,20,30 nullArray=0 nullList=0 "
+        "bytes=1,2,3,4,5 flags=True,False,True,True,False texts=||a\u00e9|x list=10,20,30 nullArray=0 "
+        "nullList=0 "
         "leaf=7/1 leaves=1/1,7/1 pairs=5:6,7:8 pair=9:10 counting=1101 matrices=1:1,0 after=1 before=0";
     EXPECT_EQ(CallString(copy, "Summary"), expected);
     CollectScriptingGarbage(GetScriptingGCMaxGeneration());
@@ -83,7 +84,9 @@ TEST_F(StreamReadScriptFieldsTest, AnArrayOfTheStoredLengthIsReusedAnotherLength
         MonoObject* after = FieldValue<MonoObject*>(target, "bytes");
         EXPECT_EQ(after == before, c.reused);
         EXPECT_EQ(GetArrayLength(reinterpret_cast<MonoArray*>(after)), 5u);
-        EXPECT_EQ(*static_cast<std::uint8_t*>(GetScriptingArrayElementAddress(reinterpret_cast<MonoArray*>(after), 4, 1)), 5);
+        EXPECT_EQ(*static_cast<std::uint8_t*>(
+                      GetScriptingArrayElementAddress(reinterpret_cast<MonoArray*>(after), 4, 1)),
+                  5);
         if (!c.reused)
         {
             EXPECT_EQ(*static_cast<std::uint8_t*>(
@@ -106,9 +109,10 @@ TEST_F(StreamReadScriptFieldsTest, AnArrayOfTheStoredLengthIsReusedAnotherLength
 TEST_F(StreamReadScriptFieldsTest, BigEndianDataReadsThroughTheSwappedReader)
 {
     // int 0x01020304, Color32 1 2 3 4 (bytes never swapped), "hi", short -2, List<int> {5, 6}, -0.125.
-    const TestBytes bytes = {0x01, 0x02, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x00, 0x02, 'h',  'i',
-                             0x00, 0x00, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x05,
-                             0x00, 0x00, 0x00, 0x06, 0xBF, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const TestBytes bytes = {0x01, 0x02, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0x00, 0x00,
+                             0x00, 0x02, 'h',  'i',  0x00, 0x00, 0xFF, 0xFE, 0x00, 0x00,
+                             0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,
+                             0x00, 0x06, 0xBF, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     MonoObject* instance = NewFilled("SwappedProbe");
     const ReadResult read = Read<SwappedStreamReadTransfer>(instance, bytes, kTransferSwapEndianess);
     EXPECT_FALSE(read.outOfBounds);
@@ -134,14 +138,10 @@ TEST_F(StreamReadScriptFieldsTest, CountsTheDataCannotHoldMarkItCorruptAndLeaveT
         std::int32_t count;
         bool isString;
     } cases[] = {
-        {"CorruptIntsProbe", -1, false},
-        {"CorruptIntsProbe", 0x7FFFFFFF, false},
-        {"CorruptIntsProbe", 3, false},
-        {"CorruptTextsProbe", 3, false},
-        {"CorruptTextsProbe", -5, false},
-        {"CorruptPairsProbe", 0x40000000, false},
-        {"CorruptReferencesProbe", 1, false},
-        {"CorruptStringProbe", 9, true},
+        {"CorruptIntsProbe", -1, false},      {"CorruptIntsProbe", 0x7FFFFFFF, false},
+        {"CorruptIntsProbe", 3, false},       {"CorruptTextsProbe", 3, false},
+        {"CorruptTextsProbe", -5, false},     {"CorruptPairsProbe", 0x40000000, false},
+        {"CorruptReferencesProbe", 1, false}, {"CorruptStringProbe", 9, true},
         {"CorruptStringProbe", -1, true},
     };
     for (const auto& c : cases)
@@ -184,9 +184,11 @@ TEST_F(StreamReadScriptFieldsTest, ReferencesResolveToWrappersOfTheFieldsClass)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.flags);
-        auto reference = [&c](InstanceID id) {
-            return c.flags != kNoTransferFlags ? std::pair<std::int32_t, std::int64_t>{c.fileID, id * c.pathScale}
-                                               : std::pair<std::int32_t, std::int64_t>{id, 0};
+        auto reference = [&c](InstanceID id)
+        {
+            return c.flags != kNoTransferFlags
+                       ? std::pair<std::int32_t, std::int64_t>{c.fileID, id * c.pathScale}
+                       : std::pair<std::int32_t, std::int64_t>{id, 0};
         };
         ScriptFieldBytes data;
         data.Reference(reference(a)).Reference(reference(0)).Put<std::int32_t>(2).Reference(reference(b));
@@ -223,17 +225,19 @@ TEST_F(ScriptComponentFieldsTest, AScriptComponentsFieldsCopyWithItsDataThroughI
     MonoClass* klass = TestClass("StreamContainersProbe");
     MonoScript* script = ScriptFor(klass);
     ASSERT_NE(script, nullptr);
-    auto* source = static_cast<MonoBehaviour*>(AddComponent(*first, GetScriptBehaviourType(), klass, nullptr));
-    auto* destination = static_cast<MonoBehaviour*>(AddComponent(*second, GetScriptBehaviourType(), klass, nullptr));
+    auto* source = AddScriptComponent(*first, klass);
+    auto* destination = AddScriptComponent(*second, klass);
     ASSERT_NE(source, nullptr);
     ASSERT_NE(destination, nullptr);
     Call(source->GetInstance(), "Fill");
     ASSERT_TRUE(CopySerializedData(*source, *destination));
     const std::string copied = CallString(destination->GetInstance(), "Summary");
-    for (const char* part : {"bytes=1,2,3,4,5 ", "list=10,20,30 ", "leaves=1/1,7/1 ", "pairs=5:6,7:8 ", "after=1 "})
+    for (const char* part :
+         {"bytes=1,2,3,4,5 ", "list=10,20,30 ", "leaves=1/1,7/1 ", "pairs=5:6,7:8 ", "after=1 "})
         EXPECT_NE(copied.find(part), std::string::npos) << part << " in " << copied;
     EXPECT_EQ(source->GetScript().GetInstanceID(), script->GetInstanceID());
     ASSERT_NE(script->GetScriptCache(), nullptr);
-    EXPECT_NE(script->GetScriptCache()->serializationLayout.load(), nullptr) << "the lists are cached with the script";
+    EXPECT_NE(script->GetScriptCache()->serializationLayout.load(), nullptr)
+        << "the lists are cached with the script";
 }
 } // namespace

@@ -64,12 +64,14 @@ TEST_F(StreamWriteScriptFieldsTest, ContainersNestedDataAndCallbacks)
     EXPECT_EQ(written, expected.data);
 
     EXPECT_EQ(FieldValue<std::int32_t>(instance, "beforeCalls"), 1);
-    EXPECT_EQ(FieldValue<std::int32_t>(instance, "afterCalls"), 0) << "a writer never calls OnAfterDeserialize";
+    EXPECT_EQ(FieldValue<std::int32_t>(instance, "afterCalls"), 0)
+        << "a writer never calls OnAfterDeserialize";
     EXPECT_TRUE(CallBool(instance, "LeafIsSet")) << "the instance made for the null field is stored";
     EXPECT_EQ(CallInt(instance, "LeafBeforeCalls"), 1);
     EXPECT_TRUE(CallBool(instance, "SecondLeafIsSet")) << "the instance made for the null element is stored";
     EXPECT_EQ(CallInt(instance, "SecondLeafValue"), 7);
-    EXPECT_EQ(FieldValue<MonoObject*>(instance, "nullArray"), nullptr) << "the empty array written is not stored";
+    EXPECT_EQ(FieldValue<MonoObject*>(instance, "nullArray"), nullptr)
+        << "the empty array written is not stored";
     EXPECT_EQ(FieldValue<MonoObject*>(instance, "nullList"), nullptr);
 
     // A clone through memory runs no callbacks.
@@ -91,7 +93,8 @@ TEST_F(StreamWriteScriptFieldsTest, ReferencesAreInstanceIDsOrFileReferences)
     SetField(instance, "single", firstWrapper);
     MonoClass* gameObjectClass = mono_object_get_class(firstWrapper);
     MonoObject* wrappers[] = {secondWrapper, nullptr, firstWrapper};
-    SetField(instance, "many", reinterpret_cast<MonoObject*>(CreateScriptingObjectArray(wrappers, 3, gameObjectClass)));
+    SetField(instance, "many",
+             reinterpret_cast<MonoObject*>(CreateScriptingObjectArray(wrappers, 3, gameObjectClass)));
     const int a = first->GetInstanceID();
     const int b = second->GetInstanceID();
 

@@ -28,7 +28,8 @@ std::vector<std::string> Dump(const TypeTree& tree)
         pending.pop_back();
         const TypeTreeNode& record = node.GetNode();
         std::string line(record.m_Depth, ' ');
-        line += FormatString("%s %s %d 0x%x", node.Type(), node.Name(), record.m_ByteSize, record.m_MetaFlag).c_str();
+        line += FormatString("%s %s %d 0x%x", node.Type(), node.Name(), record.m_ByteSize, record.m_MetaFlag)
+                    .c_str();
         if (record.m_Version != 1)
             line += " v" + std::to_string(record.m_Version);
         if (record.m_IsArray)
@@ -57,24 +58,15 @@ TEST_F(TypeTreeScriptFieldsTest, TheTreeOfAMixedClassAndItsStoredForm)
 {
     const TypeTree tree = BuildTree(NewFilled("TypeTreeExampleProbe"));
     const std::vector<std::string> expected = {
-        "MonoBehaviour Base -1 0x8000",
-        " int number 4 0x0",
-        " UInt8 flag 1 0x4100",
-        " string text -1 0x8000",
-        "  Array Array -1 0x4001 []",
-        "   int size 4 0x1",
-        "   char data 1 0x1",
-        " Vector3f point 12 0x200000",
-        "  float x 4 0x200000",
-        "  float y 4 0x200000",
-        "  float z 4 0x200000",
-        " vector bytes -1 0xc000",
-        "  Array Array -1 0x4000 []",
-        "   int size 4 0x0",
-        "   UInt8 data 1 0x0",
-        " PPtr<$Transform> target 12 0x0",
-        "  int m_FileID 4 0x1",
-        "  SInt64 m_PathID 8 0x1",
+        "MonoBehaviour Base -1 0x8000", " int number 4 0x0",
+        " UInt8 flag 1 0x4100",         " string text -1 0x8000",
+        "  Array Array -1 0x4001 []",   "   int size 4 0x1",
+        "   char data 1 0x1",           " Vector3f point 12 0x200000",
+        "  float x 4 0x200000",         "  float y 4 0x200000",
+        "  float z 4 0x200000",         " vector bytes -1 0xc000",
+        "  Array Array -1 0x4000 []",   "   int size 4 0x0",
+        "   UInt8 data 1 0x0",          " PPtr<$Transform> target 12 0x0",
+        "  int m_FileID 4 0x1",         "  SInt64 m_PathID 8 0x1",
     };
     EXPECT_EQ(Dump(tree), expected);
 
