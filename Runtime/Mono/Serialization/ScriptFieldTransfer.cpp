@@ -1,5 +1,7 @@
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
 
+#include <atomic>
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingArrays.h"
@@ -17,11 +19,21 @@
 namespace
 {
 thread_local int t_TransferDepth = 0;
+// Transfers running on all threads; the tables they build lists from must not be rebuilt meanwhile.
+std::atomic<int> s_RunningTransfers{0};
 
 struct TransferDepthScope
 {
-    TransferDepthScope() { ++t_TransferDepth; }
-    ~TransferDepthScope() { --t_TransferDepth; }
+    TransferDepthScope()
+    {
+        ++t_TransferDepth;
+        s_RunningTransfers.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~TransferDepthScope()
+    {
+        --t_TransferDepth;
+        s_RunningTransfers.fetch_sub(1, std::memory_order_relaxed);
+    }
     TransferDepthScope(const TransferDepthScope&) = delete;
     TransferDepthScope& operator=(const TransferDepthScope&) = delete;
 };
@@ -42,6 +54,11 @@ void RunList(const SerializationCommandList& list, void* visitor, ScriptingObjec
     RunSerializationCommands(state);
 }
 } // namespace
+
+int GetRunningScriptFieldTransferCount()
+{
+    return s_RunningTransfers.load(std::memory_order_relaxed);
+}
 
 void RunSerializationCommands(ScriptTransferState& state)
 {

@@ -60,5 +60,8 @@ ScriptingObjectPtr NewConstructedScriptingObject(ScriptingClassPtr klass);
 void RunScriptFieldTransfer(void* visitor, TransferKindKey key, ScriptingObjectPtr instance,
                             ScriptingClassPtr klass, MonoScriptCache* scriptCache);
 
+// Script-field transfers running now, on every thread.
+int GetRunningScriptFieldTransferCount();
+
 // Transfers that may run at once on one thread, the outermost included.
 constexpr int kMaxNestedScriptTransfers = 32;

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/FieldTransferTable.h"
+#include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
 #include "Runtime/Mono/Serialization/SerializedFieldRules.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -142,6 +143,11 @@ void UnregisterSerializationCacheBuilder(SerializationCacheBuilder* builder)
 
 void ResetScriptSerializationTables()
 {
+    // A transfer building a list from a table while it is freed would read freed memory; assembly
+    // reloads must wait for transfers to end.
+    if (GetRunningScriptFieldTransferCount() != 0)
+        AssertString(
+            "The script serialization tables are rebuilt while script fields are being transferred.");
     DestroyFieldTransferTables();
     if (GetMonoManagerPtr() != nullptr && mono_domain_get() != nullptr)
         CreateStreamFieldTransferTables();

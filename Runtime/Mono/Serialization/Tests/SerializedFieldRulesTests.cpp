@@ -14,6 +14,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingThreadAttachScope.h"
 #include "Runtime/Mono/Serialization/FieldTransferTable.h"
+#include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
 #include "Runtime/Mono/Serialization/ScriptSerializationCache.h"
 #include "Runtime/Mono/Serialization/SerializedFieldRules.h"
 #include "Runtime/Mono/Tests/ScriptObjectTestFixture.h"
@@ -429,5 +430,66 @@ TEST_F(SerializedFieldRulesTest, TwoThreadsBuildingOneClassCacheAtOnceShareThePu
         EXPECT_EQ(race.found[0], written);
         EXPECT_EQ(race.found[1], written);
     }
+}
+} // namespace
+
+namespace
+{
+void RebuildTablesFromACallback(const SerializationCommandArgs&, ScriptTransferState&, int,
+                                const SerializationCommand*)
+{
+    ResetScriptSerializationTables();
+}
+
+TEST_F(SerializedFieldRulesTest, RebuildingTheTablesWhileATransferRunsIsReported)
+{
+    FieldTransferHandlers handlers = MarkerHandlers();
+    handlers.invokeSerializationCallback = &RebuildTablesFromACallback;
+    FieldTransferTable* table = MOXEL_NEW(FieldTransferTable, kMemSerialization);
+    table->Init(handlers);
+    RegisterFieldTransferTable(kMarkerKey.visitorKind, table);
+    MonoObject* instance = NewScriptingObject(TestClass("EmptyCallbackBehaviour"));
+    LogRecorder log;
+    RunScriptFieldTransfer(nullptr, kMarkerKey, instance, TestClass("EmptyCallbackBehaviour"), nullptr);
+    ASSERT_FALSE(log.entries.empty());
+    EXPECT_EQ(log.entries[0].mode, kLogModeAssert);
+    EXPECT_EQ(log.entries[0].message,
+              "The script serialization tables are rebuilt while script fields are being transferred.");
+    EXPECT_EQ(GetRunningScriptFieldTransferCount(), 0);
+}
+} // namespace
+
+namespace
+{
+int s_NestedTransfers = 0;
+
+// A callback that transfers its own object again, as one calling a serializer on itself would.
+void TransferAgainFromACallback(const SerializationCommandArgs& args, ScriptTransferState& state, int,
+                                const SerializationCommand*)
+{
+    if (!args.isBeforeSerialize)
+        return;
+    ++s_NestedTransfers;
+    RunScriptFieldTransfer(nullptr, kMarkerKey, state.target.object, state.target.objectClass, nullptr);
+}
+
+TEST_F(SerializedFieldRulesTest, TransfersNestedThroughCallbacksStopAtAFixedDepth)
+{
+    FieldTransferHandlers handlers = MarkerHandlers();
+    handlers.invokeSerializationCallback = &TransferAgainFromACallback;
+    FieldTransferTable* table = MOXEL_NEW(FieldTransferTable, kMemSerialization);
+    table->Init(handlers);
+    RegisterFieldTransferTable(kMarkerKey.visitorKind, table);
+    MonoClass* klass = TestClass("EmptyCallbackBehaviour");
+    MonoObject* instance = NewScriptingObject(klass);
+    LogRecorder log;
+    s_NestedTransfers = 0;
+    RunScriptFieldTransfer(nullptr, kMarkerKey, instance, klass, nullptr);
+    EXPECT_EQ(s_NestedTransfers, kMaxNestedScriptTransfers);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].mode, kLogModeError);
+    EXPECT_NE(log.entries[0].message.find("transfers of script objects already run inside each other's"),
+              std::string::npos);
+    EXPECT_EQ(GetRunningScriptFieldTransferCount(), 0);
 }
 } // namespace
