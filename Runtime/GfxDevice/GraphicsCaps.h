@@ -47,6 +47,9 @@ struct GraphicsCapsGLES
     int glMajorVersion = 0; // the driver's version numbers
     int glMinorVersion = 0;
     bool glHasBlitFramebuffer = false;
+    // Immutable texture storage (GL_ARB_texture_storage, GL_EXT_texture_storage or a context
+    // version that includes it): without it uploads hand over every level of the chain.
+    bool textureStorageAvailable = false;
 };
 
 struct GraphicsCaps

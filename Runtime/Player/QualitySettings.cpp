@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Graphics/Textures/AsyncUploadManager.h"
 #include "Runtime/Graphics/Textures/Texture.h"
 #include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Player/PlayerPrefs.h"
@@ -372,6 +373,7 @@ void QualitySettings::ApplySettings(int previousLevel, bool applyExpensiveChange
     const QualitySetting& active = GetCurrent();
     Texture::SetAnisotropicFilteringMode(active.anisotropicTextures);
     Texture::SetMasterTextureLimit(active.textureQuality, true);
+    SetAsyncUploadBufferSize(active.asyncUploadBufferSize);
 
     std::int32_t maximumLODLevel = active.maximumLODLevel;
     if (IsWorldPlaying())

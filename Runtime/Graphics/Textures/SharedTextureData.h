@@ -9,7 +9,12 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Textures/TextureFormat.h"
+
+// The level of a chain whose size is nearest above the destination: the difference of the
+// exponents of the next powers of two, never negative.
+int ChooseMipLevelForSize(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight);
 
 class SharedTextureData
 {
@@ -37,8 +42,28 @@ public:
     const std::uint8_t* GetData() const { return m_Data; }
     // Bytes of all images (guard bytes not counted); 0 without a pixel buffer.
     std::uint64_t GetDataSize() const { return m_Data != nullptr ? m_ImageSize * m_ImageCount : 0; }
+    // Makes this fresh block the unpacked copy of a crunched source block (formats 28 and 29): its
+    // sizes and counts, then the DXT blocks of every image as its pixels (image size = buffer size /
+    // image count). False with "Decrunching failed." when the source cannot be unpacked.
+    bool Decrunch(const SharedTextureData& source);
     // Pixels of level `level` of image `image`; null when out of range or without pixels.
     const std::uint8_t* GetLevelData(int image, int level) const;
+
+    // The view of one level of one image; false for block-compressed formats or without pixels.
+    bool GetImageReference(ImageReference& view, int image, int level) const;
+    // Pixels of one image into destination: with pickMipBySize from the level nearest the
+    // destination's size, else level 0; crunched and block-compressed data decoded on the CPU
+    // first. Blit mode 0 copies without scaling and pads by repeating the last column and row,
+    // any other mode resamples to the destination's size (the formats must agree then). False
+    // without pixels or for a format without a software decoder; the destination is untouched.
+    bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize, int image) const;
+    // Fills level `level` of image `image` of destination (a block of another size) from this
+    // block: compressed blocks padded with zero blocks when padCompressed and the destination is
+    // block-compressed, else extracted (resampled when scale, padded otherwise).
+    bool CopyImageTo(SharedTextureData& destination, int image, int level, bool padCompressed, bool scale) const;
+    // The blocks of the level nearest dw x dh of image `image` into destination (rows as many
+    // blocks as dw needs), the rest zero.
+    void CopyCompressedPadded(std::uint8_t* destination, int dw, int dh, int image) const;
 
     // Use Create and Release; public only for the labelled allocation helpers.
     SharedTextureData() = default;
@@ -47,6 +72,8 @@ public:
     SharedTextureData& operator=(const SharedTextureData&) = delete;
 
 private:
+    bool ExtractLevel(const ImageReference& destination, int blitMode, bool pickMipBySize, int image) const;
+
     MemLabelIdentifier m_Label = kMemTexture;
     std::atomic<int> m_RefCount{1};
     std::uint8_t* m_Data = nullptr;

@@ -1,11 +1,18 @@
 #pragma once
 // Texture: the abstract base of every texture class (ClassID 27). It holds what all textures share:
-// the sampling settings, the colour space and lightmap format, texel size, mip count and where the
-// pixels lie in a resource file when they are not stored inline. Sizes, dimension and readability
-// are answered by the subclasses. Its stored form is the named-object part only; subclasses store
-// the settings, colour space and pixels in their own bodies. Main thread only.
+// the sampling settings, the device texture id (taken when the object is made, so every texture
+// has one before its pixels reach the device), the colour space and lightmap format, texel size,
+// mip count, where the pixels lie in a resource file when they are not stored inline and the
+// pending asynchronous upload of such pixels. It keeps the process-wide registry from device
+// texture ids back to textures, which uploads fill and clean-up empties, and it pushes setting
+// changes to the device, only when a value really changed. Sizes, dimension, readability and the
+// device upload are answered by the subclasses. Its stored form is the named-object part only;
+// subclasses store the settings, colour space and pixels in their own bodies. Main thread only
+// (the asynchronous upload is scheduled on the loading thread).
 
 #include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -28,7 +35,21 @@ struct GLTextureSettings
 
     // Filter mode into 0-2, each wrap mode into 0-3.
     void CheckConsistency();
+    // Hands the sampler state of one device texture to the calling thread's device (else the main
+    // device): wrap modes clamped (3 becomes 2 without that wrap mode on the device), wrap 1 for a
+    // non-power-of-two 2-D texture on a device with restricted support, trilinear as bilinear
+    // without mips, the anisotropy through the global limits, and a mip bias that is not a finite
+    // number as 0. Nothing happens without a device.
+    void Apply(TextureID texture, int dimension, bool hasMips, int colorSpace, int samplerUsage,
+               bool nonPowerOfTwo) const;
 };
+
+// The anisotropy limits every texture is held to (SetAnisotropicFilteringMode sets them); a
+// minimum below 1 or a maximum above 16 is reported.
+void SetAnisoLimits(int minimum, int maximum);
+void GetAnisoLimits(int& minimum, int& maximum);
+// The anisotropy level a texture's settings get under the current limits.
+int GetEffectiveAnisoLevel(const GLTextureSettings& settings);
 
 template <class TransferFunction>
 void GLTextureSettings::Transfer(TransferFunction& transfer)
@@ -49,6 +70,9 @@ void GLTextureSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_WrapW, "m_WrapW");
 }
 
+struct AsyncUploadRequest;
+class ImageReference;
+
 class Texture : public NamedObject
 {
     MOXEL_DECLARE_CORE_OBJECT_CLASS(Texture, NamedObject, 27)
@@ -59,21 +83,83 @@ class Texture : public NamedObject
     void Reset() override;
     void CheckConsistency() override;
     bool IgnoresReferenceTracking() const override { return true; }
+    // Leaves the id registry and gives the device texture id back; subclasses delete their device
+    // textures first.
+    void CleanupBeforeDelete() override;
+    // Names the device texture too, when the texture has an id and the name changes.
+    void SetName(const char* name) override;
 
+    // Pushes the current sampling settings to the device.
+    virtual void ApplySettings();
+    virtual TextureID GetTextureID() const { return m_TexID; }
+    virtual int GetGLWidth() const { return GetDataWidth(); }
+    virtual int GetGLHeight() const { return GetDataHeight(); }
+    virtual Vector2f GetTexelSize() const { return m_TexelSize; }
+    virtual bool HasMipMap() const { return m_MipCount > 1; }
+    virtual int CountMipmaps() const { return m_MipCount; }
+    virtual int GetSamplerUsageValue() const { return 2; }
+    virtual bool SupportsNonPowerOfTwo() const { return false; }
+    // Whether the pixels can be had again, so the texture may be unloaded and uploaded anew.
+    virtual bool CanUploadMipLimited() const { return true; }
     virtual int GetDataWidth() const = 0;
     virtual int GetDataHeight() const = 0;
     virtual int GetDimension() const = 0;
     virtual bool IsReadable() const { return true; }
-    virtual Vector2f GetTexelSize() const { return m_TexelSize; }
-    bool HasMipMap() const { return m_MipCount > 1; }
+    virtual void UnloadFromGfxDevice(bool forceUnloadAll) = 0;
+    virtual void UploadToGfxDevice() = 0;
+    // The pixels of one image into destination (see SharedTextureData::ExtractImage); false, with
+    // an error, when the texture keeps none.
+    virtual bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize, int image) const = 0;
+    // True when the pixels come (or came) from a resource file through the asynchronous road, so
+    // the class skips its own upload.
+    virtual bool ReloadToGfxDevice();
+    // Lets the class add where its streamed pixels lie and what they are.
+    virtual void FillAsyncUploadCommand(AsyncUploadRequest& /*command*/, int /*mipValue*/) {}
     int GetStoredMipCount() const { return m_MipCount; }
+
+    // On the loading thread: queues the upload of pixels that stay in a resource file (nothing for
+    // a texture without a stream path or without an upload manager).
+    void ScheduleAsyncUpload(int uploadFlags, int mipValue);
+    // Gets a non-readable texture's pixels back from its file before a re-upload: false when there
+    // are pixels or the texture is readable; otherwise the object is read again when it belongs to
+    // a file, its run-time sampling settings are kept and applied, and the answer is true.
+    bool ReloadFromDiskIfNoData(const void* data, bool readable);
+    // Whether the object's file still holds it (false for objects made at run time).
+    bool IsAvailableOnDisk() const;
 
     const GLTextureSettings& GetSettings() const { return m_TextureSettings; }
     GLTextureSettings& GetSettings() { return m_TextureSettings; }
+    // Each setter stores its value and applies the settings only when the value changed (a mip bias
+    // that is not a number always counts as changed).
+    void SetFilterMode(int mode);
+    void SetAnisoLevel(int level);
+    void SetWrapModeU(int mode);
+    void SetWrapModeV(int mode);
+    void SetWrapModeW(int mode);
+    void SetWrapMode(int mode);
+    void SetMipMapBias(float bias);
+    void SetColorSpace(int colorSpace);
+    void SetLightmapFormat(int format);
     int GetColorSpace() const { return m_ColorSpace; }
     void SetColorSpaceNoApply(int colorSpace) { m_ColorSpace = colorSpace; }
+    // The colour space handed to the device: the texture's own while the project renders in linear
+    // colour space, else 0.
+    int GetColorSpaceForDevice() const;
     int GetLightmapFormat() const { return m_LightmapFormat; }
     void SetLightmapFormatNoApply(int format) { m_LightmapFormat = format; }
+    // The API handle of the device texture on the calling thread's device.
+    void* GetNativeTextureID() const;
+
+    // A count of users beside the object model; the last release destroys the texture.
+    void AddUsageRef() { ++m_UsageCount; }
+    void ReleaseUsageRef();
+    int GetUsageCount() const { return m_UsageCount; }
+
+    // The texture registered under a device texture id by its upload; null when none.
+    static Texture* FindTextureByID(TextureID id);
+    // Enters the texture under id unless the id is registered already (or is 0).
+    static void RegisterTextureID(TextureID id, Texture* texture);
+    static void UnregisterTextureID(TextureID id);
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
     StreamingInfo& GetStreamData() { return m_StreamData; }
 
@@ -94,21 +180,35 @@ class Texture : public NamedObject
     // The transfer option under which non-readable textures still get their pixels.
     static constexpr TransferFlags kTransferLoadAllImageData = 0x1000000;
 
-    // The process-wide texture quality the active quality level sets: the anisotropic filtering
-    // mode (0 off, 1 per texture, 2 forced on) and the master texture limit (top mip levels that
-    // uploads leave out). Both start at 0 and only change here. Textures have no device side yet,
-    // so nothing is re-applied to loaded textures and reloadTextures has nothing to reload. Main
-    // thread.
-    static void SetAnisotropicFilteringMode(int mode);
+    // The process-wide texture quality the active quality level and scripts set: the anisotropic
+    // filtering mode (0 off, 1 per texture, 2 forced on; starts at 1) with its forced minimum (9)
+    // and global maximum (16), and the master texture limit (top mip levels that uploads leave out;
+    // starts at 0). A changed mode re-applies every loaded texture; a changed limit re-uploads
+    // those that can be uploaded again when asked to. Main thread.
+    static void SetAnisotropicFilteringMode(int mode, bool force = false);
     static int GetAnisotropicFilteringMode();
+    // -1 stands for the default of either value.
+    static void SetGlobalAnisotropicFilteringLimits(int forcedMinimum, int globalMaximum);
     static void SetMasterTextureLimit(int limit, bool reloadTextures);
     static int GetMasterTextureLimit();
+    // Unloads and/or uploads every loaded texture in instance-ID order (procedural textures aside),
+    // for a device whose textures must be dropped or rebuilt.
+    static void ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll);
 
 protected:
+    // Puts the settings in step with the device; subclasses that keep more device textures apply
+    // to each of them.
+    void ApplySettingsTo(TextureID id, bool hasMips, bool nonPowerOfTwo);
+
     GLTextureSettings m_TextureSettings;
+    TextureID m_TexID = 0;
+    std::int32_t m_UsageCount = 0;
     std::int32_t m_LightmapFormat = 0;
     std::int32_t m_ColorSpace = 0;
     Vector2f m_TexelSize{1.0f, 1.0f};
     std::int32_t m_MipCount = 1;
     StreamingInfo m_StreamData;
+    // The last asynchronous upload queued and its generation then; the command is the manager's.
+    AsyncUploadRequest* m_AsyncUpload = nullptr;
+    std::uint32_t m_AsyncUploadGeneration = 0;
 };

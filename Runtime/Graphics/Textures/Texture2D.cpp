@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Textures/PixelLayout.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
@@ -31,6 +34,7 @@ void RegisterTexture2DFactoryEntry(void*)
 
 void RemoveTexture2DFactoryEntry(void*)
 {
+    SetSharedTextureDataRelease(nullptr);
     AttachCoreClassFactory(kTexture2DClassID, nullptr, 0);
 }
 
@@ -109,19 +113,55 @@ int LevelSize(int size, int level)
 }
 } // namespace
 
-int GetGLTextureSize(int size, bool, TextureFormat format)
+namespace
+{
+int NextPowerOfTwo(int value)
+{
+    int power = 1;
+    while (power < value && power <= INT_MAX / 2)
+        power *= 2;
+    return power < value ? value : power;
+}
+} // namespace
+
+bool IsNonPowerOfTwoAllowed(bool hasMips)
+{
+    const int support = GetGraphicsCaps()->nonPowerOfTwoTextures;
+    return hasMips ? support == 2 : support > 0;
+}
+
+int GetGLTextureSize(int size, bool hasMips, TextureFormat format)
 {
     const int granularity = GetTextureSizeGranularity(format);
     if (size > INT_MAX - (granularity - 1))
         return size;
-    return (size + granularity - 1) & -granularity;
+    const int rounded = (size + granularity - 1) & -granularity;
+    return IsNonPowerOfTwoAllowed(hasMips) ? rounded : NextPowerOfTwo(rounded);
 }
 
-Texture2D::Texture2D(MemLabelIdentifier label) : Texture(label) {}
+Texture2D::Texture2D(MemLabelIdentifier label) : Texture(label)
+{
+    if (GfxDevice* device = GetRealGfxDevice())
+        m_SecondTexID = device->CreateTextureID();
+}
 
 Texture2D::~Texture2D()
 {
     SetImageData(nullptr);
+    Unload();
+}
+
+void Texture2D::CleanupBeforeDelete()
+{
+    Unload();
+    UnregisterTextureID(m_SecondTexID);
+    if (m_SecondTexID != 0)
+    {
+        if (GfxDevice* device = GetRealGfxDevice())
+            device->FreeTextureID(m_SecondTexID);
+    }
+    m_SecondTexID = 0;
+    Super::CleanupBeforeDelete();
 }
 
 void Texture2D::Reset()
@@ -160,7 +200,7 @@ SharedTextureData* Texture2D::GetWritableImageData()
 }
 
 bool Texture2D::InitTexture(int width, int height, TextureFormat format, std::int32_t flags, int imageCount,
-                            int mipCount)
+                            int mipCount, std::intptr_t nativeTexture)
 {
     if (height < 0 || width > kMaxTextureSize || width < 0 || height > kMaxTextureSize)
     {
@@ -170,6 +210,14 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, std::in
     if (!IsValidTextureFormat(format))
     {
         ErrorStringObject("TextureFormat is invalid!", GetInstanceID());
+        return false;
+    }
+    // Formats the device may lack: the half and float formats beside the four-float one, and the
+    // two-channel 16-bit formats.
+    if (format >= 15 && format <= 22 && !GetGraphicsCaps()->sampledFormatTable[format])
+    {
+        ErrorStringObject(FormatString("TextureFormat %d is not supported on this platform", format).c_str(),
+                          GetInstanceID());
         return false;
     }
     if (imageCount < 0)
@@ -198,6 +246,12 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, std::in
         total + static_cast<std::uint64_t>(TextureDataGuardBytes(format)) > UINT32_MAX)
         return false;
 
+    if (nativeTexture != 0)
+    {
+        if (GfxDevice* device = GetCurrentGfxDeviceOrMain())
+            device->RegisterNativeTexture(m_TexID, nativeTexture, kTexDim2D);
+        flags |= kTextureCreateNoData;
+    }
     SharedTextureData* data = nullptr;
     if ((flags & kTextureCreateNoData) == 0)
     {
@@ -207,6 +261,8 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, std::in
             return false;
     }
     SetImageData(data);
+    if ((flags & kTextureCreateKeepDeviceTexture) == 0)
+        Unload();
     m_TextureDimension = 2;
     m_CreationFlags = flags;
     m_Width = width;
@@ -309,17 +365,46 @@ bool Texture2D::GetPixels32(int level, ColorRGBA32* colors, int count) const
     return true;
 }
 
+namespace
+{
+// Whether stored sizes describe pixels the texture can hold: sizes within the creation limits, a
+// known format (or none with no sizes), a mip count within the chain, an image size that covers
+// those levels and a total that fits 32 bits.
+bool StoredSizesAreValid(int width, int height, int imageSize, TextureFormat format, int mipCount, int imageCount)
+{
+    if (width < 0 || height < 0 || width > kMaxTextureSize || height > kMaxTextureSize || imageSize < 0 ||
+        imageCount < 0)
+        return false;
+    if (width == 0 && height == 0 && imageSize == 0)
+        return mipCount >= 0;
+    if (!IsValidTextureFormat(format))
+        return false;
+    const int fullChain = CalculateMipMapCount3D(GetGLTextureSize(width, true, format),
+                                                 GetGLTextureSize(height, true, format), 1);
+    if (mipCount < 1 || mipCount > fullChain)
+        return false;
+    if (format != kTexFormatDXT1Crunched && format != kTexFormatDXT5Crunched &&
+        static_cast<std::uint64_t>(imageSize) < CalculateMipChainSize(width, height, format, mipCount))
+        return false;
+    return static_cast<std::uint64_t>(imageSize) * static_cast<std::uint64_t>(imageCount) <= INT32_MAX;
+}
+} // namespace
+
 bool Texture2D::RebuildAfterRead(int width, int height, int imageSize, TextureFormat format, int mipCount,
                                  int imageCount, bool allocatePixels)
 {
     SetImageData(nullptr);
-    if (width < 0 || height < 0 || imageSize < 0 || imageCount < 0)
+    Unload();
+    if (!StoredSizesAreValid(width, height, imageSize, format, mipCount, imageCount))
     {
-        ErrorStringObject(
-            FormatString("Texture '%s' was stored with invalid sizes (%d x %d, %d bytes, %d images)",
-                         GetName(), width, height, imageSize, imageCount)
-                .c_str(),
-            GetInstanceID());
+        ErrorStringObject(FormatString("Texture '%s' was stored with invalid sizes (%d x %d, format %d, %d mips, %d "
+                                       "bytes, %d images) and is loaded empty",
+                                       GetName(), width, height, format, mipCount, imageSize, imageCount)
+                              .c_str(),
+                          GetInstanceID());
+        m_Width = m_Height = m_CompleteImageSize = m_ImageCount = 0;
+        m_GLWidth = m_GLHeight = 0;
+        m_MipCount = 1;
         return false;
     }
     SharedTextureData* data = SharedTextureData::Create(GetImageDataLabel(), width, height, format,
@@ -405,7 +490,7 @@ void Texture2D::TransferRead(TransferFunction& transfer)
     const bool allocate = byteCount != 0 || !IsImageDataStreamed(transfer);
     RebuildAfterRead(width, height, imageSize, format, mipCount, imageCount, allocate);
     m_TexelSize = Vector2f(1.0f / static_cast<float>(m_GLWidth), 1.0f / static_cast<float>(m_GLHeight));
-    m_PowerOfTwo = IsPowerOfTwoSize(width) && IsPowerOfTwoSize(height);
+    m_PowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
 
     std::uint8_t* pixels = m_ImageData != nullptr ? m_ImageData->GetData() : nullptr;
     if (byteCount > 0 &&
@@ -470,6 +555,8 @@ template void Texture2D::Transfer(SwappedStreamWriteTransfer&);
 
 bool RegisterTexture2DFactory()
 {
+    // Blocks handed to the device with an upload come back through this release.
+    SetSharedTextureDataRelease([](SharedTextureData* data) { data->Release(); });
     return AttachCoreClassFactory(kTexture2DClassID, &ProduceClassObject<Texture2D>,
                                   static_cast<std::int32_t>(sizeof(Texture2D)));
 }

@@ -2,8 +2,14 @@
 // Texture2D (ClassID 28): a two-dimensional texture owning the CPU copy of its pixels in a shared
 // SharedTextureData block (one or more images, each with its mip chain). InitTexture sizes a new
 // texture; the stored form carries the pixels as "image data" or points at a resource file.
-// Pixel reads (GetPixel, GetPixels32) work on the CPU copy only. There is no device upload yet: the
-// device size is the data size rounded to the format's block granularity. Main thread only.
+// Pixel reads (GetPixel, GetPixels32) work on the CPU copy only.
+//
+// The device size is the data size rounded to the format's block granularity and, where the
+// device cannot sample other sizes, to powers of two. Up to two device textures: the main one
+// under the texture id, and a second one of padded data used when the data had to be padded for
+// the device (the main one then holds the data resampled to the device size). Textures whose
+// pixels are streamed from a resource file are uploaded by the asynchronous upload instead. Main
+// thread only (the asynchronous upload is scheduled on the loading thread).
 
 #include <cstdint>
 
@@ -21,9 +27,13 @@ enum : std::int32_t
     kTextureCreateNoData = 0x10,
 };
 
-// The device size of one side: rounded up to the format's granularity. Every device supports sizes
-// that are not powers of two until a graphics device says otherwise.
+// The device size of one side: rounded up to the format's granularity, then to the next power of
+// two unless the device's non-power-of-two support covers the texture.
 int GetGLTextureSize(int size, bool hasMips, TextureFormat format);
+// Full non-power-of-two support for textures with mips; any support for those without.
+bool IsNonPowerOfTwoAllowed(bool hasMips);
+
+struct AsyncUploadRequest;
 
 class Texture2D : public Texture
 {
@@ -33,6 +43,13 @@ class Texture2D : public Texture
     ~Texture2D() override;
 
     void Reset() override;
+    // Deletes the device textures and gives the second texture id back before the base clean-up.
+    void CleanupBeforeDelete() override;
+    // Uploads the pixels (or waits for their asynchronous upload); nothing with mode bit 0x20.
+    void AwakeFromLoad(int awakeMode) override;
+    // Queues the asynchronous upload of streamed pixels.
+    void AwakeFromLoadThreaded() override;
+    std::uint64_t GetRuntimeMemorySize() const override { return sizeof(Texture2D); }
 
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
@@ -42,17 +59,46 @@ class Texture2D : public Texture
     TextureFormat GetTextureFormat() const { return m_TextureFormat; }
     int GetImageCount() const { return m_ImageCount; }
     int GetCompleteImageSize() const { return m_CompleteImageSize; }
-    int GetGLWidth() const { return m_GLWidth; }
-    int GetGLHeight() const { return m_GLHeight; }
+    int GetGLWidth() const override { return m_GLWidth; }
+    int GetGLHeight() const override { return m_GLHeight; }
     bool IsPowerOfTwo() const { return m_PowerOfTwo; }
     // The full chain length of the data size when the texture has mips, else 1.
-    int CountMipmaps() const;
+    int CountMipmaps() const override;
+    // The second texture id while the padded texture is the one in use, else the main id.
+    TextureID GetTextureID() const override;
+    TextureID GetMainTextureID() const { return m_TexID; }
+    TextureID GetSecondTextureID() const { return m_SecondTexID; }
+    bool IsUploaded() const { return m_Uploaded; }
+    bool UsesSecondTexture() const { return m_UsesSecondTexture; }
+    // 1 over the data size while the padded texture is in use, else the stored texel size.
+    Vector2f GetTexelSize() const override;
+    bool SupportsNonPowerOfTwo() const override;
+    bool CanUploadMipLimited() const override;
+    void ApplySettings() override;
+    void UnloadFromGfxDevice(bool forceUnloadAll) override;
+    void UploadToGfxDevice() override;
+    bool ReloadToGfxDevice() override;
+    void FillAsyncUploadCommand(AsyncUploadRequest& command, int mipSkip) override;
+    bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize, int image) const override;
+
+    // Uploads the CPU data: padded or resampled first when the device needs it. "No texture data
+    // available to upload" without a block; nothing for a block of no size. A non-readable texture
+    // gives its CPU pixels up afterwards.
+    void UploadImageData();
+    // The images one upload hands to the device: the main texture's and the second texture's
+    // blocks, each with a reference the caller gives back. Null outputs when memory ran out.
+    void PrepareUploadImages(SharedTextureData*& uploadData, SharedTextureData*& secondData);
+    // A new block of the device size in format with the texture's image count, filled with 0xCD.
+    SharedTextureData* CreateDeviceSizedData(TextureFormat format) const;
+    // Marks the CPU pixels as given up by a script: the texture can no longer be uploaded again.
+    void SetDataDiscarded(bool discarded) { m_DataDiscarded = discarded; }
 
     // Sizes the texture and gives it a new pixel block (none with kTextureCreateNoData). Mip count
-    // -1 lets the texture choose. False, with an error for bad sizes and formats, leaving the
-    // texture unchanged.
+    // -1 lets the texture choose. False, with an error for bad sizes and formats or a float or half
+    // format the device cannot sample, leaving the texture unchanged. A native texture handle
+    // (non-zero) is registered under the main id and the texture keeps no CPU data.
     bool InitTexture(int width, int height, TextureFormat format, std::int32_t flags = 0, int imageCount = 1,
-                     int mipCount = -1);
+                     int mipCount = -1, std::intptr_t nativeTexture = 0);
 
     // The pixel block; null when the texture keeps no CPU pixels.
     SharedTextureData* GetImageData() { return m_ImageData; }
@@ -79,6 +125,11 @@ private:
                           int imageCount, bool allocatePixels);
     void SetImageData(SharedTextureData* data);
     MemLabelIdentifier GetImageDataLabel() const;
+    // Deletes the device textures (and forgets a registered native texture).
+    void Unload();
+    // The format of the data, else the stored one with none read as ARGB32.
+    TextureFormat GetEffectiveFormat() const;
+    void ApplySettingsForUpload(TextureID id, const SharedTextureData& uploaded);
 
     std::int32_t m_TextureDimension = 0;
     std::int32_t m_Width = 0;
@@ -90,7 +141,11 @@ private:
     std::int32_t m_GLHeight = 0;
     std::int32_t m_CreationFlags = 0;
     bool m_PowerOfTwo = true;
+    bool m_Uploaded = false;
+    bool m_UsesSecondTexture = false;
     bool m_IsReadable = true;
+    bool m_DataDiscarded = false;
+    TextureID m_SecondTexID = 0;
     SharedTextureData* m_ImageData = nullptr;
 };
 

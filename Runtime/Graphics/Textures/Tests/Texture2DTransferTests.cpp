@@ -159,13 +159,23 @@ TEST_F(Texture2DTransferTest, BadStoredSizesAreRefusedWithoutWritingPastTheBuffe
         int imageCount;
         int storedBytes;
         bool keepsBlock;
+        TextureFormat format = kTexFormatRGBA32;
+        int mips = 1;
     } cases[] = {
         // More image data than the sizes hold: the bytes are skipped, the block keeps its sizes.
         {2, 8, 1, 12, true},
-        // Negative sizes: no block at all.
+        // Negative sizes: no block at all, the texture is loaded empty.
         {-2, 8, 1, 0, false},
         {2, -8, 1, 0, false},
         {2, 8, -1, 0, false},
+        // Sizes that do not describe the pixels: levels beyond the chain, an image size smaller than
+        // its levels, an unknown format, a side beyond the limit, a total past 32 bits.
+        {2, 8, 1, 0, false, kTexFormatRGBA32, 3},
+        {2, 8, 1, 0, false, kTexFormatRGBA32, 0},
+        {2, 4, 1, 4, false},
+        {2, 8, 1, 0, false, 37},
+        {20000, 80000, 1, 0, false},
+        {2, 8, 0x20000000, 0, false},
     };
     for (const auto& testCase : cases)
     {
@@ -173,7 +183,7 @@ TEST_F(Texture2DTransferTest, BadStoredSizesAreRefusedWithoutWritingPastTheBuffe
                      << testCase.width << " " << testCase.imageSize << " " << testCase.imageCount);
         StreamBytes bytes;
         bytes.Str("bad");
-        TextureHeader(bytes, testCase.width, 1, testCase.imageSize, kTexFormatRGBA32, 1, true,
+        TextureHeader(bytes, testCase.width, 1, testCase.imageSize, testCase.format, testCase.mips, true,
                       testCase.imageCount, 0);
         bytes.I32(testCase.storedBytes);
         for (int i = 0; i < testCase.storedBytes; ++i)
@@ -186,6 +196,11 @@ TEST_F(Texture2DTransferTest, BadStoredSizesAreRefusedWithoutWritingPastTheBuffe
         ASSERT_EQ(log.Entries().size(), 1u);
         EXPECT_EQ(log.Entries()[0].instanceID, read->GetInstanceID());
         EXPECT_EQ(read->GetImageData() != nullptr, testCase.keepsBlock);
+        if (!testCase.keepsBlock)
+        {
+            EXPECT_EQ(read->GetDataWidth(), 0);
+            EXPECT_EQ(read->GetStoredMipCount(), 1);
+        }
         if (read->GetImageData() != nullptr && read->GetImageData()->GetData() != nullptr)
         {
             EXPECT_NE(read->GetImageData()->GetData()[0], 0xAB);
@@ -287,11 +302,12 @@ TEST_F(Texture2DTransferTest, SafeReaderUpgradesVersionOneData)
         builder.EndTransfer();
         ASSERT_FALSE(builder.HasFailed());
     }
+    // 7982 bytes: the eight levels of 100 x 60 Alpha8 down to 1 x 1.
     const TestBytes bytes = StreamBytes()
                                 .Str("old")
                                 .I32(100)
                                 .I32(60)
-                                .I32(0)
+                                .I32(7982)
                                 .I32(1)
                                 .U8(1)
                                 .U8(1)
@@ -300,11 +316,23 @@ TEST_F(Texture2DTransferTest, SafeReaderUpgradesVersionOneData)
                                 .I32(0)
                                 .I32(1)
                                 .Bytes();
-    Texture2D* read = Produce<Texture2D>();
-    const ObjectSafeReadResult result = SafeReadObjectStream(*read, tree, bytes);
-    EXPECT_FALSE(result.failed);
-    // The full chain of 100 x 60 has 7 levels.
-    EXPECT_EQ(read->GetStoredMipCount(), 7);
+    // The full chain of 100 x 60 has 7 levels, that of its power-of-two device size 128 x 64 has 8.
+    const struct
+    {
+        int npotSupport;
+        int mips;
+    } cases[] = {{2, 7}, {0, 8}};
+    Texture2D* read = nullptr;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.npotSupport);
+        GetGraphicsCaps()->nonPowerOfTwoTextures = c.npotSupport;
+        read = Produce<Texture2D>();
+        const ObjectSafeReadResult result = SafeReadObjectStream(*read, tree, bytes);
+        EXPECT_FALSE(result.failed);
+        EXPECT_EQ(read->GetStoredMipCount(), c.mips);
+        ASSERT_NE(read->GetImageData(), nullptr);
+    }
     EXPECT_EQ(read->GetSettings().m_FilterMode, 0);
     EXPECT_EQ(read->GetSettings().m_WrapU, 1);
     EXPECT_EQ(read->GetSettings().m_WrapV, 1);

@@ -1,12 +1,14 @@
 #pragma once
-// Test helper for textures: the object model with the engine's classes and the Texture2D body,
-// textures made through the type registry (destroyed at tear-down) and filled from given pixel
-// bytes.
+// Test helper for textures: the object model with the engine's classes and the Texture2D body, a
+// recording device with full non-power-of-two support and every format (tests change its
+// capabilities), textures made through the type registry (destroyed at tear-down) and filled
+// from given pixel bytes.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -14,6 +16,7 @@
 #include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
+#include "Runtime/Graphics/Textures/Tests/RecordingGfxDevice.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 
 class TextureTest : public testing::Test
@@ -21,6 +24,7 @@ class TextureTest : public testing::Test
 protected:
     void SetUp() override
     {
+        m_Device = std::make_unique<RecordingGfxDevice>();
         ASSERT_TRUE(ObjectModuleInitialize());
         ASSERT_TRUE(CreateEventManager());
         ASSERT_TRUE(RegisterTexture2DFactory());
@@ -38,6 +42,7 @@ protected:
         ObjectModuleCleanup();
         AttachCoreClassFactory(28, nullptr, 0);
         UnregisterMoreFactories();
+        m_Device.reset();
     }
 
     // Fixtures built on this one attach further class bodies here.
@@ -78,4 +83,5 @@ protected:
     }
 
     std::vector<Object*> m_Made;
+    std::unique_ptr<RecordingGfxDevice> m_Device;
 };

@@ -1,0 +1,43 @@
+#pragma once
+// A non-owning view of one image's pixels in an uncompressed texture format: rows rowBytes apart
+// (negative for a bottom-up view). The pixel pointer is kept only for positive sizes and the
+// formats image operations handle, so a view of anything else is invalid (null data) and
+// operations leave it alone.
+
+#include <cstdint>
+
+#include "Runtime/Graphics/Textures/TextureFormat.h"
+
+class ImageReference
+{
+public:
+    ImageReference() = default;
+    ImageReference(int width, int height, int rowBytes, TextureFormat format, void* data);
+
+    TextureFormat GetFormat() const { return m_Format; }
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    int GetRowBytes() const { return m_RowBytes; }
+    std::uint8_t* GetImageData() const { return m_Data; }
+    std::uint8_t* GetRowPtr(int row) const { return m_Data + static_cast<std::intptr_t>(row) * m_RowBytes; }
+    bool IsValid() const { return m_Data != nullptr; }
+
+private:
+    TextureFormat m_Format = kTexFormatNone;
+    int m_Width = 0;
+    int m_Height = 0;
+    int m_RowBytes = 0;
+    std::uint8_t* m_Data = nullptr;
+};
+
+// Formats 1-8, 13-23, 62, 63, 1000 and 1002.
+bool IsImageReferenceFormat(TextureFormat format);
+
+// Copies source into destination's top-left corner without scaling (the formats must agree),
+// then continues every row to the destination width with its last pixel and the last row down to
+// the destination height. Nothing for an invalid view or differing formats.
+void CopyImagePadded(const ImageReference& destination, const ImageReference& source);
+// Resamples the whole source to the destination's size, same format: bilinear for formats of
+// 8-bit and 32-bit float channels, nearest pixel for packed and half formats. Nothing for an
+// invalid view or differing formats.
+void ScaleImage(const ImageReference& destination, const ImageReference& source);
