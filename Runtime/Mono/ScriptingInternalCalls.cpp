@@ -6,6 +6,7 @@
 #include "Runtime/Mono/DesktopServicesBindings.h"
 #include "Runtime/Mono/InputBindings.h"
 #include "Runtime/Mono/MathfBindings.h"
+#include "Runtime/Mono/MonoBehaviourBindings.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/PropertyNameUtilsBindings.h"
 #include "Runtime/Mono/SystemInfoBindings.h"
@@ -23,6 +24,7 @@ void (*const kStaticRegistrars[])() = {
     &RegisterInputBindings,
     &RegisterCursorBindings,
     &RegisterMathfBindings,
+    &RegisterMonoBehaviourBindings,
 };
 } // namespace
 
