@@ -42,6 +42,36 @@ namespace MoxelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void StopAllCoroutines();
 
+        // Calls the method of that name after time seconds; InvokeRepeating then again every
+        // repeatRate seconds.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Invoke(string methodName, float time);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void InvokeRepeating(string methodName, float time, float repeatRate);
+
+        public void CancelInvoke()
+        {
+            Internal_CancelInvokeAll();
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CancelInvoke(string methodName);
+
+        public bool IsInvoking()
+        {
+            return Internal_IsInvokingAll();
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsInvoking(string methodName);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_CancelInvokeAll();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool Internal_IsInvokingAll();
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern Coroutine StartCoroutine_Auto_Internal(IEnumerator routine);
 

@@ -1,36 +1,67 @@
 #include "Runtime/Mono/MonoBehaviourBindings.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Mono/ScriptingSelf.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 
 namespace
 {
-// The object of that class behind the wrapper; a wrapper whose object is gone raises
-// NullReferenceException.
-template <class T>
-T& Self(ScriptingObjectPtr self)
-{
-    auto* object = static_cast<Object*>(GetScriptingWrapperNativePointer(self));
-    if (object == nullptr || !object->IsDerivedFrom<T>())
-        RaiseNullReferenceForSelf();
-    return *static_cast<T*>(object);
-}
-
 MonoBehaviour& SelfBehaviour(ScriptingObjectPtr self)
 {
-    return Self<MonoBehaviour>(self);
+    return ScriptingSelf<MonoBehaviour>(self);
+}
+
+core::string EngineString(MonoString* string)
+{
+    core::string text(kMemString);
+    ScriptingStringToEngineString(text, string);
+    return text;
+}
+
+void MonoBehaviour_Invoke(ScriptingObjectPtr self, MonoString* methodName, float time)
+{
+    MonoBehaviour& behaviour = SelfBehaviour(self);
+    ScheduleInvoke(behaviour, EngineString(methodName).c_str(), time, 0.0f);
+}
+
+void MonoBehaviour_InvokeRepeating(ScriptingObjectPtr self, MonoString* methodName, float time, float repeatRate)
+{
+    MonoBehaviour& behaviour = SelfBehaviour(self);
+    ScheduleInvoke(behaviour, EngineString(methodName).c_str(), time, repeatRate);
+}
+
+void MonoBehaviour_CancelInvoke(ScriptingObjectPtr self, MonoString* methodName)
+{
+    MonoBehaviour& behaviour = SelfBehaviour(self);
+    CancelInvokeByName(behaviour, EngineString(methodName).c_str());
+}
+
+void MonoBehaviour_Internal_CancelInvokeAll(ScriptingObjectPtr self)
+{
+    CancelAllInvokes(SelfBehaviour(self));
+}
+
+bool MonoBehaviour_IsInvoking(ScriptingObjectPtr self, MonoString* methodName)
+{
+    MonoBehaviour& behaviour = SelfBehaviour(self);
+    return IsInvokingByName(behaviour, EngineString(methodName).c_str());
+}
+
+bool MonoBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self)
+{
+    return IsInvokingAny(SelfBehaviour(self));
 }
 
 bool Behaviour_get_enabled(ScriptingObjectPtr self)
 {
-    return Self<Behaviour>(self).GetEnabled();
+    return ScriptingSelf<Behaviour>(self).GetEnabled();
 }
 
 void Behaviour_set_enabled(ScriptingObjectPtr self, bool enabled)
 {
-    Self<Behaviour>(self).SetEnabled(enabled);
+    ScriptingSelf<Behaviour>(self).SetEnabled(enabled);
 }
 
 ScriptingObjectPtr MonoBehaviour_StartCoroutine_Auto_Internal(ScriptingObjectPtr self, ScriptingObjectPtr routine)
@@ -42,18 +73,14 @@ ScriptingObjectPtr MonoBehaviour_StartCoroutine(ScriptingObjectPtr self, MonoStr
                                                 ScriptingObjectPtr value)
 {
     MonoBehaviour& behaviour = SelfBehaviour(self);
-    core::string name(kMemString);
-    ScriptingStringToEngineString(name, methodName);
-    Coroutine* record = behaviour.StartCoroutineByName(name.c_str(), value);
+    Coroutine* record = behaviour.StartCoroutineByName(EngineString(methodName).c_str(), value);
     return record != nullptr ? CreateManagedCoroutine(*record) : nullptr;
 }
 
 void MonoBehaviour_StopCoroutine(ScriptingObjectPtr self, MonoString* methodName)
 {
     MonoBehaviour& behaviour = SelfBehaviour(self);
-    core::string name(kMemString);
-    ScriptingStringToEngineString(name, methodName);
-    behaviour.StopCoroutineByName(name.c_str());
+    behaviour.StopCoroutineByName(EngineString(methodName).c_str());
 }
 
 void MonoBehaviour_StopCoroutineViaEnumerator_Auto(ScriptingObjectPtr self, ScriptingObjectPtr routine)
@@ -88,6 +115,13 @@ const ScriptingInternalCall kInternalCalls[] = {
                             MonoBehaviour_StopCoroutineViaEnumerator_Auto),
     SCRIPTING_INTERNAL_CALL("MoxelEngine.MonoBehaviour::StopCoroutine_Auto", MonoBehaviour_StopCoroutine_Auto),
     SCRIPTING_INTERNAL_CALL("MoxelEngine.MonoBehaviour::StopAllCoroutines", MonoBehaviour_StopAllCoroutines),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.MonoBehaviour::Invoke", MonoBehaviour_Invoke),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.MonoBehaviour::InvokeRepeating", MonoBehaviour_InvokeRepeating),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.MonoBehaviour::CancelInvoke", MonoBehaviour_CancelInvoke),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.MonoBehaviour::Internal_CancelInvokeAll",
+                            MonoBehaviour_Internal_CancelInvokeAll),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.MonoBehaviour::IsInvoking", MonoBehaviour_IsInvoking),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.MonoBehaviour::Internal_IsInvokingAll", MonoBehaviour_Internal_IsInvokingAll),
     SCRIPTING_INTERNAL_CALL("MoxelEngine.Coroutine::ReleaseCoroutine", Coroutine_ReleaseCoroutine),
 };
 } // namespace

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/AtomicSafetyHandleBindings.h"
 #include "Runtime/Mono/CursorBindings.h"
 #include "Runtime/Mono/DesktopServicesBindings.h"
+#include "Runtime/Mono/GameObjectBindings.h"
 #include "Runtime/Mono/InputBindings.h"
 #include "Runtime/Mono/MathfBindings.h"
 #include "Runtime/Mono/MonoBehaviourBindings.h"
@@ -25,6 +26,7 @@ void (*const kStaticRegistrars[])() = {
     &RegisterCursorBindings,
     &RegisterMathfBindings,
     &RegisterMonoBehaviourBindings,
+    &RegisterGameObjectBindings,
 };
 } // namespace
 
