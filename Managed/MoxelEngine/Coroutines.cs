@@ -4,6 +4,7 @@
 using System;
 using System.Collections;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace MoxelEngine
@@ -22,6 +23,14 @@ namespace MoxelEngine
 #pragma warning restore 649
 
         Coroutine() {}
+
+        ~Coroutine()
+        {
+            ReleaseCoroutine(m_Ptr);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void ReleaseCoroutine(IntPtr ptr);
     }
 
     // Goes on once the given number of seconds of scaled time have passed.

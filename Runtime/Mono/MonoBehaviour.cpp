@@ -39,6 +39,7 @@ void RegisterMonoBehaviourFactoryEntry(void*)
 void RemoveMonoBehaviourFactoryEntry(void*)
 {
     AttachCoreClassFactory(kMonoBehaviourClassID, nullptr, 0);
+    AttachCoreClassHooks(kMonoBehaviourClassID, nullptr, nullptr, nullptr);
 }
 
 RegisterRuntimeInitializeAndCleanup s_MonoBehaviourFactoryEntry(&RegisterMonoBehaviourFactoryEntry,
@@ -55,7 +56,10 @@ MonoScript* LoadedScript(PPtr<MonoScript> script)
 }
 } // namespace
 
-MonoBehaviour::MonoBehaviour(MemLabelIdentifier label) : Behaviour(label), m_Name(kMemString) {}
+MonoBehaviour::MonoBehaviour(MemLabelIdentifier label)
+    : Behaviour(label), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+{
+}
 
 const char* MonoBehaviour::GetName() const
 {
@@ -74,18 +78,6 @@ void MonoBehaviour::SetName(const char* name)
     // The text may be this behaviour's own name.
     const core::string copy(name != nullptr ? name : "", kMemTempAlloc);
     m_Name.assign(copy.c_str());
-}
-
-void MonoBehaviour::WillDestroyComponent()
-{
-    if (m_IsDestroying)
-    {
-        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a "
-                          "MonoBehaviour",
-                          GetInstanceID());
-        return;
-    }
-    m_IsDestroying = true;
 }
 
 void MonoBehaviour::SetScript(PPtr<MonoScript> script)
@@ -159,6 +151,11 @@ MonoScript* MonoBehaviour::GetLoadedScript() const
 
 void MonoBehaviour::CleanupBeforeDelete()
 {
+    // A behaviour deleted without being deactivated first leaves no record pointing at it.
+    StopAllCoroutines();
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
     ReleaseScriptCache();
     Super::CleanupBeforeDelete();
 }
@@ -171,6 +168,7 @@ void MonoBehaviour::ReleaseInstance()
 
 void MonoBehaviour::ReleaseScriptCache()
 {
+    m_Methods = nullptr;
     if (m_ScriptCache == nullptr)
         return;
     m_ScriptCache->Release();
@@ -209,6 +207,7 @@ void MonoBehaviour::RebuildInstance(MonoClass* klass, MonoScript* script)
             ReportWarning(GetScriptTypeWarning(scriptType, GetScriptFullClassName()));
         return;
     }
+    m_Methods = m_ScriptCache->methods.data();
 
     MonoObject* instance = NewScriptingObject(GetClass());
     if (instance == nullptr)
@@ -318,5 +317,6 @@ MOXEL_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 bool RegisterMonoBehaviourFactory()
 {
     return AttachCoreClassFactory(kMonoBehaviourClassID, &ProduceClassObject<MonoBehaviour>,
-                                  static_cast<std::int32_t>(sizeof(MonoBehaviour)));
+                                  static_cast<std::int32_t>(sizeof(MonoBehaviour))) &&
+           AttachCoreClassHooks(kMonoBehaviourClassID, &MonoBehaviour::InitializeClass, nullptr, nullptr);
 }

@@ -4,14 +4,20 @@
 // and owns the managed instance of that class, which is bound to it (the instance's native pointer
 // is this object) before the class's constructor runs. Classes that are not usable script classes
 // (abstract, generic, interface, derived from neither the engine's MonoBehaviour nor its
-// ScriptableObject) give no instance. The per-frame
-// callbacks and the script's own serialized fields are not handled here. Main thread only.
+// ScriptableObject) give no instance. While it runs (enabled on an active game object) it
+// takes part in the update managers for the callbacks its script defines and delivers Awake,
+// OnEnable, Start, OnDisable and OnDestroy in their order (MonoBehaviourCallbacks.cpp); the
+// script's own serialized fields are script serialization's. Main thread only.
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptMethodTable.h"
 
 class MonoBehaviour final : public Behaviour
 {
@@ -20,15 +26,85 @@ class MonoBehaviour final : public Behaviour
     explicit MonoBehaviour(MemLabelIdentifier label);
     ~MonoBehaviour() override = default;
 
+    // Installs the script message handler for the class (an initialise hook).
+    static void InitializeClass();
+
     bool HasOwnManagedInstance() const override { return true; }
     bool HasInstanceDependentLayout() const override { return true; }
     // The game object's name when attached, else the behaviour's own.
     const char* GetName() const override;
     void SetName(const char* name) override;
-    // Marks the behaviour as being destroyed; a second call only reports.
+    // Marks the behaviour as being destroyed (a second call only reports) and, once Awake ran,
+    // calls OnDestroy (a scriptable object gets OnDisable first).
     void WillDestroyComponent() override;
-    // Gives back the script cache.
+    // Leaves the update managers and gives back the script cache.
     void CleanupBeforeDelete() override;
+    // Recomputes the game object's messages; a running behaviour joins the managers (Awake and
+    // OnEnable come from there), a disabled one on an active game object and a scriptable object
+    // get Awake (the scriptable object OnEnable too).
+    void AwakeFromLoad(int awakeMode) override;
+    // Stops every coroutine, then leaves the managers.
+    void Deactivate(int operation) override;
+    // The bits of the masked messages the script handles.
+    std::uint32_t GetSupportedMessageMask() const override;
+
+    // The managers' calls: the start sequence once, then the script's method, while the game
+    // object is active.
+    void Update() override;
+    void LateUpdate() override;
+    void FixedUpdate() override;
+
+    // Calls the method on the instance without arguments, whatever the game object's state;
+    // false when it threw (logged).
+    bool CallMethod(ScriptingMethodHandle method);
+    // Calls the method-table entry when it exists and the game object is active; the result.
+    ScriptingObjectPtr CallMethodIfActive(int slot);
+    // The method of that name without parameters, in the class or its bases; false when there is
+    // none or it threw.
+    bool CallMethodByName(const char* name);
+    // Calls the method with one optional argument, converted to its parameter where the runtime
+    // would not take it as it is; the exception comes back in *exception, not logged. Null when
+    // the argument count does not fit (logged).
+    ScriptingObjectPtr CallMethodWithArgument(ScriptingMethodHandle method, ScriptingObjectPtr argument,
+                                              ScriptingObjectPtr* exception);
+    // Before a scriptable object is unloaded or destroyed: OnDisable (and its internal form)
+    // whether or not Awake ran. Whether the instance is still alive.
+    bool CallOnDisableForUnload();
+    // The delayed start call; runs Start once.
+    static int DelayedStartCall(Object* object, void* userData);
+    // The message system's catch-all for the script: the entry of the message, with the message's
+    // argument. CanHandleNotifyMessage tells whether the script has one.
+    static void ScriptMessageHandler(Object* receiver, std::int32_t messageID, MessageData& data);
+    static bool CanHandleNotifyMessage(Object* receiver, std::int32_t messageID);
+
+    // Coroutines (MonoBehaviourCoroutines.cpp). Starts a coroutine over the enumerator and runs its
+    // first step; *coroutine gets the record while it still runs, else null. False when it could
+    // not start or its first step threw.
+    static bool TryCreateAndRunCoroutine(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator,
+                                         ScriptingMethodHandle method, Coroutine** coroutine);
+    // From an enumerator a script passed: the managed Coroutine while it runs, else null. An
+    // inactive game object starts nothing (logged).
+    ScriptingObjectPtr StartCoroutineManaged(ScriptingObjectPtr enumerator);
+    // Calls the script method of that name with the optional argument and runs the enumerator it
+    // returns; the record while it runs, else null.
+    Coroutine* StartCoroutineByName(const char* name, ScriptingObjectPtr argument);
+    // Calls the method with the optional argument (its exception logged); an enumerator that a
+    // coroutine method returns runs as a coroutine, whose record comes back while it runs.
+    Coroutine* InvokeMethodOrCoroutineChecked(ScriptingMethodHandle method, ScriptingObjectPtr argument);
+    // Stopping cancels the queued steps of the matching coroutines and detaches them: by the name
+    // of the method that made it (the oldest such coroutine), by enumerator, by record, or all.
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutineByCoroutine(Coroutine* coroutine);
+    void StopAllCoroutines();
+    bool HasActiveCoroutines() const { return !m_ActiveCoroutines.IsEmpty(); }
+
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+    // The entry of the method table; empty without a valid script.
+    ScriptingMethodHandle GetMethod(int slot) const;
+    // The instance exists and still names this behaviour (it was not destroyed meanwhile).
+    bool IsInstanceAlive() const;
 
     // Gives the behaviour its script and builds its instance from the script's class. Nothing is
     // rebuilt when the ID is the current one (while the world plays, a behaviour without class
@@ -75,9 +151,10 @@ class MonoBehaviour final : public Behaviour
     MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 protected:
-    // The update managers are driven by the script callbacks, which are not built yet.
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    // The start call is queued, the managers of the defined callbacks joined, Awake (once) and
+    // OnEnable called; OnDisable and the cancelled start call on the way out.
+    void AddToManager() override;
+    void RemoveFromManager() override;
 
 private:
     template <class TransferFunction>
@@ -96,10 +173,34 @@ private:
     void LogMissingScript() const;
     void ReportWarning(const core::string& message) const;
 
+    void CallAwake();
+    void CallStart();
+    // Start when it has not run, then the slot's method while alive.
+    void CallUpdateMethod(int slot);
+    bool HasStartMethod() const;
+    // The method's result runs as a coroutine when the method is a coroutine method.
+    Coroutine* StartCoroutineFromResult(ScriptingMethodHandle method, ScriptingObjectPtr result);
+    void DetachCoroutine(Coroutine& coroutine);
+    bool IsStateMachine() const;
+    void AddBehaviourCallbacksToManagers();
+    // OnDisable and its internal form, each when the script has it; false once the behaviour or
+    // its instance is gone.
+    bool CallDisableMethods();
+    void HandleNotifyMessage(std::int32_t messageID, MessageData& data);
+
     PPtr<MonoScript> m_Script;
     core::string m_Name;
     // One reference to the shared cache of the script's class; null while no class was asked for.
     MonoScriptCache* m_ScriptCache = nullptr;
+    // The cache's method table while the script type is valid; null otherwise.
+    const ScriptingMethodHandle* m_Methods = nullptr;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    // Oldest first.
+    List<Coroutine> m_ActiveCoroutines;
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
     bool m_IsDestroying = false;
 };
 

@@ -4,8 +4,10 @@
 #include "Runtime/Mono/AtomicSafetyHandleBindings.h"
 #include "Runtime/Mono/CursorBindings.h"
 #include "Runtime/Mono/DesktopServicesBindings.h"
+#include "Runtime/Mono/GameObjectBindings.h"
 #include "Runtime/Mono/InputBindings.h"
 #include "Runtime/Mono/MathfBindings.h"
+#include "Runtime/Mono/MonoBehaviourBindings.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/PropertyNameUtilsBindings.h"
 #include "Runtime/Mono/SystemInfoBindings.h"
@@ -23,6 +25,8 @@ void (*const kStaticRegistrars[])() = {
     &RegisterInputBindings,
     &RegisterCursorBindings,
     &RegisterMathfBindings,
+    &RegisterMonoBehaviourBindings,
+    &RegisterGameObjectBindings,
 };
 } // namespace
 

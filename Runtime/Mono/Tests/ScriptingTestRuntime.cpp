@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ComponentRequirements.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
@@ -157,8 +158,11 @@ bool StartObjectModel()
     if (!CreateActiveGameObjectLists())
         return false;
     GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
+    MonoBehaviour::InitializeClass();
     GetMessageHandler().ResolveCallbacks();
     Transform::InitializeClass();
+    if (!CreateBehaviourManagers())
+        return false;
     InitializeManagerContextTypes();
     return true;
 }

@@ -1,0 +1,12 @@
+// Access to everything loaded, assets and hidden objects included.
+using System;
+using System.Runtime.CompilerServices;
+
+namespace MoxelEngine
+{
+    public sealed class Resources
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Object[] FindObjectsOfTypeAll(Type type);
+    }
+}

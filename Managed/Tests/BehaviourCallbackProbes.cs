@@ -1,0 +1,104 @@
+// Script classes for the behaviour callback tests: each callback writes its name to one shared
+// log that the tests read and empty, so the order of calls across behaviours shows.
+using System;
+using System.Text;
+using MoxelEngine;
+
+namespace MoxelEngine.Tests
+{
+    public static class CallbackLog
+    {
+        static StringBuilder s_Log = new StringBuilder();
+
+        public static void Add(string entry)
+        {
+            if (s_Log.Length > 0)
+                s_Log.Append(' ');
+            s_Log.Append(entry);
+        }
+
+        // The entries since the last take, space-separated.
+        static string Take()
+        {
+            string text = s_Log.ToString();
+            s_Log.Length = 0;
+            return text;
+        }
+    }
+
+    public class CallbackProbe : MonoBehaviour
+    {
+        void Awake() { CallbackLog.Add("Awake"); }
+        void OnEnable() { CallbackLog.Add("OnEnable"); }
+        void Start() { CallbackLog.Add("Start"); }
+        void FixedUpdate() { CallbackLog.Add("FixedUpdate"); }
+        void Update() { CallbackLog.Add("Update"); }
+        void LateUpdate() { CallbackLog.Add("LateUpdate"); }
+        void OnDisable() { CallbackLog.Add("OnDisable"); }
+        void OnDestroy() { CallbackLog.Add("OnDestroy"); }
+    }
+
+    public class ThrowingAwakeProbe : MonoBehaviour
+    {
+        void Awake()
+        {
+            CallbackLog.Add("Awake");
+            throw new InvalidOperationException("awake refused");
+        }
+        void OnEnable() { CallbackLog.Add("OnEnable"); }
+        void Start() { CallbackLog.Add("Start"); }
+        void Update() { CallbackLog.Add("Update"); }
+        void OnDestroy() { CallbackLog.Add("OnDestroy"); }
+    }
+
+    // Runs before the default order and throws in every Update.
+    [DefaultExecutionOrder(-5)]
+    public class ThrowingUpdateProbe : MonoBehaviour
+    {
+        void Update()
+        {
+            CallbackLog.Add("throwing");
+            throw new InvalidOperationException("update refused");
+        }
+    }
+
+    [DefaultExecutionOrder(-5)]
+    public class EarlyProbe : MonoBehaviour
+    {
+        void Update() { CallbackLog.Add("early"); }
+    }
+
+    [DefaultExecutionOrder(5)]
+    public class LateOrderProbe : MonoBehaviour
+    {
+        void Update() { CallbackLog.Add("late"); }
+    }
+
+    public class DefaultOrderProbe : MonoBehaviour
+    {
+        void Update() { CallbackLog.Add("default"); }
+    }
+
+    public class SecondDefaultProbe : MonoBehaviour
+    {
+        void Update() { CallbackLog.Add("default2"); }
+    }
+
+    // Has no update of its own: Start comes from the first delayed-call pass.
+    public class StartOnlyProbe : MonoBehaviour
+    {
+        void Start() { CallbackLog.Add("Start"); }
+    }
+
+    // Switches itself off in Awake, so OnEnable is not due.
+    public class DisablingAwakeProbe : MonoBehaviour
+    {
+        void Awake()
+        {
+            CallbackLog.Add("Awake");
+            enabled = false;
+        }
+        void OnEnable() { CallbackLog.Add("OnEnable"); }
+        void Update() { CallbackLog.Add("Update"); }
+    }
+}
