@@ -35,6 +35,7 @@
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Player/SceneLoadCleanup.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/Utilities/BuildVersion.h"
 #include "Tests/Support/ScratchFolder.h"

@@ -154,10 +154,10 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, TypeTreeDescribesTheStreamAndASafeRea
     const TypeTreeIterator root = tree.Root();
     EXPECT_EQ(root.GetNode().m_Version, 1);
     EXPECT_STREQ(root.FindChildByPath("m_ClassInfos").Type(), "vector");
-    EXPECT_STREQ(root.FindChildByPath("m_ClassInfos/Array/data").Type(), "ClassInfo");
-    EXPECT_STREQ(root.FindChildByPath("m_ClassMethodInfos/Array/data").Type(), "ClassMethodInfo");
-    EXPECT_STREQ(root.FindChildByPath("m_ClassInfos/Array/data/m_IsMoxelClass").Type(), "bool");
-    EXPECT_STREQ(root.FindChildByPath("m_AfterMethodExecutionOrders/Array/data").Type(), "int");
+    EXPECT_STREQ(root.FindChildByPath("m_ClassInfos.Array.data").Type(), "ClassInfo");
+    EXPECT_STREQ(root.FindChildByPath("m_ClassMethodInfos.Array.data").Type(), "ClassMethodInfo");
+    EXPECT_STREQ(root.FindChildByPath("m_ClassInfos.Array.data.m_IsMoxelClass").Type(), "bool");
+    EXPECT_STREQ(root.FindChildByPath("m_AfterMethodExecutionOrders.Array.data").Type(), "int");
     const TestBytes bytes = WriteObjectStream(*original);
 
     Manager* read = Make();
