@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoObjectScriptingBridge.h"
 #include "Runtime/Mono/ScriptingObjectLayout.h"
 #include "Runtime/Mono/ScriptingRectTransform.h"
+#include "Runtime/Mono/ScriptingSceneCallbacks.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ bool StartScriptingBridges()
     SetComponentScriptingBridge(componentBridge);
     InstallManagedReferenceQueries();
     InstallRectTransformScripting();
+    InstallSceneScriptCallbacks();
     return true;
 }
 
@@ -44,6 +46,7 @@ void StopScriptingBridges()
 {
     if (s_ObjectBridge == nullptr)
         return;
+    UninstallSceneScriptCallbacks();
     UninstallRectTransformScripting();
     UninstallManagedReferenceQueries();
     SetComponentScriptingBridge(nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 // Brings up the scripting host's side of the object model once the engine assembly is loaded into
-// the domain: the object bridge over GC handles and wrapper binding, and the component bridge,
-// both installed process-wide. The MonoManager starts them after each domain load and stops them
+// the domain: the object bridge over GC handles and wrapper binding, the component bridge and the
+// scene events' notifications of the managed scene manager, all installed process-wide. The MonoManager starts them after each domain load and stops them
 // before the domain's tables go; StopScriptingBridges also serves the runtime's shutdown. Main
 // thread.
 

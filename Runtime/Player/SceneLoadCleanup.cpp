@@ -20,6 +20,7 @@
 #include "Runtime/Mono/ScriptingClassQueries.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/Time/TimeManager.h"
@@ -48,7 +49,7 @@ void NoteLevelLoaded()
 }
 
 const SceneLoadServices kPlayerSceneLoadServices = {&UnloadGameScene, &PostLoadLevelCleanup, &ResetInputAxes,
-                                                    &NoteLevelLoaded, nullptr};
+                                                    &NoteLevelLoaded, &RunAfterFirstSceneLoadMethods};
 } // namespace
 
 void UnloadGameScene()

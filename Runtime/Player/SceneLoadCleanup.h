@@ -13,7 +13,8 @@ void UnloadGameScene();
 // the asset-unload phase, and the quality level applied again.
 void PostLoadLevelCleanup();
 
-// Installs and removes the services above (and the input and time notes of a load).
+// Installs and removes the services above (with the input and time notes of a load and the
+// initialise-on-load methods that run once the first scene loaded).
 void InstallPlayerSceneLoadServices();
 void RemovePlayerSceneLoadServices();
 

@@ -1,7 +1,8 @@
 // Writes the game data the player starts from into the data folder named on the command line: the
-// global-managers file "globalgamemanagers" (player, input, build, quality and time settings and the
-// scripting manager naming the assemblies, each under the local identifier of its manager slot plus
-// one), its assets file
+// global-managers file "globalgamemanagers" (player, input, build, quality and time settings, the
+// scripting manager naming the assemblies and the run-time initialise-on-load manager, which lists
+// no methods as the sample game has no scripts, each under the local identifier of its manager slot
+// plus one), its assets file
 // "globalgamemanagers.assets" (the preload data listing no assets) and the first level "level0"
 // with "sharedassets0.assets" (an empty scene), laid out by the engine's own transfers so that the
 // player reads them like shipped data.
@@ -20,6 +21,7 @@
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Utilities/BuildVersion.h"
@@ -75,8 +77,9 @@ bool WriteGlobalManagers(const core::string& dataFolder)
     InputManager* input = MakeManager<InputManager>();
     // The sample game has no script assemblies of its own.
     MonoManager* scripting = MakeGameMonoManager(dynamic_array<core::string>(kMemTempAlloc));
+    auto* initializeOnLoad = MakeManager<RuntimeInitializeOnLoadManager>();
     bool written = player != nullptr && build != nullptr && quality != nullptr && time != nullptr &&
-                   input != nullptr && scripting != nullptr;
+                   input != nullptr && scripting != nullptr && initializeOnLoad != nullptr;
     if (written)
     {
         DescribeGame(*player, *build);
@@ -87,11 +90,13 @@ bool WriteGlobalManagers(const core::string& dataFolder)
                   writer.AddObject(*time, kTimeManagerIndex + 1) &&
                   writer.AddObject(*build, kBuildSettingsIndex + 1) &&
                   writer.AddObject(*quality, kQualitySettingsIndex + 1) &&
+                  writer.AddObject(*initializeOnLoad, kRuntimeInitializeOnLoadManagerIndex + 1) &&
                   WriteFile(writer, dataFolder, "globalgamemanagers");
     }
     for (Object* manager :
          {static_cast<Object*>(player), static_cast<Object*>(build), static_cast<Object*>(quality),
-          static_cast<Object*>(time), static_cast<Object*>(input), static_cast<Object*>(scripting)})
+          static_cast<Object*>(time), static_cast<Object*>(input), static_cast<Object*>(scripting),
+          static_cast<Object*>(initializeOnLoad)})
         if (manager != nullptr)
             DeleteObject(manager);
     return written;
