@@ -19,7 +19,7 @@ TEST(GLContextLevelTest, EveryLevelHasItsVersionRendererAndName)
         {1, 2, 0, kGfxRendererOpenGLES20, " <OpenGL ES 2.0>"},
         {2, 3, 0, kGfxRendererOpenGLES3x, " <OpenGL ES 3.0>"},
         {3, 3, 1, kGfxRendererOpenGLES3x, " <OpenGL ES 3.1>"},
-        {4, 3, 1, kGfxRendererOpenGLES3x, " <OpenGL ES 3.1+AEP>"},
+        {4, 3, 1, kGfxRendererOpenGLES3x, " <OpenGL ES 3.1 AEP>"},
         {5, 3, 2, kGfxRendererOpenGLCore, " <OpenGL 3.2>"},
         {6, 3, 3, kGfxRendererOpenGLCore, " <OpenGL 3.3>"},
         {7, 4, 0, kGfxRendererOpenGLCore, " <OpenGL 4.0>"},
@@ -37,7 +37,7 @@ TEST(GLContextLevelTest, EveryLevelHasItsVersionRendererAndName)
         EXPECT_EQ(major, c.major) << c.level;
         EXPECT_EQ(minor, c.minor) << c.level;
         EXPECT_EQ(GLRendererForContextLevel(c.level), c.renderer) << c.level;
-        EXPECT_STREQ(GetContextLevelName(c.level), c.name);
+        EXPECT_STREQ(GetGLContextLevelName(c.level), c.name);
         EXPECT_EQ(IsGLESContextLevel(c.level), c.level <= 4);
     }
     for (int outside : {-1, 0, 13})
@@ -47,7 +47,7 @@ TEST(GLContextLevelTest, EveryLevelHasItsVersionRendererAndName)
         EXPECT_FALSE(GLContextLevelToVersion(outside, &major, &minor));
         EXPECT_EQ(major, 7) << "outputs untouched";
         EXPECT_EQ(GLRendererForContextLevel(outside), -1);
-        EXPECT_STREQ(GetContextLevelName(outside), " <OpenGL>");
+        EXPECT_STREQ(GetGLContextLevelName(outside), " <OpenGL>");
     }
 }
 
