@@ -34,15 +34,16 @@ namespace
 constexpr int kWidth = 64;
 constexpr int kHeight = 32;
 
-// A window with a core context, or with an ES 3.2 context for the embedded fixture.
-template <bool Embedded>
+// A window with a core context, or with an ES context for the embedded fixtures; 0.0 asks for the
+// highest version.
+template <bool Embedded, int Major = 0, int Minor = 0>
 class GLContextTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_TRUE(m_Platform.Create(kWidth, kHeight, Embedded)) << SDL_GetError();
+        ASSERT_TRUE(m_Platform.Create(kWidth, kHeight, Embedded, Major, Minor)) << SDL_GetError();
         KeepDriverLibrariesLoaded();
         m_Platform.Install();
         SetForcedGLContextLevel(0);
@@ -474,4 +475,37 @@ TEST_F(GfxDeviceGLESEmbeddedTest, TheESRenderersInitialiseOnAnES32Context)
     // A desktop level cannot be forced on it.
     SetForcedGLContextLevel(kGLContextLevelCore45);
     EXPECT_EQ(CreateGfxDeviceGLES(kGfxRendererOpenGLCore), nullptr);
+}
+
+// Mesa's version override gives the lower levels: the device asks for its renderer's highest
+// level and is lowered to the version the driver reports.
+class GfxDeviceGLESCore33Test : public GLContextTest<false, 3, 2>
+{
+    ScopedEnvironmentVariable m_Version{"MESA_GL_VERSION_OVERRIDE", "3.3"};
+    ScopedEnvironmentVariable m_Shaders{"MESA_GLSL_VERSION_OVERRIDE", "330"};
+};
+
+TEST_F(GfxDeviceGLESCore33Test, ACore33DriverLowersTheLevelAndItsCapabilities)
+{
+    LogCapture log;
+    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLCore);
+    ASSERT_NE(device, nullptr);
+    const GraphicsCaps& caps = *GetGraphicsCaps();
+    EXPECT_EQ(caps.gles.glMajorVersion, 3);
+    EXPECT_EQ(caps.gles.glMinorVersion, 3);
+    EXPECT_EQ(device->GetContextLevel(), kGLContextLevelCore33);
+    EXPECT_NE(log.Output().find("Context level  <OpenGL 3.3>"), std::string::npos) << log.Output();
+    ASSERT_EQ(caps.gles.glGpuProgramTypeCount, 1);
+    EXPECT_EQ(caps.gles.glGpuProgramTypes[0], 6);
+    EXPECT_EQ(caps.shaderFeatureBits & 0x201fffu, 0x201fffu) << "the features of the level itself";
+    EXPECT_TRUE(caps.gles.glHasSamplerObjects);
+    EXPECT_FALSE(caps.gles.glHasTextureBuffer) << "buffer textures from 4.3";
+    device->BeginFrame();
+    device->Clear(kGfxClearAll, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    std::uint8_t pixel[4] = {};
+    ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, pixel));
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    device->EndFrame();
+    MOXEL_DELETE(device, kMemGfxDevice);
 }
