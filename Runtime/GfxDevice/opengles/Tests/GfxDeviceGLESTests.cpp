@@ -385,6 +385,18 @@ TEST_F(GfxDeviceGLESTest, TheCapabilitiesOfTheCoreContextComeFromTheDriverWithTh
     EXPECT_EQ(caps.currentTier, 2);
     EXPECT_EQ(caps.copyTextureSupport, 31);
     EXPECT_EQ(gl.glMinBufferSize, 64u);
+    // Format usage: sampled (2), load and store (4), rendered (8).
+    const struct
+    {
+        int format;
+        std::uint32_t usage;
+    } usages[] = {{8, 14}, {7, 10}, {5, 14}, {102, 2}, {90, 2}, {85, 10}, {0, 0}};
+    for (const auto& usage : usages)
+        EXPECT_EQ(caps.formatSupportBits[usage.format], usage.usage) << usage.format;
+    // The translation tables of the level.
+    const GLTranslationTables& tables = static_cast<GfxDeviceGLES*>(device)->GetApi().GetTranslationTables();
+    EXPECT_EQ(tables.GetFormatDesc(8).internalFormat, static_cast<GLenum>(GL_RGBA8));
+    EXPECT_EQ(tables.GetFramebufferTarget(0), static_cast<GLenum>(GL_DRAW_FRAMEBUFFER));
     MOXEL_DELETE(device, kMemGfxDevice);
 }
 
@@ -470,6 +482,11 @@ TEST_F(GfxDeviceGLESEmbeddedTest, TheESRenderersInitialiseOnAnES32Context)
     EXPECT_EQ(caps.currentTier, 1);
     EXPECT_EQ(caps.gles.glMaxVertexAttributes, std::min(15, DriverInteger(GL_MAX_VERTEX_ATTRIBS)));
     EXPECT_NE(caps.shaderFeatureBits & 0x4000u, 0u) << "compute is part of ES 3.1";
+    EXPECT_EQ(caps.formatSupportBits[8], 14u) << "RGBA8: sampled, written and rendered on ES 3.1";
+    EXPECT_EQ(caps.formatSupportBits[5], 10u) << "R8: no random writes below desktop levels";
+    EXPECT_EQ(caps.formatSupportBits[114], 2u) << "ETC2 is core on ES 3";
+    const GLTranslationTables& tables = static_cast<GfxDeviceGLES*>(device)->GetApi().GetTranslationTables();
+    EXPECT_EQ(tables.GetFormatDesc(113).internalFormat, static_cast<GLenum>(GL_COMPRESSED_RGB8_ETC2));
     MOXEL_DELETE(device, kMemGfxDevice);
 
     // A desktop level cannot be forced on it.
