@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/Tests/FakeGLDriver.h"
+#include "Tests/Support/TestCommandLine.h"
 
 namespace
 {
@@ -76,5 +80,23 @@ TEST(GLContextLevelTest, RenderersStartFromTheirDefaultLevel)
     EXPECT_EQ(GLDefaultContextLevelForRenderer(kGfxRendererOpenGLES3x), 4);
     EXPECT_EQ(GLDefaultContextLevelForRenderer(kGfxRendererOpenGLCore), 12);
     EXPECT_EQ(GLDefaultContextLevelForRenderer(kGfxRendererNull), 0);
+}
+TEST(GLContextLevelTest, ClampedNamesSayThereAreNoExtensions)
+{
+    TestCommandLine commandLine({"-force-clamped"});
+    EXPECT_STREQ(GetGLContextLevelName(kGLContextLevelCore45), " <OpenGL 4.5 (no extensions)>");
+    EXPECT_STREQ(GetGLContextLevelName(kGLContextLevelES31AEP), " <OpenGL ES 3.1 AEP (no extensions)>");
+    EXPECT_STREQ(GetGLContextLevelName(kGLContextLevelNone), " <OpenGL>");
+}
+
+TEST(GLContextLevelTest, NoCurrentContextIsTheNoContextValue)
+{
+    EXPECT_EQ(GetCurrentGLContext(), kNoGLContext) << "without platform services";
+    EXPECT_EQ(GetGLProcAddress("glClear"), nullptr);
+    FakeGLDriver driver;
+    EXPECT_NE(GetCurrentGLContext(), kNoGLContext);
+    EXPECT_NE(GetCurrentGLContext(), 0u);
+    driver.contextCurrent = false;
+    EXPECT_EQ(GetCurrentGLContext(), kNoGLContext);
 }
 } // namespace
