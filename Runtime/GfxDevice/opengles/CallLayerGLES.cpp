@@ -725,7 +725,10 @@ void CallLayerGLES::ApplyDefaultState(ContextRecordGLES& context)
     m_Framebuffers[kGLFramebufferDraw] = unknown;
     m_Framebuffers[kGLFramebufferRead] = unknown;
     BindFramebuffer(kGLFramebufferDraw, context.defaultFramebuffer);
-    BindFramebuffer(kGLFramebufferRead, ContextBoundHandle{0, m_ContextId});
+    // Without separate bindings the draw binding is the read binding too: binding 0 for reading
+    // would take the context's framebuffer away from drawing.
+    if (glCaps.glHasReadDrawFramebuffers)
+        BindFramebuffer(kGLFramebufferRead, ContextBoundHandle{0, m_ContextId});
 
     if (glCaps.glHasVertexArrayObjects && gl.glBindVertexArray != nullptr && gl.glGenVertexArrays != nullptr)
     {

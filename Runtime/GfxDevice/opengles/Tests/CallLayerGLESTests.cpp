@@ -261,6 +261,25 @@ TEST_F(CallLayerGLESTest, ObjectsOfAnotherContextReachGLAsNoObject)
     EXPECT_TRUE(m_Layer.IsContextCurrent());
 }
 
+TEST(CallLayerGLESFramebufferTest, WithoutSeparateBindingsTheResetLeavesTheContextsFramebufferBound)
+{
+    FakeGLDriver driver;
+    driver.SetVersion(2, 0, true);
+    GraphicsCaps caps;
+    CallLayerGLES layer;
+    int level = kGLContextLevelES20;
+    ASSERT_TRUE(layer.Init(level, caps));
+    ASSERT_FALSE(caps.gles.glHasReadDrawFramebuffers);
+    ContextRecordGLES context;
+    context.defaultFramebuffer = layer.MakeHandle(5);
+    driver.StartRecording();
+    layer.ApplyDefaultState(context);
+    const std::vector<FakeGLCall> binds = driver.CallsOf("glBindFramebuffer");
+    ASSERT_EQ(binds.size(), 1u) << driver.Describe();
+    EXPECT_EQ(binds[0].args, (std::vector<double>{GL_FRAMEBUFFER, 5}));
+    EXPECT_EQ(layer.GetBoundFramebuffer(kGLFramebufferRead), context.defaultFramebuffer);
+}
+
 TEST(CallLayerGLESExtensionsTest, ExtensionsAreWholeNames)
 {
     struct Case
