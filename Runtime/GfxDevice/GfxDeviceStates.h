@@ -77,6 +77,39 @@ struct DeviceRasterState
     GfxRasterState sourceState;
 };
 
+// The object made from a descriptor equal to state (byte for byte) in objects, else a new one
+// (label GfxDevice) whose descriptor is state, completed by complete(object) and appended. Null
+// only when memory ran out. Devices whose state objects carry more than the descriptor use it with
+// their own object types.
+template <class Object, class State, class Complete>
+const Object* InternDeviceState(dynamic_array<Object*>& objects, const State& state, Complete complete)
+{
+    for (const Object* object : objects)
+    {
+        if (std::memcmp(&object->sourceState, &state, sizeof(State)) == 0)
+            return object;
+    }
+    Object* object = MOXEL_NEW(Object, kMemGfxDevice);
+    if (object == nullptr)
+        return nullptr;
+    std::memcpy(&object->sourceState, &state, sizeof(State));
+    complete(*object);
+    if (!objects.push_back(object))
+    {
+        MOXEL_DELETE(object, kMemGfxDevice);
+        return nullptr;
+    }
+    return object;
+}
+
+template <class Object>
+void FreeDeviceStates(dynamic_array<Object*>& objects)
+{
+    for (Object* object : objects)
+        MOXEL_DELETE(object, kMemGfxDevice);
+    objects.clear();
+}
+
 // One object per distinct descriptor of each kind, owned here (label GfxDevice). A device makes
 // few distinct states, so each kind is one list searched in order. One thread at a time.
 class DeviceStateCache
@@ -97,28 +130,12 @@ private:
     template <class Object, class State>
     static const Object* Find(dynamic_array<Object*>& objects, const State& state)
     {
-        for (const Object* object : objects)
-        {
-            if (std::memcmp(&object->sourceState, &state, sizeof(State)) == 0)
-                return object;
-        }
-        Object* object = MOXEL_NEW(Object, kMemGfxDevice);
-        if (object == nullptr)
-            return nullptr;
-        std::memcpy(&object->sourceState, &state, sizeof(State));
-        if (!objects.push_back(object))
-        {
-            MOXEL_DELETE(object, kMemGfxDevice);
-            return nullptr;
-        }
-        return object;
+        return InternDeviceState(objects, state, [](Object&) {});
     }
     template <class Object>
     static void FreeAll(dynamic_array<Object*>& objects)
     {
-        for (Object* object : objects)
-            MOXEL_DELETE(object, kMemGfxDevice);
-        objects.clear();
+        FreeDeviceStates(objects);
     }
 
     dynamic_array<DeviceBlendState*> m_Blend{kMemGfxDevice};

@@ -40,10 +40,93 @@ constexpr std::uint32_t kShaderFeatureSparseTextures = 0x40000;
 // The shader feature bit deferred rendering needs.
 constexpr std::uint32_t kShaderFeatureDeferred = 0x80;
 
-// The OpenGL part, filled by the OpenGL device's capability detection.
+// The OpenGL part, filled by the OpenGL device's capability pass; all zero until then.
+// GLCapabilities names the same record.
 struct GraphicsCapsGLES
 {
-    int glContextLevel = 0; // 1 ES 2.0, 2 ES 3.0, 3 and 4 ES 3.1, 5 to 12 core 3.2 to 4.5
+    int glContextLevel = 0;        // 1 ES 2.0, 2 ES 3.0, 3 and 4 ES 3.1, 5 to 12 core 3.2 to 4.5
+    bool glForceClamped = false;   // -force-clamped: only what the level itself promises
+    int glMaxVertexAttributes = 0; // at most 15
+    int glMaxSamples = 0;          // 1 without multisampling
+    bool glHasVertexTextureFetch = false;
+    int glMaxUniformBufferBindings = 0;       // at most 64
+    int glMaxTransformFeedbackBuffers = 0;    // 0 to 4
+    int glMaxStorageBufferBindings = 0;       // at most 24
+    int glMaxAtomicCounterBufferBindings = 0; // at most 8
+    int glMaxUniformBlockSize = 0;            // bytes
+    int glMaxVertexUniformComponents = 0;
+    std::uint64_t glMinBufferSize = 0; // the smallest GPU buffer the buffer code makes
+    int glVersionStringESMajor = 0;    // the number after "OpenGL ES " in the version string
+    int glGpuProgramTypes[10] = {};    // shader program types the device accepts, best first
+    int glGpuProgramTypeCount = 0;
+    int glDefaultRenderTextureFormat = 0; // 0, or 4 on a 5-6-5 window
+    int glBufferCopySupport = 0;          // 2 with buffer-to-buffer copies, else 1
+    // GPU families, by the renderer string (Vivante by the vendor string).
+    bool glIsPowerVR = false;
+    bool glIsMali = false;
+    bool glIsAdreno = false;
+    bool glIsTegra = false;
+    bool glIsIntel = false;
+    bool glIsNvidia = false;
+    bool glIsAMD = false;
+    bool glIsVivante = false;
+    bool glIsLowEndES20Gpu = false;
+    // The device invalidates the attachments it no longer needs (Adreno), or clears them (PowerVR,
+    // Mali), when it applies the pending operations of its render targets.
+    bool glAdrenoWorkaroundFlag = false;
+    bool glPowerVROrMaliFlag = false;
+    bool glHasSRGBDecode = false;
+    bool glHasSRGBWriteControl = false;
+    bool glHasES3Compatibility = false;
+    bool glHasES31Compatibility = false;
+    bool glHasUniformBuffers = false;
+    bool glHasKHRDebug = false;
+    bool glHasDebugLabel = false;
+    bool glHasFramebufferBlit = false;
+    bool glHasReadDrawFramebuffers = false;
+    std::uint32_t glFramebufferTarget = 0; // the target framebuffers are bound to for drawing
+    bool glHasMultisampleBlitScaled = false;
+    bool glHasInvalidateFramebuffer = false;
+    bool glHasDrawBuffers = false;
+    bool glDesktopES2CompatQuirk = false;
+    bool glHasDepth24 = false;
+    bool glHasTextureSwizzle = false;
+    bool glHasTextureStorage = false;
+    bool glHasTextureBuffer = false;
+    bool glIsNotDesktopLevel = false;
+    bool glIsNotES20 = false;
+    bool glHasDirectStateAccess = false;
+    bool glIsDesktopContext = false;
+    bool glHasTextureStorageES20 = false;
+    bool glHasSamplerObjects = false;
+    bool glHasMapBuffer = false;
+    bool glHasMapBufferRange = false;
+    bool glHasCopyBuffer = false;
+    bool glUseMappedDynamicGeometry = false;
+    bool glHasVertexArrayObjects = false;
+    bool glHasDrawIndirect = false;
+    bool glHasBaseVertex = false;
+    bool glHasPackedDepthStencil = false;
+    bool glHasFenceSync = false;
+    bool glNeedsProgramPointSize = false;
+    bool glHasMultiview = false;
+    bool glHasClipCullDistance = false;
+    bool glHasHighPrecisionFragment = false;
+    bool glHasShaderTextureLod = false;
+    bool glDisableUniformBuffers = false;
+    bool glDisableBufferOrphaning = false;
+    bool glDisableETCStorage = false;
+    bool glIsVivanteVendor = false;
+    bool glAdrenoDepthCubemapQuirk = false;
+    bool glIsMaliRenderer = false;
+    bool glIsDesktopLevel = false;
+    bool glHasES2Compatibility = false;
+    bool glHasDisjointTimerQuery = false;
+    bool glHasUsableES2Compatibility = false;
+    bool glHasInternalFormatQuery2 = false;
+    bool glHasDepthNonlinear = false;
+    bool glHasCoverageSample = false;
+    bool glHasRenderToMipLevels = false;
     int glMajorVersion = 0; // the driver's version numbers
     int glMinorVersion = 0;
     bool glHasBlitFramebuffer = false;
@@ -51,13 +134,14 @@ struct GraphicsCapsGLES
     // version that includes it): without it uploads hand over every level of the chain.
     bool textureStorageAvailable = false;
 };
+using GLCapabilities = GraphicsCapsGLES;
 
 struct GraphicsCaps
 {
     GraphicsCaps();
 
-    core::string rendererText;      // SystemInfo.graphicsDeviceName
-    core::string vendorText;        // SystemInfo.graphicsDeviceVendor
+    core::string rendererText; // SystemInfo.graphicsDeviceName
+    core::string vendorText;   // SystemInfo.graphicsDeviceVendor
     core::string driverVersionText;
     core::string apiVersionText;    // SystemInfo.graphicsDeviceVersion
     core::string driverDetailsText; // "n/a" when the OpenGL device finds none
@@ -99,6 +183,48 @@ struct GraphicsCaps
     int sparseTexturesAvailable = 0;
     // The largest swap interval the device presents with; vertical-sync counts are clamped to it.
     int maxVSyncCount = 0;
+    // Render-texture formats that allow random-write (load and store) access.
+    bool randomWriteFormatTable[kRenderTextureFormatCount] = {};
+
+    // Written by the OpenGL device's capability pass.
+    int maxRandomWriteTargets = 0;
+    // Non-zero when textures can be copied on the GPU (31: every kind of copy).
+    int copyTextureSupport = 0;
+    // Bit n: vertex channel n gets default data when a shader needs it and the mesh lacks it.
+    std::uint32_t defaultVertexChannelMask = 0;
+    // Per vertex component format: bit n-1 set when an attribute may have n components.
+    std::uint32_t vertexFormatDimensions[13] = {};
+    bool isDesktopGL = false;
+    bool isDesktopClassGpu = false;
+    bool isGLES = false;
+    bool isNotGLES = false;
+    bool isES20 = false;
+    bool isMobileGpu = false;
+    bool isPowerVRGpu = false;
+    // Clears draw a quad instead of asking the device.
+    bool clearWithQuad = false;
+    bool hasStereo = false;
+    bool hasMipMaxLevel = false;
+    bool hasMultiSample = false;
+    bool hasMultiSampleAutoResolve = false;
+    bool has3DTextures = false;
+    bool has3DRenderTextures = false;
+    bool hasMirrorOnceWrap = false;
+    bool hasSRGBTextures = false;
+    bool hasHalfFloatFiltering = false;
+    bool hasFloatFiltering = false;
+    bool hasDepthTextures = false;
+    bool hasDepthStencilTextures = false;
+    bool hasShadowMaps = false;
+    bool hasRawDepthSampling = false;
+    bool hasRawShadowDepthSampling = false;
+    bool hasRenderTargetArrayIndex = false;
+    bool hasMultiviewMSAA = false;
+    bool hasIndependentBlend = false;
+    bool hasBlendMinMax = false;
+    bool hasAdvancedBlend = false;
+    bool hasAdvancedBlendCoherent = false;
+    bool hasTimerQuery = false;
 
     GraphicsCapsGLES gles;
 

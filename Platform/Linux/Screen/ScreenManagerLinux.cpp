@@ -435,18 +435,20 @@ void ScreenManagerLinux::BlitDownscaledViewport()
     if (device == nullptr)
         return;
     GLApi& api = device->GetApi();
-    const GLuint downscaled = device->GetDefaultFramebuffer();
+    const ContextBoundHandle downscaled = device->GetDefaultFramebuffer();
+    const ContextBoundHandle window = api.MakeHandle(0);
     // The window's borders are cleared first; clearing after the copy would erase the frame.
-    api.BindFramebuffer(kGLFramebufferDraw, 0);
-    api.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    api.BindFramebuffer(kGLFramebufferDraw, window);
+    api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+              ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f, 0);
     RectInt source;
     source.width = m_Width;
     source.height = m_Height;
     RectInt destination;
     destination.width = m_WindowWidth;
     destination.height = m_WindowHeight;
-    api.BlitFramebufferRect(downscaled, 0, source, destination, kGfxClearColor);
-    api.BindFramebuffer(kGLFramebufferRead, 0);
+    api.BlitFramebufferRect(downscaled, window, source, destination, kGfxClearColor);
+    api.BindFramebuffer(kGLFramebufferRead, window);
 }
 
 void ScreenManagerLinux::RestoreBackBuffer()
@@ -465,8 +467,9 @@ void ScreenManagerLinux::RestoreBackBuffer()
     }
     else if (GfxDeviceGLES* gl = GetRealOpenGLCoreDevice())
     {
-        gl->GetApi().BindFramebuffer(kGLFramebufferRead, 0);
-        gl->GetApi().BindFramebuffer(kGLFramebufferDraw, 0);
+        GLApi& api = gl->GetApi();
+        api.BindFramebuffer(kGLFramebufferRead, api.MakeHandle(0));
+        api.BindFramebuffer(kGLFramebufferDraw, api.MakeHandle(0));
     }
 }
 

@@ -40,7 +40,8 @@ void ClearCurrentFramebuffer()
     if (GLApi* api = GetDeviceGLApi(); api != nullptr && api->IsInitialized())
     {
         api->Submit(kGLSubmitFinish);
-        api->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        api->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                   ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f, 0);
     }
     MakeGLContextCurrent(window, context);
 }

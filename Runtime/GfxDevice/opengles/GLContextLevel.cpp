@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Utilities/CommandLine.h"
 
 namespace
 {
@@ -9,15 +10,24 @@ struct LevelVersion
     int major;
     int minor;
     const char* name;
+    const char* clampedName; // with -force-clamped
 };
 
 // Indexed by level; entry 0 is no level.
 constexpr LevelVersion kLevelVersions[] = {
-    {0, 0, " <OpenGL>"},        {2, 0, " <OpenGL ES 2.0>"},     {3, 0, " <OpenGL ES 3.0>"},
-    {3, 1, " <OpenGL ES 3.1>"}, {3, 1, " <OpenGL ES 3.1+AEP>"}, {3, 2, " <OpenGL 3.2>"},
-    {3, 3, " <OpenGL 3.3>"},    {4, 0, " <OpenGL 4.0>"},        {4, 1, " <OpenGL 4.1>"},
-    {4, 2, " <OpenGL 4.2>"},    {4, 3, " <OpenGL 4.3>"},        {4, 4, " <OpenGL 4.4>"},
-    {4, 5, " <OpenGL 4.5>"},
+    {0, 0, " <OpenGL>", " <OpenGL>"},
+    {2, 0, " <OpenGL ES 2.0>", " <OpenGL ES 2.0 (no extensions)>"},
+    {3, 0, " <OpenGL ES 3.0>", " <OpenGL ES 3.0 (no extensions)>"},
+    {3, 1, " <OpenGL ES 3.1>", " <OpenGL ES 3.1 (no extensions)>"},
+    {3, 1, " <OpenGL ES 3.1 AEP>", " <OpenGL ES 3.1 AEP (no extensions)>"},
+    {3, 2, " <OpenGL 3.2>", " <OpenGL 3.2 (no extensions)>"},
+    {3, 3, " <OpenGL 3.3>", " <OpenGL 3.3 (no extensions)>"},
+    {4, 0, " <OpenGL 4.0>", " <OpenGL 4.0 (no extensions)>"},
+    {4, 1, " <OpenGL 4.1>", " <OpenGL 4.1 (no extensions)>"},
+    {4, 2, " <OpenGL 4.2>", " <OpenGL 4.2 (no extensions)>"},
+    {4, 3, " <OpenGL 4.3>", " <OpenGL 4.3 (no extensions)>"},
+    {4, 4, " <OpenGL 4.4>", " <OpenGL 4.4 (no extensions)>"},
+    {4, 5, " <OpenGL 4.5>", " <OpenGL 4.5 (no extensions)>"},
 };
 static_assert(sizeof(kLevelVersions) / sizeof(kLevelVersions[0]) == kGLContextLevelLast + 1,
               "one entry per context level");
@@ -77,11 +87,12 @@ int GLDefaultContextLevelForRenderer(int renderer)
     }
 }
 
-const char* GetContextLevelName(int level)
+const char* GetGLContextLevelName(int level)
 {
-    if (level < kGLContextLevelNone || level > kGLContextLevelLast)
-        level = kGLContextLevelNone;
-    return kLevelVersions[level].name;
+    if (level <= kGLContextLevelNone || level > kGLContextLevelLast)
+        return kLevelVersions[kGLContextLevelNone].name;
+    return HasCommandLineArgument(core::string("force-clamped")) ? kLevelVersions[level].clampedName
+                                                                 : kLevelVersions[level].name;
 }
 
 int GetGLDeviceContextLevel()

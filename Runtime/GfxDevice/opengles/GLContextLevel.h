@@ -33,8 +33,9 @@ bool IsGLESContextLevel(int level);
 int GLRendererForContextLevel(int level);
 // The level a renderer kind starts from when none is forced: 1 for 8, 4 for 11, 12 for 17.
 int GLDefaultContextLevelForRenderer(int renderer);
-// " <OpenGL ES 3.0>", " <OpenGL 4.5>", and " <OpenGL>" for level 0 or an unknown value.
-const char* GetContextLevelName(int level);
+// " <OpenGL ES 3.0>", " <OpenGL 4.5>", and " <OpenGL>" for level 0 or an unknown value; with
+// -force-clamped on the command line the levels' names end in " (no extensions)".
+const char* GetGLContextLevelName(int level);
 
 // The level the OpenGL device was last initialised with (0 before), kept for the platform's
 // context creation.

@@ -5,6 +5,8 @@
 // installs one table at start-up before an OpenGL device is created; without it the device cannot
 // initialise. GLContext is the platform's record of a window and its context.
 
+#include <cstdint>
+
 class GLContext;
 
 struct GLPlatformServices
@@ -37,3 +39,10 @@ struct GLPlatformServices
 // The table stays owned by the caller and must outlive the OpenGL device; null removes it.
 void SetGLPlatformServices(const GLPlatformServices* services);
 const GLPlatformServices* GetGLPlatformServices();
+
+// The address of a GL entry point through the installed services; null without them or when the
+// driver has no function of that name.
+void* GetGLProcAddress(const char* name);
+// The identity of the GL context current on the calling thread, 0xDEADDEADDEADDEAD when none is
+// (or no services are installed); never 0.
+std::uint64_t GetCurrentGLContext();

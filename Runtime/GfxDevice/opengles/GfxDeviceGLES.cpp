@@ -4,8 +4,8 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/NativePlugins.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NativePlugins.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -42,7 +42,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Initialized)
     {
         SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventShutdown);
-        m_Api.DeleteFramebuffer(m_DefaultFramebuffer);
+        m_Api.DeleteFramebuffer(m_Context.defaultFramebuffer);
     }
     if (m_Initialized && services != nullptr)
     {
@@ -54,6 +54,22 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     DeallocRenderSurface(m_BackBufferColor);
     DeallocRenderSurface(m_BackBufferDepth);
+    FreeDeviceStates(m_BlendStates);
+    FreeDeviceStates(m_StencilStates);
+}
+
+const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
+{
+    return InternDeviceState(m_BlendStates, state,
+                             [](DeviceBlendStateGLES& object)
+                             { MakeBlendStateGL(object.gl, object.sourceState); });
+}
+
+const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
+{
+    return InternDeviceState(m_StencilStates, state,
+                             [](DeviceStencilStateGLES& object)
+                             { MakeStencilStateGL(object.gl, object.sourceState); });
 }
 
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurface* surface, int format)
@@ -106,16 +122,18 @@ void GfxDeviceGLES::RebuildDefaultFramebuffer()
 {
     if (!m_Api.IsInitialized())
         return;
-    const bool wasBound = m_Api.GetBoundFramebuffer(kGLFramebufferDraw) == m_DefaultFramebuffer;
-    m_Api.DeleteFramebuffer(m_DefaultFramebuffer);
+    ContextBoundHandle& framebuffer = m_Context.defaultFramebuffer;
+    const bool wasBound = m_Api.GetBoundFramebuffer(kGLFramebufferDraw) == framebuffer;
+    m_Api.DeleteFramebuffer(framebuffer);
     const RenderSurfaceGLES* color = static_cast<const RenderSurfaceGLES*>(m_BackBufferColor);
     const RenderSurfaceGLES* depth = static_cast<const RenderSurfaceGLES*>(m_BackBufferDepth);
     if (color != nullptr && color->renderbuffer != 0)
-        m_DefaultFramebuffer =
-            m_Api.CreateFramebuffer(color->renderbuffer, depth != nullptr ? depth->renderbuffer : 0,
-                                    depth != nullptr && depth->stencil != 0);
+        framebuffer = m_Api.CreateFramebuffer(color->renderbuffer, depth != nullptr ? depth->renderbuffer : 0,
+                                              depth != nullptr && depth->stencil != 0);
+    else
+        framebuffer = m_Api.MakeHandle(0);
     if (wasBound)
-        m_Api.BindFramebuffer(kGLFramebufferDraw, m_DefaultFramebuffer);
+        m_Api.BindFramebuffer(kGLFramebufferDraw, framebuffer);
 }
 
 bool GfxDeviceGLES::Init(int contextLevel)
@@ -134,21 +152,22 @@ bool GfxDeviceGLES::Init(int contextLevel)
     services->activateContext(master, true);
 
     GraphicsCaps& caps = *GetGraphicsCaps();
-    if (!m_Api.Init(services->getProcAddress, contextLevel, caps))
+    int level = contextLevel;
+    if (!m_Api.Init(level, caps))
         return false;
-    // The renderer follows the level the context really has: a level the context's family or
-    // version cannot serve was lowered to one it can.
-    const int renderer = GLRendererForContextLevel(m_Api.GetContextLevel());
+    // The renderer follows the level the driver really offers.
+    const int renderer = GLRendererForContextLevel(level);
     if (renderer >= 0)
         m_Renderer = static_cast<GfxDeviceRenderer>(renderer);
+    SetGLDeviceContextLevel(level);
     m_Initialized = true;
+    m_Context.defaultFramebuffer = m_Api.MakeHandle(0);
     SetActiveContext(master);
 
     LogPrintf("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
-    const int level = m_Api.GetContextLevel();
     LogPrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
-              IsGLESContextLevel(level) ? " ES " : " ", m_Api.GetMajorVersion(), m_Api.GetMinorVersion(),
-              GetContextLevelName(level),
+              IsGLESContextLevel(level) ? " ES " : " ", caps.gles.glMajorVersion, caps.gles.glMinorVersion,
+              GetGLContextLevelName(level),
               static_cast<int>(reinterpret_cast<std::intptr_t>(services->getCurrentContextHandle())));
 
     InvalidateState();
@@ -158,13 +177,18 @@ bool GfxDeviceGLES::Init(int contextLevel)
     return true;
 }
 
+void GfxDeviceGLES::ApplyDefaultState()
+{
+    m_Api.ApplyDefaultState(m_Context);
+    if (m_ScissorEnabled)
+        SetScissorRect(m_ScissorRect);
+}
+
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
-    if (!m_Api.IsInitialized())
-        return;
-    m_Api.InitContextState();
-    m_Api.BindFramebuffer(kGLFramebufferDraw, m_DefaultFramebuffer);
+    if (m_Api.IsInitialized())
+        ApplyDefaultState();
 }
 
 int GfxDeviceGLES::GetContextLevel() const
@@ -174,7 +198,14 @@ int GfxDeviceGLES::GetContextLevel() const
 
 void GfxDeviceGLES::Clear(std::uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
-    m_Api.Clear(clearFlags, color, depth, stencil);
+    GLbitfield bits = 0;
+    if ((clearFlags & kGfxClearColor) != 0)
+        bits |= GL_COLOR_BUFFER_BIT;
+    if ((clearFlags & kGfxClearDepth) != 0)
+        bits |= GL_DEPTH_BUFFER_BIT;
+    if ((clearFlags & kGfxClearStencil) != 0)
+        bits |= GL_STENCIL_BUFFER_BIT;
+    m_Api.Clear(bits, color, false, depth, stencil);
 }
 
 RenderSurface* GfxDeviceGLES::GetActiveRenderColorSurface(int index)
@@ -196,7 +227,7 @@ void GfxDeviceGLES::BeginFrame()
 {
     m_State.insideFrame = true;
     m_State.stateChanged = true;
-    m_Api.BindFramebuffer(kGLFramebufferDraw, m_DefaultFramebuffer);
+    m_Api.BindFramebuffer(kGLFramebufferDraw, m_Context.defaultFramebuffer);
 }
 
 void GfxDeviceGLES::EndFrame()
@@ -266,18 +297,62 @@ void GfxDeviceGLES::SetActiveContext(GLContext* context)
         return;
     if (!services->isContextCurrent(context))
         services->makeContextCurrent(context);
-    // Framebuffers are not shared between contexts: the cached bindings are the old context's.
-    if (m_Api.IsInitialized())
-    {
-        m_Api.InitContextState();
-        m_Api.BindFramebuffer(kGLFramebufferDraw, m_DefaultFramebuffer);
-    }
+    // The cached state is the previous context's.
+    if (m_Api.IsInitialized() && m_Api.GetCurrentContext() != GetCurrentGLContext())
+        ApplyDefaultState();
+    else if (m_Api.IsInitialized())
+        m_Api.BindFramebuffer(kGLFramebufferDraw, m_Context.defaultFramebuffer);
 }
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup&)
 {
     // Only the back buffer can be drawn into on this device.
-    m_Api.BindFramebuffer(kGLFramebufferDraw, m_DefaultFramebuffer);
+    m_Api.BindFramebuffer(kGLFramebufferDraw, m_Context.defaultFramebuffer);
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    if (state != nullptr && m_Api.IsInitialized())
+        m_Api.SetCullMode(state->sourceState.cullMode);
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    // Every stencil state of this device was made by CreateStencilState.
+    if (state != nullptr && m_Api.IsInitialized())
+        m_Api.SetStencilState(static_cast<const DeviceStencilStateGLES*>(state)->gl, stencilRef);
+}
+
+void GfxDeviceGLES::SetWireframe(bool wireframe)
+{
+    m_Wireframe = wireframe;
+    if (m_Api.IsInitialized())
+        m_Api.SetWireframe(wireframe);
+}
+
+void GfxDeviceGLES::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    if (m_Api.IsInitialized())
+        m_Api.SetViewport(rect);
+}
+
+void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
+{
+    m_ScissorRect = rect;
+    m_ScissorEnabled = true;
+    if (!m_Api.IsInitialized())
+        return;
+    m_Api.Enable(kGLCapScissorTest);
+    if (m_Api.gl.glScissor != nullptr)
+        m_Api.gl.glScissor(rect.x, rect.y, rect.width, rect.height);
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    m_ScissorEnabled = false;
+    if (m_Api.IsInitialized())
+        m_Api.Disable(kGLCapScissorTest);
 }
 
 void GfxDeviceGLES::BindToCurrentThread(bool)

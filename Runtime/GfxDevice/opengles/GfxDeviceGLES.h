@@ -1,7 +1,8 @@
 #pragma once
 // GfxDeviceGLES: the graphics device for OpenGL core profiles and OpenGL ES. Its contexts come
 // from the platform (GLPlatformServices.h): Init takes the platform's master context, makes it
-// current, loads the GL entry points through GLApi and fills GraphicsCaps. It clears, presents
+// current, initialises its call layer (CallLayerGLES: entry points, capabilities, the context level
+// the driver offers) and resets the context's state through it. It clears, presents
 // through the platform and reads pixels back from its default framebuffer: the window's own, or,
 // once renderbuffer surfaces were installed as the back buffer (a downscaled screen), a framebuffer
 // over them. Every operation runs on the thread that owns the context.
@@ -9,13 +10,24 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
+#include "Runtime/GfxDevice/opengles/GLBlendStencilStates.h"
 
 // The device's render-surface record: the shared part and the GL objects behind it.
 struct RenderSurfaceGLES : RenderSurface
 {
     GLuint renderbuffer;  // 0 for the window's own surfaces and for a depth surface without depth
     std::uint8_t stencil; // the depth renderbuffer has stencil too
+};
+
+// State objects that carry their GL form, translated when they are made.
+struct DeviceBlendStateGLES : DeviceBlendState
+{
+    GfxBlendStateGL gl;
+};
+struct DeviceStencilStateGLES : DeviceStencilState
+{
+    GfxStencilStateGL gl;
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -60,25 +72,24 @@ public:
     // The draw path (state objects, programs, buffers, textures, surfaces other than the back
     // buffer) is not built on this device yet: these calls keep what callers read back and draw
     // nothing.
+    // One object per distinct description, with its GL form.
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
     void SetBlendState(const DeviceBlendState*) override {}
-    void SetRasterState(const DeviceRasterState*) override {}
+    void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState*) override {}
-    void SetStencilState(const DeviceStencilState*, int) override {}
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
     bool GetSRGBWrite() override { return m_SRGBWrite; }
     void SetInvertCulling(bool invert) override { m_State.userBackfaceInversion = invert; }
     void SetForceCullMode(int cullMode) override { m_State.forcedCullMode = cullMode; }
-    void SetWireframe(bool wireframe) override { m_Wireframe = wireframe; }
+    void SetWireframe(bool wireframe) override;
     bool GetWireframe() override { return m_Wireframe; }
     void SetOddNegativeScale(bool) override {}
-    void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
+    void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() const override { return m_Viewport; }
-    void SetScissorRect(const RectInt& rect) override
-    {
-        m_ScissorRect = rect;
-        m_ScissorEnabled = true;
-    }
-    void DisableScissor() override { m_ScissorEnabled = false; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     RectInt GetScissorRect() const override { return m_ScissorRect; }
     void SetTextures(int, int, const TextureBinding*) override {}
@@ -97,12 +108,16 @@ public:
                          int) override
     {
     }
-    void UploadTextureSubData2D(TextureID, const std::uint8_t*, std::size_t, int, int, int, int, int, int) override {}
+    void UploadTextureSubData2D(TextureID, const std::uint8_t*, std::size_t, int, int, int, int, int,
+                                int) override
+    {
+    }
     void UploadTextureCube(TextureID, const std::uint8_t*, std::size_t, std::size_t, int, int, int,
                            std::uint32_t) override
     {
     }
-    void UploadTexture3D(TextureID, const std::uint8_t*, std::size_t, int, int, int, int, int, std::uint32_t) override
+    void UploadTexture3D(TextureID, const std::uint8_t*, std::size_t, int, int, int, int, int,
+                         std::uint32_t) override
     {
     }
     void DeleteTexture(TextureID) override {}
@@ -113,15 +128,20 @@ public:
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
 
     GLApi& GetApi() { return m_Api; }
-    // The framebuffer the back buffer is drawn into: 0 for the window's.
-    GLuint GetDefaultFramebuffer() const { return m_DefaultFramebuffer; }
+    // The framebuffer the back buffer is drawn into: name 0 for the window's.
+    ContextBoundHandle GetDefaultFramebuffer() const { return m_Context.defaultFramebuffer; }
 
 private:
     void RebuildDefaultFramebuffer();
+    // Resets GL and the call layer's cache for the current context, then applies the device's own
+    // viewport and scissor again.
+    void ApplyDefaultState();
 
-    GLApi m_Api;
+    CallLayerGLES m_Api;
+    dynamic_array<DeviceBlendStateGLES*> m_BlendStates{kMemGfxDevice};
+    dynamic_array<DeviceStencilStateGLES*> m_StencilStates{kMemGfxDevice};
     bool m_Initialized = false;
-    GLuint m_DefaultFramebuffer = 0;
+    ContextRecordGLES m_Context;
     RectInt m_Viewport{0, 0, 0, 0};
     RectInt m_ScissorRect{0, 0, 0, 0};
     bool m_ScissorEnabled = false;

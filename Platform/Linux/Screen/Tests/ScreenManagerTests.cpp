@@ -169,7 +169,7 @@ TEST_F(ScreenManagerTest, ADownscaledFullscreenIsStretchedOverTheWindowAndPositi
     EXPECT_NE(log.Output().find("Setting up downscaled viewport at 1280 x 720\n"), std::string::npos);
     EXPECT_EQ(m_Device->GetBackBufferColorSurface()->width, 1280)
         << "the back buffer is the downscaled surface";
-    EXPECT_NE(m_Device->GetDefaultFramebuffer(), 0u);
+    EXPECT_NE(m_Device->GetDefaultFramebuffer().name, 0u);
     const Vector2f mapped = Screen().WindowToScreenPosition(Vector2f(960.0f, 540.0f));
     EXPECT_FLOAT_EQ(mapped.x, 640.0f);
     EXPECT_FLOAT_EQ(mapped.y, 360.0f);
@@ -198,7 +198,7 @@ TEST_F(ScreenManagerTest, ADownscaledFullscreenIsStretchedOverTheWindowAndPositi
     // Back to a window: the downscaled back buffer goes, the window's framebuffer is drawn again.
     ASSERT_TRUE(Screen().SetResolutionImmediate(800, 600, false, 60));
     EXPECT_FALSE(Screen().HasDownscaledViewport());
-    EXPECT_EQ(m_Device->GetDefaultFramebuffer(), 0u);
+    EXPECT_EQ(m_Device->GetDefaultFramebuffer().name, 0u);
     EXPECT_EQ(m_Device->GetBackBufferColorSurface()->width, 0) << "the window's own back buffer again";
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/Tests/FakeGLDriver.h"
+#include "Tests/Support/TestCommandLine.h"
 
 namespace
 {
@@ -19,7 +23,7 @@ TEST(GLContextLevelTest, EveryLevelHasItsVersionRendererAndName)
         {1, 2, 0, kGfxRendererOpenGLES20, " <OpenGL ES 2.0>"},
         {2, 3, 0, kGfxRendererOpenGLES3x, " <OpenGL ES 3.0>"},
         {3, 3, 1, kGfxRendererOpenGLES3x, " <OpenGL ES 3.1>"},
-        {4, 3, 1, kGfxRendererOpenGLES3x, " <OpenGL ES 3.1+AEP>"},
+        {4, 3, 1, kGfxRendererOpenGLES3x, " <OpenGL ES 3.1 AEP>"},
         {5, 3, 2, kGfxRendererOpenGLCore, " <OpenGL 3.2>"},
         {6, 3, 3, kGfxRendererOpenGLCore, " <OpenGL 3.3>"},
         {7, 4, 0, kGfxRendererOpenGLCore, " <OpenGL 4.0>"},
@@ -37,7 +41,7 @@ TEST(GLContextLevelTest, EveryLevelHasItsVersionRendererAndName)
         EXPECT_EQ(major, c.major) << c.level;
         EXPECT_EQ(minor, c.minor) << c.level;
         EXPECT_EQ(GLRendererForContextLevel(c.level), c.renderer) << c.level;
-        EXPECT_STREQ(GetContextLevelName(c.level), c.name);
+        EXPECT_STREQ(GetGLContextLevelName(c.level), c.name);
         EXPECT_EQ(IsGLESContextLevel(c.level), c.level <= 4);
     }
     for (int outside : {-1, 0, 13})
@@ -47,7 +51,7 @@ TEST(GLContextLevelTest, EveryLevelHasItsVersionRendererAndName)
         EXPECT_FALSE(GLContextLevelToVersion(outside, &major, &minor));
         EXPECT_EQ(major, 7) << "outputs untouched";
         EXPECT_EQ(GLRendererForContextLevel(outside), -1);
-        EXPECT_STREQ(GetContextLevelName(outside), " <OpenGL>");
+        EXPECT_STREQ(GetGLContextLevelName(outside), " <OpenGL>");
     }
 }
 
@@ -76,5 +80,23 @@ TEST(GLContextLevelTest, RenderersStartFromTheirDefaultLevel)
     EXPECT_EQ(GLDefaultContextLevelForRenderer(kGfxRendererOpenGLES3x), 4);
     EXPECT_EQ(GLDefaultContextLevelForRenderer(kGfxRendererOpenGLCore), 12);
     EXPECT_EQ(GLDefaultContextLevelForRenderer(kGfxRendererNull), 0);
+}
+TEST(GLContextLevelTest, ClampedNamesSayThereAreNoExtensions)
+{
+    TestCommandLine commandLine({"-force-clamped"});
+    EXPECT_STREQ(GetGLContextLevelName(kGLContextLevelCore45), " <OpenGL 4.5 (no extensions)>");
+    EXPECT_STREQ(GetGLContextLevelName(kGLContextLevelES31AEP), " <OpenGL ES 3.1 AEP (no extensions)>");
+    EXPECT_STREQ(GetGLContextLevelName(kGLContextLevelNone), " <OpenGL>");
+}
+
+TEST(GLContextLevelTest, NoCurrentContextIsTheNoContextValue)
+{
+    EXPECT_EQ(GetCurrentGLContext(), kNoGLContext) << "without platform services";
+    EXPECT_EQ(GetGLProcAddress("glClear"), nullptr);
+    FakeGLDriver driver;
+    EXPECT_NE(GetCurrentGLContext(), kNoGLContext);
+    EXPECT_NE(GetCurrentGLContext(), 0u);
+    driver.contextCurrent = false;
+    EXPECT_EQ(GetCurrentGLContext(), kNoGLContext);
 }
 } // namespace

@@ -6,11 +6,13 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
@@ -32,13 +34,16 @@ namespace
 constexpr int kWidth = 64;
 constexpr int kHeight = 32;
 
-class GfxDeviceGLESTest : public testing::Test
+// A window with a core context, or with an ES context for the embedded fixtures; 0.0 asks for the
+// highest version.
+template <bool Embedded, int Major = 0, int Minor = 0>
+class GLContextTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_TRUE(m_Platform.Create(kWidth, kHeight)) << SDL_GetError();
+        ASSERT_TRUE(m_Platform.Create(kWidth, kHeight, Embedded, Major, Minor)) << SDL_GetError();
         KeepDriverLibrariesLoaded();
         m_Platform.Install();
         SetForcedGLContextLevel(0);
@@ -52,15 +57,19 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
+    ScopedEnvironmentVariable m_Driver{"SDL_VIDEODRIVER", "offscreen"};
+    SDLGLPlatform m_Platform;
+};
+
+class GfxDeviceGLESTest : public GLContextTest<false>
+{
+protected:
     // The driver's own answer, asked without the device.
     static std::string DriverString(GLenum name)
     {
         auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(SDL_GL_GetProcAddress("glGetString"));
         return reinterpret_cast<const char*>(getString(name));
     }
-
-    ScopedEnvironmentVariable m_Driver{"SDL_VIDEODRIVER", "offscreen"};
-    SDLGLPlatform m_Platform;
 };
 
 TEST_F(GfxDeviceGLESTest, InitTakesTheMasterContextAndReportsWhatTheDriverOffers)
@@ -78,7 +87,7 @@ TEST_F(GfxDeviceGLESTest, InitTakesTheMasterContextAndReportsWhatTheDriverOffers
     EXPECT_EQ(caps.gles.glMajorVersion, 4);
     EXPECT_EQ(caps.gles.glMinorVersion, 5);
     EXPECT_TRUE(caps.glStyleClipSpace);
-    EXPECT_TRUE(caps.gles.glHasBlitFramebuffer);
+    EXPECT_TRUE(caps.gles.glHasFramebufferBlit);
     EXPECT_GE(caps.textureSizeLimit, 1024);
     const std::string output = log.Output();
     EXPECT_NE(output.find("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n"),
@@ -101,17 +110,23 @@ TEST_F(GfxDeviceGLESTest, AForcedLevelBelowTheContextsVersionIsKept)
     EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLCore);
     MOXEL_DELETE(device, kMemGfxDevice);
 
-    // Levels the desktop context cannot serve (an embedded one, one past the table) become the
-    // highest level it does serve, and the renderer follows that level.
-    for (int forced : {int(kGLContextLevelES31AEP), 13})
-    {
-        SetForcedGLContextLevel(forced);
-        GfxDevice* lowered = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-        ASSERT_NE(lowered, nullptr);
-        EXPECT_EQ(lowered->GetContextLevel(), kGLContextLevelCore45) << forced;
-        EXPECT_EQ(lowered->GetRenderer(), kGfxRendererOpenGLCore) << forced;
-        MOXEL_DELETE(lowered, kMemGfxDevice);
-    }
+    // A level past the table is capped by the context's version; an embedded level cannot be
+    // served by a desktop context at all: Init fails and nothing is left behind.
+    SetForcedGLContextLevel(13);
+    GfxDevice* capped = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+    ASSERT_NE(capped, nullptr);
+    EXPECT_EQ(capped->GetContextLevel(), kGLContextLevelCore45);
+    EXPECT_EQ(capped->GetRenderer(), kGfxRendererOpenGLCore);
+    MOXEL_DELETE(capped, kMemGfxDevice);
+    const int destroysBefore = m_Platform.destroys;
+    LogCapture log;
+    SetForcedGLContextLevel(kGLContextLevelES31AEP);
+    EXPECT_EQ(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x), nullptr);
+    EXPECT_EQ(m_Platform.destroys, destroysBefore)
+        << "a device that never initialised destroys no platform context";
+    EXPECT_NE(log.Output().find("OpenGL: the context cannot serve the level <OpenGL ES 3.1 AEP>"),
+              std::string::npos)
+        << log.Output();
 }
 
 TEST_F(GfxDeviceGLESTest, ClearedColourIsReadBackFromTheWindowFramebuffer)
@@ -221,7 +236,7 @@ TEST_F(GfxDeviceGLESTest, RenderbufferSurfacesBecomeTheBackBufferAndAreBlittedTo
 {
     auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLCore));
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->GetDefaultFramebuffer(), 0u);
+    EXPECT_EQ(device->GetDefaultFramebuffer().name, 0u);
     RenderSurface* color = device->CreateRenderColorSurface(0, 16, 8, 1, 1, 2, 0, 2048);
     RenderSurface* depth = device->CreateRenderDepthSurface(0, 16, 8, 1, 1, 2, 2, 2048);
     ASSERT_EQ(color->flags & kRenderSurfaceFailed, 0u);
@@ -229,13 +244,14 @@ TEST_F(GfxDeviceGLESTest, RenderbufferSurfacesBecomeTheBackBufferAndAreBlittedTo
     RenderSurface* savedColor = device->CloneRenderSurface(device->GetBackBufferColorSurface());
     RenderSurface* savedDepth = device->CloneRenderSurface(device->GetBackBufferDepthSurface());
     device->SetBackBufferColorDepthSurface(color, depth);
-    EXPECT_NE(device->GetDefaultFramebuffer(), 0u) << "the back buffer is a framebuffer over the surfaces";
+    EXPECT_NE(device->GetDefaultFramebuffer().name, 0u)
+        << "the back buffer is a framebuffer over the surfaces";
     EXPECT_EQ(device->GetBackBufferColorSurface()->width, 16);
     EXPECT_EQ(device->GetBackBufferColorSurface()->backBuffer, 1);
 
     // The window shows blue; the small back buffer gets red.
     device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
-    device->GetApi().BindFramebuffer(kGLFramebufferDraw, 0);
+    device->GetApi().BindFramebuffer(kGLFramebufferDraw, device->GetApi().MakeHandle(0));
     device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     device->BeginFrame();
     device->Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
@@ -252,15 +268,15 @@ TEST_F(GfxDeviceGLESTest, RenderbufferSurfacesBecomeTheBackBufferAndAreBlittedTo
     RectInt destination;
     destination.width = kWidth;
     destination.height = kHeight;
-    device->GetApi().BlitFramebufferRect(device->GetDefaultFramebuffer(), 0, source, destination,
-                                         kGfxClearColor);
+    device->GetApi().BlitFramebufferRect(device->GetDefaultFramebuffer(), device->GetApi().MakeHandle(0),
+                                         source, destination, kGfxClearColor);
     const std::vector<std::uint8_t> window = ReadWindowPixels(kWidth, kHeight);
     for (int i = 0; i < kWidth * kHeight; ++i)
         ASSERT_EQ(window[i * 4], 255) << "pixel " << i;
 
     // The window's surfaces again: the window's framebuffer is the back buffer.
     device->SetBackBufferColorDepthSurface(savedColor, savedDepth);
-    EXPECT_EQ(device->GetDefaultFramebuffer(), 0u);
+    EXPECT_EQ(device->GetDefaultFramebuffer().name, 0u);
     device->DeallocRenderSurface(savedColor);
     device->DeallocRenderSurface(savedDepth);
     RenderSurfaceHandle colorHandle(color);
@@ -322,4 +338,191 @@ TEST_F(GfxDeviceGLESTest, PluginsHearTheDevicesInitialisationWithItsRendererAndI
 
     graphics->RemoveDeviceEventCallback(&CountPluginDeviceEvent);
     DestroyPluginInterfaceRegistry();
+}
+
+// The driver's own answer for a limit, asked without the device.
+GLint DriverInteger(GLenum name)
+{
+    auto getIntegerv = reinterpret_cast<PFNGLGETINTEGERVPROC>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    GLint value = 0;
+    getIntegerv(name, &value);
+    return value;
+}
+
+TEST_F(GfxDeviceGLESTest, TheCapabilitiesOfTheCoreContextComeFromTheDriverWithTheCacheLimits)
+{
+    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLCore);
+    ASSERT_NE(device, nullptr);
+    const GraphicsCaps& caps = *GetGraphicsCaps();
+    const GraphicsCapsGLES& gl = caps.gles;
+    EXPECT_EQ(gl.glContextLevel, kGLContextLevelCore45);
+    EXPECT_EQ(caps.shaderFeatureBits, 0x23ffffu);
+    EXPECT_EQ(caps.textureUnitLimit, std::min(32, DriverInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS)));
+    EXPECT_EQ(gl.glMaxVertexAttributes, std::min(15, DriverInteger(GL_MAX_VERTEX_ATTRIBS)));
+    EXPECT_EQ(gl.glMaxUniformBufferBindings, std::min(64, DriverInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS)));
+    EXPECT_EQ(gl.glMaxStorageBufferBindings,
+              std::min(24, DriverInteger(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS)));
+    EXPECT_EQ(gl.glMaxAtomicCounterBufferBindings,
+              std::min(8, DriverInteger(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS)));
+    EXPECT_EQ(caps.maxRandomWriteTargets,
+              std::min(gl.glMaxStorageBufferBindings, DriverInteger(GL_MAX_IMAGE_UNITS)));
+    EXPECT_EQ(gl.glMaxSamples, DriverInteger(GL_MAX_SAMPLES));
+    EXPECT_EQ(gl.glMaxTransformFeedbackBuffers,
+              std::min(4, DriverInteger(GL_MAX_TRANSFORM_FEEDBACK_BUFFERS)));
+    EXPECT_EQ(gl.glMaxUniformBlockSize, DriverInteger(GL_MAX_UNIFORM_BLOCK_SIZE));
+    EXPECT_EQ(caps.textureSizeLimit, DriverInteger(GL_MAX_TEXTURE_SIZE));
+    EXPECT_EQ(caps.renderTextureSizeLimit, DriverInteger(GL_MAX_RENDERBUFFER_SIZE));
+    EXPECT_EQ(caps.arraySliceLimit, DriverInteger(GL_MAX_ARRAY_TEXTURE_LAYERS));
+    EXPECT_EQ(caps.colorTargetLimit, std::min(8, DriverInteger(GL_MAX_COLOR_ATTACHMENTS)));
+    ASSERT_EQ(gl.glGpuProgramTypeCount, 3);
+    EXPECT_EQ(gl.glGpuProgramTypes[0], 6);
+    EXPECT_EQ(gl.glGpuProgramTypes[1], 7);
+    EXPECT_EQ(gl.glGpuProgramTypes[2], 8);
+    EXPECT_TRUE(gl.glIsDesktopLevel);
+    EXPECT_TRUE(gl.glHasVertexArrayObjects);
+    EXPECT_TRUE(gl.glHasClipCullDistance);
+    EXPECT_TRUE(caps.hasMultiSample);
+    EXPECT_EQ(caps.currentTier, 2);
+    EXPECT_EQ(caps.copyTextureSupport, 31);
+    EXPECT_EQ(gl.glMinBufferSize, 64u);
+    // Format usage: sampled (2), load and store (4), rendered (8).
+    const struct
+    {
+        int format;
+        std::uint32_t usage;
+    } usages[] = {{8, 14}, {7, 10}, {5, 14}, {102, 2}, {90, 2}, {85, 10}, {0, 0}};
+    for (const auto& usage : usages)
+        EXPECT_EQ(caps.formatSupportBits[usage.format], usage.usage) << usage.format;
+    // The translation tables of the level.
+    const GLTranslationTables& tables = static_cast<GfxDeviceGLES*>(device)->GetApi().GetTranslationTables();
+    EXPECT_EQ(tables.GetFormatDesc(8).internalFormat, static_cast<GLenum>(GL_RGBA8));
+    EXPECT_EQ(tables.GetFramebufferTarget(0), static_cast<GLenum>(GL_DRAW_FRAMEBUFFER));
+    MOXEL_DELETE(device, kMemGfxDevice);
+}
+
+TEST_F(GfxDeviceGLESTest, AnEmbeddedRendererOnTheCoreContextFailsAndTheChoiceFallsBack)
+{
+    // The build lists OpenGL ES 3 first; the window's context is a core one.
+    struct Settings : GfxDeviceGameSettings
+    {
+        bool Exist() const override { return true; }
+        dynamic_array<int> GetGraphicsAPIs() const override
+        {
+            dynamic_array<int> list(kMemTempAlloc);
+            list.push_back(kGfxRendererOpenGLES3x);
+            list.push_back(kGfxRendererOpenGLCore);
+            return list;
+        }
+        bool GetGraphicsJobs() const override { return false; }
+        void SetGraphicsJobs(bool, int) override {}
+    } settings;
+    SetGfxDeviceGameSettings(&settings);
+    LogCapture log;
+    GfxDevice* device = CreateGfxDevice(kGfxCreateDirect);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLCore);
+    EXPECT_EQ(device->GetContextLevel(), kGLContextLevelCore45);
+    EXPECT_NE(log.Output().find("OpenGL: the context cannot serve the level <OpenGL ES 3.1 AEP>"),
+              std::string::npos);
+    DestroyGfxDevice();
+    SetGfxDeviceGameSettings(nullptr);
+}
+
+using GfxDeviceGLESEmbeddedTest = GLContextTest<true>;
+
+TEST_F(GfxDeviceGLESEmbeddedTest, TheESRenderersInitialiseOnAnES32Context)
+{
+    struct Case
+    {
+        int renderer;
+        int level;
+        const char* line;
+    };
+    const Case cases[] = {
+        {kGfxRendererOpenGLES3x, kGLContextLevelES31AEP,
+         "OPENGL LOG: Creating OpenGL ES 3.2 graphics device ; Context level  <OpenGL ES 3.1 AEP> ; Context "
+         "handle "},
+        {kGfxRendererOpenGLES20, kGLContextLevelES20,
+         "OPENGL LOG: Creating OpenGL ES 2.0 graphics device ; Context level  <OpenGL ES 2.0> ; Context "
+         "handle "},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        GfxDevice* device = CreateGfxDeviceGLES(c.renderer);
+        ASSERT_NE(device, nullptr) << c.renderer;
+        EXPECT_EQ(device->GetRenderer(), c.renderer);
+        EXPECT_EQ(device->GetContextLevel(), c.level);
+        EXPECT_NE(log.Output().find(c.line), std::string::npos) << log.Output();
+        const GraphicsCaps& caps = *GetGraphicsCaps();
+        EXPECT_EQ(caps.gles.glVersionStringESMajor, 3);
+        EXPECT_TRUE(caps.isGLES);
+        EXPECT_FALSE(caps.gles.glIsDesktopLevel);
+
+        // A cleared colour is read back.
+        device->BeginFrame();
+        device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+        std::uint8_t pixel[4] = {};
+        ASSERT_TRUE(device->CaptureScreenshot(kWidth / 2, kHeight / 2, 1, 1, pixel));
+        EXPECT_EQ(pixel[0], 0);
+        EXPECT_EQ(pixel[1], 255);
+        EXPECT_EQ(pixel[3], 255);
+        device->EndFrame();
+        MOXEL_DELETE(device, kMemGfxDevice);
+    }
+
+    // The ES 3 limits and program types.
+    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+    ASSERT_NE(device, nullptr);
+    const GraphicsCaps& caps = *GetGraphicsCaps();
+    ASSERT_EQ(caps.gles.glGpuProgramTypeCount, 3);
+    EXPECT_EQ(caps.gles.glGpuProgramTypes[0], 4);
+    EXPECT_EQ(caps.gles.glGpuProgramTypes[1], 3);
+    EXPECT_EQ(caps.gles.glGpuProgramTypes[2], 2);
+    EXPECT_EQ(caps.currentTier, 1);
+    EXPECT_EQ(caps.gles.glMaxVertexAttributes, std::min(15, DriverInteger(GL_MAX_VERTEX_ATTRIBS)));
+    EXPECT_NE(caps.shaderFeatureBits & 0x4000u, 0u) << "compute is part of ES 3.1";
+    EXPECT_EQ(caps.formatSupportBits[8], 14u) << "RGBA8: sampled, written and rendered on ES 3.1";
+    EXPECT_EQ(caps.formatSupportBits[5], 10u) << "R8: no random writes below desktop levels";
+    EXPECT_EQ(caps.formatSupportBits[114], 2u) << "ETC2 is core on ES 3";
+    const GLTranslationTables& tables = static_cast<GfxDeviceGLES*>(device)->GetApi().GetTranslationTables();
+    EXPECT_EQ(tables.GetFormatDesc(113).internalFormat, static_cast<GLenum>(GL_COMPRESSED_RGB8_ETC2));
+    MOXEL_DELETE(device, kMemGfxDevice);
+
+    // A desktop level cannot be forced on it.
+    SetForcedGLContextLevel(kGLContextLevelCore45);
+    EXPECT_EQ(CreateGfxDeviceGLES(kGfxRendererOpenGLCore), nullptr);
+}
+
+// Mesa's version override gives the lower levels: the device asks for its renderer's highest
+// level and is lowered to the version the driver reports.
+class GfxDeviceGLESCore33Test : public GLContextTest<false, 3, 2>
+{
+    ScopedEnvironmentVariable m_Version{"MESA_GL_VERSION_OVERRIDE", "3.3"};
+    ScopedEnvironmentVariable m_Shaders{"MESA_GLSL_VERSION_OVERRIDE", "330"};
+};
+
+TEST_F(GfxDeviceGLESCore33Test, ACore33DriverLowersTheLevelAndItsCapabilities)
+{
+    LogCapture log;
+    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLCore);
+    ASSERT_NE(device, nullptr);
+    const GraphicsCaps& caps = *GetGraphicsCaps();
+    EXPECT_EQ(caps.gles.glMajorVersion, 3);
+    EXPECT_EQ(caps.gles.glMinorVersion, 3);
+    EXPECT_EQ(device->GetContextLevel(), kGLContextLevelCore33);
+    EXPECT_NE(log.Output().find("Context level  <OpenGL 3.3>"), std::string::npos) << log.Output();
+    ASSERT_EQ(caps.gles.glGpuProgramTypeCount, 1);
+    EXPECT_EQ(caps.gles.glGpuProgramTypes[0], 6);
+    EXPECT_EQ(caps.shaderFeatureBits & 0x201fffu, 0x201fffu) << "the features of the level itself";
+    EXPECT_TRUE(caps.gles.glHasSamplerObjects);
+    EXPECT_FALSE(caps.gles.glHasTextureBuffer) << "buffer textures from 4.3";
+    device->BeginFrame();
+    device->Clear(kGfxClearAll, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    std::uint8_t pixel[4] = {};
+    ASSERT_TRUE(device->CaptureScreenshot(1, 1, 1, 1, pixel));
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    device->EndFrame();
+    MOXEL_DELETE(device, kMemGfxDevice);
 }

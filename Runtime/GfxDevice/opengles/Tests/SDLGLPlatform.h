@@ -1,8 +1,8 @@
 #pragma once
-// Test helper: one SDL window with an OpenGL 4.5 core context (through SDL's offscreen driver on
-// Mesa's EGL, or through an X server), and the OpenGL device's platform services over it, the way
-// the player's window layer provides them over its own window. The tests can withhold the master
-// context or one entry point, and count presents and context destruction.
+// Test helper: one SDL window with an OpenGL 4.5 core context, or an OpenGL ES 3.2 one (through
+// SDL's offscreen driver on Mesa's EGL, or through an X server), and the OpenGL device's platform services
+// over it, the way the player's window layer provides them over its own window. The tests can withhold the
+// master context or one entry point, and count presents and context destruction.
 
 #include <SDL2/SDL.h>
 
@@ -23,11 +23,18 @@ struct SDLGLPlatform
     GLContext* Record() { return reinterpret_cast<GLContext*>(this); }
 
     // Makes the window and its context; false (with SDL's error) when either fails.
-    bool Create(int width, int height)
+    // A version of 0.0 asks for 4.5 core or ES 3.2.
+    bool Create(int width, int height, bool embedded = false, int major = 0, int minor = 0)
     {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+        if (major == 0)
+        {
+            major = embedded ? 3 : 4;
+            minor = embedded ? 2 : 5;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            embedded ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);

@@ -1,0 +1,321 @@
+#pragma once
+// CallLayerGLES: the one object through which the OpenGL device talks to the driver. It owns the
+// loaded entry points and a cache of the GL state it has set (enabled capabilities, bound buffers,
+// texture units, program, framebuffers, vertex array, cull mode, stencil state and a few more);
+// every setter compares with the cache and drops the GL call when nothing would change. The cache
+// describes one context: whenever the device makes another context current, or invalidates its
+// state, it calls ApplyDefaultState, which puts GL and the cache into one known state. Until the
+// first ApplyDefaultState the cache is not valid and every request reaches GL. Used on the thread
+// that owns the current context; no locks. GLApi names the same class.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/GfxDevice/GfxBuffers.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/GLBlendStencilStates.h"
+#include "Runtime/GfxDevice/opengles/GLEntryPointTable.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
+#include "Runtime/Math/Color.h"
+
+struct GraphicsCaps;
+struct GraphicsCapsGLES;
+
+// The identity recorded where a context identity is kept but no context is current; never a real
+// context handle.
+constexpr std::uint64_t kNoGLContext = 0xDEADDEADDEADDEADull;
+// A GL name that no object has: the cache holds it where the next request must reach GL, and a
+// deleted name becomes it.
+constexpr GLuint kInvalidGLName = 0xFFFFFFFFu;
+
+// A GL name with the context that made it. Framebuffers, vertex arrays and queries belong to one
+// context; used from another, the name 0xFFFFFFFF reaches GL instead, which refuses it rather than
+// touching an unrelated object of the current context.
+struct ContextBoundHandle
+{
+    GLuint name = 0;
+    std::uint64_t context = ~std::uint64_t(0);
+
+    bool operator==(const ContextBoundHandle& other) const
+    {
+        return name == other.name && context == other.context;
+    }
+    bool operator!=(const ContextBoundHandle& other) const { return !(*this == other); }
+};
+using GLObjectHandle = ContextBoundHandle;
+
+// The capabilities the layer switches, each a bit of its enabled mask.
+enum CapabilityIndexGLES : int
+{
+    kGLCapBlend = 0,
+    kGLCapCullFace = 1,
+    kGLCapDebugOutput = 2,
+    kGLCapDebugOutputSynchronous = 3,
+    kGLCapDepthTest = 4,
+    kGLCapDither = 5,
+    kGLCapFramebufferSRGB = 6,
+    kGLCapLineSmooth = 7,
+    kGLCapMultisample = 8,
+    kGLCapPolygonOffsetFill = 9,
+    kGLCapPolygonOffsetLine = 10,
+    kGLCapRasterizerDiscard = 11,
+    kGLCapSampleAlphaToCoverage = 12,
+    kGLCapScissorTest = 13,
+    kGLCapStencilTest = 14,
+    kGLCapTextureCubeMapSeamless = 15,
+    kGLCapProgramPointSize = 16,
+    kGLCapCount = 17,
+};
+
+// Buffer targets: 0 to 5 have one cached binding each, 6 to 9 only indexed binding points.
+enum BufferTargetIndexGLES : int
+{
+    kGLBufferElementArray = 0,
+    kGLBufferArray = 1,
+    kGLBufferCopyWrite = 2,
+    kGLBufferCopyRead = 3,
+    kGLBufferDispatchIndirect = 4,
+    kGLBufferDrawIndirect = 5,
+    kGLBufferUniform = 6,
+    kGLBufferTransformFeedback = 7,
+    kGLBufferShaderStorage = 8,
+    kGLBufferAtomicCounter = 9,
+    kGLPlainBufferTargetCount = 6,
+    kGLBufferTargetCount = 10,
+};
+
+// The engine's draw topologies (GfxPrimitiveType) the layer knows.
+constexpr int kPrimitiveTopologyCount = 6;
+
+enum GLFramebufferKind : int
+{
+    kGLFramebufferDraw = 0,
+    kGLFramebufferRead = 1,
+};
+
+enum GLSubmitMode : int
+{
+    kGLSubmitFlush = 0,
+    kGLSubmitFinish = 1,
+};
+
+// The strings GetDriverString reads.
+enum GLDriverString : int
+{
+    kGLDriverVendor = 0,
+    kGLDriverRenderer = 1,
+    kGLDriverVersion = 2,
+    kGLDriverExtensions = 3,
+};
+
+// Object kinds of debug labels.
+enum GLObjectLabelKind : int
+{
+    kGLLabelBuffer = 0,
+    kGLLabelShader = 1,
+    kGLLabelProgram = 2,
+    kGLLabelVertexArray = 3,
+    kGLLabelQuery = 4,
+    kGLLabelTransformFeedback = 5,
+    kGLLabelSampler = 6,
+    kGLLabelTexture = 7,
+    kGLLabelRenderbuffer = 8,
+    kGLLabelFramebuffer = 9,
+    kGLLabelKindCount = 10,
+};
+
+// What the layer binds when it resets a context: the context's own framebuffer (the window's, or
+// the one over the installed back-buffer surfaces) and its own vertex array, made on first use.
+struct ContextRecordGLES
+{
+    ContextBoundHandle defaultFramebuffer;
+    ContextBoundHandle defaultVertexArray;
+};
+
+// The sizes of the cached sets; the capability pass clamps the matching limits to them.
+constexpr int kGLMaxCachedTextureUnits = 32;
+constexpr int kGLMaxCachedUniformBufferBindings = 64;
+constexpr int kGLMaxCachedTransformFeedbackBindings = 4;
+constexpr int kGLMaxCachedStorageBufferBindings = 24;
+constexpr int kGLMaxCachedAtomicCounterBindings = 8;
+constexpr int kGLMaxCachedVertexAttributes = 15;
+
+// A vertex attribute as last set up.
+struct VertexAttribRecord
+{
+    VertexAttribRecord() = default;
+    VertexAttribRecord(GLuint buffer_, std::uint16_t format_, std::uint16_t components_, std::int32_t stride_,
+                       std::uint64_t offset_)
+        : buffer(buffer_), format(format_), components(components_), stride(stride_), offset(offset_)
+    {
+    }
+    GLuint buffer = 0;
+    std::uint16_t format = 0;
+    std::uint16_t components = 0;
+    std::int32_t stride = 0;
+    std::uint64_t offset = 0;
+};
+
+struct CallLayerGLES
+{
+public:
+    CallLayerGLES();
+    ~CallLayerGLES();
+    CallLayerGLES(const CallLayerGLES&) = delete;
+    CallLayerGLES& operator=(const CallLayerGLES&) = delete;
+
+    // Makes this the process's current layer and records the current context, then loads the
+    // entry points for the requested level and fills the capabilities, which may lower the level
+    // (contextLevel comes back as the level in use). False, logged, when no context is current or
+    // the driver lacks an entry point every level needs; the layer is then unusable.
+    bool Init(int& contextLevel, GraphicsCaps& caps);
+    bool IsInitialized() const { return m_Initialized; }
+    int GetContextLevel() const { return m_ContextLevel; }
+
+    // Puts GL and the cache into the known state of a freshly current context and makes the cache
+    // valid; binds the record's framebuffer for drawing and its vertex array (made when GL does not
+    // know it).
+    void ApplyDefaultState(ContextRecordGLES& context);
+    bool IsCacheValid() const { return m_CacheValid; }
+
+    void Enable(CapabilityIndexGLES capability);
+    void Disable(CapabilityIndexGLES capability);
+    bool IsEnabled(CapabilityIndexGLES capability) const;
+    // 0 off, 1 front, 2 back; any other value is only stored.
+    void SetCullMode(int mode);
+    int GetCullMode() const { return m_CullMode; }
+    // Desktop levels only.
+    void SetWireframe(bool wireframe);
+    // Bit i switches GL_CLIP_DISTANCE0 + i; only bits that change reach GL.
+    void SetClipDistances(std::uint32_t mask);
+    // Applies a stencil state with its reference value unless the same values are applied.
+    void SetStencilState(const GfxStencilStateGL& state, int reference);
+    void SetPatchVertices(int count);
+    void UseProgram(GLuint program, bool hasTessellation);
+    GLuint GetProgram() const { return m_Program; }
+    void SetDepthMask(bool write);
+
+    // Binds a buffer to one of the plain targets unless it is bound there already.
+    void BindBuffer(BufferTargetIndexGLES target, GLuint buffer);
+    GLuint GetBoundBuffer(BufferTargetIndexGLES target) const;
+    void BindVertexArray(const ContextBoundHandle& vertexArray);
+    // The name a handle of another context reaches GL as.
+    GLuint NameInCurrentContext(const ContextBoundHandle& handle) const;
+    ContextBoundHandle MakeHandle(GLuint name) const { return ContextBoundHandle{name, m_ContextId}; }
+
+    void DrawArrays(GfxPrimitiveType topology, int first, int count, std::uint32_t instances);
+    // 16-bit indices from the bound element buffer at indexOffset bytes. Without base-vertex draws
+    // a non-zero base vertex cannot be drawn: the draw is skipped and reported.
+    void DrawElements(GfxPrimitiveType topology, std::uintptr_t indexOffset, int count, int baseVertex,
+                      std::uint32_t instances);
+    void DrawCapture(GfxPrimitiveType topology, int count);
+    void DrawArraysIndirect(GfxPrimitiveType topology, GLuint buffer, std::uintptr_t offset);
+    void DrawElementsIndirect(GfxPrimitiveType topology, GLuint buffer, std::uintptr_t offset);
+    void DispatchCompute(GLuint x, GLuint y, GLuint z);
+    void DispatchComputeIndirect(GLuint buffer, std::uintptr_t offset);
+
+    // Clears the buffers of glClearBits (GL_COLOR_BUFFER_BIT and the others) of the bound draw
+    // framebuffer: with alphaOnly only the alpha channel of the colour. The write masks of the
+    // cleared buffers are opened for the clear and the cached depth and stencil masks restored
+    // after it, so a clear always reaches what it names; all four colour channels stay writable.
+    void Clear(GLbitfield glClearBits, const ColorRGBAf& color, bool alphaOnly, float depth, int stencil);
+    void Submit(int kind);
+
+    // One integer of glGetIntegerv, 0 when GL writes nothing.
+    GLint GetInteger(GLenum name) const;
+    // Whether the driver offers the extension (the whole name, never a part of a longer one); false
+    // for every name when the command line has -no-extensions.
+    bool HasExtension(const char* name) const;
+    // The extension names each after a blank (on OpenGL ES 2.0 the driver's string as it is).
+    void GetExtensionsString(core::string& extensions) const;
+    // glGetString of vendor, renderer, version or extensions; "" when the driver gives none.
+    const char* GetDriverString(int which) const;
+    void SetObjectLabel(GLObjectLabelKind kind, GLuint name, GLsizei length, const char* label);
+    void GetObjectLabel(GLObjectLabelKind kind, GLuint name, GLsizei bufferSize, GLsizei* length,
+                        char* label);
+
+    // Refuses the no-context value; otherwise records the context the cache describes.
+    bool SetCurrentContext(std::uint64_t context);
+    std::uint64_t GetCurrentContext() const { return m_ContextId; }
+    // The recorded context is the calling thread's current one and the layer has a level.
+    bool IsContextCurrent() const;
+
+    // Framebuffers and renderbuffers of the back buffer.
+    // Binds a framebuffer for drawing or reading unless it is bound there already.
+    void BindFramebuffer(GLFramebufferKind kind, const ContextBoundHandle& framebuffer);
+    ContextBoundHandle GetBoundFramebuffer(GLFramebufferKind kind) const { return m_Framebuffers[kind]; }
+    // Copies the source rectangle of the read framebuffer into the destination rectangle of the
+    // draw framebuffer for the buffers bufferFlags (GfxClearFlags) names: linear filtering for a
+    // scaled colour-only copy, nearest otherwise. Nothing without framebuffer blits.
+    void BlitFramebufferRect(const ContextBoundHandle& readFramebuffer,
+                             const ContextBoundHandle& drawFramebuffer, const RectInt& source,
+                             const RectInt& destination, std::uint32_t bufferFlags);
+    // A renderbuffer of that GL internal format and size; 0 when GL refused it.
+    GLuint CreateRenderbuffer(GLenum internalFormat, int width, int height);
+    void DeleteRenderbuffer(GLuint& renderbuffer);
+    // A framebuffer of this context over a colour renderbuffer and an optional depth (and stencil)
+    // renderbuffer; name 0, logged, when GL does not find it complete. The bindings are kept.
+    ContextBoundHandle CreateFramebuffer(GLuint colorRenderbuffer, GLuint depthRenderbuffer,
+                                         bool depthHasStencil);
+    // Deletes it; where it was bound, framebuffer 0 is bound instead. The handle becomes name 0.
+    void DeleteFramebuffer(ContextBoundHandle& framebuffer);
+    // Reads a rectangle of the bound read framebuffer as RGBA bytes, bottom row first.
+    void ReadPixels(int x, int y, int width, int height, std::uint8_t* rgba32);
+    void SetViewport(const RectInt& rect);
+
+    // The engine's formats, targets and enumerations in GL terms, for the level in use.
+    const GLTranslationTables& GetTranslationTables() const { return m_Tables; }
+    GLTranslationTables& GetTranslationTables() { return m_Tables; }
+
+    // The loaded entry points; every GL call goes through them.
+    GLEntryPointTable gl;
+
+private:
+    void EnableCap(int capability);
+    void DisableCap(int capability);
+    GLenum TopologyMode(GfxPrimitiveType topology) const;
+    bool ExtensionListed(const char* name) const;
+
+    const GraphicsCapsGLES& GLCaps() const;
+
+    GLTranslationTables m_Tables;
+    bool m_Initialized = false;
+    int m_ContextLevel = 0;
+    // The capabilities the layer was initialised with; the process's record before.
+    GraphicsCaps* m_Caps = nullptr;
+
+    GLuint m_Program = 0;
+    bool m_ProgramHasTessellation = false;
+    ContextBoundHandle m_Framebuffers[2];
+    GLuint m_PlainBuffers[kGLPlainBufferTargetCount] = {};
+    GLuint m_UniformBuffers[kGLMaxCachedUniformBufferBindings] = {};
+    GLuint m_TransformFeedbackBuffers[kGLMaxCachedTransformFeedbackBindings] = {};
+    GLuint m_StorageBuffers[kGLMaxCachedStorageBufferBindings] = {};
+    GLuint m_AtomicCounterBuffers[kGLMaxCachedAtomicCounterBindings] = {};
+    ContextBoundHandle m_VertexArray;
+    VertexAttribRecord m_VertexAttribs[kGLMaxCachedVertexAttributes];
+    std::uint32_t m_EnabledVertexAttribs = 0;
+    int m_CullMode = 0;
+    int m_PatchVertices = 0;
+    // The stencil values last applied, compared by value; not valid after a reset.
+    GfxStencilState m_Stencil = {};
+    int m_StencilReference = 0;
+    bool m_StencilValid = false;
+    bool m_DepthMask = true;
+    std::uint32_t m_EnabledCaps = 0;
+    bool m_Wireframe = false;
+    std::uint32_t m_ClipDistances = 0;
+    GLuint m_ActiveTextureUnit = 0;
+    GLuint m_Textures[kGLMaxCachedTextureUnits] = {};
+    GLenum m_TextureTargets[kGLMaxCachedTextureUnits] = {};
+    GLuint m_Samplers[kGLMaxCachedTextureUnits] = {};
+    std::uint64_t m_ContextId = kNoGLContext;
+    bool m_CacheValid = false;
+    bool m_BaseVertexReported = false;
+};
+using GLApi = CallLayerGLES;
+
+// The layer that initialised last, for code without a device at hand; null before and once it is
+// destroyed.
+CallLayerGLES* GetCurrentCallLayerGLES();
