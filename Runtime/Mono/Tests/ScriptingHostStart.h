@@ -88,6 +88,24 @@ inline MonoManager* StartManager(const char* folder, const dynamic_array<core::s
     return manager;
 }
 
+// The engine assembly, the editor's reserved engine slot and the script libraries named.
+inline MonoManager* StartManagerWithLibraries(const char* folder,
+                                              std::initializer_list<const char*> libraries)
+{
+    dynamic_array<core::string> names(kMemScriptManager);
+    dynamic_array<std::int32_t> kinds(kMemDynamicArray);
+    names.push_back(core::string("MoxelEngine.dll"));
+    names.push_back(core::string("MoxelEditor.dll"));
+    kinds.push_back(kEngineAssemblyKind);
+    kinds.push_back(kEngineAssemblyKind);
+    for (const char* name : libraries)
+    {
+        names.push_back(core::string(name));
+        kinds.push_back(kLibraryAssemblyKind);
+    }
+    return StartManager(folder, names, kinds);
+}
+
 inline MonoManager* StartManager(const char* folder, std::initializer_list<const char*> assemblyNames)
 {
     dynamic_array<core::string> names(kMemScriptManager);
