@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingMethods.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/RemapScriptFields.h"
+#include "Runtime/Mono/Serialization/SafeReadScriptFields.h"
 #include "Runtime/Mono/Serialization/StreamReadScriptFields.h"
 #include "Runtime/Mono/Serialization/StreamWriteScriptFields.h"
 #include "Runtime/Mono/Serialization/TypeTreeScriptFields.h"
@@ -293,6 +294,8 @@ void MonoBehaviour::TransferScriptInstanceFields(TransferFunction& transfer)
         TransferScriptFieldsTypeTree(transfer, instance, GetClass(), m_ScriptCache);
     else if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
         TransferScriptFieldsRemap(transfer, instance, GetClass(), m_ScriptCache);
+    else if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+        TransferScriptFieldsSafeRead(transfer, instance, GetClass(), m_ScriptCache);
 }
 
 template <class TransferFunction>

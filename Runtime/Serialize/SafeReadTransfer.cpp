@@ -348,7 +348,69 @@ void SafeReadTransfer::ReadArraySize(std::int32_t* size)
             TransferBasicData(*size);
         EndField();
     }
-    m_Arrays.push_back(ArrayState{0, -1, INT32_MAX});
+    m_Arrays.push_back(ArrayState{0, -1, INT32_MAX, 0, 0});
+}
+
+std::int32_t SafeReadTransfer::AcceptArraySize(std::int32_t size)
+{
+    if (m_Fields.empty())
+        return 0;
+    // The stored element node bounds the count before anything is sized from it.
+    const FieldState& arrayField = m_Fields.back();
+    const TypeTreeIterator sizeNode = arrayField.node.FirstChild();
+    const TypeTreeIterator elementNode = sizeNode.IsNull() ? sizeNode : sizeNode.Next();
+    std::uint64_t minimalSize = 1;
+    if (!elementNode.IsNull() && IsFixedSize(elementNode.GetNode()) && elementNode.GetNode().m_ByteSize > 0)
+        minimalSize = static_cast<std::uint64_t>(elementNode.GetNode().m_ByteSize);
+    return AcceptCount(size, minimalSize, arrayField.dataPosition + sizeof(std::int32_t)) ? size : 0;
+}
+
+int SafeReadTransfer::BeginArrayElements(const char* elementType, bool allowTypeMismatch)
+{
+    const int result = BeginField("data", elementType, nullptr, allowTypeMismatch);
+    if (m_Arrays.empty())
+    {
+        if (result != kFieldAbsent)
+            EndField();
+        return kFieldAbsent;
+    }
+    ArrayState& array = m_Arrays.back();
+    array.nextIndex = 0;
+    if (result == kFieldFixed)
+    {
+        const FieldState& element = m_Fields.back();
+        array.firstElementPosition = element.dataPosition;
+        array.elementStride = static_cast<std::uint64_t>(element.node.GetNode().m_ByteSize);
+        return result;
+    }
+    if (result != kFieldAbsent)
+        EndField();
+    return result;
+}
+
+void SafeReadTransfer::SeekElement(std::uint64_t index)
+{
+    if (m_Fields.empty() || m_Arrays.empty())
+        return;
+    ArrayState& array = m_Arrays.back();
+    FieldState& element = m_Fields.back();
+    element.dataPosition = array.firstElementPosition + index * array.elementStride;
+    element.scanPosition = element.dataPosition;
+    element.scanChild = element.node.FirstChild();
+    ++array.nextIndex;
+}
+
+std::uint64_t SafeReadTransfer::GetElementByteSize() const
+{
+    return m_Arrays.empty() ? 0 : m_Arrays.back().elementStride;
+}
+
+void SafeReadTransfer::ReadElementBlock(void* destination, std::uint64_t count, std::uint64_t elementSize)
+{
+    if (m_Arrays.empty() || count == 0)
+        return;
+    // AcceptArraySize has kept count elements of the stored size inside the object.
+    ReadAt(m_Arrays.back().firstElementPosition, destination, count * elementSize);
 }
 
 void SafeReadTransfer::EndArrayTransfer()

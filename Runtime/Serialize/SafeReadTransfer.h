@@ -84,6 +84,22 @@ public:
     void ReadArraySize(std::int32_t* size);
     void EndArrayTransfer();
 
+    // The elements of the array begun last, in the order every array reader follows:
+    // AcceptArraySize bounds the stored count by the bytes its elements need (a negative count,
+    // or more elements than the rest of the object holds, is reported as corrupted and gives 0);
+    // BeginArrayElements probes element 0. With kFieldFixed the probe stays begun and the
+    // elements are read by position: SeekElement(i) before element i's body, or ReadElementBlock
+    // for all of them when they are basic values of the stored byte size, then one EndField.
+    // With any other result nothing stays begun, and each element is begun as "data" in turn
+    // (BeginField positions it on the array's next index).
+    std::int32_t AcceptArraySize(std::int32_t size);
+    int BeginArrayElements(const char* elementType, bool allowTypeMismatch);
+    void SeekElement(std::uint64_t index);
+    // The stored byte size of one element read by position.
+    std::uint64_t GetElementByteSize() const;
+    // count elements by position, each elementSize bytes, unconverted and unswapped.
+    void ReadElementBlock(void* destination, std::uint64_t count, std::uint64_t elementSize);
+
     void SetVersion(int version);
     bool IsVersion(int version) const;
     bool IsVersionAtMost(int version) const;
@@ -101,6 +117,8 @@ public:
         if (NeedsFlag(kTransferSwapEndianess))
             SwapEndianBytes(value);
     }
+    // The current field's first size stored bytes in stored order, in either byte order.
+    void ReadStoredBytes(void* destination, std::uint64_t size) { ReadCurrentField(destination, size); }
 
     template <typename T>
     void TransferBasicData(T& data)
@@ -168,6 +186,9 @@ private:
         std::int32_t nextIndex;
         std::int64_t cachedPosition;
         std::int32_t cachedIndex;
+        // Where element 0 lies and the element size, once elements are read by position.
+        std::uint64_t firstElementPosition;
+        std::uint64_t elementStride;
     };
 
     static bool IsFixedSize(const TypeTreeNode& node);
@@ -205,16 +226,7 @@ void SafeReadTransfer::TransferArray(Container& data, TransferMetaFlags)
     std::int32_t size = static_cast<std::int32_t>(data.size());
     if (!BeginArrayTransfer("Array", "Array", &size))
         return;
-
-    // The stored element node bounds the count before anything is sized.
-    const FieldState& arrayField = m_Fields.back();
-    const TypeTreeIterator sizeNode = arrayField.node.FirstChild();
-    const TypeTreeIterator elementNode = sizeNode.IsNull() ? sizeNode : sizeNode.Next();
-    std::uint64_t minimalSize = 1;
-    if (!elementNode.IsNull() && IsFixedSize(elementNode.GetNode()) && elementNode.GetNode().m_ByteSize > 0)
-        minimalSize = static_cast<std::uint64_t>(elementNode.GetNode().m_ByteSize);
-    if (!AcceptCount(size, minimalSize, arrayField.dataPosition + 4))
-        size = 0;
+    size = AcceptArraySize(size);
     if constexpr (std::is_same_v<Container, dynamic_array<Element>>)
     {
         if (data.owns_data() && data.capacity() == 0)
@@ -230,21 +242,13 @@ void SafeReadTransfer::TransferArray(Container& data, TransferMetaFlags)
     if (size > 0)
     {
         const char* elementType = SerializeTraits<Element>::GetTypeString();
-        ConversionFunction* converter = nullptr;
-        int result = BeginField("data", elementType, &converter, false);
-        if (!m_Arrays.empty())
-            m_Arrays.back().nextIndex = 0;
-        if (result == kFieldFixed)
+        if (BeginArrayElements(elementType, false) == kFieldFixed)
         {
-            FieldState& element = m_Fields.back();
-            const std::uint64_t base = element.dataPosition;
-            const std::uint64_t stride = static_cast<std::uint64_t>(element.node.GetNode().m_ByteSize);
             if constexpr (SerializeTraits<Element>::kIsBasicType && !std::is_same_v<Element, bool>)
             {
-                if (stride == sizeof(Element))
+                if (GetElementByteSize() == sizeof(Element))
                 {
-                    // The whole block at once; AcceptCount has kept it inside the object.
-                    ReadAt(base, data.data(), static_cast<std::uint64_t>(size) * sizeof(Element));
+                    ReadElementBlock(data.data(), static_cast<std::uint64_t>(size), sizeof(Element));
                     if (NeedsFlag(kTransferSwapEndianess) && sizeof(Element) > 1)
                     {
                         for (Element& value : data)
@@ -255,28 +259,20 @@ void SafeReadTransfer::TransferArray(Container& data, TransferMetaFlags)
                     return;
                 }
             }
-            const TypeTreeIterator firstChild = element.node.FirstChild();
             std::uint64_t index = 0;
             for (Element& value : data)
             {
-                FieldState& current = m_Fields.back();
-                current.dataPosition = base + index * stride;
-                current.scanPosition = current.dataPosition;
-                current.scanChild = firstChild;
-                if (!m_Arrays.empty())
-                    ++m_Arrays.back().nextIndex;
+                SeekElement(index++);
                 SerializeTraits<Element>::Transfer(value, *this);
-                ++index;
             }
             EndField();
         }
         else
         {
-            if (result != kFieldAbsent)
-                EndField();
+            ConversionFunction* converter = nullptr;
             for (Element& value : data)
             {
-                result = BeginField("data", elementType, &converter, false);
+                const int result = BeginField("data", elementType, &converter, false);
                 if (result == kFieldAbsent)
                     continue;
                 if (result == kFieldTypeDiffers)

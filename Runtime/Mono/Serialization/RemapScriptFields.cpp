@@ -46,16 +46,6 @@ InstanceID RemappedID(PPtrRemapTransfer& remapper, InstanceID oldID)
     return remapper.IsWritingBack() ? newID : oldID;
 }
 
-// The wrapper of the object, or null when there is none or it is not of the field's class.
-ScriptingObjectPtr WrapperOfClass(InstanceID id, ScriptingClassPtr klass, TransferFlags flags)
-{
-    ScriptingObjectPtr object =
-        ResolveInstanceIDForScriptTransfer(id, nullptr, nullptr, static_cast<int>(flags));
-    if (object != nullptr && klass != nullptr && mono_object_isinst(object, klass) == nullptr)
-        return nullptr;
-    return object;
-}
-
 void RemapObjectReference(const SerializationCommandArgs& args, ScriptTransferState& state, int,
                           const SerializationCommand*)
 {
@@ -67,7 +57,8 @@ void RemapObjectReference(const SerializationCommandArgs& args, ScriptTransferSt
         MetaFlagScope flags(remapper, args.metaFlags);
         id = RemappedID(remapper, oldID);
     }
-    StoreScriptingReference(address, WrapperOfClass(id, args.elementClass, remapper.GetFlags()));
+    StoreScriptingReference(
+        address, ScriptingWrapperOfClass(id, args.elementClass, static_cast<int>(remapper.GetFlags())));
 }
 
 void RemapObjectReferenceArray(const SerializationCommandArgs& args, ScriptTransferState& state, int,
@@ -85,8 +76,9 @@ void RemapObjectReferenceArray(const SerializationCommandArgs& args, ScriptTrans
                                               GetScriptingArrayObjectElement(array, static_cast<int>(i))));
     }
     for (std::uint32_t i = 0; i < slot.length; ++i)
-        SetScriptingArrayObjectElement(array, static_cast<int>(i),
-                                       WrapperOfClass(ids[i], args.elementClass, remapper.GetFlags()));
+        SetScriptingArrayObjectElement(
+            array, static_cast<int>(i),
+            ScriptingWrapperOfClass(ids[i], args.elementClass, static_cast<int>(remapper.GetFlags())));
 }
 
 void RemapNestedClass(const SerializationCommandArgs& args, ScriptTransferState& state, int,

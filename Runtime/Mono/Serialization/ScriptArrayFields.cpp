@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingArrays.h"
+#include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
 
 ArrayFieldAccess InitArrayFieldAccess(const SerializationCommandArgs& args, const ScriptFieldTarget& target)
@@ -85,4 +86,53 @@ void StoreScriptingArraySlot(const ArrayFieldAccess& access, const ScriptingArra
         StoreScriptingReference(access.ownerTarget.FieldAddress(
                                     static_cast<std::int32_t>(mono_field_get_offset(access.listField))),
                                 access.arrayTarget.object);
+}
+
+void UseScriptingArrayOfLength(ScriptingArraySlot& slot, ScriptingClassPtr elementClass, std::uint32_t count)
+{
+    if (slot.array != nullptr && slot.length == count)
+        return;
+    slot.array = reinterpret_cast<ScriptingObjectPtr>(
+        NewScriptingArray(elementClass, GetScriptingClassArrayElementSize(elementClass), count));
+    slot.length = slot.array != nullptr ? count : 0xFFFFFFFFu;
+}
+
+void* ScriptingArraySlotElement(const ScriptingArraySlot& slot, std::uint32_t index, int size)
+{
+    return GetScriptingArrayElementAddress(reinterpret_cast<ScriptingArrayPtr>(slot.array),
+                                           static_cast<int>(index), size);
+}
+
+void ReadArrayFieldCommand(const SerializationCommandArgs& args, ScriptTransferState& state, int remaining,
+                           const SerializationCommand* next)
+{
+    const ArrayFieldAccess access = InitArrayFieldAccess(args, state.target);
+    ScriptingArraySlot slot = GetFieldArray(access);
+    RunArrayElementHandler(args, state, slot, remaining, next);
+    if (slot.length != 0xFFFFFFFFu)
+        StoreScriptingArraySlot(access, slot);
+}
+
+void StoreScriptingStringElements(ScriptingArraySlot& slot, ScriptingClassPtr elementClass,
+                                  const dynamic_array<core::string>& texts)
+{
+    const std::uint32_t count = static_cast<std::uint32_t>(texts.size());
+    UseScriptingArrayOfLength(slot, elementClass, count);
+    if (slot.array == nullptr)
+        return;
+    for (std::uint32_t i = 0; i < count; ++i)
+        SetScriptingArrayStringElement(reinterpret_cast<ScriptingArrayPtr>(slot.array), static_cast<int>(i),
+                                       EngineStringToScriptingString(texts[i].c_str()));
+}
+
+void StoreScriptingReferenceElements(ScriptingArraySlot& slot, ScriptingClassPtr elementClass,
+                                     const dynamic_array<std::int32_t>& ids, int transferFlags)
+{
+    const std::uint32_t count = static_cast<std::uint32_t>(ids.size());
+    UseScriptingArrayOfLength(slot, elementClass, count);
+    if (slot.array == nullptr)
+        return;
+    for (std::uint32_t i = 0; i < count; ++i)
+        SetScriptingArrayObjectElement(reinterpret_cast<ScriptingArrayPtr>(slot.array), static_cast<int>(i),
+                                       ScriptingWrapperOfClass(ids[i], elementClass, transferFlags));
 }

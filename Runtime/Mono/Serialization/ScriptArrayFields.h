@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Mono/Serialization/SerializationCommands.h"
 
 struct ArrayFieldAccess
@@ -35,3 +36,26 @@ void RunArrayElementHandler(const SerializationCommandArgs& args, const ScriptTr
 // Writes the slot into the field; a list gets the array as its items, the length as its count, and
 // is stored into its field.
 void StoreScriptingArraySlot(const ArrayFieldAccess& access, const ScriptingArraySlot& slot);
+
+// The slot's array when it has count elements, else a new array of count elements of the class
+// (the readers' rule: an array of the stored length is reused, another length replaced).
+void UseScriptingArrayOfLength(ScriptingArraySlot& slot, ScriptingClassPtr elementClass, std::uint32_t count);
+
+// Address of element index of the slot's array, elements of size bytes.
+void* ScriptingArraySlotElement(const ScriptingArraySlot& slot, std::uint32_t index, int size);
+
+// The readers' array-field command: the field's array (or a list's items) through the element
+// handler, stored back whenever the handler leaves an array in the slot.
+void ReadArrayFieldCommand(const SerializationCommandArgs& args, ScriptTransferState& state, int remaining,
+                           const SerializationCommand* next);
+
+// The readers' store of string elements: the slot gets an array of the texts' count (the one it has
+// when of that length) and element i a new managed string of text i.
+void StoreScriptingStringElements(ScriptingArraySlot& slot, ScriptingClassPtr elementClass,
+                                  const dynamic_array<core::string>& texts);
+
+// The readers' store of reference elements: the slot gets an array of the IDs' count (the one it
+// has when of that length) and element i the wrapper of object i when it is of the element class,
+// else null.
+void StoreScriptingReferenceElements(ScriptingArraySlot& slot, ScriptingClassPtr elementClass,
+                                     const dynamic_array<std::int32_t>& ids, int transferFlags);

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingMethods.h"
 #include "Runtime/Mono/ScriptingObjectLayout.h"
 #include "Runtime/Mono/ScriptingThreadAttachScope.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/FieldTransferTable.h"
 #include "Runtime/Mono/Serialization/ScriptSerializationCache.h"
 #include "Runtime/Mono/Serialization/SerializedFieldRules.h"
@@ -185,6 +186,21 @@ void InvokeSerializationCallbackMethod(const SerializationCommandArgs& args, con
         invocation.InitWithClassObject(target.FieldAddress(16), args.callbackMethod);
     ScriptingObjectPtr exception = nullptr;
     invocation.Invoke(&exception);
+}
+
+void InvokeReadCallbackCommand(const SerializationCommandArgs& args, const ScriptTransferState& state,
+                               bool cloning)
+{
+    if (args.isAfterDeserialize && !cloning)
+        InvokeSerializationCallbackMethod(args, state);
+}
+
+ScriptingObjectPtr ScriptingWrapperOfClass(std::int32_t id, ScriptingClassPtr klass, int transferFlags)
+{
+    ScriptingObjectPtr object = ResolveInstanceIDForScriptTransfer(id, nullptr, nullptr, transferFlags);
+    if (object != nullptr && klass != nullptr && mono_object_isinst(object, klass) == nullptr)
+        return nullptr;
+    return object;
 }
 
 void RunScriptFieldTransfer(void* visitor, TransferKindKey key, ScriptingObjectPtr instance,

@@ -47,6 +47,15 @@ void TransferNestedClassCommand(const SerializationCommandArgs& args, ScriptTran
 void InvokeSerializationCallbackMethod(const SerializationCommandArgs& args,
                                        const ScriptTransferState& state);
 
+// The readers' callback commands: OnAfterDeserialize after the fields it follows, unless the object
+// is cloned through memory; OnBeforeSerialize never.
+void InvokeReadCallbackCommand(const SerializationCommandArgs& args, const ScriptTransferState& state,
+                               bool cloning);
+
+// The wrapper of the object with the ID, or null when there is none or it is not of klass (the
+// class a field declares): data naming an object of another class must not put it in the field.
+ScriptingObjectPtr ScriptingWrapperOfClass(std::int32_t id, ScriptingClassPtr klass, int transferFlags);
+
 // Stores a managed reference into managed memory (a field of an object, an element of an array,
 // or a field of a value embedded in either) through the collector's write barrier.
 void StoreScriptingReference(void* address, ScriptingObjectPtr value);

@@ -82,22 +82,6 @@ std::uint32_t ReadCount(Reader& reader, std::uint64_t minimalElementSize)
     return reader.AcceptCount(count, minimalElementSize) ? static_cast<std::uint32_t>(count) : 0u;
 }
 
-// The slot's array when it has count elements, else a new array of count elements.
-void UseArrayOfLength(ScriptingArraySlot& slot, ScriptingClassPtr elementClass, std::uint32_t count)
-{
-    if (slot.array != nullptr && slot.length == count)
-        return;
-    slot.array = reinterpret_cast<ScriptingObjectPtr>(
-        NewScriptingArray(elementClass, GetScriptingClassArrayElementSize(elementClass), count));
-    slot.length = slot.array != nullptr ? count : 0xFFFFFFFFu;
-}
-
-void* ElementAddress(const ScriptingArraySlot& slot, std::uint32_t index, int size)
-{
-    return GetScriptingArrayElementAddress(reinterpret_cast<ScriptingArrayPtr>(slot.array),
-                                           static_cast<int>(index), size);
-}
-
 // count packed elements into a buffer sized once to them (native plain data in one block), then
 // the padding after them.
 template <class Reader, ElementReader<Reader> kRead, int kSize, bool kBulk>
@@ -127,9 +111,9 @@ void ReadArray(const SerializationCommandArgs& args, ScriptTransferState& state,
     const std::uint32_t count = ReadCount(reader, kSize);
     dynamic_array<std::uint8_t> elements(reader.GetMemoryLabel());
     ReadElements<Reader, kRead, kSize, kBulk>(reader, count, elements);
-    UseArrayOfLength(slot, args.elementClass, count);
+    UseScriptingArrayOfLength(slot, args.elementClass, count);
     if (slot.array != nullptr && count != 0)
-        std::memcpy(ElementAddress(slot, 0, kSize), elements.data(), elements.size());
+        std::memcpy(ScriptingArraySlotElement(slot, 0, kSize), elements.data(), elements.size());
 }
 
 // The elements the buffer holds are replaced; stored ones beyond it are consumed and dropped.
@@ -184,12 +168,7 @@ void ReadStringArray(const SerializationCommandArgs& args, ScriptTransferState& 
     for (core::string& text : texts)
         ReadEngineString(reader, text);
     reader.Align();
-    UseArrayOfLength(slot, args.elementClass, count);
-    if (slot.array == nullptr)
-        return;
-    for (std::uint32_t i = 0; i < count; ++i)
-        SetScriptingArrayStringElement(reinterpret_cast<ScriptingArrayPtr>(slot.array), static_cast<int>(i),
-                                       EngineStringToScriptingString(texts[i].c_str()));
+    StoreScriptingStringElements(slot, args.elementClass, texts);
 }
 
 template <class Reader>
@@ -205,24 +184,15 @@ InstanceID ReadInstanceID(Reader& reader)
     return id;
 }
 
-// The wrapper of the object, or null when there is none or it is not of the class the field holds.
-ScriptingObjectPtr ResolveReference(InstanceID id, ScriptingClassPtr klass, TransferFlags flags)
-{
-    ScriptingObjectPtr object =
-        ResolveInstanceIDForScriptTransfer(id, nullptr, nullptr, static_cast<int>(flags));
-    if (object != nullptr && mono_object_isinst(object, klass) == nullptr)
-        return nullptr;
-    return object;
-}
-
 template <class Reader>
 void ReadObjectReference(const SerializationCommandArgs& args, ScriptTransferState& state, int,
                          const SerializationCommand*)
 {
     Reader& reader = ReaderOf<Reader>(state);
     const InstanceID id = ReadInstanceID(reader);
-    StoreScriptingReference(state.target.FieldAddress(args.offset),
-                            ResolveReference(id, args.elementClass, reader.GetFlags()));
+    StoreScriptingReference(
+        state.target.FieldAddress(args.offset),
+        ScriptingWrapperOfClass(id, args.elementClass, static_cast<int>(reader.GetFlags())));
 }
 
 constexpr std::uint64_t kStoredReferenceSize = 12;
@@ -239,12 +209,7 @@ void ReadObjectReferenceArray(const SerializationCommandArgs& args, ScriptTransf
     for (InstanceID& id : ids)
         id = ReadInstanceID(reader);
     reader.Align();
-    UseArrayOfLength(slot, args.elementClass, count);
-    if (slot.array == nullptr)
-        return;
-    for (std::uint32_t i = 0; i < count; ++i)
-        SetScriptingArrayObjectElement(reinterpret_cast<ScriptingArrayPtr>(slot.array), static_cast<int>(i),
-                                       ResolveReference(ids[i], args.elementClass, reader.GetFlags()));
+    StoreScriptingReferenceElements(slot, args.elementClass, ids, static_cast<int>(reader.GetFlags()));
 }
 
 template <class Reader>
@@ -266,27 +231,16 @@ void ReadNestedClassArray(const SerializationCommandArgs& args, ScriptTransferSt
         reader.AcceptCount(-1, 0);
         count = 0;
     }
-    UseArrayOfLength(slot, args.elementClass, count);
+    UseScriptingArrayOfLength(slot, args.elementClass, count);
     RunOwnedCommandsPerElement(args, state, slot, slot.array != nullptr ? count : 0);
-}
-
-template <class Reader>
-void ReadArrayField(const SerializationCommandArgs& args, ScriptTransferState& state, int remaining,
-                    const SerializationCommand* next)
-{
-    const ArrayFieldAccess access = InitArrayFieldAccess(args, state.target);
-    ScriptingArraySlot slot = GetFieldArray(access);
-    RunArrayElementHandler(args, state, slot, remaining, next);
-    if (slot.length != 0xFFFFFFFFu)
-        StoreScriptingArraySlot(access, slot);
 }
 
 template <class Reader>
 void ReadCallback(const SerializationCommandArgs& args, ScriptTransferState& state, int,
                   const SerializationCommand*)
 {
-    if (args.isAfterDeserialize && !ReaderOf<Reader>(state).NeedsFlag(kTransferSkipSerializationCallbacks))
-        InvokeSerializationCallbackMethod(args, state);
+    InvokeReadCallbackCommand(args, state,
+                              ReaderOf<Reader>(state).NeedsFlag(kTransferSkipSerializationCallbacks));
 }
 
 template <class Reader>
@@ -332,7 +286,7 @@ FieldTransferHandlers MakeStreamReadHandlers()
     MOXEL_SCALAR_ROW(kRowDouble, double, true);
 #undef MOXEL_SCALAR_ROW
 #undef MOXEL_FLOATS_ROW
-    handlers.SetNonRowHandlers(&ReadCallback<Reader>, &ReadArrayField<Reader>, &TransferNestedClassCommand,
+    handlers.SetNonRowHandlers(&ReadCallback<Reader>, &ReadArrayFieldCommand, &TransferNestedClassCommand,
                                &ReadNestedClassArray<Reader>, &ReadObjectReference<Reader>,
                                &ReadObjectReferenceArray<Reader>);
     return handlers;

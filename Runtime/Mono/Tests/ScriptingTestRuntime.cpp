@@ -3,33 +3,20 @@
 #include <cstdio>
 #include <vector>
 
-#include "Runtime/BaseClasses/ActiveGameObjectLists.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/ComponentRequirements.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
-#include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
-#include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/BaseClasses/TransformChangeDispatch.h"
-#include "Runtime/BaseClasses/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Threads/Mutex.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
+#include "Runtime/Mono/Tests/ScriptingHostStart.h"
 
 namespace
 {
-constexpr MonoDebugFormat kMonoDebugFormatMono = 1;
 __attribute__((format(printf, 2, 3))) [[noreturn]] void RaiseCorlibWithList(const char* className,
                                                                             const char* format, ...)
 {
@@ -137,47 +124,25 @@ std::vector<void (*)()>& TestClassRegistrations()
     return s_Registrations;
 }
 
+void RegisterTestClasses()
+{
+    for (void (*registerClass)() : TestClassRegistrations())
+        registerClass();
+}
+
 // The object model as the engine brings it up, with the classes of the tests.
 bool StartObjectModel()
 {
-    if (!HasFileSystem() && CreateFileSystem(MOXEL_NEW(LocalFileSystemPosix, kMemFile), nullptr) == nullptr)
-        return false;
-    if (!ObjectModuleInitialize() || !CreateEventManager())
-        return false;
-    CreateTransformChangeDispatch();
-    CreateTransformHierarchyChangeDispatch();
-    if (!Transform::RegisterFactory() || !RegisterMonoScriptFactory() || !RegisterMonoBehaviourFactory() ||
-        !MonoManager::RegisterFactory())
-        return false;
-    RegisterAllClasses();
-    for (void (*registerClass)() : TestClassRegistrations())
-        registerClass();
-    if (!GetTypeRegistry()->AssignTypeIndices())
-        return false;
-    CreateComponentRequirementMaps();
-    if (!CreateActiveGameObjectLists())
-        return false;
-    GetMessageHandler().Initialize(GetTypeRegistry(), TypeOf<Object>());
-    MonoBehaviour::InitializeClass();
-    GetMessageHandler().ResolveCallbacks();
-    Transform::InitializeClass();
-    if (!CreateBehaviourManagers())
-        return false;
-    InitializeManagerContextTypes();
-    return true;
+    return scriptinghost::StartObjectModel(&RegisterTestClasses);
 }
 
 // The runtime with the internal calls under test; source files and lines in the managed stack
 // traces come from the symbol files beside the assemblies.
 MonoDomain* StartRuntime()
 {
-    if (!LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)))
-        return nullptr;
-    mono_debug_init(kMonoDebugFormatMono);
-    MonoDomain* domain = mono_jit_init_version("ScriptingTests", "v4.0.30319");
+    MonoDomain* domain = scriptinghost::StartRuntime(MOXEL_TEST_MONO_LIBRARY, "ScriptingTests", true);
     if (domain == nullptr)
         return nullptr;
-    RegisterAllInternalCalls();
     RegisterScriptingInternalCalls(kProbeCalls);
     return domain;
 }
@@ -199,22 +164,11 @@ ScriptingTestRuntime Start()
     if (!StartObjectModel() || !RestartScriptingTestManager())
         return runtime;
     runtime.probeClass = mono_class_from_name(runtime.testsImage, "MoxelEngine.Tests", "ScriptingProbe");
-    runtime.started = runtime.probeClass != nullptr && GetMonoManager()->GetEngineImage() == runtime.engineImage;
+    runtime.started =
+        runtime.probeClass != nullptr && GetMonoManager()->GetEngineImage() == runtime.engineImage;
     return runtime;
 }
 
-MonoManager* MakeWokenManager(const char* folder, const dynamic_array<core::string>& names,
-                              const dynamic_array<std::int32_t>& types)
-{
-    FileSystem::SetCurrentDirectory(folder);
-    auto* manager =
-        static_cast<MonoManager*>(ProduceObject(TypeOf<MonoManager>(), 0, kMemManager, kCreateObjectDefault));
-    if (manager == nullptr)
-        return nullptr;
-    manager->SetAssemblies(names, types);
-    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-    return manager;
-}
 } // namespace
 
 ScriptingTestClassRegistration::ScriptingTestClassRegistration(void (*registerClass)())
@@ -242,7 +196,7 @@ bool RestartScriptingTestManager()
     types.push_back(kEngineAssemblyKind);
     types.push_back(kEngineAssemblyKind);
     types.push_back(kLibraryAssemblyKind);
-    MonoManager* manager = MakeWokenManager(MOXEL_TEST_BUILD_DIR, names, types);
+    MonoManager* manager = scriptinghost::StartManager(MOXEL_TEST_BUILD_DIR, names, types);
     return manager != nullptr && GetMonoManager() == manager && manager->GetEngineImage() != nullptr;
 }
 
@@ -255,14 +209,7 @@ bool StartChildScriptingHost(const char* folder, std::initializer_list<const cha
 {
     if (StartRuntime() == nullptr || !StartObjectModel())
         return false;
-    dynamic_array<core::string> names(kMemScriptManager);
-    dynamic_array<std::int32_t> types(kMemDynamicArray);
-    for (const char* name : assemblyNames)
-    {
-        names.push_back(core::string(name));
-        types.push_back(types.empty() ? kEngineAssemblyKind : kLibraryAssemblyKind);
-    }
-    return MakeWokenManager(folder, names, types) != nullptr;
+    return scriptinghost::StartManager(folder, assemblyNames) != nullptr;
 }
 
 // The runtime lives until the process ends and is never shut down, so the blocks it keeps for

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/BaseClasses/FileReference.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/MemoryBufferCache.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Serialize/TypeTreeUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/Word.h"
@@ -82,9 +84,11 @@ class WriterReferenceConverter : public FileReferenceConverter
 {
 public:
     WriterReferenceConverter(FileReferenceConverter* previous, const core::string& filePath)
-        : m_Previous(previous), m_OwnIndex(-1), m_ExternalIndices(kMemSerialization), m_Externals(kMemSerialization)
+        : m_Previous(previous), m_OwnIndex(-1), m_ExternalIndices(kMemSerialization),
+          m_Externals(kMemSerialization)
     {
-        if (PersistentObjectManager* manager = GetPersistentObjectManager(); manager != nullptr && !filePath.empty())
+        if (PersistentObjectManager* manager = GetPersistentObjectManager();
+            manager != nullptr && !filePath.empty())
         {
             manager->Lock();
             m_OwnIndex = manager->PathNameToIndex(filePath, true);
@@ -204,26 +208,35 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<std::uint8_t>& out) const
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.localIdentifier < b.localIdentifier; });
 
-    // One type record per class, in the order the classes first appear.
+    // One type record per class, in the order the classes first appear; a class whose layout
+    // depends on the instance (a script component's holds its script's fields) has one per layout.
     dynamic_array<TypeRecord*> types(kMemSerialization);
     dynamic_array<std::uint32_t> typeIndexOfEntry(kMemSerialization);
     bool built = true;
     for (const Entry& entry : entries)
     {
         const TypeInfo* type = entry.object->GetTypeInfo();
+        const bool perInstance = entry.object->HasInstanceDependentLayout();
+        TypeTree own(kMemTypeTree);
+        bool described = !perInstance || BuildTypeTree(*entry.object, own);
         std::uint32_t index = 0;
-        while (index < types.size() && types[index]->type != type)
+        while (index < types.size() &&
+               (types[index]->type != type ||
+                (perInstance && !IsTypeTreeEqual(types[index]->tree.Root(), own.Root()))))
             ++index;
         if (index == types.size())
         {
             TypeRecord* record = MOXEL_NEW(TypeRecord, kMemSerialization, type);
             types.push_back(record);
-            if (!BuildTypeTree(*entry.object, record->tree))
-            {
-                ErrorString(
-                    FormatString("Could not describe the stored layout of class %s", type->name).c_str());
-                built = false;
-            }
+            if (perInstance)
+                record->tree = std::move(own);
+            else
+                described = BuildTypeTree(*entry.object, record->tree);
+        }
+        if (!described)
+        {
+            ErrorString(FormatString("Could not describe the stored layout of class %s", type->name).c_str());
+            built = false;
         }
         typeIndexOfEntry.push_back(index);
     }

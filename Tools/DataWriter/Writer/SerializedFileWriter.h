@@ -2,7 +2,8 @@
 // SerializedFileWriter lays engine objects out as one serialized file of the current format
 // version (17, little-endian, with type trees) so that the player's persistent manager loads them
 // like any shipped data: a header, the metadata (engine version, build target, one type record per
-// class with its stored type tree, the object table) and each object's stream, 8-byte aligned.
+// class with its stored type tree, per layout for classes whose layout depends on the instance such
+// as script components, the object table) and each object's stream, 8-byte aligned.
 // The build's data tools use it; the player never writes serialized files.
 //
 // Objects are written with the file-data transfer flag, so references become file references. An

@@ -47,13 +47,7 @@ TEST_F(RemapScriptFieldsTest, ReferencesAreEnumeratedAndRedirectedThroughNestedD
     {
         SCOPED_TRACE(writeBack);
         MonoObject* instance = NewFilled("RemapProbe");
-        ScriptingInvocation set;
-        set.InitWithObjectAndName(instance, "Set");
-        set.Arguments().AddObject(wrapperA);
-        set.Arguments().AddObject(wrapperB);
-        MonoObject* exception = nullptr;
-        set.Invoke(&exception);
-        ASSERT_EQ(exception, nullptr);
+        ASSERT_TRUE(CallWith(instance, "Set", wrapperA, wrapperB));
 
         RecordingMapping mapping;
         mapping.replacements[a] = c;
@@ -116,13 +110,8 @@ TEST_F(ScriptCloneTest, AClonedScriptComponentCopiesItsFieldsAndReferencesItsOwn
     ASSERT_NE(behaviour, nullptr);
     MonoObject* instance = behaviour->GetInstance();
     Call(instance, "Fill");
-    ScriptingInvocation set;
-    set.InitWithObjectAndName(instance, "Set");
-    set.Arguments().AddObject(ScriptingWrapperForObject(original));
-    set.Arguments().AddObject(ScriptingWrapperForObject(outside));
-    MonoObject* exception = nullptr;
-    set.Invoke(&exception);
-    ASSERT_EQ(exception, nullptr);
+    ASSERT_TRUE(
+        CallWith(instance, "Set", ScriptingWrapperForObject(original), ScriptingWrapperForObject(outside)));
 
     Object* cloned = CloneObject(*original);
     ASSERT_NE(cloned, nullptr);

@@ -108,61 +108,23 @@ TEST_F(StreamReadScriptFieldsTest, AnArrayOfTheStoredLengthIsReusedAnotherLength
 
 TEST_F(StreamReadScriptFieldsTest, BigEndianDataReadsThroughTheSwappedReader)
 {
-    // int 0x01020304, Color32 1 2 3 4 (bytes never swapped), "hi", short -2, List<int> {5, 6}, -0.125.
-    const TestBytes bytes = {0x01, 0x02, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0x00, 0x00,
-                             0x00, 0x02, 'h',  'i',  0x00, 0x00, 0xFF, 0xFE, 0x00, 0x00,
-                             0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,
-                             0x00, 0x06, 0xBF, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const TestBytes bytes = SwappedProbeBigEndianBytes();
     MonoObject* instance = NewFilled("SwappedProbe");
     const ReadResult read = Read<SwappedStreamReadTransfer>(instance, bytes, kTransferSwapEndianess);
     EXPECT_FALSE(read.outOfBounds);
     EXPECT_EQ(read.consumed, bytes.size());
-    EXPECT_EQ(FieldValue<std::int32_t>(instance, "number"), 0x01020304);
-    const std::uint32_t color = FieldValue<std::uint32_t>(instance, "color");
-    EXPECT_EQ(std::memcmp(&color, "\x01\x02\x03\x04", 4), 0);
-    EXPECT_EQ(RuntimeUtf8(FieldValue<MonoString*>(instance, "text")), "hi");
-    EXPECT_EQ(FieldValue<std::int16_t>(instance, "small"), -2);
-    MonoObject* values = FieldValue<MonoObject*>(instance, "values");
-    ASSERT_NE(values, nullptr);
-    EXPECT_EQ(FieldValue<std::int32_t>(values, "_size"), 2);
-    MonoArray* items = FieldValue<MonoArray*>(values, "_items");
-    EXPECT_EQ(*static_cast<std::int32_t*>(GetScriptingArrayElementAddress(items, 1, 4)), 6);
-    EXPECT_EQ(FieldValue<double>(instance, "real"), -0.125);
+    ExpectSwappedProbeValues(instance);
 }
 
 TEST_F(StreamReadScriptFieldsTest, CountsTheDataCannotHoldMarkItCorruptAndLeaveTheFieldEmpty)
 {
-    const struct
-    {
-        const char* className;
-        std::int32_t count;
-        bool isString;
-    } cases[] = {
-        {"CorruptIntsProbe", -1, false},      {"CorruptIntsProbe", 0x7FFFFFFF, false},
-        {"CorruptIntsProbe", 3, false},       {"CorruptTextsProbe", 3, false},
-        {"CorruptTextsProbe", -5, false},     {"CorruptPairsProbe", 0x40000000, false},
-        {"CorruptReferencesProbe", 1, false}, {"CorruptStringProbe", 9, true},
-        {"CorruptStringProbe", -1, true},
-    };
-    for (const auto& c : cases)
+    for (const CorruptCountCase& c : kCorruptCountCases)
     {
         SCOPED_TRACE(std::string(c.className) + " " + std::to_string(c.count));
-        // The count, then 8 bytes: too few for the elements counted.
-        ScriptFieldBytes data;
-        data.Put(c.count).Put<std::int32_t>(1).Put<std::int32_t>(2);
         MonoObject* instance = NewFilled(c.className);
-        const ReadResult read = Read(instance, data.data);
+        const ReadResult read = Read(instance, CorruptCountBytes(c));
         EXPECT_TRUE(read.outOfBounds);
-        if (c.isString)
-        {
-            EXPECT_EQ(RuntimeUtf8(FieldValue<MonoString*>(instance, "values")), "");
-        }
-        else
-        {
-            MonoArray* values = FieldValue<MonoArray*>(instance, "values");
-            ASSERT_NE(values, nullptr);
-            EXPECT_EQ(GetArrayLength(values), 0u);
-        }
+        ExpectEmptyValues(instance, c);
         // Reads after the refusal give zeros.
         EXPECT_EQ(FieldValue<std::int32_t>(instance, "after"), 0);
     }

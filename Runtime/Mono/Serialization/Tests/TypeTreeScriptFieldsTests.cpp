@@ -43,17 +43,6 @@ std::vector<std::string> Dump(const TypeTree& tree)
     return lines;
 }
 
-TypeTree BuildTree(MonoObject* instance)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(tree, kNoTransferFlags, nullptr, 0);
-    builder.BeginTransfer("Base", "MonoBehaviour", nullptr, kNoMetaFlags);
-    TransferScriptFieldsTypeTree(builder, instance, mono_object_get_class(instance), nullptr);
-    builder.EndTransfer();
-    EXPECT_FALSE(builder.HasFailed());
-    return tree;
-}
-
 TEST_F(TypeTreeScriptFieldsTest, TheTreeOfAMixedClassAndItsStoredForm)
 {
     const TypeTree tree = BuildTree(NewFilled("TypeTreeExampleProbe"));

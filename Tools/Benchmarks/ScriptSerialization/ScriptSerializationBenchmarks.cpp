@@ -1,0 +1,354 @@
+// A script object's fields written and read back through the stream visitors, beside the same data
+// moved as a native struct through the same visitors, and beside Mono's BinaryFormatter round trip
+// of the same C# object, on Debian's Mono through the embedding library. The object: 20 scalars,
+// 10,000 floats, 100 strings, 50 structs and 10 engine-object references (which BinaryFormatter
+// stores through a surrogate, as numbers). The script's command lists are cached with
+// its script cache, as a loaded script component's are.
+//
+// Cases:
+//   ScriptFieldsRoundTrip/engine          the script object: stream write, then stream read into
+//                                         another instance (arrays of the stored length reused)
+//   ScriptFieldsRoundTrip/native          the same values in a native struct with a Transfer body
+//   ScriptFieldsRoundTrip/binaryformatter BinaryFormatter.Serialize then Deserialize
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingArrays.h"
+#include "Runtime/Mono/ScriptingMethods.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Serialization/ScriptSerializationCache.h"
+#include "Runtime/Mono/Serialization/StreamReadScriptFields.h"
+#include "Runtime/Mono/Serialization/StreamWriteScriptFields.h"
+#include "Runtime/Mono/Tests/ScriptingHostStart.h"
+#include "Runtime/Serialize/MemoryBufferCache.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Threads/ThreadIdentity.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+constexpr int kSamples = 10000;
+constexpr int kNames = 100;
+constexpr int kPoints = 50;
+constexpr int kReferences = 10;
+
+[[noreturn]] void Fail(const char* why)
+{
+    std::fprintf(stderr, "ScriptSerializationBenchmarks: %s; nothing was timed\n", why);
+    std::abort();
+}
+
+struct NativePoint
+{
+    MOXEL_DECLARE_SERIALIZE(Point)
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    std::int32_t id = 0;
+};
+
+template <class TransferFunction>
+void NativePoint::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(id, "id");
+}
+
+struct NativeReference
+{
+    MOXEL_DECLARE_SERIALIZE(PPtr)
+    std::int32_t fileID = 0;
+    std::int64_t pathID = 0;
+};
+
+template <class TransferFunction>
+void NativeReference::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(fileID, "m_FileID");
+    transfer.Transfer(pathID, "m_PathID");
+}
+
+// The script object's values, stored in the order and form of its fields.
+struct NativeMixed
+{
+    MOXEL_DECLARE_SERIALIZE(MixedObject)
+    std::int32_t ints[10] = {};
+    float floats[5] = {};
+    double real = 0;
+    std::int64_t wide = 0;
+    bool flag = false;
+    std::uint8_t octet = 0;
+    std::int16_t small = 0;
+    dynamic_array<float> samples;
+    dynamic_array<core::string> names;
+    dynamic_array<NativePoint> points;
+    dynamic_array<NativeReference> references;
+
+    NativeMixed()
+        : samples(kMemTempAlloc), names(kMemTempAlloc), points(kMemTempAlloc), references(kMemTempAlloc)
+    {
+    }
+
+    void Fill()
+    {
+        for (int i = 0; i < 10; ++i)
+            ints[i] = i + 1;
+        for (int i = 0; i < 5; ++i)
+            floats[i] = i + 0.5f;
+        real = 0.25;
+        wide = 0x123456789A;
+        flag = true;
+        octet = 7;
+        small = -3;
+        samples.resize(kSamples);
+        for (int i = 0; i < kSamples; ++i)
+            samples[i] = i * 0.5f;
+        names.resize(kNames);
+        for (int i = 0; i < kNames; ++i)
+            names[i] = FormatString("name-%d", i);
+        points.resize(kPoints);
+        for (int i = 0; i < kPoints; ++i)
+            points[i] = {static_cast<float>(i), static_cast<float>(i + 1), static_cast<float>(i + 2), i};
+        references.resize(kReferences);
+    }
+};
+
+template <class TransferFunction>
+void NativeMixed::Transfer(TransferFunction& transfer)
+{
+    static const char* const kIntNames[10] = {"i0", "i1", "i2", "i3", "i4", "i5", "i6", "i7", "i8", "i9"};
+    static const char* const kFloatNames[5] = {"f0", "f1", "f2", "f3", "f4"};
+    for (int i = 0; i < 10; ++i)
+        transfer.Transfer(ints[i], kIntNames[i]);
+    for (int i = 0; i < 5; ++i)
+        transfer.Transfer(floats[i], kFloatNames[i]);
+    transfer.Transfer(real, "real");
+    transfer.Transfer(wide, "wide");
+    transfer.Transfer(flag, "flag");
+    transfer.Align();
+    transfer.Transfer(octet, "octet");
+    transfer.Align();
+    transfer.Transfer(small, "small");
+    transfer.Align();
+    transfer.Transfer(samples, "samples");
+    transfer.Transfer(names, "names");
+    transfer.Transfer(points, "points");
+    transfer.Transfer(references, "references");
+}
+
+struct BenchmarkHost
+{
+    MonoClass* mixed = nullptr;
+    MonoScriptCache* cache = nullptr;
+    MonoObject* source = nullptr;
+    MonoObject* copy = nullptr;
+    MonoObject* formatted = nullptr;
+    MonoMethod* roundTrip = nullptr;
+};
+BenchmarkHost s_Host;
+
+MonoObject* NewPinnedMixed()
+{
+    MonoObject* object = NewScriptingObject(s_Host.mixed);
+    if (object == nullptr)
+        Fail("the mixed object could not be made");
+    mono_gchandle_new(object, 1);
+    void* arguments[] = {const_cast<int*>(&kSamples), const_cast<int*>(&kNames), const_cast<int*>(&kPoints),
+                         const_cast<int*>(&kReferences)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(mono_class_get_method_from_name(s_Host.mixed, "Fill", 4), object, arguments,
+                        &exception);
+    if (exception != nullptr)
+        Fail("the mixed object could not be filled");
+    return object;
+}
+
+void StartHost()
+{
+    SetMainThreadIdentity(GetCurrentThreadIdentity());
+    GetMemoryManager().InitializeMainThreadAllocators();
+    if (scriptinghost::StartRuntime(MOXEL_BENCH_MONO_LIBRARY, "ScriptSerializationBenchmarks") == nullptr ||
+        !scriptinghost::StartObjectModel())
+        Fail("the scripting runtime did not start");
+    MonoManager* manager = scriptinghost::StartManagerWithLibraries(MOXEL_BENCH_SCRIPT_FOLDER,
+                                                                    {"ScriptSerializationBenchmarkData.dll"});
+    if (manager == nullptr || manager->GetEngineImage() == nullptr)
+        Fail("the engine assembly did not load");
+    InitializeScriptSerialization();
+    ResetScriptSerializationTables();
+    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), MOXEL_BENCH_SCRIPT_FOLDER
+                                                       "/Managed/ScriptSerializationBenchmarkData.dll");
+    MonoImage* image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
+    s_Host.mixed = image != nullptr ? mono_class_from_name(image, "MoxelBenchmarks", "MixedObject") : nullptr;
+    MonoClass* formatter =
+        image != nullptr ? mono_class_from_name(image, "MoxelBenchmarks", "Formatter") : nullptr;
+    s_Host.roundTrip =
+        formatter != nullptr ? mono_class_get_method_from_name(formatter, "RoundTrip", 1) : nullptr;
+    if (s_Host.mixed == nullptr || s_Host.roundTrip == nullptr)
+        Fail("the benchmark classes are missing");
+    s_Host.cache = new MonoScriptCache(s_Host.mixed, 0);
+    s_Host.source = NewPinnedMixed();
+    s_Host.copy = NewPinnedMixed();
+    s_Host.formatted = NewPinnedMixed();
+
+    // Ten live game objects for the references of the written and the formatted object.
+    MonoClassField* referencesField = mono_class_get_field_from_name(s_Host.mixed, "references");
+    MonoArray* references = nullptr;
+    MonoArray* formattedReferences = nullptr;
+    mono_field_get_value(s_Host.source, referencesField, &references);
+    mono_field_get_value(s_Host.formatted, referencesField, &formattedReferences);
+    for (int i = 0; i < kReferences; ++i)
+    {
+        auto* go = static_cast<GameObject*>(
+            ProduceObject(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (go == nullptr)
+            Fail("a game object could not be made");
+        go->Reset();
+        go->AwakeFromLoad(kDefaultAwakeFromLoad);
+        SetScriptingArrayObjectElement(references, i, ScriptingWrapperForObject(go));
+        SetScriptingArrayObjectElement(formattedReferences, i, ScriptingWrapperForObject(go));
+    }
+}
+
+void WriteScriptFields(dynamic_array<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    MemoryBufferCacheWriter cacher(bytes);
+    StreamWriteTransfer writer;
+    writer.SetupWrite(kNoTransferFlags, 0, 0).Init(cacher);
+    TransferScriptFieldsStreamWrite(writer, s_Host.source, s_Host.mixed, s_Host.cache);
+    writer.GetCachedWriter().Finish();
+}
+
+void ReadScriptFields(const dynamic_array<std::uint8_t>& bytes)
+{
+    MemoryBufferCacheReader cacher(bytes);
+    StreamReadTransfer reader;
+    reader.SetupRead(kNoTransferFlags, kMemTempAlloc);
+    reader.Bind(cacher, 0, bytes.size());
+    TransferScriptFieldsStreamRead(reader, s_Host.copy, s_Host.mixed, s_Host.cache);
+    reader.EndRead();
+}
+
+template <typename T>
+void WriteNative(T& value, dynamic_array<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    MemoryBufferCacheWriter cacher(bytes);
+    StreamWriteTransfer writer;
+    writer.SetupWrite(kNoTransferFlags, 0, 0).Init(cacher);
+    value.Transfer(writer);
+    writer.GetCachedWriter().Finish();
+}
+
+template <typename T>
+void ReadNative(T& value, const dynamic_array<std::uint8_t>& bytes)
+{
+    MemoryBufferCacheReader cacher(bytes);
+    StreamReadTransfer reader;
+    reader.SetupRead(kNoTransferFlags, kMemTempAlloc);
+    reader.Bind(cacher, 0, bytes.size());
+    value.Transfer(reader);
+    reader.EndRead();
+}
+
+void EngineRoundTrip(benchmark::State& state)
+{
+    dynamic_array<std::uint8_t> bytes(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        WriteScriptFields(bytes);
+        ReadScriptFields(bytes);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void NativeRoundTrip(benchmark::State& state)
+{
+    NativeMixed source;
+    source.Fill();
+    NativeMixed copy;
+    copy.Fill();
+    dynamic_array<std::uint8_t> bytes(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        WriteNative(source, bytes);
+        ReadNative(copy, bytes);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+int FormatterRoundTrip()
+{
+    void* arguments[] = {s_Host.formatted};
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(s_Host.roundTrip, nullptr, arguments, &exception);
+    if (exception != nullptr || result == nullptr)
+        Fail("the BinaryFormatter round trip threw");
+    return *static_cast<const int*>(mono_object_unbox(result));
+}
+
+void BinaryFormatterRoundTrip(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FormatterRoundTrip());
+}
+
+// The three sides move the same values: the script object's bytes equal the native struct's
+// (references apart, which name live objects), and BinaryFormatter's copy has the same checksum.
+void CheckSides()
+{
+    dynamic_array<std::uint8_t> script(kMemTempAlloc);
+    WriteScriptFields(script);
+    NativeMixed native;
+    native.Fill();
+    dynamic_array<std::uint8_t> nativeBytes(kMemTempAlloc);
+    WriteNative(native, nativeBytes);
+    const size_t referenceBytes = kReferences * 12;
+    if (script.size() != nativeBytes.size() ||
+        std::memcmp(script.data(), nativeBytes.data(), script.size() - referenceBytes) != 0)
+        Fail("the script object and the native struct store different bytes");
+    ReadScriptFields(script);
+    dynamic_array<std::uint8_t> copied(kMemTempAlloc);
+    std::swap(s_Host.source, s_Host.copy);
+    WriteScriptFields(copied);
+    std::swap(s_Host.source, s_Host.copy);
+    if (copied.size() != script.size() || std::memcmp(copied.data(), script.data(), script.size()) != 0)
+        Fail("the script object read back differs");
+    MonoMethod* checksum = mono_class_get_method_from_name(s_Host.mixed, "Checksum", 0);
+    MonoObject* exception = nullptr;
+    MonoObject* expected = mono_runtime_invoke(checksum, s_Host.formatted, nullptr, &exception);
+    if (exception != nullptr || FormatterRoundTrip() != *static_cast<const int*>(mono_object_unbox(expected)))
+        Fail("the BinaryFormatter copy differs");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    StartHost();
+    CheckSides();
+    benchmark::RegisterBenchmark("ScriptFieldsRoundTrip/engine", EngineRoundTrip);
+    benchmark::RegisterBenchmark("ScriptFieldsRoundTrip/native", NativeRoundTrip);
+    benchmark::RegisterBenchmark("ScriptFieldsRoundTrip/binaryformatter", BinaryFormatterRoundTrip);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
