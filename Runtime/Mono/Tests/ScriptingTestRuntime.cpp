@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntimeInitialization.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
@@ -170,12 +171,22 @@ MonoDomain* StartRuntime()
     if (!LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)))
         return nullptr;
     mono_debug_init(kMonoDebugFormatMono);
-    MonoDomain* domain = mono_jit_init_version("ScriptingTests", "v4.0.30319");
-    if (domain == nullptr)
+    // The player's start over the test assemblies, with the class libraries and the runtime's
+    // configuration of the player's data folder. The domain is made for the latest runtime, the
+    // only one the system has; the tests choose the runtime version they run under themselves.
+    const int version = QueryScriptingRuntimeVersion();
+    SetScriptingRuntimeVersion(kScriptingRuntimeLatest);
+    MonoRuntimeFolders folders;
+    folders.assemblyFolders.push_back(core::string(MOXEL_TEST_MANAGED_DIR));
+    folders.assemblyFolders.push_back(core::string(MOXEL_TEST_PLAYER_DATA_DIR "/Managed"));
+    folders.configFolder = MOXEL_TEST_PLAYER_DATA_DIR "/MonoBleedingEdge/etc";
+    folders.nativeLibraryFolder = MOXEL_TEST_PLAYER_DATA_DIR "/Mono/x86_64";
+    const bool initialized = InitializeMonoRuntime(folders, 0, nullptr);
+    SetScriptingRuntimeVersion(version);
+    if (!initialized)
         return nullptr;
-    RegisterAllInternalCalls();
     RegisterScriptingInternalCalls(kProbeCalls);
-    return domain;
+    return mono_get_root_domain();
 }
 
 ScriptingTestRuntime Start()
