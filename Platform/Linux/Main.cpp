@@ -1,10 +1,12 @@
 // The player's entry point: the command line and "boot.config", the single-instance lock, the
-// engine brought up without and then with graphics, the first window and renderer, the frame loop
-// until a quit is confirmed, and an exit status for every way the start can end.
+// scripting runtime started from the data folder, the engine brought up without and then with
+// graphics, the first window and renderer, the frame loop until a quit is confirmed, and an exit
+// status for every way the start can end.
 //
 // Exit statuses: 0 after a normal quit and when another player of the game holds the lock; 1 for
-// a missing executable path or data folder, a failed engine start, a renderer that cannot be used
-// or data too old to read; 255 when the screen cannot be set up.
+// a missing executable path or data folder, a scripting runtime that cannot be loaded or started,
+// a failed engine start, a renderer that cannot be used or data too old to read; 255 when the
+// screen cannot be set up.
 
 #include <SDL2/SDL.h>
 
@@ -18,6 +20,7 @@
 #include "Platform/Linux/Input/WindowEventPump.h"
 #include "Platform/Linux/Screen/ScreenManagerLinux.h"
 #include "Platform/Linux/Services/FileLock.h"
+#include "Platform/Linux/Services/MonoInstallFolder.h"
 #include "Platform/Linux/Services/NativePlugins.h"
 #include "Platform/Linux/Services/PreferencesFolder.h"
 #include "Platform/Linux/Window/GraphicsContextRegistry.h"
@@ -32,6 +35,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogFile.h"
+#include "Runtime/Mono/MonoRuntimeInitialization.h"
+#include "Runtime/Mono/ScriptingRuntimeVersion.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DataFolder.h"
 #include "Runtime/Player/EngineInitialization.h"
@@ -222,10 +227,24 @@ void StartFirstScene(bool batchMode, SplashScreen& splash, PlayerFrameLoop& loop
         screen->SetAllowCursorLock(true);
 }
 
+// The scripting runtime the boot options chose, from the data folder: the game's assemblies and
+// the class libraries in "Managed", the runtime's configuration in its folder's "etc".
+bool StartScriptingRuntime(const core::string& dataFolder, int argc, char** argv)
+{
+    GetScriptingRuntimeVersion();
+    const MonoInstallFolder install = GetMonoInstallFolder(dataFolder, IsLatestScriptingRuntime());
+    MonoRuntimeFolders folders;
+    folders.assemblyFolders.push_back(AppendPathName(dataFolder, core::string("Managed")));
+    folders.configFolder = install.monoFolder + "/etc";
+    folders.nativeLibraryFolder = GetMonoRuntimeFolder();
+    return LoadMono(folders, install.libraryPath, argc, argv, nullptr);
+}
+
 // Once the engine is up, a failed start takes it down again before the runtime's clean-up.
 int EndStartedEngine(int status)
 {
     CleanupEngine();
+    CleanupMono();
     ShutdownEngineServices();
     return status;
 }
@@ -299,6 +318,11 @@ int RunPlayer(int argc, char** argv)
     if (dataFolder.empty())
     {
         LogPrintf("There is no data folder\n");
+        return kExitFailure;
+    }
+    if (!StartScriptingRuntime(dataFolder, argc, argv))
+    {
+        LogPrintf("Failed to load mono\n");
         return kExitFailure;
     }
     return RunEngine(options, dataFolder);

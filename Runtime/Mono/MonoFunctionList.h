@@ -13,7 +13,7 @@ MONO_FUNCTION(void, mono_set_defaults, (int verboseLevel, std::uint32_t optimiza
 MONO_FUNCTION(std::uint32_t, mono_parse_default_optimizations, (const char* text))
 MONO_FUNCTION(void, mono_set_signal_chaining, (mono_bool chainSignals))
 MONO_FUNCTION(void, mono_set_break_policy, (MonoBreakPolicyFunc policy))
-MONO_FUNCTION(void, mono_set_find_plugin_callback, (MonoFindPluginCallback callback))
+MONO_FUNCTION(void, mono_set_find_plugin_callback, (MonoFindPluginFunction callback))
 MONO_FUNCTION(MonoDlFallbackHandler*, mono_dl_fallback_register,
               (MonoDlFallbackLoad load, MonoDlFallbackSymbol symbol, MonoDlFallbackClose close,
                void* userData))

@@ -114,6 +114,7 @@ int MonoManager::BeginReloadAssembly(ReloadRecord& record)
     StopScriptingBridges();
     OnScriptingDomainUnloading(m_CorlibClasses);
 
+    mono_security_set_core_clr_platform_callback(&IsPlatformAssemblyCallback);
     mono_security_set_mode(0);
     mono_verifier_set_mode(0);
     mono_moxel_socket_security_enabled_set(0);

@@ -48,7 +48,7 @@ extern "C"
     typedef void* (*MonoDlFallbackLoad)(const char* name, int flags, char** error, void* userData);
     typedef void* (*MonoDlFallbackSymbol)(void* handle, const char* name, char** error, void* userData);
     typedef void* (*MonoDlFallbackClose)(void* handle, void* userData);
-    typedef const char* (*MonoFindPluginCallback)(const char* pluginName);
+    typedef const char* (*MonoFindPluginFunction)(const char* pluginName);
     typedef mono_bool (*MonoCoreClrPlatformCB)(const char* imageName);
     typedef int (*MonoVPrintfFunc)(const char* format, va_list args);
     typedef mono_bool (*MonoStackWalk)(MonoMethod* method, std::int32_t nativeOffset, std::int32_t ilOffset,

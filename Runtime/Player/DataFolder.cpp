@@ -48,3 +48,10 @@ core::string GetDataFolder()
                                  BuildDataFolderPath(FileSystem::GetStoredApplicationFolder()));
     return s_DataFolder != nullptr ? *s_DataFolder : core::string(kMemString);
 }
+
+core::string GetMonoRuntimeFolder()
+{
+    const core::string folder = AppendPathName(GetDataFolder(), core::string("Mono"));
+    const core::string architectureFolder = AppendPathName(folder, core::string("x86_64"));
+    return PathIsDirectoryCreated(architectureFolder) ? architectureFolder : folder;
+}

@@ -10,3 +10,7 @@
 core::string GetDataFolder();
 // The search itself over an executable path, without keeping the answer.
 core::string BuildDataFolderPath(const core::string& executablePath);
+
+// The folder the scripting runtime opens its own native libraries from: the data folder's "Mono",
+// or its "x86_64" sub-folder when that exists.
+core::string GetMonoRuntimeFolder();

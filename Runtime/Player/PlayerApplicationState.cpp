@@ -3,6 +3,7 @@
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Mono/MonoRuntimeInitialization.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/PlayerEventSource.h"
@@ -95,6 +96,7 @@ bool PlayerQuit(bool force)
     DestroyPreloadManager();
     PlayerPrefs::Sync();
     CleanupEngine();
+    CleanupMono();
     ShutdownEngineServices();
     return true;
 }

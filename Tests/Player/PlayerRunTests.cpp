@@ -82,10 +82,18 @@ protected:
         return data;
     }
 
+    // Replaces a file of a data folder made by UseBuiltData, whose files are links to the build's.
+    static void ReplaceDataFile(const std::string& path, const std::string& contents)
+    {
+        unlink(path.c_str());
+        std::ofstream(path, std::ios::binary) << contents;
+    }
+
     std::string WriteDriverSuppressions() const
     {
         const std::string path = m_Folder + "/driver-leaks.supp";
-        std::ofstream(path) << MOXEL_DRIVER_LEAK_SUPPRESSIONS "leak:libxcb\n";
+        // The scripting runtime keeps blocks of its own past its clean-up, as the drivers do.
+        std::ofstream(path) << MOXEL_DRIVER_LEAK_SUPPRESSIONS "leak:libxcb\nleak:libmonosgen-2.0.so\n";
         return path;
     }
 
@@ -232,9 +240,10 @@ TEST_F(PlayerRunTest, WithoutDataFolderTheStartStops)
 
 TEST_F(PlayerRunTest, ADataFolderWithoutGlobalManagersFailsTheEngineStart)
 {
-    // The data archive alone makes a data folder; this one is no archive, so the disk is read.
-    const std::string data = m_Folder + "/Game_Data";
-    ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+    // The data archive alone makes a data folder (beside the scripting runtime); this one is no
+    // archive, so the disk is read.
+    const std::string data = UseBuiltData();
+    ASSERT_EQ(unlink((data + "/globalgamemanagers").c_str()), 0);
     std::ofstream(data + "/data.moxel3d") << "not an archive";
     const auto [status, output] = RunToEnd({"-batchmode", "-nographics"});
     EXPECT_EQ(status, 1) << output;
@@ -260,6 +269,39 @@ TEST_F(PlayerRunTest, BuildSettingsOfTooOldDataAreRefused)
     EXPECT_EQ(status, 1) << output;
     EXPECT_TRUE(Contains(output, "Incompatible build settings.")) << output;
     EXPECT_TRUE(Contains(output, "Failed to initialize player\n")) << output;
+}
+
+TEST_F(PlayerRunTest, ARuntimeThatCannotBeLoadedOrStartedEndsTheStart)
+{
+    const std::string data = UseBuiltData();
+    const std::string library = data + "/MonoBleedingEdge/x86_64/libmonobdwgc-2.0.so";
+    ASSERT_EQ(unlink(library.c_str()), 0);
+    {
+        const auto [status, output] = RunToEnd({"-batchmode", "-nographics"});
+        EXPECT_EQ(status, 1) << output;
+        EXPECT_TRUE(Contains(output, "Unable to load mono library from " + library + "\nFailed to load mono\n"))
+            << output;
+        EXPECT_FALSE(Contains(output, "Mono path[0]")) << output;
+    }
+    // A runtime library that has every function but makes no domain.
+    ASSERT_EQ(link(MOXEL_REFUSING_MONO_LIBRARY, library.c_str()), 0);
+    const auto [status, output] = RunToEnd({"-batchmode", "-nographics"});
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_TRUE(Contains(output, "mono: initialization failed\nFailed to load mono\n")) << output;
+    EXPECT_FALSE(Contains(output, kGraphicsUp)) << output;
+}
+
+TEST_F(PlayerRunTest, WithoutARuntimeChoiceTheLegacyRuntimeStarts)
+{
+    const std::string data = UseBuiltData();
+    ReplaceDataFile(data + "/boot.config", "");
+    const Run run = Start({"-batchmode", "-nographics", "-nolog"});
+    ASSERT_TRUE(WaitForText(run.outputPath, kGraphicsUp)) << ReadFile(run.outputPath);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(Wait(run), 0) << ReadFile(run.outputPath);
+    const std::string output = ReadFile(run.outputPath);
+    EXPECT_TRUE(Contains(output, "Mono config path = '" + data + "/Mono/etc'\n")) << output;
+    EXPECT_TRUE(Contains(output, "- Completed reload, in ")) << output;
 }
 
 TEST_F(PlayerRunTest, WithoutADisplayOnlyTheRunWithoutGraphicsStarts)
@@ -300,7 +342,7 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
 
 TEST_F(PlayerRunTest, HeadlessRunEndsOnSigtermThroughTheQuitAndWritesItsLogAndPrefs)
 {
-    UseBuiltData();
+    const std::string data = UseBuiltData();
     const Run run = Start({"-batchmode", "-nographics", "-screen-width", "800"});
     const std::string log = PrefsFolder() + "/Player.log";
     ASSERT_TRUE(WaitForText(log, kGraphicsUp)) << ReadFile(run.outputPath) << ReadFile(log);
@@ -313,10 +355,19 @@ TEST_F(PlayerRunTest, HeadlessRunEndsOnSigtermThroughTheQuitAndWritesItsLogAndPr
         << text;
     // The first scene (the build's empty level) was loaded before the frames began.
     EXPECT_TRUE(Contains(text, "UnloadTime: ")) << text;
-    // The scripting manager the build wrote among the global managers was read and woken.
+    // The scripting manager the build wrote among the global managers was read and woken: the
+    // runtime loaded the engine assembly into its domain.
     EXPECT_TRUE(Contains(text, "Begin MonoManager ReloadAssembly\n")) << text;
-    // The start before the log file was chosen went to standard output.
-    EXPECT_TRUE(Contains(ReadFile(run.outputPath), "Found path: ")) << ReadFile(run.outputPath);
+    EXPECT_TRUE(Contains(text, "Loading " + data + "/Managed/MoxelEngine.dll into Moxel Child Domain\n")) << text;
+    EXPECT_TRUE(Contains(text, "- Completed reload, in ")) << text;
+    EXPECT_FALSE(Contains(text, "The scripting runtime is not running")) << text;
+    // The start before the log file was chosen went to standard output: the runtime started from
+    // the data folder, the latest runtime as "boot.config" asks.
+    const std::string start = ReadFile(run.outputPath);
+    EXPECT_TRUE(Contains(start, "Found path: ")) << start;
+    EXPECT_TRUE(Contains(start, "Mono path[0] = '" + data + "/Managed'\nMono config path = '" + data +
+                                    "/MonoBleedingEdge/etc'\n"))
+        << start;
     // The quit sequence ended the run: the prefs hold the window the options asked for.
     const std::string prefs = ReadFile(PrefsFolder() + "/prefs");
     EXPECT_TRUE(Contains(prefs, "Screenmanager Resolution Width")) << prefs;
@@ -375,7 +426,7 @@ TEST_F(PlayerRunTest, ASecondSingleInstancePlayerOfTheGameStopsAtOnce)
 TEST_F(PlayerRunTest, TheBootConfigKeyAsksForASingleInstanceToo)
 {
     const std::string data = UseBuiltData();
-    std::ofstream(data + "/boot.config") << "single-instance=\n";
+    ReplaceDataFile(data + "/boot.config", "scripting-runtime-version=latest\nsingle-instance=\n");
     const Run first = Start({"-batchmode", "-nographics", "-nolog"});
     ASSERT_TRUE(WaitForText(first.outputPath, kGraphicsUp)) << ReadFile(first.outputPath);
     const auto [status, output] = RunToEnd({"-batchmode", "-nographics", "-nolog"});

@@ -9,7 +9,8 @@ set -euo pipefail
 # sparsehash (the object model's hash maps), liblzma and xxHash (archives) are linked by the engine.
 # OpenSSL's crypto library computes the platform's digests.
 # lld links the programs; python3 runs the layer check. clang with its sanitizer and libFuzzer
-# runtimes (libclang-rt-14-dev) builds the fuzz targets.
+# runtimes (libclang-rt-14-dev) builds the fuzz targets. libunwind walks the stack of a crashed
+# thread inside the crash handler.
 # zlib and farmhash are test oracles for CRC-32 and CityHash, loaded by the unit tests at run time;
 # iso-codes holds the ISO 639 language table the language names and codes are checked against.
 # SDL2 makes the windows, OpenGL contexts and input; Mesa (llvmpipe through GLX and EGL) serves
@@ -17,7 +18,7 @@ set -euo pipefail
 # Xlib (libx11-dev). vulkan_core.h (libvulkan-dev) is the oracle the Vulkan format table is checked
 # against. bison generates the shader expression parser at build time. libsquish and Pillow
 # (python3-pil) decode the block-compressed textures the texture decoders are checked against.
-packages=(g++ cmake ninja-build ccache lld clang libclang-rt-14-dev python3 pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev iso-codes mono-runtime libmono-2.0-dev mono-mcs libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libx11-dev libxfixes-dev libvulkan-dev bison libsquish-dev python3-pil "$@")
+packages=(g++ cmake ninja-build ccache lld clang libclang-rt-14-dev python3 pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev iso-codes mono-runtime libmono-2.0-dev mono-mcs libunwind-dev libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libx11-dev libxfixes-dev libvulkan-dev bison libsquish-dev python3-pil "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -8,6 +8,8 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntimeInitialization.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
@@ -140,11 +142,25 @@ bool StartObjectModel()
 // traces come from the symbol files beside the assemblies.
 MonoDomain* StartRuntime()
 {
-    MonoDomain* domain = scriptinghost::StartRuntime(MOXEL_TEST_MONO_LIBRARY, "ScriptingTests", true);
-    if (domain == nullptr)
+    if (!LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)))
+        return nullptr;
+    mono_debug_init(kMonoDebugFormatMono);
+    // The player's start over the test assemblies, with the class libraries and the runtime's
+    // configuration of the player's data folder. The domain is made for the latest runtime, the
+    // only one the system has; the tests choose the runtime version they run under themselves.
+    const int version = QueryScriptingRuntimeVersion();
+    SetScriptingRuntimeVersion(kScriptingRuntimeLatest);
+    MonoRuntimeFolders folders;
+    folders.assemblyFolders.push_back(core::string(MOXEL_TEST_MANAGED_DIR));
+    folders.assemblyFolders.push_back(core::string(MOXEL_TEST_PLAYER_DATA_DIR "/Managed"));
+    folders.configFolder = MOXEL_TEST_PLAYER_DATA_DIR "/MonoBleedingEdge/etc";
+    folders.nativeLibraryFolder = MOXEL_TEST_PLAYER_DATA_DIR "/Mono/x86_64";
+    const bool initialized = InitializeMonoRuntime(folders, 0, nullptr);
+    SetScriptingRuntimeVersion(version);
+    if (!initialized)
         return nullptr;
     RegisterScriptingInternalCalls(kProbeCalls);
-    return domain;
+    return mono_get_root_domain();
 }
 
 ScriptingTestRuntime Start()
