@@ -130,7 +130,7 @@ bool SetGLSwapInterval(int interval)
     return SDL_GL_SetSwapInterval(interval) == 0;
 }
 
-void* GetGLProcAddress(const char* name)
+void* GetSDLGLProcAddress(const char* name)
 {
     return SDL_GL_GetProcAddress(name);
 }

@@ -43,6 +43,6 @@ bool MakeGLContextCurrent(SDL_Window* window, SDL_GLContext context);
 void DeleteGLContext(SDL_GLContext context);
 void SwapGLWindow(SDL_Window* window);
 bool SetGLSwapInterval(int interval);
-void* GetGLProcAddress(const char* name);
+void* GetSDLGLProcAddress(const char* name);
 SDL_GLContext GetCurrentGLContextHandle();
 SDL_Window* GetCurrentGLWindow();

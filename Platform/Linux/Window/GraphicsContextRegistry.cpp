@@ -77,7 +77,7 @@ void* CurrentContextHandleService()
 }
 
 const GLPlatformServices kServices = {
-    &GetGLProcAddress,
+    &GetSDLGLProcAddress,
     &MasterContextService,
     &GetCurrentGraphicsContext,
     &SetCurrentGraphicsContext,
