@@ -144,6 +144,7 @@ MonoDomain* StartRuntime()
 {
     if (!LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)))
         return nullptr;
+    constexpr MonoDebugFormat kMonoDebugFormatMono = 1;
     mono_debug_init(kMonoDebugFormatMono);
     // The player's start over the test assemblies, with the class libraries and the runtime's
     // configuration of the player's data folder. The domain is made for the latest runtime, the
