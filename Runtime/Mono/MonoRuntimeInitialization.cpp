@@ -25,6 +25,7 @@ struct MonoRuntimeState
     dynamic_array<core::string> assemblyFolders = dynamic_array<core::string>(kMemMono);
 };
 MonoRuntimeState* s_RuntimeState = nullptr;
+bool s_RuntimeCleanedUp = false;
 
 // Written during the set-up, before the runtime can call back, and kept for the process.
 core::string* s_NativeLibraryFolder = nullptr;
@@ -81,7 +82,11 @@ void ResetToDefault(int signalNumber)
 
 bool IsMonoRuntimeInitialized()
 {
-    return s_RuntimeState != nullptr;
+    if (s_RuntimeState != nullptr)
+        return true;
+    // A runtime started straight through the embedding calls (the tests and tools that run script
+    // code without the player) counts while its root domain stands, until the clean-up.
+    return !s_RuntimeCleanedUp && mono_get_root_domain != nullptr && mono_get_root_domain() != nullptr;
 }
 
 const char* MonoFindPluginCallback(const char* name)
@@ -233,4 +238,5 @@ void CleanupMono()
     ForgetPluginPaths();
     MOXEL_DELETE(s_RuntimeState, kMemMono);
     s_RuntimeState = nullptr;
+    s_RuntimeCleanedUp = true;
 }
