@@ -359,6 +359,100 @@ namespace MoxelEngine.Tests
             return offset + " " + none + " " + unused + " " + live;
         }
 
+        static string Names(GameObject[] found)
+        {
+            StringBuilder text = new StringBuilder();
+            foreach (GameObject go in found)
+                text.Append(text.Length > 0 ? "," : "").Append(go.name);
+            return text.ToString();
+        }
+
+        // Tags by name: the tagged active objects oldest first, the errors of bad names, and the
+        // name checked before the receiver.
+        public static string TagsNameTheActiveObjects()
+        {
+            return Run(() => {
+                GameObject p1 = Make("p1");
+                GameObject p2 = Make("p2");
+                GameObject asleep = Make("asleep");
+                StringBuilder text = new StringBuilder();
+                text.Append(p1.tag).Append(' ').Append(p1.CompareTag("Untagged")).Append('|');
+                p1.tag = "Player";
+                p2.tag = "Player";
+                asleep.tag = "Player";
+                asleep.SetActive(false);
+                text.Append(p1.tag).Append(' ').Append(p1.CompareTag("Player")).Append('|');
+                text.Append(GameObject.FindGameObjectWithTag("Player").name).Append(' ');
+                text.Append(Names(GameObject.FindGameObjectsWithTag("Player"))).Append('|');
+                text.Append(BindingProbeSupport.NameOf(GameObject.FindWithTag("Untagged"))).Append(' ');
+                text.Append(GameObject.FindGameObjectsWithTag("Untagged").Length).Append('|');
+                text.Append(Outcome(() => GameObject.FindGameObjectWithTag(""))).Append(' ');
+                text.Append(Outcome(() => GameObject.FindGameObjectsWithTag(null))).Append(' ');
+                text.Append(Outcome(() => GameObject.FindGameObjectWithTag("NoSuch"))).Append('|');
+                text.Append(p1.CompareTag("NoSuch")).Append(' ');
+                p1.tag = "NoSuch";
+                text.Append(p1.tag).Append('|');
+                GameObject gone = new GameObject("gone");
+                Object.DestroyImmediate(gone);
+                text.Append(gone.CompareTag("NoSuch")).Append(' ');
+                text.Append(Outcome(() => gone.CompareTag("Player"))).Append('|');
+                // Setting a tag again moves the object behind the others of its list.
+                p1.tag = "Player";
+                text.Append(Names(GameObject.FindGameObjectsWithTag("Player")));
+                return text.ToString();
+            });
+        }
+
+        public static string CreatePrimitiveRefusesUnknownKinds()
+        {
+            return BindingProbeSupport.NameOf(GameObject.CreatePrimitive((PrimitiveType)6)) + " " +
+                   BindingProbeSupport.NameOf(GameObject.CreatePrimitive((PrimitiveType)(-1)));
+        }
+
+        // The constructor's native binds the object under construction; without one it makes nothing.
+        public static string CreationNeedsTheObjectUnderConstruction()
+        {
+            return Outcome(() => BindingProbeSupport.CallInternal(typeof(GameObject), null, "Internal_CreateGameObject",
+                                                                 null, "orphan"));
+        }
+
+        // A component that belongs to no game object: the transform raises the engine exception,
+        // the lookups and messages a null reference.
+        public static string DetachedComponentCalls(Component detached)
+        {
+            StringBuilder text = new StringBuilder();
+            text.Append(BindingProbeSupport.NameOf(detached.gameObject)).Append(';');
+            text.Append(Outcome(() => { Transform t = detached.transform; })).Append(';');
+            text.Append(Outcome(() => detached.GetComponent<Transform>())).Append(';');
+            text.Append(Outcome(() => detached.GetComponent("Transform"))).Append(';');
+            text.Append(Outcome(() => detached.GetComponents(typeof(Component), new List<Component>()))).Append(';');
+            text.Append(Outcome(() => detached.SendMessage("OnMessage", 1))).Append(';');
+            text.Append(Outcome(() => detached.BroadcastMessage("OnMessage")));
+            return text.ToString();
+        }
+
+        // The caller's list keeps its longer array; the count is the number found.
+        public static string ComponentListsAreReused()
+        {
+            return Run(() => {
+                GameObject go = Make("lists");
+                BindingCounter counter = go.AddComponent<BindingCounter>();
+                List<Component> list = new List<Component>(16);
+                list.Add(null);
+                list.Add(null);
+                list.Add(null);
+                counter.GetComponents(typeof(Component), list);
+                string text = list.Count + " " + list.Capacity + " " + (list[0] == (Component)go.transform) + " ";
+                List<BindingCounter> none = new List<BindingCounter>();
+                none.Add(counter);
+                go.GetComponents<BindingCounter>(none);
+                List<OtherBindingBehaviour> empty = new List<OtherBindingBehaviour>();
+                empty.Add(null);
+                counter.GetComponents<OtherBindingBehaviour>(empty);
+                return text + none.Count + " " + empty.Count;
+            });
+        }
+
         public static string DontDestroyOnLoadTakesRoots()
         {
             return Run(() => {

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/BehaviourFrameTestFixture.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/ScriptBindings/Tests/ScriptBindingsTestRuntime.h"
@@ -181,6 +184,47 @@ TEST_F(GameObjectBindings, DontDestroyOnLoadMovesRootsIntoTheSurvivingScene)
               1);
     if (made)
         DestroySceneManager();
+}
+
+TEST_F(GameObjectBindings, TagsFindActiveObjectsAndBadNamesRaiseOrAreLogged)
+{
+    InitializeManagerContextTypes();
+    TagManager* tags = Make<TagManager>();
+    ASSERT_NE(tags, nullptr);
+    ASSERT_TRUE(SetManagerPtrInContext(kTagManagerIndex, tags));
+    LogCapture capture;
+    EXPECT_EQ(Probe("TagsNameTheActiveObjects"),
+              "Untagged True|Player True|p1 p1,p2|null 0|System.ArgumentException|Tag: tag name is null or empty.| "
+              "System.ArgumentException|Tag: tag name is null or empty.| MoxelEngine.MoxelException|Tag: NoSuch is "
+              "not defined.|False Player|False System.NullReferenceException||p2,p1");
+    // The bad names of CompareTag and set_tag, logged: on a live object with its ID, on a
+    // destroyed one with none.
+    EXPECT_EQ(CountMessages(capture, "Tag: NoSuch is not defined.", kLogModeError), 3);
+    SetManagerPtrInContext(kTagManagerIndex, nullptr);
+}
+
+TEST_F(GameObjectBindings, CreationWithoutTheManagedObjectMakesNothing)
+{
+    EXPECT_EQ(Probe("CreatePrimitiveRefusesUnknownKinds"), "null null");
+    EXPECT_EQ(Probe("CreationNeedsTheObjectUnderConstruction"), "System.NullReferenceException|(null)");
+}
+
+TEST_F(GameObjectBindings, ADetachedComponentHasNoTransformAndNothingToSearch)
+{
+    auto* detached =
+        static_cast<Transform*>(ProduceObject(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(detached, nullptr);
+    m_Made.push_back(detached->GetInstanceID());
+    MonoObject* wrapper = ScriptingWrapperForObject(detached);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(Probe("DetachedComponentCalls", {wrapper}),
+              std::string("null;MoxelEngine.MoxelException|The component is not attached to any game object!;") +
+                  kNullSelf + ";" + kNullSelf + ";" + kNullSelf + ";" + kNullSelf + ";" + kNullSelf);
+}
+
+TEST_F(GameObjectBindings, ComponentListsKeepTheirArraysAndTakeTheCount)
+{
+    EXPECT_EQ(Probe("ComponentListsAreReused"), "2 16 True 1 0");
 }
 
 class MonoBehaviourBindings : public GameObjectBindings
