@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
+#include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
 #include "Runtime/ScriptBindings/TransformBindings.h"
 
 namespace
@@ -9,6 +10,7 @@ namespace
 // The areas' registrars, in registration order.
 void (*const kRegistrars[])() = {
     &RegisterMathfBindings,
+    &RegisterPlayerPrefsBindings,
     &RegisterTransformBindings,
 };
 } // namespace
