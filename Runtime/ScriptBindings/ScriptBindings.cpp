@@ -3,6 +3,7 @@
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
+#include "Runtime/ScriptBindings/TransformBindings.h"
 
 namespace
 {
@@ -10,6 +11,7 @@ namespace
 void (*const kRegistrars[])() = {
     &RegisterMathfBindings,
     &RegisterPlayerPrefsBindings,
+    &RegisterTransformBindings,
 };
 } // namespace
 
