@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 
 #include "Runtime/Core/Modules/CallbackRegistry.h"
+#include "Runtime/Mono/AsyncOperationBindings.h"
 #include "Runtime/Mono/AtomicSafetyHandleBindings.h"
 #include "Runtime/Mono/CursorBindings.h"
 #include "Runtime/Mono/DesktopServicesBindings.h"
@@ -25,6 +26,7 @@ void (*const kStaticRegistrars[])() = {
     &RegisterCursorBindings,
     &RegisterMonoBehaviourBindings,
     &RegisterGameObjectBindings,
+    &RegisterAsyncOperationBindings,
 };
 } // namespace
 
