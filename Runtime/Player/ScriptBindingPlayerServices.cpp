@@ -4,6 +4,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DataFolder.h"
 #include "Runtime/Player/PlayerApplicationState.h"
+#include "Runtime/Player/PlayerQuit.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Player/RuntimePlatform.h"
@@ -42,18 +43,6 @@ int GetPlatform()
     return GetRuntimePlatform();
 }
 
-bool GetRunInBackground()
-{
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr && settings->runInBackground;
-}
-
-void SetRunInBackground(bool run)
-{
-    if (PlayerSettings* settings = GetPlayerSettingsPtr())
-        settings->runInBackground = run;
-}
-
 // A copy of one of the player settings' texts; empty without settings.
 template <core::string PlayerSettings::*Field>
 core::string SettingsText()
@@ -90,6 +79,8 @@ const ScriptBindingPlayerServices kServices = {
     &SettingsText<&PlayerSettings::cloudProjectId>,
     &GetSubmitAnalytics,
     &RequestAdvertisingIdentifier,
+    &RequestPlayerQuit,
+    &CancelPlayerQuit,
 };
 } // namespace
 

@@ -73,13 +73,17 @@ int BuildSceneCount()
 // both; the frame loop quits after the frame in which they are still raised.
 void Application_Quit()
 {
-    if (InputManager* input = GetInputManagerPtr())
+    if (Services().requestQuit != nullptr)
+        Services().requestQuit();
+    else if (InputManager* input = GetInputManagerPtr())
         input->SetQuitRequested(true);
 }
 
 void Application_CancelQuit()
 {
-    if (InputManager* input = GetInputManagerPtr())
+    if (Services().cancelQuit != nullptr)
+        Services().cancelQuit();
+    else if (InputManager* input = GetInputManagerPtr())
         input->SetQuitRequested(false);
 }
 

@@ -31,6 +31,10 @@ struct ScriptBindingPlayerServices
     bool (*getSubmitAnalytics)();
     // Whether the callback delegate was or will be called.
     bool (*requestAdvertisingIdentifier)(void* managedCallback);
+    // The player's quit request and its cancellation; without them the calls raise and clear the
+    // input manager's quit flags themselves.
+    void (*requestQuit)();
+    void (*cancelQuit)();
 };
 
 // Null uninstalls; the previous table is returned. The table must outlive its installation.

@@ -5,6 +5,7 @@
 #include "Runtime/ScriptBindings/DebugBindings.h"
 #include "Runtime/ScriptBindings/MathBindings.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
+#include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
 #include "Runtime/ScriptBindings/RandomBindings.h"
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/ScriptBindings/SceneManagerBindings.h"
@@ -16,6 +17,7 @@ namespace
 void (*const kRegistrars[])() = {
     &RegisterMathBindings,
     &RegisterMathfBindings,
+    &RegisterPlayerPrefsBindings,
     &RegisterRandomBindings,
     &RegisterDebugBindings,
     &RegisterTimeBindings,
