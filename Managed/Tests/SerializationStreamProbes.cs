@@ -67,7 +67,7 @@ namespace MoxelEngine.Tests
             v2 = new Vector2(4, 5);
             q = new Quaternion { x = 6, y = 7, z = 8, w = 9 };
             color = new Color(0.25f, 0.5f, 0.75f, 1);
-            bounds = new Bounds(new Vector3(1, 1, 1), new Vector3(2, 2, 2));
+            bounds = new Bounds(new Vector3(1, 1, 1), new Vector3(4, 4, 4)); // extents (2, 2, 2)
             octet = 200;
             i16 = -2;
             i64 = 0x123456789AL;

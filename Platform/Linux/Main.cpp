@@ -51,6 +51,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Player/SceneLoadCleanup.h"
+#include "Runtime/Player/ScriptBindingPlayerServices.h"
 #include "Runtime/Player/SplashScreen.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/ScriptBindings/ScriptBindings.h"
@@ -235,6 +236,7 @@ void StartFirstScene(bool batchMode, SplashScreen& splash, PlayerFrameLoop& loop
 bool StartScriptingRuntime(const core::string& dataFolder, int argc, char** argv)
 {
     InstallScriptBindings();
+    InstallScriptBindingPlayerServices();
     GetScriptingRuntimeVersion();
     const MonoInstallFolder install = GetMonoInstallFolder(dataFolder, IsLatestScriptingRuntime());
     MonoRuntimeFolders folders;

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingArrays.h"
 #include "Runtime/Mono/ScriptingClassQueries.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingListFields.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
@@ -101,27 +102,10 @@ ScriptingObjectPtr WrapperOf(Component* component)
     return ScriptingWrapperForObject(component);
 }
 
-// The three fields of the core library's List<T> the query writes, found by name.
-struct ListFields
-{
-    MonoClassField* items;
-    MonoClassField* size;
-    MonoClassField* version;
-};
-
-bool FindListFields(ScriptingObjectPtr list, ListFields& out)
-{
-    MonoClass* klass = mono_object_get_class(list);
-    out.items = mono_class_get_field_from_name(klass, "_items");
-    out.size = mono_class_get_field_from_name(klass, "_size");
-    out.version = mono_class_get_field_from_name(klass, "_version");
-    return out.items != nullptr && out.size != nullptr && out.version != nullptr;
-}
-
 void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const dynamic_array<Component*>& found)
 {
-    ListFields fields;
-    if (!FindListFields(list, fields))
+    CorlibListFields fields;
+    if (!FindCorlibListFields(list, fields))
     {
         ErrorString("The result list is not a List<T>: the components were not written into it.");
         return;
@@ -139,11 +123,7 @@ void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const dyn
     }
     for (int i = 0; i < count; ++i)
         SetScriptingArrayObjectElement(items, i, WrapperOf(found[static_cast<std::size_t>(i)]));
-    std::int32_t version = 0;
-    mono_field_get_value(list, fields.version, &version);
-    ++version;
-    mono_field_set_value(list, fields.size, const_cast<int*>(&count));
-    mono_field_set_value(list, fields.version, &version);
+    SetCorlibListCountAndBumpVersion(list, fields, count);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 
 #include "Runtime/Core/Modules/CallbackRegistry.h"
+#include "Runtime/Mono/AsyncOperationBindings.h"
 #include "Runtime/Mono/AtomicSafetyHandleBindings.h"
 #include "Runtime/Mono/BehaviourBindings.h"
 #include "Runtime/Mono/ComponentBindings.h"
@@ -31,6 +32,7 @@ void (*const kStaticRegistrars[])() = {
     &RegisterBehaviourBindings,
     &RegisterMonoBehaviourBindings,
     &RegisterGameObjectBindings,
+    &RegisterAsyncOperationBindings,
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingListFields.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Mono/MonoFunctions.h"
@@ -16,6 +17,24 @@ MonoClassField* GetCorlibListItemsField(ScriptingClassPtr klass)
     if (!IsCorlibList(klass))
         return nullptr;
     return mono_class_get_field_from_name(klass, "_items");
+}
+
+bool FindCorlibListFields(MonoObject* list, CorlibListFields& out)
+{
+    MonoClass* klass = mono_object_get_class(list);
+    out.items = mono_class_get_field_from_name(klass, "_items");
+    out.size = mono_class_get_field_from_name(klass, "_size");
+    out.version = mono_class_get_field_from_name(klass, "_version");
+    return out.items != nullptr && out.size != nullptr && out.version != nullptr;
+}
+
+void SetCorlibListCountAndBumpVersion(MonoObject* list, const CorlibListFields& fields, int count)
+{
+    std::int32_t version = 0;
+    mono_field_get_value(list, fields.version, &version);
+    ++version;
+    mono_field_set_value(list, fields.size, &count);
+    mono_field_set_value(list, fields.version, &version);
 }
 
 void FormatUnsupportedEnumTypeMessage(core::string& out, MonoClassField* field)

@@ -15,5 +15,18 @@ bool IsCorlibList(ScriptingClassPtr klass);
 // own.
 MonoClassField* GetCorlibListItemsField(ScriptingClassPtr klass);
 
+// The three fields of the core library's List<T> that natives filling a caller's list write: the
+// item array, the count and the version. Found by name on the list object's class; false when any
+// is missing (the object is no such list).
+struct CorlibListFields
+{
+    MonoClassField* items;
+    MonoClassField* size;
+    MonoClassField* version;
+};
+bool FindCorlibListFields(MonoObject* list, CorlibListFields& out);
+// Sets the list's count and adds 1 to its version, as the list's own changes do.
+void SetCorlibListCountAndBumpVersion(MonoObject* list, const CorlibListFields& fields, int count);
+
 // "Unsupported enum type '<type>' used for field '<field>' in class '<declaring class>'".
 void FormatUnsupportedEnumTypeMessage(core::string& out, MonoClassField* field);

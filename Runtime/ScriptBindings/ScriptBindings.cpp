@@ -1,17 +1,33 @@
 #include "Runtime/ScriptBindings/ScriptBindings.h"
 
 #include "Runtime/Core/Modules/CallbackRegistry.h"
+#include "Runtime/ScriptBindings/ApplicationBindings.h"
+#include "Runtime/ScriptBindings/DebugBindings.h"
+#include "Runtime/ScriptBindings/MathBindings.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
+#include "Runtime/ScriptBindings/RandomBindings.h"
+#include "Runtime/ScriptBindings/SceneBindings.h"
+#include "Runtime/ScriptBindings/SceneManagerBindings.h"
+#include "Runtime/ScriptBindings/TimeBindings.h"
 #include "Runtime/ScriptBindings/TransformBindings.h"
 
 namespace
 {
 // The areas' registrars, in registration order.
 void (*const kRegistrars[])() = {
+    &RegisterMathBindings,
     &RegisterMathfBindings,
     &RegisterPlayerPrefsBindings,
     &RegisterTransformBindings,
+    &RegisterRandomBindings,
+    &RegisterDebugBindings,
+    &RegisterTimeBindings,
+    &RegisterApplicationBindings,
+    // The scene value's calls come right before the scene manager's, the scene utility's after.
+    &RegisterSceneBindings,
+    &RegisterSceneManagerBindings,
+    &RegisterSceneUtilityBindings,
 };
 } // namespace
 

@@ -273,6 +273,9 @@ TEST_F(CoroutineTest, AnAsynchronousOperationResumesItsWaiterWhenDoneAndASecondW
     EXPECT_EQ(TakeLog(), "a1");
     EXPECT_FALSE(behaviour->HasActiveCoroutines());
     EXPECT_EQ(operation->GetReferenceCount(), 1) << "the finished coroutine let go of the operation";
+    // The managed object holds no reference of its own here, so its finalizer must find none.
+    AsyncOperation* none = nullptr;
+    std::memcpy(reinterpret_cast<char*>(managed) + kScriptingWrapperNativePointerOffset, &none, sizeof(none));
     operation->Release();
     keep.Release();
 }
