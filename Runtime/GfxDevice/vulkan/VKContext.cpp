@@ -15,7 +15,7 @@ constexpr int kCoreFormatCount = 185;
 
 VKContext s_Context = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, dynamic_array<const char*>(kMemGfxDevice),
                        dynamic_array<const char*>(kMemGfxDevice), dynamic_array<const char*>(kMemGfxDevice),
-                       VkPhysicalDeviceFeatures{}};
+                       VkPhysicalDeviceFeatures{}, 0};
 
 LazyStringList s_RequestedInstanceExtensions(kMemGfxDevice);
 LazyStringList s_RequestedDeviceExtensions(kMemGfxDevice);
@@ -207,6 +207,10 @@ bool CreateLogicalDevice(VkInstance instance)
     queueInfo.queueCount = 1;
     queueInfo.pQueuePriorities = &priority;
 
+    VkPhysicalDeviceProperties properties = {};
+    g_VulkanAPI.vkGetPhysicalDeviceProperties(s_Context.physicalDevice, &properties);
+    s_Context.nonCoherentAtomSize = properties.limits.nonCoherentAtomSize;
+
     VkPhysicalDeviceFeatures supported = {};
     g_VulkanAPI.vkGetPhysicalDeviceFeatures(s_Context.physicalDevice, &supported);
     s_Context.enabledFeatures = ChooseFeatures(supported);
@@ -262,6 +266,7 @@ void ClearContextHandles()
     s_Context.graphicsQueue = nullptr;
     s_Context.presentQueue = nullptr;
     s_Context.queueFamilyIndex = 0;
+    s_Context.nonCoherentAtomSize = 0;
 }
 } // namespace
 

@@ -26,6 +26,8 @@ struct VKContext
     dynamic_array<const char*> enabledInstanceExtensions;
     dynamic_array<const char*> enabledDeviceExtensions;
     VkPhysicalDeviceFeatures enabledFeatures;
+    // The physical device's granule of flushes and invalidations of mapped memory.
+    VkDeviceSize nonCoherentAtomSize;
 };
 
 // The record (its handles are null until InitializeVulkanContext succeeded).
