@@ -44,6 +44,7 @@
 #include "Runtime/Player/PlayerEventSource.h"
 #include "Runtime/Player/PlayerFrameLoop.h"
 #include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/PlayerQuit.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Player/PlayerStartupOptions.h"
@@ -298,7 +299,6 @@ int RunEngine(const PlayerStartupOptions& options, const core::string& dataFolde
 
 int RunPlayer(int argc, char** argv)
 {
-    PlayerPrefs::UsePreferencesFolder();
     PlayerStartupOptions options;
     options.batchMode = IsBatchmode();
     ReadScreenOptions(options);

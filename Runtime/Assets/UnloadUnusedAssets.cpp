@@ -5,6 +5,7 @@
 #include "Runtime/Assets/AssetBundleManager.h"
 #include "Runtime/Assets/PreloadOperation.h"
 #include "Runtime/Assets/UnusedAssetWalk.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/CoreClasses.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -18,8 +19,6 @@
 namespace
 {
 constexpr ClassID kMonoBehaviourClassID = 114;
-// Objects destroyed per hold of the instance-ID lock.
-constexpr size_t kDeleteBatchSize = 256;
 
 double MillisecondsSince(std::int64_t start)
 {
@@ -193,18 +192,7 @@ void DeleteObjects(const UnusedAssetCollector& collector)
         }
     }
     // The objects keep their place in their files: a later reference loads them again.
-    InstanceIdMap* map = GetInstanceIdMap();
-    for (size_t start = 0; map != nullptr && start < unreached.size(); start += kDeleteBatchSize)
-    {
-        const size_t end = std::min(unreached.size(), start + kDeleteBatchSize);
-        InstanceIdMap::AutoLock lock;
-        for (size_t i = start; i < end; ++i)
-        {
-            const InstanceIdMap::iterator found = map->Find(unreached[i]);
-            if (found != map->end() && found->value != nullptr)
-                DeleteObjectUnlocked(found->value);
-        }
-    }
+    DestroyObjectsByInstanceID(unreached.data(), static_cast<int>(unreached.size()));
 }
 } // namespace
 

@@ -42,3 +42,24 @@ void BatchDelete::Commit()
     }
     count = 0;
 }
+
+void DestroyObjectsByInstanceID(const InstanceID* ids, int count)
+{
+    const InstanceIdMap* map = GetInstanceIdMap();
+    if (map == nullptr)
+        return;
+    for (int start = 0; start < count; start += static_cast<int>(BatchDelete::kMaxCapacity))
+    {
+        const int end = count - start < static_cast<int>(BatchDelete::kMaxCapacity)
+                            ? count
+                            : start + static_cast<int>(BatchDelete::kMaxCapacity);
+        BatchDelete batch(static_cast<std::uint64_t>(end - start));
+        for (int i = start; i < end; ++i)
+        {
+            const InstanceIdMap::iterator found = map->Find(ids[i]);
+            if (found != map->end() && found->value != nullptr)
+                batch.items[batch.count++] = found->value;
+        }
+        batch.Commit();
+    }
+}

@@ -3,9 +3,14 @@
 // stack of the destroying call and holds at most 256 objects: adding to a full batch commits it
 // first. Committing unregisters (destroyed event, removal from the instance-ID map) and then
 // destructs and frees every queued object, in queue order. Main thread only.
+//
+// DestroyObjectsByInstanceID deletes by ID in the same batches, for the unload of assets that
+// nothing references.
 
 #include <cstddef>
 #include <cstdint>
+
+#include "Runtime/BaseClasses/ObjectDefines.h"
 
 class Object;
 
@@ -29,3 +34,10 @@ struct BatchDelete
     // Deletes every queued object in order, then empties the batch (capacity kept).
     void Commit();
 };
+
+// Deletes the objects of the IDs that are in memory (nothing is loaded; other IDs are skipped), in
+// the IDs' order, in runs of at most 256: each run looks its IDs up first, then unregisters and
+// frees what it found under one hold of the instance-ID lock. The objects keep their place in
+// their files, so a later reference loads them again. The caller makes sure that no other thread
+// creates or destroys objects meanwhile.
+void DestroyObjectsByInstanceID(const InstanceID* ids, int count);

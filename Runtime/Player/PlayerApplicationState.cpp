@@ -1,15 +1,13 @@
 #include "Runtime/Player/PlayerApplicationState.h"
 
-#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
-#include "Runtime/Mono/MonoRuntimeInitialization.h"
+#include "Runtime/Graphics/Textures/ScreenManager.h"
+#include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/EngineInitialization.h"
-#include "Runtime/Player/PlayerEventSource.h"
+#include "Runtime/Player/EngineManagedCalls.h"
 #include "Runtime/Player/PlayerLoopState.h"
 #include "Runtime/Player/PlayerMessages.h"
-#include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Time/TimeManager.h"
@@ -29,6 +27,17 @@ bool IsWindowFocused()
 {
     return true;
 }
+
+// A paused player lets go of the cursor: it is no longer inside the window and may not be locked
+// (which also unlocks it).
+void ReleaseCursor()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetCursorInsideWindow(false);
+        screen->SetAllowCursorLock(false);
+    }
+}
 } // namespace
 
 void SetApplicationFocus(bool focused)
@@ -36,6 +45,8 @@ void SetApplicationFocus(bool focused)
     if (GetBuildSettingsPtr() == nullptr)
         return;
     s_ApplicationFocused = focused;
+    if (!focused)
+        ResetPlatformInputAxes();
     SendToEveryone(kOnApplicationFocus, focused);
 }
 
@@ -54,12 +65,40 @@ void SetPlayerPause(int state, bool sendMessages)
     // The first frame after the change steps by a fixed amount instead of the time spent paused.
     if (TimeManager* time = GetTimeManagerPtr())
         time->NotifyPauseChanged();
+    if (state == kPlayerPaused)
+        ReleaseCursor();
+    else if (state == kPlayerRunning)
+        ResetPlatformInputAxes();
     SetPlayerPauseState(state);
-    if (!sendMessages || state == kPlayerPauseRequested)
+    // A request that is withdrawn before the frame loop applied it was never announced, so its
+    // end is not announced either: scripts hear of a pause and its end in pairs.
+    if (!sendMessages || state == kPlayerPauseRequested ||
+        (state == kPlayerRunning && current == kPlayerPauseRequested))
         return;
     const bool paused = state == kPlayerPaused;
     GetGlobalCallbackLists().playerPauseChanged.Invoke(paused);
     SendToEveryone(kOnApplicationPause, paused);
+}
+
+bool GetRunInBackground()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->runInBackground;
+}
+
+void SetRunInBackground(bool value)
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr || settings->runInBackground == value)
+        return;
+    settings->runInBackground = value;
+    if (value && GetPlayerPauseState() != kPlayerRunning)
+        SetPlayerPause(kPlayerRunning, true);
+}
+
+bool ShouldRunInBackground()
+{
+    return GetRunInBackground();
 }
 
 void SendInitialApplicationMessages()
@@ -68,35 +107,8 @@ void SendInitialApplicationMessages()
     SetApplicationFocus(IsWindowFocused());
 }
 
-bool SendApplicationQuit(bool force)
+void SendLowMemoryNotification()
 {
-    if (GetPlayerSettingsPtr() == nullptr)
-        return true;
-    PlayerEventSource* events = GetPlayerEventSource();
-    if (events != nullptr)
-        events->SetQuitRequested(true);
-    SendMessageToEveryone(kOnApplicationQuit, MessageData{nullptr, 0, nullptr});
-    // A script cancels by clearing the request while it hears the message.
-    if (!force && events != nullptr && !events->IsQuitRequested())
-        return false;
-    if (PreloadManager* preload = GetPreloadManagerIfExists())
-        preload->Stop();
-    return true;
-}
-
-bool PlayerQuit(bool force)
-{
-    SetPlayerPauseState(kPlayerPaused);
-    if (!SendApplicationQuit(force))
-    {
-        SetPlayerPauseState(kPlayerRunning);
-        return false;
-    }
-    GetGlobalCallbackLists().beforeShutdown.Invoke();
-    DestroyPreloadManager();
-    PlayerPrefs::Sync();
-    CleanupEngine();
-    CleanupMono();
-    ShutdownEngineServices();
-    return true;
+    GetGlobalCallbackLists().lowMemory.Invoke();
+    CallEngineHelper(&CommonScriptingClasses::applicationCallLowMemory);
 }

@@ -6,17 +6,9 @@
 #include "Runtime/Player/PlayerApplicationState.h"
 #include "Runtime/Player/PlayerEventSource.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerQuit.h"
 #include "Runtime/Player/SplashScreen.h"
 #include "Runtime/Utilities/CommandLine.h"
-
-namespace
-{
-bool IsQuitRequested()
-{
-    const PlayerEventSource* events = GetPlayerEventSource();
-    return events != nullptr && events->IsQuitRequested();
-}
-} // namespace
 
 PlayerFrameLoop::PlayerFrameLoop(bool batchMode, QuitFunction quit) : m_BatchMode(batchMode), m_Quit(quit) {}
 
@@ -85,7 +77,7 @@ bool PlayerFrameLoop::RunIteration()
 {
     if (m_QuitConfirmed)
         return false;
-    if (IsQuitRequested())
+    if (IsPlayerQuitRequested())
     {
         // Raised before this iteration (while the first scene started, say): no quit sequence.
         m_QuitConfirmed = true;
@@ -96,7 +88,7 @@ bool PlayerFrameLoop::RunIteration()
         RunSplashFrame();
     else
         RunFrame();
-    if (!IsQuitRequested())
+    if (!IsPlayerQuitRequested())
         return true;
     if (m_Quit(false))
     {

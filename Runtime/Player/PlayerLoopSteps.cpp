@@ -3,10 +3,14 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/EngineManagedCalls.h"
+#include "Runtime/Player/PlayerFramePacing.h"
 #include "Runtime/Player/PlayerFrameRendering.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
@@ -64,6 +68,20 @@ void ExecuteFixedDelayedCalls()
         RunDelayedCalls(DelayedCallManager::kRunInFixedStep);
 }
 
+// Continuations that managed tasks posted to the main thread's synchronization context.
+void ExecuteSynchronizationContextTasks()
+{
+    CallEngineHelper(&CommonScriptingClasses::synchronizationContextExecuteTasks);
+}
+
+// Games whose scripts have no mouse callbacks skip the managed raycasts.
+void SendMouseEvents()
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (IsWorldPlayingThisFrame() && build != nullptr && build->usesOnMouseEvents)
+        InvokeSendMouseEvents();
+}
+
 void UpdateBehaviours()
 {
     RunBehaviours(GetBehaviourManager());
@@ -72,6 +90,25 @@ void UpdateBehaviours()
 void ExecuteDynamicDelayedCalls()
 {
     RunDelayedCalls(DelayedCallManager::kRunInFrame);
+}
+
+// The legacy networking managers, where the game's data has them.
+void NetworkUpdate(int managerIndex)
+{
+    if (!IsWorldPlayingThisFrame())
+        return;
+    if (GameManager* manager = GetManagerOfTypeFromContext<GameManager>(managerIndex))
+        manager->NetworkUpdate();
+}
+
+void NetworkManagerUpdate()
+{
+    NetworkUpdate(kNetworkManagerIndex);
+}
+
+void MasterServerUpdate()
+{
+    NetworkUpdate(kMasterServerInterfaceIndex);
 }
 
 void LateUpdateBehaviours()
@@ -91,11 +128,24 @@ void MemoryFrameMaintenance()
 {
     GetMemoryManager().FrameMaintenance(false);
 }
+
+// Application.onBeforeRender's listeners, once the frame's updates are done.
+void InvokeOnBeforeRender()
+{
+    CallEngineHelper(&CommonScriptingClasses::applicationInvokeOnBeforeRender);
+}
 } // namespace
+
+void InvokeSendMouseEvents()
+{
+    // 1: cameras that draw into render textures take no mouse events.
+    CallEngineHelper(&CommonScriptingClasses::sendMouseEventsDoSendMouseEvents, 1);
+}
 
 void RegisterPlayerLoopCallbacks()
 {
     PlayerLoopCallbacks& steps = GetPlayerLoopCallbacks();
+    steps.UpdateTime = &PlayerUpdateTime;
     steps.AsyncUploadTimeSlice = &AsyncUploadTimeSlice;
     steps.EmptyStep7 = &EmptyStep;
     steps.ExecuteMainThreadJobs = &ExecuteMainThreadJobs;
@@ -104,12 +154,17 @@ void RegisterPlayerLoopCallbacks()
     steps.EmptyFixedStep = &EmptyStep;
     steps.FixedUpdateBehaviours = &FixedUpdateBehaviours;
     steps.ExecuteFixedDelayedCalls = &ExecuteFixedDelayedCalls;
+    steps.ExecuteSynchronizationContextTasks = &ExecuteSynchronizationContextTasks;
+    steps.SendMouseEvents = &SendMouseEvents;
     steps.UpdateBehaviours = &UpdateBehaviours;
     steps.ExecuteDynamicDelayedCalls = &ExecuteDynamicDelayedCalls;
+    steps.NetworkManagerUpdate = &NetworkManagerUpdate;
+    steps.MasterServerUpdate = &MasterServerUpdate;
     steps.LateUpdateBehaviours = &LateUpdateBehaviours;
     steps.ExecuteDynamicDelayedCallsLate = &ExecuteDynamicDelayedCalls;
     steps.ExecuteEndOfFrameDelayedCalls = &ExecuteEndOfFrameDelayedCalls;
     steps.MemoryFrameMaintenance = &MemoryFrameMaintenance;
+    steps.InvokeOnBeforeRenderHook = &InvokeOnBeforeRender;
     RegisterFrameRenderingSteps(steps);
     RegisterPlayerLoopHookSteps(steps);
 }

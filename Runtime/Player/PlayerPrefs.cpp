@@ -9,18 +9,14 @@
 
 namespace
 {
-struct PlayerPrefsFile
+struct PlayerPrefsState
 {
-    // What was set since the last write: kept apart so that a change of folder reads the game's
-    // file and puts these values over it.
-    PlayerPrefsStore changes;
-    core::string loadedPath;
-    bool bound = false;
-    bool loaded = false;
+    PlayerPrefsStore store;
+    // The file this run has read or written; a write to any other file reads it first.
+    core::string syncedPath;
 };
 
-PlayerPrefsStore* s_PlayerPrefsStore = nullptr;
-PlayerPrefsFile* s_File = nullptr;
+PlayerPrefsState* s_Prefs = nullptr;
 
 void CreatePlayerPrefsStoreCallback(void*)
 {
@@ -34,113 +30,108 @@ void DestroyPlayerPrefsStoreCallback(void*)
 
 RegisterRuntimeInitializeAndCleanup s_PlayerPrefsStoreLifetime(&CreatePlayerPrefsStoreCallback,
                                                                &DestroyPlayerPrefsStoreCallback, 0);
-
-// Empty when there is no player-prefs folder.
-core::string PrefsFilePath()
-{
-    const core::string folder = GetPreferencesFolder();
-    return folder.empty() ? folder : AppendPathName(folder, core::string("prefs"));
-}
-
-void ReadFileInto(PlayerPrefsStore& store, const core::string& path)
-{
-    // A missing or unreadable file reads as no prefs.
-    if (path.empty() || !store.Load(path.c_str()))
-        store.Clear();
-}
-
-// The store of the current folder's file; null without a store.
-PlayerPrefsStore* CurrentStore()
-{
-    if (s_PlayerPrefsStore == nullptr || s_File == nullptr)
-        return nullptr;
-    if (!s_File->bound)
-        return s_PlayerPrefsStore;
-    const core::string path = PrefsFilePath();
-    if (!s_File->loaded || path != s_File->loadedPath)
-    {
-        ReadFileInto(*s_PlayerPrefsStore, path);
-        s_PlayerPrefsStore->MergeFrom(s_File->changes);
-        s_File->loadedPath = path;
-        s_File->loaded = true;
-    }
-    return s_PlayerPrefsStore;
-}
 } // namespace
 
 namespace PlayerPrefs
 {
 bool SetInt(const core::string& key, std::int32_t value)
 {
-    PlayerPrefsStore* store = CurrentStore();
-    if (store == nullptr)
+    if (s_Prefs == nullptr)
         return false;
-    store->SetInt(key.c_str(), value);
-    s_File->changes.SetInt(key.c_str(), value);
+    s_Prefs->store.SetInt(key, value);
+    return true;
+}
+
+bool SetFloat(const core::string& key, float value)
+{
+    if (s_Prefs == nullptr)
+        return false;
+    s_Prefs->store.SetFloat(key, value);
+    return true;
+}
+
+bool SetString(const core::string& key, const core::string& value)
+{
+    if (s_Prefs == nullptr)
+        return false;
+    s_Prefs->store.SetString(key, value);
     return true;
 }
 
 std::int32_t GetInt(const core::string& key, std::int32_t defaultValue)
 {
-    const PlayerPrefsStore* store = CurrentStore();
-    return store != nullptr ? store->GetInt(key.c_str(), defaultValue) : defaultValue;
+    return s_Prefs != nullptr ? s_Prefs->store.GetInt(key, defaultValue) : defaultValue;
+}
+
+float GetFloat(const core::string& key, float defaultValue)
+{
+    return s_Prefs != nullptr ? s_Prefs->store.GetFloat(key, defaultValue) : defaultValue;
+}
+
+core::string GetString(const core::string& key, const core::string& defaultValue)
+{
+    core::string value(kMemString);
+    value = s_Prefs != nullptr ? s_Prefs->store.GetString(key, defaultValue) : defaultValue;
+    return value;
 }
 
 bool HasKey(const core::string& key)
 {
-    const PlayerPrefsStore* store = CurrentStore();
-    return store != nullptr && store->HasKey(key.c_str());
+    return s_Prefs != nullptr && s_Prefs->store.HasKey(key);
 }
 
-void UsePreferencesFolder()
+void DeleteKey(const core::string& key)
 {
-    if (s_File == nullptr)
-        return;
-    s_File->bound = true;
-    s_File->loaded = false;
-    CurrentStore();
+    if (s_Prefs != nullptr)
+        s_Prefs->store.DeleteKey(key);
+}
+
+void DeleteAll()
+{
+    if (s_Prefs != nullptr)
+        s_Prefs->store.DeleteAll();
 }
 
 void Sync()
 {
-    PlayerPrefsStore* store = CurrentStore();
-    const core::string path = PrefsFilePath();
-    if (store == nullptr || !s_File->bound || path.empty())
+    const core::string folder = GetPreferencesFolder();
+    if (s_Prefs == nullptr || folder.empty())
     {
         LogPrintf("Unable to synchronize player prefs\n");
         return;
     }
-    if (s_File->changes.IsEmpty())
+    const core::string path = AppendPathName(folder, core::string("prefs"));
+    PlayerPrefsStore& store = s_Prefs->store;
+    if (!store.IsDirty())
     {
-        ReadFileInto(*store, path);
+        // A missing or damaged file reads as nothing new.
+        store.ReadFromFile(path.c_str());
+        s_Prefs->syncedPath = path;
         return;
     }
-    if (!store->SaveReplacing(path.c_str()))
-    {
-        LogPrintf("Unable to synchronize player prefs\n");
+    if (s_Prefs->syncedPath != path)
+        store.ReadFromFileKeepingChanges(path.c_str());
+    // A file that cannot be written leaves the store dirty, for the next Sync to try again.
+    if (!store.WriteToFile(path.c_str()))
         return;
-    }
-    s_File->changes.Clear();
+    store.MarkClean();
+    s_Prefs->syncedPath = path;
 }
 } // namespace PlayerPrefs
 
 PlayerPrefsStore* GetPlayerPrefsStore()
 {
-    return s_PlayerPrefsStore;
+    return s_Prefs != nullptr ? &s_Prefs->store : nullptr;
 }
 
 void CreatePlayerPrefsStore()
 {
-    if (s_PlayerPrefsStore == nullptr)
-        s_PlayerPrefsStore = MOXEL_NEW(PlayerPrefsStore, kMemDefault);
-    if (s_File == nullptr)
-        s_File = MOXEL_NEW(PlayerPrefsFile, kMemDefault);
+    if (s_Prefs == nullptr)
+        s_Prefs = MOXEL_NEW(PlayerPrefsState, kMemDefault);
 }
 
 void DestroyPlayerPrefsStore()
 {
-    MOXEL_DELETE(s_PlayerPrefsStore, kMemDefault);
-    s_PlayerPrefsStore = nullptr;
-    MOXEL_DELETE(s_File, kMemDefault);
-    s_File = nullptr;
+    MOXEL_DELETE(s_Prefs, kMemDefault);
+    s_Prefs = nullptr;
 }

@@ -1,16 +1,16 @@
 #pragma once
 // PlayerPrefs: the running game's preferences, one process-wide PlayerPrefsStore that the
 // runtime's initialisation creates empty and its clean-up destroys. The engine keeps its own
-// choices there (the quality level under "MoxelGraphicsQuality", the window's size and mode); the
-// game's scripts keep theirs. Main thread only; before the runtime's initialisation and after its
+// choices there (the quality level under "MoxelGraphicsQuality", the window's size, mode and
+// monitor); the game's scripts keep theirs through the PlayerPrefs bindings. Keys and values are
+// taken byte for byte. Main thread only; before the runtime's initialisation and after its
 // clean-up there is no store: reads give their default and writes are dropped.
 //
-// Once the player binds it (UsePreferencesFolder), the store stands for the file "prefs" in the
-// player-prefs folder (GetPreferencesFolder): the file is read then, and again when the folder
-// changes (it names the game once the player settings are loaded), with the values set so far put
-// over it, so a value set early never wipes the others. Sync writes the store back when something
-// was set since the last write (through a new file renamed over the old one) and otherwise reads
-// the file again.
+// The store stands for the file "prefs" in the player-prefs folder (GetPreferencesFolder). Sync
+// both loads and saves it: with nothing changed since the last write it reads the file again;
+// otherwise it writes the store over the file, reading the file first when this run has not read
+// that file yet, so values set early in a run (the window mode from the command line) never wipe
+// the others.
 
 #include <cstdint>
 
@@ -20,15 +20,19 @@ class PlayerPrefsStore;
 
 namespace PlayerPrefs
 {
-// Stores the integer under the key, replacing any value of that key; false without a store.
+// Each stores the value under the key, replacing any value of that key; false without a store.
 bool SetInt(const core::string& key, std::int32_t value);
-// The integer stored under the key, or defaultValue when there is none or it is not an integer.
+bool SetFloat(const core::string& key, float value);
+bool SetString(const core::string& key, const core::string& value);
+// The value stored under the key with that type, or defaultValue.
 std::int32_t GetInt(const core::string& key, std::int32_t defaultValue);
+float GetFloat(const core::string& key, float defaultValue);
+// In memory label String.
+core::string GetString(const core::string& key, const core::string& defaultValue);
 bool HasKey(const core::string& key);
-// Binds the store to the file of the player-prefs folder and reads it.
-void UsePreferencesFolder();
-// Prints "Unable to synchronize player prefs" when the store is not bound to a folder or the file
-// cannot be written.
+void DeleteKey(const core::string& key);
+void DeleteAll();
+// Prints "Unable to synchronize player prefs" when there is no player-prefs folder (or store).
 void Sync();
 } // namespace PlayerPrefs
 

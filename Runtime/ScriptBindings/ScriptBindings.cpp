@@ -2,12 +2,14 @@
 
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
+#include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
 
 namespace
 {
 // The areas' registrars, in registration order.
 void (*const kRegistrars[])() = {
     &RegisterMathfBindings,
+    &RegisterPlayerPrefsBindings,
 };
 } // namespace
 

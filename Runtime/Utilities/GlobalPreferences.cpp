@@ -80,9 +80,9 @@ core::string GetGlobalPrefString(const char* key)
 {
     const core::string path = GetGlobalPrefsPath();
     PlayerPrefsStore store;
-    if (path.empty() || !store.Load(path.c_str()))
+    if (path.empty() || !store.ReadFromFile(path.c_str()))
         return core::string();
-    return store.GetString(key, core::string());
+    return store.GetString(core::string(key), core::string());
 }
 
 bool GetGlobalPrefBool(const char* key, bool defaultValue)
@@ -106,7 +106,7 @@ void SetGlobalPrefString(const char* key, const core::string& value)
         return;
 
     PlayerPrefsStore store;
-    if (!store.Load(path.c_str()) && PrefsFile::Exists(path))
+    if (!store.ReadFromFile(path.c_str()) && PrefsFile::Exists(path))
     {
         // Replacing a file that does not read would lose every key in it.
         const core::string backup = ConcatStrings(path.c_str(), ".bak");
@@ -123,8 +123,8 @@ void SetGlobalPrefString(const char* key, const core::string& value)
             path.c_str(), backup.c_str());
         WarningString(message.c_str());
     }
-    store.SetString(key, value);
-    store.SaveReplacing(path.c_str());
+    store.SetString(core::string(key), value);
+    store.WriteToFile(path.c_str());
 }
 
 void SetGlobalPrefBool(const char* key, bool value)

@@ -374,6 +374,40 @@ TEST_F(PlayerRunTest, HeadlessRunEndsOnSigtermThroughTheQuitAndWritesItsLogAndPr
     EXPECT_TRUE(Contains(prefs, "800")) << prefs;
 }
 
+TEST_F(PlayerRunTest, PrefsPersistAcrossRunsAndAnEarlyScreenOptionKeepsTheOtherKeys)
+{
+    UseBuiltData();
+    // What an earlier run of the game stored.
+    const std::string command = "mkdir -p '" + PrefsFolder() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ofstream(PrefsFolder() + "/prefs") << "<moxel_prefs version_major=\"1\" version_minor=\"1\">\n"
+                                               "\t<pref name=\"Game &amp; Score\" type=\"int\">12</pref>\n"
+                                               "</moxel_prefs>";
+    const std::string log = PrefsFolder() + "/Player.log";
+    const auto runUntilQuit = [&](const std::vector<std::string>& arguments)
+    {
+        std::remove(log.c_str());
+        const Run run = Start(arguments);
+        EXPECT_TRUE(WaitForText(log, kGraphicsUp)) << ReadFile(run.outputPath) << ReadFile(log);
+        EXPECT_EQ(kill(run.pid, SIGTERM), 0);
+        EXPECT_EQ(Wait(run), 0) << ReadFile(log);
+        return ReadFile(PrefsFolder() + "/prefs");
+    };
+
+    const std::string first = runUntilQuit({"-batchmode", "-nographics", "-screen-width", "800"});
+    EXPECT_TRUE(Contains(first, "<pref name=\"Game &amp; Score\" type=\"int\">12</pref>")) << first;
+    EXPECT_TRUE(Contains(first, "<pref name=\"Screenmanager Resolution Width\" type=\"int\">800</pref>")) << first;
+
+    // The full-screen option is stored before the run's first Sync; the file is read first, so
+    // the keys of both earlier runs stay.
+    const std::string second = runUntilQuit({"-batchmode", "-nographics", "-screen-fullscreen", "1"});
+    EXPECT_TRUE(Contains(second, "<pref name=\"Game &amp; Score\" type=\"int\">12</pref>")) << second;
+    EXPECT_TRUE(Contains(second, "<pref name=\"Screenmanager Resolution Width\" type=\"int\">800</pref>"))
+        << second;
+    EXPECT_TRUE(Contains(second, "<pref name=\"Screenmanager Is Fullscreen mode\" type=\"int\">1</pref>"))
+        << second;
+}
+
 TEST_F(PlayerRunTest, LogOptionsChooseWhereTheLogGoes)
 {
     UseBuiltData();

@@ -1,5 +1,5 @@
-// The player-prefs file on any bytes: a file the store loads saves to a file that loads again and
-// saves to the same bytes.
+// The player-prefs file on any bytes: a file the store reads writes to a file that reads again and
+// writes the same bytes.
 
 #include <fstream>
 #include <iterator>
@@ -29,15 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const std::string input = fuzz::Scratch() / "prefs";
     FUZZ_CHECK(fuzz::WriteWholeFile(input, data, size));
     PlayerPrefsStore store;
-    if (!store.Load(input.c_str()))
+    if (!store.ReadFromFile(input.c_str()))
         return 0;
 
     const std::string saved = fuzz::Scratch() / "saved";
-    FUZZ_CHECK(store.Save(saved.c_str()));
+    FUZZ_CHECK(store.WriteToFile(saved.c_str()));
     PlayerPrefsStore reloaded;
-    FUZZ_CHECK(reloaded.Load(saved.c_str()));
+    FUZZ_CHECK(reloaded.ReadFromFile(saved.c_str()));
     const std::string savedAgain = fuzz::Scratch() / "saved-again";
-    FUZZ_CHECK(reloaded.Save(savedAgain.c_str()));
+    FUZZ_CHECK(reloaded.WriteToFile(savedAgain.c_str()));
     FUZZ_CHECK(ReadWholeFile(saved) == ReadWholeFile(savedAgain));
     return 0;
 }

@@ -397,11 +397,11 @@ void WriteSettingsSeeds()
         Fail("the version info file could not be written");
 
     PlayerPrefsStore prefs;
-    prefs.SetInt("Screenmanager Resolution Width", 1280);
-    prefs.SetString("player name", core::string(kMixedText));
-    prefs.SetString("markup", core::string("<a href=\"x\">&amp;</a>"));
+    prefs.SetInt(core::string("Screenmanager Resolution Width"), 1280);
+    prefs.SetString(core::string("player name"), core::string(kMixedText));
+    prefs.SetString(core::string("markup"), core::string("<a href=\"x\">&amp;</a>"));
     const std::string prefsPath = folder + "/prefs";
-    if (prefs.Save(prefsPath.c_str()))
+    if (prefs.WriteToFile(prefsPath.c_str()))
         Put("PlayerPrefsFuzz", "prefs", ReadFile(prefsPath));
     else
         Fail("the player prefs could not be written");

@@ -14,8 +14,6 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/PlayerApplicationState.h"
 #include "Runtime/Player/PlayerLoopState.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Utilities/UTF8.h"
 
 namespace
@@ -75,12 +73,6 @@ void PushEvent(const InputEvent& event)
         queue->Push(event);
 }
 
-bool ShouldRunInBackground()
-{
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr && settings->runInBackground;
-}
-
 void RequestQuit()
 {
     if (InputManager* input = GetInputManagerPtr())
@@ -106,18 +98,15 @@ void HandleWindowChange(const SDL_WindowEvent& window)
         SetApplicationFocus(true);
         if (screen != nullptr)
         {
-            // Keys released while paused never reached the input: a resumed player starts at rest.
-            const bool wasPaused = GetPlayerPauseState() != kPlayerRunning;
+            // Resuming puts the input at rest: keys released while paused never reached it.
             SetPlayerPause(kPlayerRunning, true);
-            if (wasPaused && GetPlayerPauseState() == kPlayerRunning)
-                ResetInputAxes();
             screen->SetAllowCursorLock(true);
         }
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        // The keys held now are released elsewhere, where this window never hears of it.
+        // Losing the focus puts the input at rest: the keys held now are released elsewhere,
+        // where this window never hears of it.
         SetApplicationFocus(false);
-        ResetInputAxes();
         if (screen != nullptr)
         {
             screen->SetAllowCursorLock(false);

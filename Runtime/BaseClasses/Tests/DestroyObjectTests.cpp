@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/PersistentObjectBridge.h"
 #include "Runtime/BaseClasses/Tests/ComponentLifecycleTestFixture.h"
 
@@ -504,5 +505,52 @@ TEST_F(DestroyObjectTest, PersistentObjectsForgetTheirFileBeforeTheyAreQueued)
     SetPersistentObjectBridge(nullptr);
     EXPECT_EQ(persistence.calls, expected);
     EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+std::vector<InstanceID>* s_DestroyedByID = nullptr;
+// Deleted by the hook while the first run is being freed, once.
+InstanceID s_DeleteDuringFirstRun = 0;
+
+void RecordDestroyedByID(InstanceID id)
+{
+    s_DestroyedByID->push_back(id);
+    const InstanceID extra = s_DeleteDuringFirstRun;
+    s_DeleteDuringFirstRun = 0;
+    // The hook runs under the instance-ID lock, as the object model's own unlocked deletion wants.
+    if (extra != 0)
+        DeleteObjectUnlocked(InstanceIDToObject(extra, false));
+}
+
+TEST_F(DestroyObjectTest, DeletionByIDWorksInRunsOf256AndSkipsWhatIsNotInMemory)
+{
+    std::vector<InstanceID> ids;
+    for (int i = 0; i < 300; ++i)
+        ids.push_back(ProduceObject(Type("Rigidbody"), 0, kMemBaseObject, kCreateObjectDefault)->GetInstanceID());
+    // An ID nothing has, in the middle of the first run.
+    std::vector<InstanceID> asked = ids;
+    asked.insert(asked.begin() + 100, 987654);
+    ASSERT_EQ(asked.size(), 301u);
+
+    std::vector<InstanceID> destroyed;
+    s_DestroyedByID = &destroyed;
+    // The first object of the second run goes while the first run is freed: the second run looks
+    // its IDs up only after the first run is done, so it finds nothing to free twice.
+    s_DeleteDuringFirstRun = asked[256];
+    SetObjectDestroyedHook(&RecordDestroyedByID);
+    DestroyObjectsByInstanceID(asked.data(), static_cast<int>(asked.size()));
+    SetObjectDestroyedHook(nullptr);
+
+    std::vector<InstanceID> expected = {ids[0], asked[256]};
+    expected.insert(expected.end(), ids.begin() + 1, ids.begin() + 255);
+    expected.insert(expected.end(), ids.begin() + 256, ids.end());
+    EXPECT_EQ(destroyed, expected) << "in the IDs' order, each once";
+    EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u);
+
+    // Nothing to delete is no work.
+    DestroyObjectsByInstanceID(asked.data(), 0);
+    DestroyObjectsByInstanceID(asked.data(), static_cast<int>(asked.size()));
 }
 } // namespace

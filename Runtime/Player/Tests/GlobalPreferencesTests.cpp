@@ -81,9 +81,9 @@ TEST_F(GlobalPreferencesTest, ValuesWrittenAreReadBackFromTheFile)
 
     // What is on disk is a prefs file the store reads by itself.
     PlayerPrefsStore store;
-    ASSERT_TRUE(store.Load(m_Path.c_str()));
-    EXPECT_EQ(Std(store.GetString("flag", core::string())), "yes");
-    EXPECT_EQ(Std(store.GetString("text", core::string())), "some <value> & more");
+    ASSERT_TRUE(store.ReadFromFile(m_Path.c_str()));
+    EXPECT_EQ(Std(store.GetString(core::string("flag"), core::string())), "yes");
+    EXPECT_EQ(Std(store.GetString(core::string("text"), core::string())), "some <value> & more");
     // Nothing but the file (and its lock) is left in the folder.
     for (const auto& entry : std::filesystem::directory_iterator(m_Folder))
     {
@@ -131,8 +131,8 @@ TEST_F(GlobalPreferencesTest, FileThatDoesNotParseIsKeptAsBackup)
     EXPECT_EQ(ReadFile(m_Path + ".bak"), damaged);
     EXPECT_TRUE(GetGlobalPrefBool("fresh", false));
     PlayerPrefsStore store;
-    ASSERT_TRUE(store.Load(m_Path.c_str()));
-    EXPECT_EQ(Std(store.GetString("a", core::string("none"))), "none");
+    ASSERT_TRUE(store.ReadFromFile(m_Path.c_str()));
+    EXPECT_EQ(Std(store.GetString(core::string("a"), core::string("none"))), "none");
 
     const auto entries = capture.Entries();
     ASSERT_EQ(entries.size(), 1u);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -258,38 +259,42 @@ protected:
     }
     void WriteFile(const char* key, int value)
     {
+        std::filesystem::create_directories(std::filesystem::path(m_PrefsPath).parent_path());
         PlayerPrefsStore store;
-        store.SetInt(key, value);
-        ASSERT_TRUE(store.Save(m_PrefsPath.c_str()));
+        store.SetInt(core::string(key), value);
+        ASSERT_TRUE(store.WriteToFile(m_PrefsPath.c_str()));
     }
     std::unique_ptr<ScopedEnvironmentVariable> m_Home;
     std::unique_ptr<ScopedEnvironmentVariable> m_Config;
     std::string m_PrefsPath;
 };
 
-TEST_F(PlayerPrefsFileTest, TheFileIsReadWhenBoundAndEarlyValuesGoOverIt)
+TEST_F(PlayerPrefsFileTest, AValueSetBeforeTheFirstSyncGoesOverTheFileInsteadOfReplacingIt)
 {
-    // Set before the store stands for a file: kept in memory only.
+    // The full-screen option is stored before the first Sync of a run, as the entry point does.
+    WriteFile("Other", 5);
     PlayerPrefs::SetInt(core::string("Early"), 1);
     PlayerPrefs::Sync();
-    EXPECT_FALSE(std::ifstream(m_PrefsPath).good()) << "an unbound store writes nothing";
-
-    PlayerPrefs::UsePreferencesFolder();
-    WriteFile("Other", 5);
-    PlayerPrefs::UsePreferencesFolder();
-    EXPECT_EQ(PlayerPrefs::GetInt(core::string("Other"), 0), 5);
-    EXPECT_EQ(PlayerPrefs::GetInt(core::string("Early"), 0), 1);
-
-    PlayerPrefs::Sync();
+    EXPECT_EQ(PlayerPrefs::GetInt(core::string("Other"), 0), 5) << "the file was read before the first write";
     PlayerPrefsStore onDisk;
-    ASSERT_TRUE(onDisk.Load(m_PrefsPath.c_str()));
-    EXPECT_EQ(onDisk.GetInt("Other", 0), 5);
-    EXPECT_EQ(onDisk.GetInt("Early", 0), 1);
+    ASSERT_TRUE(onDisk.ReadFromFile(m_PrefsPath.c_str()));
+    EXPECT_EQ(onDisk.GetInt(core::string("Other"), 0), 5);
+    EXPECT_EQ(onDisk.GetInt(core::string("Early"), 0), 1);
 
-    // Nothing set since: the next sync reads the file again.
+    // Nothing set since that write: the next sync reads the file again, which keeps what only the
+    // store holds.
     WriteFile("Other", 9);
     PlayerPrefs::Sync();
     EXPECT_EQ(PlayerPrefs::GetInt(core::string("Other"), 0), 9);
-    EXPECT_FALSE(PlayerPrefs::HasKey(core::string("Early")));
+    EXPECT_EQ(PlayerPrefs::GetInt(core::string("Early"), 0), 1);
+
+    // A change after that is written without reading first: this run has its file.
+    PlayerPrefs::SetInt(core::string("Late"), 3);
+    WriteFile("Other", 11);
+    PlayerPrefs::Sync();
+    PlayerPrefsStore rewritten;
+    ASSERT_TRUE(rewritten.ReadFromFile(m_PrefsPath.c_str()));
+    EXPECT_EQ(rewritten.GetInt(core::string("Other"), 0), 9);
+    EXPECT_EQ(rewritten.GetInt(core::string("Late"), 0), 3);
 }
 } // namespace
