@@ -32,6 +32,9 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
+#include "Runtime/Mono/GameScriptsCheck.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntimeInitialization.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuildSettingsSceneList.h"
 #include "Runtime/Player/PlayerLoopSteps.h"
@@ -281,6 +284,14 @@ bool PlayerInitEngineGraphics(bool batchMode)
     if (!error.empty())
     {
         LogPrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    // The script assets came with the managers' assets file: a game whose data names scripts that
+    // its assemblies lack would run without them.
+    if (MonoManager* scripting = GetMonoManagerPtr();
+        scripting != nullptr && IsMonoRuntimeInitialized() && !AreGameScriptsLoaded(*scripting))
+    {
+        LogPrintf("PlayerInitEngineGraphics: the game's scripts could not be loaded\n");
         return false;
     }
     GetGlobalCallbackLists().playerGraphicsInitialized.Invoke();
