@@ -117,6 +117,8 @@ MonoBehaviour* MakeScriptObject(const core::string& name, MonoScript& script)
         DestroyWrittenObject(*go);
         return nullptr;
     }
+    // Produced behaviours are disabled; set while the game object is inactive, nothing runs.
+    behaviour->SetEnabled(true);
     go->SetIsActiveInSubtree(true);
     return behaviour;
 }

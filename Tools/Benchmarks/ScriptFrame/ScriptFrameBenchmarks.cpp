@@ -141,8 +141,11 @@ std::vector<GameObject*> MakeSpinners(int count)
     {
         GameObject* go = CreateGameObject(core::string("Spinner"), "Transform", nullptr);
         core::string error;
-        if (go == nullptr || AddComponent(*go, TypeOf<MonoBehaviour>(), s_Spinner, &error) == nullptr)
+        Component* spinner = go != nullptr ? AddComponent(*go, TypeOf<MonoBehaviour>(), s_Spinner, &error) : nullptr;
+        if (spinner == nullptr)
             Fail("a spinner could not be made");
+        // Behaviours are made disabled; enabling one on an active game object starts it.
+        spinner->SetEnabled(true);
         objects.push_back(go);
     }
     return objects;
