@@ -11,6 +11,7 @@
 #include "Runtime/Assets/UnusedAssetWalk.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -286,6 +287,9 @@ bool PlayerInitEngineGraphics(bool batchMode)
         LogPrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    // The managers the data does not store (the delayed calls' timer queue among them, which
+    // coroutines, invokes and delayed destruction run on) are made new.
+    CreateMissingGlobalManagers();
     // The script assets came with the managers' assets file: a game whose data names scripts that
     // its assemblies lack would run without them.
     if (MonoManager* scripting = GetMonoManagerPtr();
