@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/ComponentScripting.h"
 #include "Runtime/BaseClasses/FileReference.h"
 #include "Runtime/Logging/LogAssert.h"
