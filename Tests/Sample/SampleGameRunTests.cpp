@@ -51,6 +51,19 @@ int Find(const std::vector<std::string>& lines, const std::string& start, int fr
     return -1;
 }
 
+// The index of the first line from that one beginning with start and ending with end; -1 if none.
+int FindWith(const std::vector<std::string>& lines, const std::string& start, const std::string& end, int from)
+{
+    for (int i = from; i < static_cast<int>(lines.size()); ++i)
+    {
+        const std::string& line = lines[i];
+        if (line.size() >= start.size() + end.size() && line.rfind(start, 0) == 0 &&
+            line.compare(line.size() - end.size(), end.size(), end) == 0)
+            return i;
+    }
+    return -1;
+}
+
 int Count(const std::vector<std::string>& lines, const std::string& start)
 {
     int count = 0;
@@ -167,7 +180,7 @@ TEST_F(SampleGameRun, TheGameRunsItsTwoLevelsAndQuitsWithStatusZero)
         ASSERT_GT(start, enable);
         // Each field as it was written: float, vector, enum, string, array, reference, nested class.
         EXPECT_EQ(lines[start], "Start " + Described(i) + " " + label);
-        const int firstUpdate = Find(lines, "Update frame ", start);
+        const int firstUpdate = FindWith(lines, "Update frame ", " " + label, start);
         ASSERT_GT(firstUpdate, start);
         const long long frame = std::atoll(lines[firstUpdate].c_str() + std::string("Update frame ").size());
         EXPECT_EQ(lines[firstUpdate], "Update frame " + std::to_string(frame) + " " + label);

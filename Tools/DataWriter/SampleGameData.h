@@ -57,7 +57,8 @@ inline MoverValues MoverValuesOf(int index)
     values.label = MoverLabel(index);
     values.speed = 0.5f + static_cast<float>(index % 7) * 0.25f;
     values.offset[0] = static_cast<float>(index % 20) * 1.5f;
-    values.offset[1] = -0.125f * static_cast<float>(index % 3);
+    // From 0 rather than scaled, so that index 0 gives +0, as a script writes it.
+    values.offset[1] = 0.0f - 0.125f * static_cast<float>(index % 3);
     values.offset[2] = static_cast<float>(index / 20) * 2.0f;
     values.kind = index % 3;
     values.steps[0] = index;
