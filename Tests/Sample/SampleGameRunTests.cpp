@@ -324,7 +324,10 @@ TEST_F(SampleGameRun, FieldsOfAnotherTypeAreConvertedOrSkippedAndTheGameRunsOn)
     for (int i = 0; i < samplegame::kWatchedMovers; ++i)
     {
         const std::string label = samplegame::MoverLabel(i);
-        EXPECT_EQ(Count(run.lines, "Start " + Described(i, "") + " " + label), 1) << label << run.log;
+        // The clone of the first mover reports the same fields; the original comes first.
+        const int start = Find(run.lines, "Start label=" + label);
+        ASSERT_GE(start, 0) << run.log;
+        EXPECT_EQ(run.lines[start], "Start " + Described(i, "") + " " + label);
     }
     EXPECT_GE(Find(run.lines, "Quitter quits at frame "), 0) << run.log;
 }
