@@ -176,17 +176,23 @@ void WriteObjectStream(Object& object, dynamic_array<std::uint8_t>& out)
 
 struct TypeRecord
 {
-    TypeRecord(const TypeInfo* recordType, InstanceID recordScript)
+    TypeRecord(const TypeInfo* recordType, const FileReference& recordScript)
         : type(recordType), script(recordScript), tree(kMemTypeTree)
     {
     }
 
     const TypeInfo* type;
-    // A script component's script, which the reader binds as it produces the component, so that
-    // references to it read before its own data find it bound.
-    InstanceID script;
+    // A script component's script as the file refers to it ({0, 0} for none or one of no file),
+    // which the reader binds as it produces the component, so that references to the component
+    // read before its own data find it bound.
+    FileReference script;
     TypeTree tree;
 };
+
+bool IsSameReference(const FileReference& a, const FileReference& b)
+{
+    return a.m_FileID == b.m_FileID && a.m_PathID == b.m_PathID;
+}
 
 InstanceID ScriptOf(const Object& object)
 {
@@ -232,17 +238,19 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<std::uint8_t>& out) const
     // depends on the instance (a script component's holds its script's fields) has one per layout.
     dynamic_array<TypeRecord*> types(kMemSerialization);
     dynamic_array<std::uint32_t> typeIndexOfEntry(kMemSerialization);
+    ScopedWriterReferences references(m_FilePath);
     bool built = true;
     for (const Entry& entry : entries)
     {
         const TypeInfo* type = entry.object->GetTypeInfo();
-        const InstanceID script = ScriptOf(*entry.object);
+        const InstanceID scriptID = ScriptOf(*entry.object);
+        const FileReference script = scriptID != 0 ? references.ReferenceTo(scriptID) : FileReference{0, 0};
         const bool perInstance = entry.object->HasInstanceDependentLayout();
         TypeTree own(kMemTypeTree);
         bool described = !perInstance || BuildTypeTree(*entry.object, own);
         std::uint32_t index = 0;
         while (index < types.size() &&
-               (types[index]->type != type || types[index]->script != script ||
+               (types[index]->type != type || !IsSameReference(types[index]->script, script) ||
                 (perInstance && !IsTypeTreeEqual(types[index]->tree.Root(), own.Root()))))
             ++index;
         if (index == types.size())
@@ -263,7 +271,6 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<std::uint8_t>& out) const
     }
 
     dynamic_array<dynamic_array<std::uint8_t>> streams(kMemSerialization);
-    ScopedWriterReferences references(m_FilePath);
     for (const Entry& entry : entries)
     {
         streams.emplace_back(kMemSerialization);
@@ -275,12 +282,11 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<std::uint8_t>& out) const
     for (const TypeRecord* record : types)
     {
         std::int16_t index = -1;
-        const FileReference script = record->script != 0 ? references.ReferenceTo(record->script) : FileReference{0, 0};
+        const FileReference& script = record->script;
         if (script.m_PathID != 0)
         {
             index = 0;
-            while (static_cast<size_t>(index) < scripts.size() &&
-                   (scripts[index].m_FileID != script.m_FileID || scripts[index].m_PathID != script.m_PathID))
+            while (static_cast<size_t>(index) < scripts.size() && !IsSameReference(scripts[index], script))
                 ++index;
             if (static_cast<size_t>(index) == scripts.size())
                 scripts.push_back(script);
