@@ -270,7 +270,7 @@ void Texture2D::UploadImageData()
     }
     // OpenGL without immutable storage wants every level of the chain; the block is never read past
     // the levels it holds.
-    if (IsOpenGLRenderer(*device) && !GetGraphicsCaps()->gles.textureStorageAvailable)
+    if (IsOpenGLRenderer(*device) && !GetGraphicsCaps()->gles.glHasTextureStorage)
         mipCount = HasMipMap() ? CalculateMipMapCount3D(m_GLWidth, m_GLHeight, 1) : 1;
 
     auto upload = [&](TextureID id, SharedTextureData& data, std::uint32_t flags) {

@@ -208,7 +208,7 @@ TEST_F(TextureTest, ABlockFormatTheDeviceCannotSampleGoesUpDecoded)
 TEST_F(TextureTest, OpenGLWithoutTextureStorageUploadsTheWholeChain)
 {
     m_Device->SetRenderer(kGfxRendererOpenGLES20);
-    GetGraphicsCaps()->gles.textureStorageAvailable = false;
+    GetGraphicsCaps()->gles.glHasTextureStorage = false;
     Texture2D* mipped = MakeTexture(300, 200, kTexFormatRGBA32, {}, kTextureCreateMipmaps);
     Texture2D* single = MakeTexture(300, 200, kTexFormatRGBA32, {});
     ASSERT_NE(mipped, nullptr);
