@@ -375,8 +375,10 @@ bool StoredSizesAreValid(int width, int height, int imageSize, TextureFormat for
     if (width < 0 || height < 0 || width > kMaxTextureSize || height > kMaxTextureSize || imageSize < 0 ||
         imageCount < 0)
         return false;
+    // An empty texture has at most its one empty level: a stored count of more would have readers
+    // walk levels that do not exist.
     if (width == 0 && height == 0 && imageSize == 0)
-        return mipCount >= 0;
+        return mipCount >= 0 && mipCount <= 1;
     if (!IsValidTextureFormat(format))
         return false;
     const int fullChain = CalculateMipMapCount3D(GetGLTextureSize(width, true, format),

@@ -262,6 +262,27 @@ TEST_F(Texture2DTransferTest, BadStoredSizesAreRefusedWithoutWritingPastTheBuffe
     }
 }
 
+TEST_F(Texture2DTransferTest, EmptyTextureKeepsAtMostItsOneLevel)
+{
+    for (const int mips : {0, 1, 2, 1000000000})
+    {
+        SCOPED_TRACE(mips);
+        StreamBytes bytes;
+        bytes.Str("empty");
+        TextureHeader(bytes, 0, 0, 0, 0, mips, true, 1, 0);
+        bytes.I32(0).U32(0).U32(0).Str("");
+        Texture2D* read = Produce<Texture2D>();
+        LogCapture log;
+        ReadObjectStream(*read, bytes.Bytes());
+        EXPECT_EQ(log.Entries().size(), mips <= 1 ? 0u : 1u);
+        EXPECT_LE(read->GetStoredMipCount(), 1);
+        if (read->GetImageData() != nullptr)
+        {
+            EXPECT_LE(read->GetImageData()->GetMipCount(), 1);
+        }
+    }
+}
+
 TEST_F(Texture2DTransferTest, TypeTreeNamesEveryStoredField)
 {
     Texture2D* texture = MakeStoredExample();
