@@ -135,7 +135,7 @@ int GetGLTextureSize(int size, bool hasMips, TextureFormat format)
     const int granularity = GetTextureSizeGranularity(format);
     if (size > INT_MAX - (granularity - 1))
         return size;
-    const int rounded = (size + granularity - 1) & -granularity;
+    const int rounded = (size + (granularity - 1)) & -granularity;
     return IsNonPowerOfTwoAllowed(hasMips) ? rounded : NextPowerOfTwo(rounded);
 }
 
