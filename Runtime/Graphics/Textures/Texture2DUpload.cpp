@@ -223,13 +223,15 @@ void Texture2D::PrepareUploadImages(SharedTextureData*& uploadData, SharedTextur
 
 void Texture2D::UploadImageData()
 {
-    if (m_ImageData == nullptr)
+    if (m_ImageData != nullptr && (m_ImageData->GetWidth() == 0 || m_ImageData->GetHeight() == 0))
+        return;
+    // A block that keeps its sizes without pixels has nothing to upload: device-sized copies of it
+    // would be allocated at the sizes the file gave and filled with nothing.
+    if (m_ImageData == nullptr || m_ImageData->GetData() == nullptr)
     {
         ErrorStringObject("No texture data available to upload", GetInstanceID());
         return;
     }
-    if (m_ImageData->GetWidth() == 0 || m_ImageData->GetHeight() == 0)
-        return;
     GfxDevice* device = GetCurrentGfxDeviceOrMain();
     if (device == nullptr)
         return;

@@ -262,6 +262,24 @@ TEST_F(Texture2DTransferTest, BadStoredSizesAreRefusedWithoutWritingPastTheBuffe
     }
 }
 
+TEST_F(Texture2DTransferTest, SizesWithoutPixelsUploadNothing)
+{
+    // Four hundred 1024 x 1024 images stored without their pixels: the upload must not allocate
+    // device-sized copies of what is not there.
+    StreamBytes bytes;
+    bytes.Str("hollow");
+    TextureHeader(bytes, 1024, 1024, 1024 * 1024 * 4, kTexFormatRGBA32, 1, true, 400, 0);
+    bytes.I32(0).U32(0).U32(0).Str("");
+    Texture2D* read = Produce<Texture2D>();
+    ReadObjectStream(*read, bytes.Bytes());
+    ASSERT_NE(read->GetImageData(), nullptr);
+    LogCapture log;
+    read->AwakeFromLoad(0);
+    EXPECT_TRUE(m_Device->uploads.empty());
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "No texture data available to upload");
+}
+
 TEST_F(Texture2DTransferTest, EmptyTextureKeepsAtMostItsOneLevel)
 {
     for (const int mips : {0, 1, 2, 1000000000})
