@@ -52,6 +52,7 @@
 #include "Runtime/Player/SceneLoadCleanup.h"
 #include "Runtime/Player/SplashScreen.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/ScriptBindings/ScriptBindings.h"
 #include "Runtime/Time/TimeSource.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -228,9 +229,11 @@ void StartFirstScene(bool batchMode, SplashScreen& splash, PlayerFrameLoop& loop
 }
 
 // The scripting runtime the boot options chose, from the data folder: the game's assemblies and
-// the class libraries in "Managed", the runtime's configuration in its folder's "etc".
+// the class libraries in "Managed", the runtime's configuration in its folder's "etc". The script
+// API's internal calls are registered while it starts.
 bool StartScriptingRuntime(const core::string& dataFolder, int argc, char** argv)
 {
+    InstallScriptBindings();
     GetScriptingRuntimeVersion();
     const MonoInstallFolder install = GetMonoInstallFolder(dataFolder, IsLatestScriptingRuntime());
     MonoRuntimeFolders folders;

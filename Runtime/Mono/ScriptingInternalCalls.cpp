@@ -6,7 +6,6 @@
 #include "Runtime/Mono/DesktopServicesBindings.h"
 #include "Runtime/Mono/GameObjectBindings.h"
 #include "Runtime/Mono/InputBindings.h"
-#include "Runtime/Mono/MathfBindings.h"
 #include "Runtime/Mono/MonoBehaviourBindings.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/PropertyNameUtilsBindings.h"
@@ -24,7 +23,6 @@ void (*const kStaticRegistrars[])() = {
     &RegisterDesktopServicesBindings,
     &RegisterInputBindings,
     &RegisterCursorBindings,
-    &RegisterMathfBindings,
     &RegisterMonoBehaviourBindings,
     &RegisterGameObjectBindings,
 };

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "Runtime/GfxDevice/PerlinNoise.h"
-#include "Runtime/Mono/Tests/ScriptingTestRuntime.h"
+#include "Runtime/ScriptBindings/Tests/ScriptBindingsTestRuntime.h"
 
 namespace
 {
 class MathfBindings : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(GetScriptingTestRuntime().started); }
+    void SetUp() override { ASSERT_TRUE(GetScriptBindingsTestRuntime().started); }
 };
 
 // The script's result, sent back as the decimal text of its bits.

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/MathfBindings.h"
+#include "Runtime/ScriptBindings/MathfBindings.h"
 
 #include "Runtime/GfxDevice/PerlinNoise.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
