@@ -20,6 +20,7 @@
 #include "Platform/Linux/Input/PointerState.h"
 #include "Platform/Linux/Input/WindowEventPump.h"
 #include "Platform/Linux/Screen/ScreenManagerLinux.h"
+#include "Platform/Linux/Screen/ScreenSelector.h"
 #include "Platform/Linux/Services/FileLock.h"
 #include "Platform/Linux/Services/MonoInstallFolder.h"
 #include "Platform/Linux/Services/NativePlugins.h"
@@ -275,6 +276,8 @@ int RunEngine(const PlayerStartupOptions& options, const core::string& dataFolde
     }
     PlayerPrefs::Sync();
     ChooseLogFile(options);
+    if (!options.batchMode && !options.noGraphics)
+        ShowScreenSelector(dataFolder);
     const ScreenSetup screen = ChooseInitialScreen(options, ScreenDefaultsOfPlayerSettings(), GetNumDisplays());
     if (!options.noGraphics)
     {

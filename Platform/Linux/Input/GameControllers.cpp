@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCodes.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -46,6 +47,26 @@ int ControllerButtonToJoystickButton(int sdlButton)
 bool IsControllerDPadButton(int sdlButton)
 {
     return sdlButton >= SDL_CONTROLLER_BUTTON_DPAD_UP && sdlButton <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+}
+
+core::string FormatJoystickAxisName(int joystick, int axis)
+{
+    return FormatString("joystick %d axis %d", joystick, axis);
+}
+
+core::string GetKeyDisplayName(int keyCode)
+{
+    switch (keyCode)
+    {
+    case kKeyMouse0:
+        return core::string("Left Mouse");
+    case kKeyMouse0 + 1:
+        return core::string("Right Mouse");
+    case kKeyMouse0 + 2:
+        return core::string("Middle Mouse");
+    default:
+        return core::string(GetKeyName(keyCode));
+    }
 }
 
 int ControllerAxisToJoystickAxis(int sdlAxisOrDPadButton)

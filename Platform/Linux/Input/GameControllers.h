@@ -32,5 +32,10 @@ int ControllerButtonToJoystickButton(int sdlButton);
 int ControllerAxisToJoystickAxis(int sdlAxisOrDPadButton);
 bool IsControllerDPadButton(int sdlButton);
 
+// Names the input configuration dialog shows: "joystick %d axis %d"; "Left Mouse", "Right Mouse"
+// and "Middle Mouse" for mouse buttons 0 to 2, the key name of any other code.
+core::string FormatJoystickAxisName(int joystick, int axis);
+core::string GetKeyDisplayName(int keyCode);
+
 // Closes every open controller (SDL's shut-down, tests).
 void CloseGameControllers();

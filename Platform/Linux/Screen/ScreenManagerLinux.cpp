@@ -1,6 +1,7 @@
 #include "Platform/Linux/Screen/ScreenManagerLinux.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Platform/Linux/Input/PointerState.h"
 #include "Platform/Linux/Window/DisplayList.h"
@@ -110,6 +111,24 @@ void BuildSupportedResolutions(dynamic_array<Resolution>& list, int desktopWidth
         entry.refreshRate = 60;
         list.push_back(entry);
     }
+}
+
+int FindNearestResolution(const dynamic_array<Resolution>& list, int width, int height)
+{
+    int nearest = -1;
+    long long nearestDistance = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        // In 64 bits: sizes from stored prefs may be anything.
+        const long long distance = std::llabs(static_cast<long long>(list[i].width) - width) +
+                                   std::llabs(static_cast<long long>(list[i].height) - height);
+        if (nearest < 0 || distance < nearestDistance)
+        {
+            nearest = static_cast<int>(i);
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
 }
 
 ScreenManagerLinux::ScreenManagerLinux() : m_SupportedResolutions(kMemDynamicArray) {}

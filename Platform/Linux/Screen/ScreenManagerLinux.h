@@ -111,6 +111,9 @@ extern const Resolution kStandardResolutions[kStandardResolutionCount];
 // Appends, in table order at 60 Hz, every standard resolution that fits the desktop and whose
 // aspect ratio the player settings allow (every ratio without player settings).
 void BuildSupportedResolutions(dynamic_array<Resolution>& list, int desktopWidth, int desktopHeight);
+// The index of the entry nearest (width, height) by |dw| + |dh|, the first one on ties; -1 for an
+// empty list.
+int FindNearestResolution(const dynamic_array<Resolution>& list, int width, int height);
 
 // Makes the screen manager and writes its two player-loop steps (pending resolutions, and the
 // cursor tested against the window); DestroyScreenManager removes both and deletes it.

@@ -32,6 +32,11 @@ SDL_Window* CreateSDLMainWindow(const char* title, int x, int y, int width, int 
     return CreateWindow(title, x, y, width, height, flags);
 }
 
+SDL_Window* CreateSDLDialogWindow(const char* title, int width, int height)
+{
+    return CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, kWindowedFlags);
+}
+
 void DestroySDLWindow(SDL_Window* window)
 {
     if (window != nullptr)

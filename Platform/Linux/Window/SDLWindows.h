@@ -14,6 +14,8 @@ struct SDL_Cursor;
 // The main window: centred when x and y are both 0, else at (x, y).
 SDL_Window* CreateSDLMainWindow(const char* title, int x, int y, int width, int height, bool fullscreen,
                                 bool resizable);
+// A small centred window of the windowed flags, for the player's own dialogs.
+SDL_Window* CreateSDLDialogWindow(const char* title, int width, int height);
 void DestroySDLWindow(SDL_Window* window);
 void RaiseMainWindow(SDL_Window* window);
 void SetScreenSaverEnabled(bool enabled);
