@@ -149,7 +149,7 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
 {
     XvfbServer server("640x480x24");
     ASSERT_FALSE(server.Display().empty()) << "Xvfb could not be started";
-    UseBuiltData();
+    const std::string data = UseBuiltData();
     const Run run = Start({}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
     const std::string log = PrefsFolder() + "/Player.log";
     ASSERT_TRUE(WaitForText(log, "Default vsync count ")) << ReadFile(run.outputPath) << ReadFile(log);
@@ -162,6 +162,8 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
     const std::string text = ReadFile(log);
     EXPECT_FALSE(Contains(text, "Forcing GfxDevice")) << "the build's list chose the renderer";
     EXPECT_TRUE(Contains(text, "OpenGL")) << text;
+    // The build's player settings ask for the configuration dialog, which this game does not ship.
+    EXPECT_TRUE(Contains(text, "Error loading " + data + "/Plugins/x86_64/ScreenSelector.so: ")) << text;
     // This build has no Vulkan device: forced, it cannot be used with the window.
     const auto [status, output] =
         RunToEnd({"-force-vulkan"}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
@@ -191,6 +193,8 @@ TEST_F(PlayerRunTest, HeadlessRunEndsOnSigtermThroughTheQuitAndWritesItsLogAndPr
     EXPECT_TRUE(Contains(text, "Loading " + data + "/Managed/MoxelEngine.dll into Moxel Child Domain\n")) << text;
     EXPECT_TRUE(Contains(text, "- Completed reload, in ")) << text;
     EXPECT_FALSE(Contains(text, "The scripting runtime is not running")) << text;
+    // A run without a window shows no configuration dialog.
+    EXPECT_FALSE(Contains(text, "ScreenSelector")) << text;
     // The start before the log file was chosen went to standard output: the runtime started from
     // the data folder, the latest runtime as "boot.config" asks.
     const std::string start = ReadFile(run.outputPath);
