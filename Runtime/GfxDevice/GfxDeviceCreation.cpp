@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/vulkan/VKDetection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -146,6 +147,12 @@ std::uint32_t FlagsForRenderer(int renderer, std::uint32_t flags)
     return flags;
 }
 
+// The renderers whose devices this build can make: the Vulkan device is still to come.
+bool HasDeviceInThisBuild(int renderer)
+{
+    return renderer == kGfxRendererNull || IsOpenGLRenderer(renderer);
+}
+
 // The device of the renderer's kind. This build has no threaded client, so the device is always
 // made directly, whatever the threading flags ask.
 GfxDevice* CreateRealDevice(int renderer, std::uint32_t)
@@ -247,8 +254,9 @@ bool IsRendererSupported(int renderer, int contextLevel, void* window)
         return false;
     }
     case kGfxRendererVulkan:
-        // This build has no Vulkan device, so no Vulkan driver counts as usable.
-        return false;
+        // The driver is asked (and its answer logged) even while this build cannot make the device
+        // itself: a usable driver alone would send the player on to a device that cannot be made.
+        return DetectVulkan() == 2 && HasDeviceInThisBuild(renderer);
     case kGfxRendererNull:
         return true;
     default:

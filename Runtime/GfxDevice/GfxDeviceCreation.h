@@ -63,7 +63,8 @@ bool RendererHasNativeGraphicsJobs(int renderer);
 void ParseGfxDeviceOptions();
 
 // Whether the renderer can be used with the window: 17 makes the master OpenGL context at the
-// level (12 for 0), 21 needs a usable Vulkan driver, 4 always works; other ids are reported.
+// level (12 for 0), 21 asks the Vulkan driver and needs a Vulkan device in this build, 4 always
+// works; other ids are reported.
 bool IsRendererSupported(int renderer, int contextLevel, void* window);
 
 // Creates the forced renderer, else the first of the build's list that works, else OpenGL core,

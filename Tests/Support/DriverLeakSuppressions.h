@@ -32,12 +32,14 @@ inline void KeepDriverLibrariesLoaded()
 }
 
 #define MOXEL_DRIVER_LEAK_SUPPRESSIONS                                                                       \
-    "leak:swrast_dri.so\n"                                                                                   \
-    "leak:libgallium\n"                                                                                      \
-    "leak:libLLVM\n"                                                                                         \
-    "leak:libEGL_mesa.so\n"                                                                                  \
-    "leak:libGLX_mesa.so\n"                                                                                  \
-    "leak:libglapi.so\n"                                                                                     \
-    "leak:libSDL2\n"                                                                                         \
-    "leak:libX11.so\n"                                                                                       \
-    "leak:libdbus-1.so\n"
+    "leak:swrast_dri.so\n"                                                                                  \
+    "leak:libgallium\n"                                                                                     \
+    "leak:libLLVM\n"                                                                                        \
+    "leak:libEGL_mesa.so\n"                                                                                 \
+    "leak:libGLX_mesa.so\n"                                                                                 \
+    "leak:libglapi.so\n"                                                                                    \
+    "leak:libSDL2\n"                                                                                        \
+    "leak:libX11.so\n"                                                                                      \
+    "leak:libdbus-1.so\n"                                                                                   \
+    "leak:libvulkan_lvp.so\n"                                                                               \
+    "leak:libVkLayer_khronos_validation.so\n"

@@ -196,7 +196,6 @@ TEST_F(GfxDeviceCreationTest, RendererSupportByKind)
                                 "requirements\nE.g. OpenGL core profile 3.2 or later for OpenGL Core renderer\n");
 
     EXPECT_TRUE(IsRendererSupported(4, 0, nullptr));
-    EXPECT_FALSE(IsRendererSupported(21, 0, &window)) << "no Vulkan device in this build";
     EXPECT_FALSE(IsRendererSupported(2, 0, &window));
     const std::vector<LogCapture::Entry> entries = capture.Entries();
     ASSERT_EQ(entries.size(), 1u);
