@@ -13,5 +13,12 @@ namespace MoxelEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
+
+        // Enabled on a game object that is active in the hierarchy: the behaviour runs.
+        public extern bool isActiveAndEnabled
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 }

@@ -7,6 +7,19 @@ namespace MoxelEngine
 {
     public class MonoBehaviour : Behaviour
     {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern MonoBehaviour();
+
+        // Whether the immediate-mode GUI lays out this behaviour's OnGUI.
+        public extern bool useGUILayout
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern string GetScriptClassName();
+
         // Runs the enumerator as a coroutine: its first step at once, the next ones as its yields
         // say. The Coroutine comes back while it still runs, null once it finished.
         public Coroutine StartCoroutine(IEnumerator routine)
@@ -26,14 +39,12 @@ namespace MoxelEngine
 
         public void StopCoroutine(IEnumerator routine)
         {
-            if (routine != null)
-                StopCoroutineViaEnumerator_Auto(routine);
+            StopCoroutineViaEnumerator_Auto(routine);
         }
 
         public void StopCoroutine(Coroutine routine)
         {
-            if (routine != null)
-                StopCoroutine_Auto(routine);
+            StopCoroutine_Auto(routine);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -117,6 +117,18 @@ GameObject* FindGameObjectWithTag(int tag)
     return nullptr;
 }
 
+void FindGameObjectsWithTag(int tag, dynamic_array<GameObject*>& out)
+{
+    const ActiveGameObjectNode* head = TaggedListHead();
+    if (head == nullptr)
+        return;
+    for (const ActiveGameObjectNode* node = head->next; node != head; node = node->next)
+    {
+        if (node->owner->GetTag() == tag)
+            out.push_back(node->owner);
+    }
+}
+
 Component* FindMainCamera()
 {
     const ActiveGameObjectNode* head = TaggedListHead();

@@ -30,6 +30,8 @@ void FinishGameObjectCreationInactive(GameObject& go, const core::string& name);
 // The oldest active game object whose tag is tag; null when none. Inactive game objects are never
 // found.
 GameObject* FindGameObjectWithTag(int tag);
+// Every active game object whose tag is tag, oldest first, appended to out.
+void FindGameObjectsWithTag(int tag, dynamic_array<GameObject*>& out);
 // The tag of the main camera.
 constexpr int kMainCameraTag = 5;
 // Of the active game objects tagged as main camera, oldest first, the first one's camera component

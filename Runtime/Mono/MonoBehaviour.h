@@ -100,6 +100,9 @@ class MonoBehaviour final : public Behaviour
     bool HasActiveCoroutines() const { return !m_ActiveCoroutines.IsEmpty(); }
 
     bool DidAwake() const { return m_DidAwake; }
+    // Whether the immediate-mode GUI lays out the behaviour's GUI callback (true when made).
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     bool DidStart() const { return m_DidStart; }
     // The entry of the method table; empty without a valid script.
     ScriptingMethodHandle GetMethod(int slot) const;
@@ -201,6 +204,7 @@ private:
     List<Coroutine> m_ActiveCoroutines;
     bool m_DidAwake = false;
     bool m_DidStart = false;
+    bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
 };
 

@@ -3,12 +3,15 @@
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Mono/AsyncOperationBindings.h"
 #include "Runtime/Mono/AtomicSafetyHandleBindings.h"
+#include "Runtime/Mono/BehaviourBindings.h"
+#include "Runtime/Mono/ComponentBindings.h"
 #include "Runtime/Mono/CursorBindings.h"
 #include "Runtime/Mono/DesktopServicesBindings.h"
 #include "Runtime/Mono/GameObjectBindings.h"
 #include "Runtime/Mono/InputBindings.h"
 #include "Runtime/Mono/MonoBehaviourBindings.h"
 #include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ObjectBindings.h"
 #include "Runtime/Mono/PropertyNameUtilsBindings.h"
 #include "Runtime/Mono/SystemInfoBindings.h"
 #include "Runtime/Mono/UnsafeUtilityBindings.h"
@@ -24,6 +27,9 @@ void (*const kStaticRegistrars[])() = {
     &RegisterDesktopServicesBindings,
     &RegisterInputBindings,
     &RegisterCursorBindings,
+    &RegisterObjectBindings,
+    &RegisterComponentBindings,
+    &RegisterBehaviourBindings,
     &RegisterMonoBehaviourBindings,
     &RegisterGameObjectBindings,
     &RegisterAsyncOperationBindings,

@@ -40,9 +40,15 @@
 // Registration runs on the main thread before any script runs.
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "Runtime/Mono/MonoTypes.h"
+
+// A managed bool argument as it arrives: one byte of which only zero or non-zero counts (a C++
+// bool parameter would take any other byte value as an invalid bool). Natives pass on exactly
+// value != 0; bool results are returned as bool.
+using ScriptingBool = std::uint8_t;
 
 // One native under its script-visible name; made only by SCRIPTING_INTERNAL_CALL.
 class ScriptingInternalCall

@@ -10,6 +10,7 @@
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/ScriptBindings/SceneManagerBindings.h"
 #include "Runtime/ScriptBindings/TimeBindings.h"
+#include "Runtime/ScriptBindings/TransformBindings.h"
 
 namespace
 {
@@ -26,6 +27,7 @@ void (*const kRegistrars[])() = {
     &RegisterSceneBindings,
     &RegisterSceneManagerBindings,
     &RegisterSceneUtilityBindings,
+    &RegisterTransformBindings,
 };
 } // namespace
 
