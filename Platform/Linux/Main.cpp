@@ -5,8 +5,9 @@
 //
 // Exit statuses: 0 after a normal quit and when another player of the game holds the lock; 1 for
 // a missing executable path or data folder, a scripting runtime that cannot be loaded or started,
-// a failed engine start, a renderer that cannot be used or data too old to read; 255 when the
-// screen cannot be set up.
+// a failed engine start (game scripts that did not load among its causes), a renderer that cannot
+// be used, data too old to read or a first level that cannot be read; 255 when the screen cannot
+// be set up.
 
 #include <SDL2/SDL.h>
 
@@ -211,14 +212,21 @@ void ApplyInitialScreen(const PlayerStartupOptions& options, const ScreenSetup& 
 
 // Behind the splash screen the first scene loads in the background and is held back until the
 // splash fades out; without it the scene loads at once and the game hears that it runs and has
-// focus.
-void StartFirstScene(bool batchMode, SplashScreen& splash, PlayerFrameLoop& loop)
+// focus. False when the scene loaded at once from a level file that could not be read: the game
+// would run without its first level.
+bool StartFirstScene(bool batchMode, SplashScreen& splash, PlayerFrameLoop& loop)
 {
     if (batchMode || !splash.IsEnabled())
     {
-        BeginFirstSceneLoad(false);
+        bool levelUnreadable = false;
+        BeginFirstSceneLoad(false, &levelUnreadable);
+        if (levelUnreadable)
+        {
+            LogPrintf("The first scene's level file could not be read, quitting player!\n");
+            return false;
+        }
         SendInitialApplicationMessages();
-        return;
+        return true;
     }
     if (LoadSceneOperation* firstScene = BeginFirstSceneLoad(true))
     {
@@ -228,6 +236,7 @@ void StartFirstScene(bool batchMode, SplashScreen& splash, PlayerFrameLoop& loop
     }
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->SetAllowCursorLock(true);
+    return true;
 }
 
 // The scripting runtime the boot options chose, from the data folder: the game's assemblies and
@@ -288,7 +297,8 @@ int RunEngine(const PlayerStartupOptions& options, const core::string& dataFolde
         ApplyDefaultCursorOfPlayerSettings(GetPlayerSettingsPtr());
     SplashScreen splash;
     PlayerFrameLoop loop(options.batchMode, &PlayerQuit);
-    StartFirstScene(options.batchMode, splash, loop);
+    if (!StartFirstScene(options.batchMode, splash, loop))
+        return EndStartedEngine(kExitFailure);
     if (SDL_Window* window = GetMainWindow())
         RaiseMainWindow(window);
     loop.Run();

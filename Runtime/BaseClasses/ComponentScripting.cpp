@@ -51,6 +51,11 @@ core::string GetScriptBehaviourLoadedScriptFullName(const Component& behaviour)
     return s_Bridge != nullptr ? s_Bridge->GetBehaviourLoadedScriptFullName(behaviour) : core::string();
 }
 
+InstanceID GetScriptBehaviourScript(const Component& behaviour)
+{
+    return s_Bridge != nullptr ? s_Bridge->GetBehaviourScript(behaviour) : 0;
+}
+
 void BindProducedScriptBehaviourScript(Component& behaviour, InstanceID script, Object* found)
 {
     if (s_Bridge != nullptr)

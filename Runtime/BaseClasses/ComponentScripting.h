@@ -60,6 +60,8 @@ public:
     // The full class name (namespace "." class) of the script the behaviour's script reference
     // names, when that script is loaded now; else empty. Never loads; safe on the loading thread.
     virtual core::string GetBehaviourLoadedScriptFullName(const Component&) { return core::string(); }
+    // The instance ID the behaviour's script reference holds; 0 without one.
+    virtual InstanceID GetBehaviourScript(const Component&) { return 0; }
     // For a behaviour just produced from a file, before its data is read: stores the script ID and
     // builds the binding from the object found under it (its class when it is a script asset, no
     // class otherwise). May run managed code.
@@ -105,6 +107,7 @@ ScriptingClassPtr GetScriptBehaviourClass(const Component& behaviour);
 bool IsScriptBehaviourDestroyNotified(const Component& behaviour);
 void CopyScriptBehaviourScript(Component& copy, const Component& source);
 core::string GetScriptBehaviourLoadedScriptFullName(const Component& behaviour);
+InstanceID GetScriptBehaviourScript(const Component& behaviour);
 void BindProducedScriptBehaviourScript(Component& behaviour, InstanceID script, Object* found);
 Object* FindScriptForClass(ScriptingClassPtr klass);
 // The class's script asset, made first when the host lists none.

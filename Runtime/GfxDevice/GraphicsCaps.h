@@ -91,6 +91,8 @@ struct GraphicsCapsGLES
     bool glDesktopES2CompatQuirk = false;
     bool glHasDepth24 = false;
     bool glHasTextureSwizzle = false;
+    // Immutable texture storage (GL_ARB_texture_storage, GL_EXT_texture_storage or a context
+    // version that includes it): without it uploads hand over every level of the chain.
     bool glHasTextureStorage = false;
     bool glHasTextureBuffer = false;
     bool glIsNotDesktopLevel = false;
@@ -129,10 +131,6 @@ struct GraphicsCapsGLES
     bool glHasRenderToMipLevels = false;
     int glMajorVersion = 0; // the driver's version numbers
     int glMinorVersion = 0;
-    bool glHasBlitFramebuffer = false;
-    // Immutable texture storage (GL_ARB_texture_storage, GL_EXT_texture_storage or a context
-    // version that includes it): without it uploads hand over every level of the chain.
-    bool textureStorageAvailable = false;
 };
 using GLCapabilities = GraphicsCapsGLES;
 

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingExceptionLogging.h"
 #include "Runtime/Mono/ScriptingMethods.h"
+#include "Runtime/Mono/ScriptingThreadAttachScope.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/RemapScriptFields.h"
 #include "Runtime/Mono/Serialization/SafeReadScriptFields.h"
@@ -210,6 +211,9 @@ void MonoBehaviour::RebuildInstance(MonoClass* klass, MonoScript* script)
     }
     m_Methods = m_ScriptCache->methods.data();
 
+    // A behaviour read from a level is bound on the loading thread, which makes the instance and
+    // runs its constructor attached for the while (the scope does nothing on the main thread).
+    ScriptingThreadAttachScope attach(mono_get_root_domain());
     MonoObject* instance = NewScriptingObject(GetClass());
     if (instance == nullptr)
     {

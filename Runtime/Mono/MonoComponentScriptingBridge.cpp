@@ -69,6 +69,11 @@ core::string MonoComponentScriptingBridge::GetBehaviourLoadedScriptFullName(cons
     return script != nullptr ? script->GetScriptFullClassName() : core::string();
 }
 
+InstanceID MonoComponentScriptingBridge::GetBehaviourScript(const Component& behaviour)
+{
+    return AsBehaviour(behaviour).GetScript().GetInstanceID();
+}
+
 void MonoComponentScriptingBridge::BindProducedBehaviourScript(Component& behaviour, InstanceID script,
                                                                Object* found)
 {

@@ -16,6 +16,7 @@ public:
     void SetBehaviourClass(Component& behaviour, ScriptingClassPtr klass) override;
     void CopyBehaviourScript(Component& copy, const Component& source) override;
     core::string GetBehaviourLoadedScriptFullName(const Component& behaviour) override;
+    InstanceID GetBehaviourScript(const Component& behaviour) override;
     void BindProducedBehaviourScript(Component& behaviour, InstanceID script, Object* found) override;
 
     Object* FindScriptForClass(ScriptingClassPtr klass) override;

@@ -11,6 +11,7 @@
 #include "Runtime/Assets/UnusedAssetWalk.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -32,6 +33,9 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Modules/ModuleInitialization.h"
+#include "Runtime/Mono/GameScriptsCheck.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntimeInitialization.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuildSettingsSceneList.h"
 #include "Runtime/Player/PlayerLoopSteps.h"
@@ -281,6 +285,17 @@ bool PlayerInitEngineGraphics(bool batchMode)
     if (!error.empty())
     {
         LogPrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    // The managers the data does not store (the delayed calls' timer queue among them, which
+    // coroutines, invokes and delayed destruction run on) are made new.
+    CreateMissingGlobalManagers();
+    // The script assets came with the managers' assets file: a game whose data names scripts that
+    // its assemblies lack would run without them.
+    if (MonoManager* scripting = GetMonoManagerPtr();
+        scripting != nullptr && IsMonoRuntimeInitialized() && !AreGameScriptsLoaded(*scripting))
+    {
+        LogPrintf("PlayerInitEngineGraphics: the game's scripts could not be loaded\n");
         return false;
     }
     GetGlobalCallbackLists().playerGraphicsInitialized.Invoke();

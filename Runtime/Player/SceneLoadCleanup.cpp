@@ -110,8 +110,10 @@ void RemovePlayerSceneLoadServices()
         SetSceneLoadServices(nullptr);
 }
 
-LoadSceneOperation* BeginFirstSceneLoad(bool async)
+LoadSceneOperation* BeginFirstSceneLoad(bool async, bool* levelUnreadable)
 {
+    if (levelUnreadable != nullptr)
+        *levelUnreadable = false;
     RuntimeSceneManager& scenes = GetSceneManager();
     scenes.CreateAndActivateEmptyScene();
     GetGlobalCallbackLists().beforeFirstSceneLoad.Invoke();
@@ -123,6 +125,8 @@ LoadSceneOperation* BeginFirstSceneLoad(bool async)
     if (operation == nullptr || async)
         return operation;
     GetPreloadManager()->WaitForAllOperations();
+    if (levelUnreadable != nullptr)
+        *levelUnreadable = operation->IsLevelFileUnreadable();
     operation->Release();
     return nullptr;
 }

@@ -20,5 +20,6 @@ void RemovePlayerSceneLoadServices();
 
 // Makes an empty scene active, runs the before-first-scene callbacks, then loads build scene 0 as
 // the first scene: queued and returned (the caller holds one reference) with async, else loaded
-// and integrated before it returns (null). Null too when there is no scene to load.
-LoadSceneOperation* BeginFirstSceneLoad(bool async);
+// and integrated before it returns (null). Null too when there is no scene to load. Loaded at once,
+// *levelUnreadable (when given) tells whether its level file could not be read.
+LoadSceneOperation* BeginFirstSceneLoad(bool async, bool* levelUnreadable = nullptr);

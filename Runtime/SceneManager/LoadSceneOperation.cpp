@@ -221,6 +221,8 @@ void LoadSceneOperation::RunOnPreloadThread()
     dynamic_array<std::int32_t> sceneObjectPositions(kMemTempAlloc);
     if (CheckLevelFile())
         ListLevelObjects(levelLocalIDs, sceneObjectPositions);
+    else
+        m_LevelFileUnreadable = true;
 
     LoadProgress progress = MakeLoadProgress(static_cast<float>(dependencies.size() + levelLocalIDs.size()));
     manager->LoadObjectsThreaded(dependencies.data(), static_cast<int>(dependencies.size()), progress);

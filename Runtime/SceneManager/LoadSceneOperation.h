@@ -77,6 +77,9 @@ public:
 
     // The scene's own objects, woken at completion.
     const LoadedObjectAwakeQueue& GetAwakeQueue() const { return m_AwakeQueue; }
+    // Once the preload thread ran it: the level file could not be read (the error was logged) and
+    // the scene loaded empty.
+    bool IsLevelFileUnreadable() const { return m_LevelFileUnreadable; }
 
 protected:
     ~LoadSceneOperation() override;
@@ -102,4 +105,5 @@ private:
     bool m_AllowSceneActivation;
     bool m_ActivationDeferred;
     bool m_MustCompleteNextFrame;
+    bool m_LevelFileUnreadable = false;
 };

@@ -23,6 +23,7 @@ void (*const kRegistrars[])() = {
     &RegisterAnimationCurveBindings,
     &RegisterGradientBindings,
     &RegisterPlayerPrefsBindings,
+    &RegisterTransformBindings,
     &RegisterRandomBindings,
     &RegisterDebugBindings,
     &RegisterTimeBindings,
@@ -31,7 +32,6 @@ void (*const kRegistrars[])() = {
     &RegisterSceneBindings,
     &RegisterSceneManagerBindings,
     &RegisterSceneUtilityBindings,
-    &RegisterTransformBindings,
 };
 } // namespace
 

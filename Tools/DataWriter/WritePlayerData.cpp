@@ -1,16 +1,16 @@
 // Writes the game data the player starts from into the data folder named on the command line: the
-// global-managers file "globalgamemanagers" (player, input, build, quality and time settings, the
-// scripting manager naming the assemblies and the run-time initialise-on-load manager, which lists
-// no methods as the sample game has no scripts, each under the local identifier of its manager slot
-// plus one), its assets file
-// "globalgamemanagers.assets" (the preload data listing no assets) and the first level "level0"
-// with "sharedassets0.assets" (an empty scene), laid out by the engine's own transfers so that the
-// player reads them like shipped data.
+// sample game of Samples/ (SampleGameWriter.h). The global-managers file "globalgamemanagers"
+// holds the player, input, build, quality and time settings, the scripting manager naming the
+// game's assembly with its script assets, and the run-time initialise-on-load manager (listing no
+// methods), each under the local identifier of its manager slot plus one; its assets file, the two
+// levels and their shared-assets files come from the sample's writer. The game's script classes
+// are read from its assembly in the folder's "Managed", so the writer starts the scripting runtime
+// from the embedding library named second on the command line. Everything is laid out by the
+// engine's own transfers, so that the player reads it like shipped data.
 // Run by the build; each file is replaced whole.
 
 #include <cstdio>
 
-#include "Runtime/Assets/PreloadData.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
@@ -28,16 +28,16 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingInternalCalls.h"
+#include "Tools/DataWriter/SampleGameData.h"
+#include "Tools/DataWriter/SampleGameWriter.h"
 #include "Tools/DataWriter/ScriptingManagerData.h"
-#include "Tools/DataWriter/Writer/LevelWriter.h"
 #include "Tools/DataWriter/Writer/SerializedFileWriter.h"
 
 namespace
 {
-// The scene of build index 0, written as "level0".
-constexpr const char kFirstScenePath[] = "Assets/Scenes/Main.moxel";
-
 template <class Manager>
 Manager* MakeManager()
 {
@@ -53,7 +53,9 @@ void DescribeGame(PlayerSettings& player, BuildSettings& build)
     player.defaultIsNativeResolution = false;
     player.defaultScreenWidth = 640;
     player.defaultScreenHeight = 480;
-    build.scenes.push_back(core::string(kFirstScenePath));
+    // Build index 0 is written as "level0", 1 as "level1".
+    build.scenes.push_back(core::string(samplegame::kFirstScenePath));
+    build.scenes.push_back(core::string(samplegame::kSecondScenePath));
     build.m_Version = GetShortBuildVersion();
     build.m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
     build.AwakeFromLoad(kDefaultAwakeFromLoad);
@@ -68,25 +70,23 @@ bool WriteFile(const SerializedFileWriter& writer, const core::string& dataFolde
     return true;
 }
 
-bool WriteGlobalManagers(const core::string& dataFolder)
+bool WriteGlobalManagers(const core::string& dataFolder, MonoManager& scripting)
 {
     PlayerSettings* player = MakeManager<PlayerSettings>();
     BuildSettings* build = MakeManager<BuildSettings>();
     QualitySettings* quality = MakeManager<QualitySettings>();
     TimeManager* time = MakeManager<TimeManager>();
     InputManager* input = MakeManager<InputManager>();
-    // The sample game has no script assemblies of its own.
-    MonoManager* scripting = MakeGameMonoManager(dynamic_array<core::string>(kMemTempAlloc));
     auto* initializeOnLoad = MakeManager<RuntimeInitializeOnLoadManager>();
     bool written = player != nullptr && build != nullptr && quality != nullptr && time != nullptr &&
-                   input != nullptr && scripting != nullptr && initializeOnLoad != nullptr;
+                   input != nullptr && initializeOnLoad != nullptr;
     if (written)
     {
         DescribeGame(*player, *build);
         SerializedFileWriter writer;
         written = writer.AddObject(*player, kPlayerSettingsIndex + 1) &&
                   writer.AddObject(*input, kInputManagerIndex + 1) &&
-                  writer.AddObject(*scripting, kMonoManagerIndex + 1) &&
+                  writer.AddObject(scripting, kMonoManagerIndex + 1) &&
                   writer.AddObject(*time, kTimeManagerIndex + 1) &&
                   writer.AddObject(*build, kBuildSettingsIndex + 1) &&
                   writer.AddObject(*quality, kQualitySettingsIndex + 1) &&
@@ -95,54 +95,89 @@ bool WriteGlobalManagers(const core::string& dataFolder)
     }
     for (Object* manager :
          {static_cast<Object*>(player), static_cast<Object*>(build), static_cast<Object*>(quality),
-          static_cast<Object*>(time), static_cast<Object*>(input), static_cast<Object*>(scripting),
-          static_cast<Object*>(initializeOnLoad)})
+          static_cast<Object*>(time), static_cast<Object*>(input), static_cast<Object*>(initializeOnLoad)})
         if (manager != nullptr)
             DeleteObject(manager);
     return written;
 }
 
-bool WriteGlobalManagerAssets(const core::string& dataFolder)
+// The runtime's root domain, as the player starts it, with the engine's internal calls.
+bool StartScriptingRuntime(const char* embeddingLibrary)
 {
-    auto* preload =
-        static_cast<PreloadData*>(ProduceObject(TypeOf<PreloadData>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (preload == nullptr)
+    if (!LoadMonoFunctions(core::string(embeddingLibrary)) ||
+        mono_jit_init_version("MoxelWritePlayerData", "v4.0.30319") == nullptr)
+    {
+        ErrorString(FormatString("The scripting runtime %s did not start.", embeddingLibrary).c_str());
         return false;
-    SerializedFileWriter writer;
-    const bool written =
-        writer.AddObject(*preload, 1) && WriteFile(writer, dataFolder, "globalgamemanagers.assets");
-    DeleteObject(preload);
-    return written;
+    }
+    RegisterAllInternalCalls();
+    return true;
 }
 
-bool WriteFirstLevel(const core::string& dataFolder)
+// A woken scripting manager over the folder's "Managed" assemblies, the game's among them; null
+// (with an error) when the game's assembly did not load.
+MonoManager* LoadGameScripting()
 {
-    LevelWriter empty(core::string("level0"), core::string("sharedassets0.assets"));
-    if (!empty.Write(AppendPathName(dataFolder, core::string("level0")),
-                     AppendPathName(dataFolder, core::string("sharedassets0.assets"))))
+    dynamic_array<core::string> game(kMemTempAlloc);
+    game.push_back(core::string(samplegame::kAssemblyName));
+    MonoManager* scripting = MakeGameMonoManager(game);
+    if (scripting == nullptr)
+        return nullptr;
+    scripting->AwakeFromLoad(kDefaultAwakeFromLoad);
+    if (scripting->GetAssembly(scripting->GetAssemblyIndexFromAssemblyName(core::string(samplegame::kAssemblyName))) ==
+        nullptr)
+    {
+        ErrorString("The sample's script assembly did not load.");
+        DeleteObject(scripting);
+        return nullptr;
+    }
+    return scripting;
+}
+
+bool WriteGame(const core::string& dataFolder)
+{
+    MonoManager* scripting = LoadGameScripting();
+    if (scripting == nullptr)
         return false;
-    printf("Wrote the empty first level into %s\n", dataFolder.c_str());
-    return true;
+    bool written = false;
+    {
+        SampleGameWriter sample;
+        written = sample.MakeScripts(*scripting) && WriteGlobalManagers(dataFolder, *scripting) &&
+                  sample.WriteGlobalManagerAssets(dataFolder) && sample.WriteLevels(dataFolder);
+    }
+    DeleteObject(scripting);
+    return written;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+        fprintf(stderr, "usage: %s <data folder> <scripting runtime library>\n", argv[0]);
         return 2;
     }
     InitializeRuntime();
     const core::string dataFolder(argv[1]);
-    bool written =
-        CreateDirectoryRecursive(dataFolder) && InitializeEngineForDataFolder(dataFolder, dataFolder);
-    written = written && WriteGlobalManagers(dataFolder) && WriteGlobalManagerAssets(dataFolder) &&
-              WriteFirstLevel(dataFolder);
+    bool written = StartScriptingRuntime(argv[2]) && CreateDirectoryRecursive(dataFolder) &&
+                   InitializeEngineForDataFolder(dataFolder, dataFolder);
+    written = written && WriteGame(dataFolder);
     if (!written)
         ErrorString(FormatString("Could not write the game data into %s", argv[1]).c_str());
     CleanupEngine();
     ShutdownEngineServices();
     CleanupRuntime();
     return written ? 0 : 1;
+}
+
+// The scripting runtime is never taken down (it cannot start twice in a process), so the blocks it
+// keeps for itself are still held at exit; they are its own.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
 }

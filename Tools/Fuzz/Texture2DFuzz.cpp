@@ -13,6 +13,11 @@
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Tools/Fuzz/FuzzSupport.h"
 
+namespace
+{
+constexpr std::size_t kMaxPixelsRead = std::size_t(1) << 20;
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::StartRuntime();
@@ -53,8 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
                 FUZZ_CHECK(offset <= block->GetDataSize());
             }
         }
-        std::vector<ColorRGBA32> pixels(static_cast<std::size_t>(block->GetWidth()) * block->GetHeight());
-        texture->GetPixels32(0, pixels.data(), static_cast<int>(pixels.size()));
+        // Reading a whole 16k x 16k level back would spend the time limit on the copy alone.
+        const std::size_t pixelCount = static_cast<std::size_t>(block->GetWidth()) * block->GetHeight();
+        if (pixelCount <= kMaxPixelsRead)
+        {
+            std::vector<ColorRGBA32> pixels(pixelCount);
+            texture->GetPixels32(0, pixels.data(), static_cast<int>(pixels.size()));
+        }
     }
     texture->AwakeFromLoad(0);
 

@@ -61,9 +61,10 @@ public:
     // block: compressed blocks padded with zero blocks when padCompressed and the destination is
     // block-compressed, else extracted (resampled when scale, padded otherwise).
     bool CopyImageTo(SharedTextureData& destination, int image, int level, bool padCompressed, bool scale) const;
-    // The blocks of the level nearest dw x dh of image `image` into destination (rows as many
-    // blocks as dw needs), the rest zero.
-    void CopyCompressedPadded(std::uint8_t* destination, int dw, int dh, int image) const;
+    // The blocks (of this block's format, laid out as `layout`) of the level nearest dw x dh of
+    // image `image` into destination (rows as many blocks as dw needs), the rest zero.
+    void CopyCompressedPadded(std::uint8_t* destination, int dw, int dh, int image,
+                              const TextureBlockLayout& layout) const;
 
     // Use Create and Release; public only for the labelled allocation helpers.
     SharedTextureData() = default;

@@ -20,23 +20,10 @@ int LevelSize(int size, int level)
     return level < 31 ? std::max(1, size >> level) : 1;
 }
 
-// Bytes of one 4x4 block of the block formats this copy handles.
-int BlockBytes(TextureFormat format)
+// Blocks along one side of a level of a block-compressed format.
+int BlocksAlong(int pixels, int blockEdge, int minimumPixels)
 {
-    switch (format)
-    {
-    case 10:
-    case 26:
-    case 34:
-    case 35:
-    case 41:
-    case 42:
-    case 45:
-    case 46:
-        return 8;
-    default:
-        return 16;
-    }
+    return (std::max(pixels, minimumPixels) + blockEdge - 1) / blockEdge;
 }
 
 // A pixel buffer freed when the extraction ends.
@@ -134,15 +121,19 @@ bool SharedTextureData::CopyImageTo(SharedTextureData& destination, int image, i
         return false;
     const int dw = LevelSize(destination.m_Width, level);
     const int dh = LevelSize(destination.m_Height, level);
+    TextureBlockLayout layout;
     if (padCompressed && IsCompressedTextureFormat(destination.m_Format))
     {
+        // Crunched data has no blocks to pad: it is decoded, never copied block by block.
+        if (!GetTextureBlockLayout(destination.m_Format, layout))
+            return false;
         const std::uint64_t offset = destination.m_ImageSize * static_cast<std::uint64_t>(image) +
                                      CalculateMipChainSize(destination.m_Width, destination.m_Height,
                                                            destination.m_Format, level);
         if (offset + CalculateImageSize(dw, dh, destination.m_Format) > destination.GetDataSize() ||
             destination.m_Format != m_Format)
             return false;
-        CopyCompressedPadded(destination.m_Data + offset, dw, dh, image);
+        CopyCompressedPadded(destination.m_Data + offset, dw, dh, image, layout);
         return true;
     }
     ImageReference view;
@@ -151,22 +142,23 @@ bool SharedTextureData::CopyImageTo(SharedTextureData& destination, int image, i
     return ExtractImage(view, scale ? 2 : 0, true, image);
 }
 
-void SharedTextureData::CopyCompressedPadded(std::uint8_t* destination, int dw, int dh, int image) const
+void SharedTextureData::CopyCompressedPadded(std::uint8_t* destination, int dw, int dh, int image,
+                                             const TextureBlockLayout& layout) const
 {
-    const int blockBytes = BlockBytes(m_Format);
-    const int destinationBlocksX = (dw + 3) / 4;
-    const int destinationBlocksY = (dh + 3) / 4;
-    const std::size_t destinationRow = static_cast<std::size_t>(destinationBlocksX) * blockBytes;
+    // Counted as CalculateImageSize counts them, so the fill stays inside the level it was sized by.
+    const int destinationBlocksX = BlocksAlong(dw, layout.width, layout.minimumWidth);
+    const int destinationBlocksY = BlocksAlong(dh, layout.height, layout.minimumHeight);
+    const std::size_t destinationRow = static_cast<std::size_t>(destinationBlocksX) * layout.bytes;
     std::memset(destination, 0, destinationRow * destinationBlocksY);
     const int level = std::clamp(ChooseMipLevelForSize(m_Width, m_Height, dw, dh), 0, std::max(0, m_MipCount - 1));
     const std::uint8_t* source = GetLevelData(image, level);
     if (source == nullptr)
         return;
-    const int sourceBlocksX = (LevelSize(m_Width, level) + 3) / 4;
-    const int sourceBlocksY = (LevelSize(m_Height, level) + 3) / 4;
+    const int sourceBlocksX = BlocksAlong(LevelSize(m_Width, level), layout.width, layout.minimumWidth);
+    const int sourceBlocksY = BlocksAlong(LevelSize(m_Height, level), layout.height, layout.minimumHeight);
     const int rows = std::min(sourceBlocksY, destinationBlocksY);
-    const std::size_t copied = static_cast<std::size_t>(std::min(sourceBlocksX, destinationBlocksX)) * blockBytes;
+    const std::size_t copied = static_cast<std::size_t>(std::min(sourceBlocksX, destinationBlocksX)) * layout.bytes;
     for (int row = 0; row < rows; ++row)
         std::memcpy(destination + row * destinationRow,
-                    source + static_cast<std::size_t>(row) * sourceBlocksX * blockBytes, copied);
+                    source + static_cast<std::size_t>(row) * sourceBlocksX * layout.bytes, copied);
 }

@@ -135,7 +135,7 @@ int GetGLTextureSize(int size, bool hasMips, TextureFormat format)
     const int granularity = GetTextureSizeGranularity(format);
     if (size > INT_MAX - (granularity - 1))
         return size;
-    const int rounded = (size + granularity - 1) & -granularity;
+    const int rounded = (size + (granularity - 1)) & -granularity;
     return IsNonPowerOfTwoAllowed(hasMips) ? rounded : NextPowerOfTwo(rounded);
 }
 
@@ -375,8 +375,10 @@ bool StoredSizesAreValid(int width, int height, int imageSize, TextureFormat for
     if (width < 0 || height < 0 || width > kMaxTextureSize || height > kMaxTextureSize || imageSize < 0 ||
         imageCount < 0)
         return false;
+    // An empty texture has at most its one empty level: a stored count of more would have readers
+    // walk levels that do not exist.
     if (width == 0 && height == 0 && imageSize == 0)
-        return mipCount >= 0;
+        return mipCount >= 0 && mipCount <= 1;
     if (!IsValidTextureFormat(format))
         return false;
     const int fullChain = CalculateMipMapCount3D(GetGLTextureSize(width, true, format),
@@ -487,23 +489,26 @@ void Texture2D::TransferRead(TransferFunction& transfer)
     m_GLWidth = GetGLTextureSize(width, mipCount > 1, format);
     m_GLHeight = GetGLTextureSize(height, mipCount > 1, format);
     m_MipCount = mipCount;
-    const bool allocate = byteCount != 0 || !IsImageDataStreamed(transfer);
-    RebuildAfterRead(width, height, imageSize, format, mipCount, imageCount, allocate);
+    // Pixels are kept only for stored data that fills the block its sizes describe, or (see the end)
+    // for pixels asked of a resource file that holds them: the sizes come from the file, so a few
+    // bytes could otherwise ask for a block of gigabytes. Otherwise the block keeps the sizes alone.
+    const std::uint64_t blockSize = static_cast<std::uint64_t>(std::max(imageSize, 0)) *
+                                    static_cast<std::uint64_t>(std::max(imageCount, 0));
+    const bool storedPixelsFillBlock = byteCount > 0 && static_cast<std::uint64_t>(byteCount) == blockSize;
+    RebuildAfterRead(width, height, imageSize, format, mipCount, imageCount, storedPixelsFillBlock);
     m_TexelSize = Vector2f(1.0f / static_cast<float>(m_GLWidth), 1.0f / static_cast<float>(m_GLHeight));
     m_PowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
 
     std::uint8_t* pixels = m_ImageData != nullptr ? m_ImageData->GetData() : nullptr;
-    if (byteCount > 0 &&
-        (pixels == nullptr || static_cast<std::uint64_t>(byteCount) > m_ImageData->GetDataSize()))
+    if (byteCount > 0 && pixels == nullptr && m_ImageData != nullptr)
     {
-        // Longer data than the block holds is refused rather than written past the buffer.
-        if (m_ImageData != nullptr)
-            ErrorStringObject(
-                FormatString("Texture '%s' stores %d bytes of image data but its sizes hold %llu", GetName(),
-                             byteCount, static_cast<unsigned long long>(m_ImageData->GetDataSize()))
-                    .c_str(),
-                GetInstanceID());
-        pixels = nullptr;
+        // Data of another length than the block's is skipped rather than read into a block it
+        // does not fit.
+        ErrorStringObject(FormatString("Texture '%s' stores %d bytes of image data but its sizes hold %llu",
+                                       GetName(), byteCount,
+                                       static_cast<unsigned long long>(m_ImageData->GetDataSize()))
+                              .c_str(),
+                          GetInstanceID());
     }
     transfer.TransferTypelessData(byteCount, pixels);
 
@@ -527,6 +532,10 @@ void Texture2D::TransferRead(TransferFunction& transfer)
         }
     }
     transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+    const bool pixelsAskedOfResource = byteCount == 0 && m_ImageData != nullptr && !IsImageDataStreamed(transfer) &&
+                                       !m_StreamData.path.empty() && m_StreamData.size >= blockSize;
+    if (pixelsAskedOfResource)
+        RebuildAfterRead(width, height, imageSize, format, mipCount, imageCount, true);
 }
 
 template <class TransferFunction>

@@ -223,13 +223,15 @@ void Texture2D::PrepareUploadImages(SharedTextureData*& uploadData, SharedTextur
 
 void Texture2D::UploadImageData()
 {
-    if (m_ImageData == nullptr)
+    if (m_ImageData != nullptr && (m_ImageData->GetWidth() == 0 || m_ImageData->GetHeight() == 0))
+        return;
+    // A block that keeps its sizes without pixels has nothing to upload: device-sized copies of it
+    // would be allocated at the sizes the file gave and filled with nothing.
+    if (m_ImageData == nullptr || m_ImageData->GetData() == nullptr)
     {
         ErrorStringObject("No texture data available to upload", GetInstanceID());
         return;
     }
-    if (m_ImageData->GetWidth() == 0 || m_ImageData->GetHeight() == 0)
-        return;
     GfxDevice* device = GetCurrentGfxDeviceOrMain();
     if (device == nullptr)
         return;
@@ -270,7 +272,7 @@ void Texture2D::UploadImageData()
     }
     // OpenGL without immutable storage wants every level of the chain; the block is never read past
     // the levels it holds.
-    if (IsOpenGLRenderer(*device) && !GetGraphicsCaps()->gles.textureStorageAvailable)
+    if (IsOpenGLRenderer(*device) && !GetGraphicsCaps()->gles.glHasTextureStorage)
         mipCount = HasMipMap() ? CalculateMipMapCount3D(m_GLWidth, m_GLHeight, 1) : 1;
 
     auto upload = [&](TextureID id, SharedTextureData& data, std::uint32_t flags) {

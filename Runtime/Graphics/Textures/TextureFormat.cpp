@@ -14,17 +14,9 @@ constexpr int kBytesPerPixel1To23[] = {1, 2, 3, 4, 4, 16, 2, 3,  0, 0, 0, 0,
                                        2, 4, 2, 4, 8, 4,  8, 16, 2, 4, 12};
 constexpr int kBytesPerPixel60To63[] = {0, 0, 2, 1};
 
-struct BlockLayout
-{
-    int width;
-    int height;
-    int bytes;
-    int minimumWidth;
-    int minimumHeight;
-};
+} // namespace
 
-// Block layout of a compressed format; false for uncompressed ones.
-bool GetBlockLayout(TextureFormat format, BlockLayout& layout)
+bool GetTextureBlockLayout(TextureFormat format, TextureBlockLayout& layout)
 {
     constexpr int kAstcBlockEdges[] = {4, 5, 6, 8, 10, 12};
     switch (format)
@@ -69,7 +61,6 @@ bool GetBlockLayout(TextureFormat format, BlockLayout& layout)
     }
     return false;
 }
-} // namespace
 
 bool IsValidTextureFormat(TextureFormat format)
 {
@@ -119,10 +110,10 @@ std::uint64_t CalculateImageSize(int width, int height, TextureFormat format)
 {
     if (width <= 0 || height <= 0)
         return 0;
-    BlockLayout layout;
+    TextureBlockLayout layout;
     if (format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched)
         return 0;
-    if (GetBlockLayout(format, layout))
+    if (GetTextureBlockLayout(format, layout))
     {
         const std::uint64_t w = static_cast<std::uint64_t>(std::max(width, layout.minimumWidth));
         const std::uint64_t h = static_cast<std::uint64_t>(std::max(height, layout.minimumHeight));

@@ -29,6 +29,19 @@ enum : TextureFormat
 bool IsValidTextureFormat(TextureFormat format);
 // DXT, BC4-BC7, crunched, PVRTC, ETC, ATC, EAC, ETC2 and ASTC.
 bool IsCompressedTextureFormat(TextureFormat format);
+// How a block-compressed format stores its pixels: blocks of width x height pixels in `bytes`
+// bytes each, over at least minimumWidth x minimumHeight pixels (PVRTC stores 16 x 8 or 8 x 8 at
+// the least).
+struct TextureBlockLayout
+{
+    int width;
+    int height;
+    int bytes;
+    int minimumWidth;
+    int minimumHeight;
+};
+// The block layout of a compressed format; false for uncompressed and crunched formats.
+bool GetTextureBlockLayout(TextureFormat format, TextureBlockLayout& layout);
 // 0 for block-compressed and unknown formats.
 int TextureFormatBytesPerPixel(TextureFormat format);
 // 4 for the 4x4 block families, 1 otherwise (PVRTC and ASTC included).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/ScriptBindings/Tests/ScriptBindingsTestRuntime.h"
 
@@ -204,6 +205,8 @@ TEST_F(MathBindings, PowersOfTwoWorkOnTheUnsignedBits)
 
 TEST_F(MathBindings, HalfPrecisionRoundsHalvesUpAndKeepsNaNs)
 {
+    // The player's start-up fills the conversion table; the test runtime starts Mono alone.
+    InitializeFloatToHalfTable();
     const struct
     {
         float value;

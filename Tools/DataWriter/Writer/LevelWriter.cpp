@@ -5,46 +5,14 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/Word.h"
+#include "Tools/DataWriter/Writer/FileObjectMapping.h"
 #include "Tools/DataWriter/Writer/SerializedFileWriter.h"
 
-namespace
-{
-int FileIndexOf(const core::string& path)
-{
-    PersistentObjectManager* manager = GetPersistentObjectManager();
-    if (manager == nullptr)
-        return -1;
-    manager->Lock();
-    const int index = manager->PathNameToIndex(path, true);
-    manager->Unlock();
-    return index;
-}
-
-void MapObject(InstanceID id, int fileIndex, std::int64_t localIdentifier)
-{
-    PersistentObjectManager* manager = GetPersistentObjectManager();
-    manager->Lock();
-    SerializedObjectIdentifier identifier;
-    identifier.serializedFileIndex = fileIndex;
-    identifier.localIdentifierInFile = localIdentifier;
-    manager->GetRemapper().SetInstanceIDMapping(id, identifier);
-    manager->Unlock();
-}
-
-void UnmapObject(InstanceID id)
-{
-    PersistentObjectManager* manager = GetPersistentObjectManager();
-    manager->Lock();
-    manager->GetRemapper().RemoveInstanceID(id);
-    manager->Unlock();
-}
-} // namespace
-
 LevelWriter::LevelWriter(const core::string& levelPath, const core::string& sharedAssetsPath)
-    : m_LevelPath(levelPath), m_SharedAssetsPath(sharedAssetsPath), m_LevelIndex(FileIndexOf(levelPath)),
-      m_SharedAssetsIndex(FileIndexOf(sharedAssetsPath)), m_LevelObjects(kMemSerialization),
+    : m_LevelPath(levelPath), m_SharedAssetsPath(sharedAssetsPath), m_LevelIndex(PersistentFileIndexOf(levelPath)),
+      m_SharedAssetsIndex(PersistentFileIndexOf(sharedAssetsPath)), m_LevelObjects(kMemSerialization),
       m_SharedAssets(kMemSerialization)
 {
 }
@@ -59,9 +27,9 @@ void LevelWriter::UnmapAll()
     if (GetPersistentObjectManager() == nullptr)
         return;
     for (const Entry& entry : m_LevelObjects)
-        UnmapObject(entry.instanceID);
+        UnmapObjectFromFile(entry.instanceID);
     for (const Entry& entry : m_SharedAssets)
-        UnmapObject(entry.instanceID);
+        UnmapObjectFromFile(entry.instanceID);
     m_LevelObjects.clear();
     m_SharedAssets.clear();
 }
@@ -94,7 +62,7 @@ bool LevelWriter::Add(Object& object, int fileIndex, dynamic_array<Entry>& entri
     // Identifiers from 1, the shared assets' from 2: their PreloadData is 1.
     const std::int64_t first = &entries == &m_SharedAssets ? kPreloadDataLocalID + 1 : 1;
     const std::int64_t localIdentifier = first + static_cast<std::int64_t>(entries.size());
-    MapObject(object.GetInstanceID(), fileIndex, localIdentifier);
+    MapObjectIntoFile(object.GetInstanceID(), fileIndex, localIdentifier);
     entries.push_back(Entry{&object, object.GetInstanceID(), localIdentifier});
     return true;
 }
@@ -132,7 +100,7 @@ bool LevelWriter::Write(const core::string& levelFile, const core::string& share
     }
     for (const Entry& entry : m_SharedAssets)
         preload->m_Assets.push_back(PPtr<Object>(entry.object->GetInstanceID()));
-    MapObject(preload->GetInstanceID(), m_SharedAssetsIndex, kPreloadDataLocalID);
+    MapObjectIntoFile(preload->GetInstanceID(), m_SharedAssetsIndex, kPreloadDataLocalID);
 
     SerializedFileWriter level(m_LevelPath);
     SerializedFileWriter shared(m_SharedAssetsPath);
@@ -143,7 +111,7 @@ bool LevelWriter::Write(const core::string& levelFile, const core::string& share
         added = shared.AddObject(*entry.object, entry.localIdentifier) && added;
     const bool written = added && level.WriteToFile(levelFile) && shared.WriteToFile(sharedAssetsFile);
 
-    UnmapObject(preload->GetInstanceID());
+    UnmapObjectFromFile(preload->GetInstanceID());
     DeleteObject(preload);
     UnmapAll();
     return written;

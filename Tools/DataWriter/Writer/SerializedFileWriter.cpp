@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/ComponentScripting.h"
 #include "Runtime/BaseClasses/FileReference.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/MemoryBufferCache.h"
@@ -152,6 +154,12 @@ public:
     ScopedWriterReferences& operator=(const ScopedWriterReferences&) = delete;
 
     const dynamic_array<core::string>& GetExternals() const { return m_Converter.GetExternals(); }
+    FileReference ReferenceTo(InstanceID id)
+    {
+        FileReference reference{0, 0};
+        m_Converter.InstanceIDToFileReference(id, reference);
+        return reference;
+    }
 
 private:
     WriterReferenceConverter m_Converter;
@@ -168,11 +176,29 @@ void WriteObjectStream(Object& object, dynamic_array<std::uint8_t>& out)
 
 struct TypeRecord
 {
-    explicit TypeRecord(const TypeInfo* recordType) : type(recordType), tree(kMemTypeTree) {}
+    TypeRecord(const TypeInfo* recordType, const FileReference& recordScript)
+        : type(recordType), script(recordScript), tree(kMemTypeTree)
+    {
+    }
 
     const TypeInfo* type;
+    // A script component's script as the file refers to it ({0, 0} for none or one of no file),
+    // which the reader binds as it produces the component, so that references to the component
+    // read before its own data find it bound.
+    FileReference script;
     TypeTree tree;
 };
+
+bool IsSameReference(const FileReference& a, const FileReference& b)
+{
+    return a.m_FileID == b.m_FileID && a.m_PathID == b.m_PathID;
+}
+
+InstanceID ScriptOf(const Object& object)
+{
+    const TypeInfo* type = object.GetTypeInfo();
+    return type->classID == kMonoBehaviourClassID ? GetScriptBehaviourScript(static_cast<const Component&>(object)) : 0;
+}
 } // namespace
 
 SerializedFileWriter::SerializedFileWriter(const core::string& filePath)
@@ -212,21 +238,24 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<std::uint8_t>& out) const
     // depends on the instance (a script component's holds its script's fields) has one per layout.
     dynamic_array<TypeRecord*> types(kMemSerialization);
     dynamic_array<std::uint32_t> typeIndexOfEntry(kMemSerialization);
+    ScopedWriterReferences references(m_FilePath);
     bool built = true;
     for (const Entry& entry : entries)
     {
         const TypeInfo* type = entry.object->GetTypeInfo();
+        const InstanceID scriptID = ScriptOf(*entry.object);
+        const FileReference script = scriptID != 0 ? references.ReferenceTo(scriptID) : FileReference{0, 0};
         const bool perInstance = entry.object->HasInstanceDependentLayout();
         TypeTree own(kMemTypeTree);
         bool described = !perInstance || BuildTypeTree(*entry.object, own);
         std::uint32_t index = 0;
         while (index < types.size() &&
-               (types[index]->type != type ||
+               (types[index]->type != type || !IsSameReference(types[index]->script, script) ||
                 (perInstance && !IsTypeTreeEqual(types[index]->tree.Root(), own.Root()))))
             ++index;
         if (index == types.size())
         {
-            TypeRecord* record = MOXEL_NEW(TypeRecord, kMemSerialization, type);
+            TypeRecord* record = MOXEL_NEW(TypeRecord, kMemSerialization, type, script);
             types.push_back(record);
             if (perInstance)
                 record->tree = std::move(own);
@@ -242,11 +271,27 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<std::uint8_t>& out) const
     }
 
     dynamic_array<dynamic_array<std::uint8_t>> streams(kMemSerialization);
-    ScopedWriterReferences references(m_FilePath);
     for (const Entry& entry : entries)
     {
         streams.emplace_back(kMemSerialization);
         WriteObjectStream(*entry.object, streams.back());
+    }
+    // The scripts the type records name, each once, as the file refers to them.
+    dynamic_array<FileReference> scripts(kMemSerialization);
+    dynamic_array<std::int16_t> scriptIndexOfType(kMemSerialization);
+    for (const TypeRecord* record : types)
+    {
+        std::int16_t index = -1;
+        const FileReference& script = record->script;
+        if (script.m_PathID != 0)
+        {
+            index = 0;
+            while (static_cast<size_t>(index) < scripts.size() && !IsSameReference(scripts[index], script))
+                ++index;
+            if (static_cast<size_t>(index) == scripts.size())
+                scripts.push_back(script);
+        }
+        scriptIndexOfType.push_back(index);
     }
 
     dynamic_array<std::uint8_t> metadata(kMemSerialization);
@@ -255,11 +300,12 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<std::uint8_t>& out) const
     meta.I32(kLinuxStandaloneTarget);
     meta.U8(1); // type trees present
     meta.I32(static_cast<std::int32_t>(types.size()));
-    for (const TypeRecord* record : types)
+    for (size_t t = 0; t < types.size(); ++t)
     {
+        const TypeRecord* record = types[t];
         meta.I32(record->type->classID);
-        meta.U8(0);   // not stripped
-        meta.I16(-1); // no script type
+        meta.U8(0); // not stripped
+        meta.I16(scriptIndexOfType[t]);
         if (record->type->classID == kMonoBehaviourClassID)
             meta.Zeros(16); // script identifier
         meta.Zeros(16);     // old type hash
@@ -278,7 +324,13 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<std::uint8_t>& out) const
         meta.I32(static_cast<std::int32_t>(typeIndexOfEntry[i]));
         dataLength += static_cast<std::uint32_t>(streams[i].size());
     }
-    meta.I32(0); // script types
+    meta.I32(static_cast<std::int32_t>(scripts.size()));
+    for (const FileReference& script : scripts)
+    {
+        meta.I32(script.m_FileID);
+        meta.AlignTo(4);
+        meta.I64(script.m_PathID);
+    }
     meta.I32(static_cast<std::int32_t>(references.GetExternals().size()));
     for (const core::string& external : references.GetExternals())
     {

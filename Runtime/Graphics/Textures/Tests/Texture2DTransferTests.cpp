@@ -150,6 +150,60 @@ TEST_F(Texture2DTransferTest, StreamedPixelsGetABufferOnlyWhenAskedFor)
     }
 }
 
+TEST_F(Texture2DTransferTest, PixelsAreKeptOnlyForDataThatHoldsThem)
+{
+    // 4096 x 4096 RGBA32: a 64 MiB block that a file of a few dozen bytes must not be able to ask for.
+    constexpr int kBig = 4096 * 4096 * 4;
+    const struct
+    {
+        const char* what;
+        int width;
+        int imageSize;
+        bool readable;
+        TransferFlags flags;
+        int storedBytes;
+        std::uint32_t streamSize;
+        const char* streamPath;
+        bool keepsPixels;
+        bool reportsError;
+    } cases[] = {
+        {"inline pixels that fill the block", 2, 8, true, kNoTransferFlags, 8, 0, "", true, false},
+        {"readable without stored pixels", 2, 8, true, kNoTransferFlags, 0, 0, "", false, false},
+        {"a huge readable texture without stored pixels", 4096, kBig, true, kNoTransferFlags, 0, 0, "", false, false},
+        {"pixels asked of a resource that holds them", 4096, kBig, false, Texture::kTransferLoadAllImageData, 0,
+         std::uint32_t(kBig), "archive:/big.resource", true, false},
+        {"pixels asked of a resource too small for them", 4096, kBig, false, Texture::kTransferLoadAllImageData, 0,
+         64, "archive:/big.resource", false, false},
+        {"pixels asked of no resource", 4096, kBig, false, Texture::kTransferLoadAllImageData, 0, std::uint32_t(kBig),
+         "", false, false},
+        {"inline pixels shorter than the block", 2, 8, true, kNoTransferFlags, 4, 0, "", false, true},
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.what);
+        const int height = testCase.width == 2 ? 1 : testCase.width;
+        StreamBytes bytes;
+        bytes.Str("t");
+        TextureHeader(bytes, testCase.width, height, testCase.imageSize, kTexFormatRGBA32, 1, testCase.readable, 1, 0);
+        bytes.I32(testCase.storedBytes);
+        for (int i = 0; i < testCase.storedBytes; ++i)
+            bytes.U8(0x5A);
+        bytes.Align().U32(0).U32(testCase.streamSize).Str(testCase.streamPath);
+        Texture2D* read = Produce<Texture2D>();
+        LogCapture log;
+        const TestReadResult result = ReadObjectStream(*read, bytes.Bytes(), testCase.flags);
+        EXPECT_EQ(result.consumed, bytes.Bytes().size());
+        EXPECT_EQ(log.Entries().size(), testCase.reportsError ? 1u : 0u);
+        ASSERT_NE(read->GetImageData(), nullptr) << "the sizes are kept either way";
+        EXPECT_EQ(read->GetImageData()->GetImageSize(), static_cast<std::uint64_t>(testCase.imageSize));
+        EXPECT_EQ(read->GetImageData()->GetData() != nullptr, testCase.keepsPixels);
+        if (testCase.keepsPixels && testCase.storedBytes > 0)
+        {
+            EXPECT_EQ(read->GetImageData()->GetData()[testCase.storedBytes - 1], 0x5A);
+        }
+    }
+}
+
 TEST_F(Texture2DTransferTest, BadStoredSizesAreRefusedWithoutWritingPastTheBuffer)
 {
     const struct
@@ -204,6 +258,45 @@ TEST_F(Texture2DTransferTest, BadStoredSizesAreRefusedWithoutWritingPastTheBuffe
         if (read->GetImageData() != nullptr && read->GetImageData()->GetData() != nullptr)
         {
             EXPECT_NE(read->GetImageData()->GetData()[0], 0xAB);
+        }
+    }
+}
+
+TEST_F(Texture2DTransferTest, SizesWithoutPixelsUploadNothing)
+{
+    // Four hundred 1024 x 1024 images stored without their pixels: the upload must not allocate
+    // device-sized copies of what is not there.
+    StreamBytes bytes;
+    bytes.Str("hollow");
+    TextureHeader(bytes, 1024, 1024, 1024 * 1024 * 4, kTexFormatRGBA32, 1, true, 400, 0);
+    bytes.I32(0).U32(0).U32(0).Str("");
+    Texture2D* read = Produce<Texture2D>();
+    ReadObjectStream(*read, bytes.Bytes());
+    ASSERT_NE(read->GetImageData(), nullptr);
+    LogCapture log;
+    read->AwakeFromLoad(0);
+    EXPECT_TRUE(m_Device->uploads.empty());
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "No texture data available to upload");
+}
+
+TEST_F(Texture2DTransferTest, EmptyTextureKeepsAtMostItsOneLevel)
+{
+    for (const int mips : {0, 1, 2, 1000000000})
+    {
+        SCOPED_TRACE(mips);
+        StreamBytes bytes;
+        bytes.Str("empty");
+        TextureHeader(bytes, 0, 0, 0, 0, mips, true, 1, 0);
+        bytes.I32(0).U32(0).U32(0).Str("");
+        Texture2D* read = Produce<Texture2D>();
+        LogCapture log;
+        ReadObjectStream(*read, bytes.Bytes());
+        EXPECT_EQ(log.Entries().size(), mips <= 1 ? 0u : 1u);
+        EXPECT_LE(read->GetStoredMipCount(), 1);
+        if (read->GetImageData() != nullptr)
+        {
+            EXPECT_LE(read->GetImageData()->GetMipCount(), 1);
         }
     }
 }

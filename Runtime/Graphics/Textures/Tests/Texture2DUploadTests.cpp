@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ TEST_F(TextureTest, DeviceSizesFollowTheNonPowerOfTwoSupport)
         EXPECT_EQ(texture->GetStoredMipCount(), c.mips);
         EXPECT_EQ(texture->GetDataWidth(), c.width);
     }
+    // Sizes from stored data may lie near the top of the int range: rounding up to whole blocks
+    // must not overflow on the way.
+    GetGraphicsCaps()->nonPowerOfTwoTextures = 2;
+    EXPECT_EQ(GetGLTextureSize(INT_MAX - 3, false, kTexFormatDXT1), INT_MAX - 3);
+    EXPECT_EQ(GetGLTextureSize(INT_MAX - 6, false, kTexFormatDXT1), INT_MAX - 3);
+    EXPECT_EQ(GetGLTextureSize(INT_MAX, false, kTexFormatDXT1), INT_MAX);
 }
 
 TEST_F(TextureTest, FloatAndHalfFormatsNeedTheDevice)
@@ -184,6 +191,27 @@ TEST_F(TextureTest, BlockDataOfAnOddSizeGoesUpDecodedAndBlockPadded)
     EXPECT_EQ(texture->GetTextureID(), texture->GetSecondTextureID());
 }
 
+TEST_F(TextureTest, BlockPaddingCountsTheFormatsOwnBlocks)
+{
+    // 30 x 30 ASTC with 8 x 8 blocks: 4 x 4 blocks of 16 bytes, as many as the 32 x 32 device copy
+    // needs. Padding that took every compressed format for 4 x 4 blocks wrote four times past it.
+    constexpr TextureFormat kASTC8x8 = 51;
+    GetGraphicsCaps()->sampledFormatTable[kASTC8x8] = true;
+    GetGraphicsCaps()->nonPowerOfTwoTextures = 0;
+    std::vector<std::uint8_t> blocks(4 * 4 * 16);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = static_cast<std::uint8_t>(i);
+    Texture2D* texture = MakeTexture(30, 30, kASTC8x8, blocks);
+    ASSERT_NE(texture, nullptr);
+    texture->UploadImageData();
+    const Upload* padded = nullptr;
+    for (const Upload& upload : m_Device->uploads)
+        if (upload.format == kASTC8x8 && upload.width == 32)
+            padded = &upload;
+    ASSERT_NE(padded, nullptr) << m_Device->uploads.size() << " uploads";
+    EXPECT_EQ(padded->bytes, blocks);
+}
+
 TEST_F(TextureTest, ABlockFormatTheDeviceCannotSampleGoesUpDecoded)
 {
     GetGraphicsCaps()->sampledFormatTable[kTexFormatDXT1] = false;
@@ -208,7 +236,7 @@ TEST_F(TextureTest, ABlockFormatTheDeviceCannotSampleGoesUpDecoded)
 TEST_F(TextureTest, OpenGLWithoutTextureStorageUploadsTheWholeChain)
 {
     m_Device->SetRenderer(kGfxRendererOpenGLES20);
-    GetGraphicsCaps()->gles.textureStorageAvailable = false;
+    GetGraphicsCaps()->gles.glHasTextureStorage = false;
     Texture2D* mipped = MakeTexture(300, 200, kTexFormatRGBA32, {}, kTextureCreateMipmaps);
     Texture2D* single = MakeTexture(300, 200, kTexFormatRGBA32, {});
     ASSERT_NE(mipped, nullptr);
