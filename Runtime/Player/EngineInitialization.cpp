@@ -241,7 +241,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     return true;
 }
 
-bool InitializeEngineGraphics(bool batchMode)
+bool InitializeEngineGraphics(bool batchMode, ErrorShaderAtStart errorShader)
 {
     if (s_GraphicsInitialized)
         return true;
@@ -267,7 +267,8 @@ bool InitializeEngineGraphics(bool batchMode)
     ResolveStaticVertexFormats();
     // Loaded once here (a missing one is reported by the lookup), so that the first material
     // without a usable shader finds it at hand.
-    GetErrorShader();
+    if (errorShader == ErrorShaderAtStart::kLoad)
+        GetErrorShader();
     s_GraphicsInitialized = true;
     GetGlobalCallbackLists().engineGraphicsInitialized.Invoke();
     return true;

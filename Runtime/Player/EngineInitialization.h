@@ -41,9 +41,18 @@ bool InitializeEngineForDataFolder(const core::string& dataFolder, const core::s
 // settings: %s" and the like), when the player cannot start.
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& dataFolderForRemaps);
 
+// Whether the graphics start loads the built-in error shader. The tool that writes the built-in
+// resources file starts without it: the file is not there yet, or is the one being replaced, and
+// a shader loaded from it would share its instance ID with the one the tool makes.
+enum class ErrorShaderAtStart
+{
+    kLoad,
+    kSkip
+};
+
 // The graphics device (null device, OpenGL, ...) and the job system, the post-initialise hooks, the
 // message handler table and the built-in resources. Once; false when no device could be made.
-bool InitializeEngineGraphics(bool batchMode);
+bool InitializeEngineGraphics(bool batchMode, ErrorShaderAtStart errorShader = ErrorShaderAtStart::kLoad);
 // InitializeEngineGraphics, then the remaining global managers and their assets.
 bool PlayerInitEngineGraphics(bool batchMode);
 

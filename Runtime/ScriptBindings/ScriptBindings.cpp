@@ -1,8 +1,10 @@
 #include "Runtime/ScriptBindings/ScriptBindings.h"
 
 #include "Runtime/Core/Modules/CallbackRegistry.h"
+#include "Runtime/ScriptBindings/AnimationCurveBindings.h"
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/ScriptBindings/DebugBindings.h"
+#include "Runtime/ScriptBindings/GradientBindings.h"
 #include "Runtime/ScriptBindings/MathBindings.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
@@ -18,6 +20,8 @@ namespace
 void (*const kRegistrars[])() = {
     &RegisterMathBindings,
     &RegisterMathfBindings,
+    &RegisterAnimationCurveBindings,
+    &RegisterGradientBindings,
     &RegisterPlayerPrefsBindings,
     &RegisterTransformBindings,
     &RegisterRandomBindings,

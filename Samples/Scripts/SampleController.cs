@@ -1,9 +1,13 @@
 // The first level's controller. It checks the level's data once every object has woken, clones
 // the template mover as a prefab is cloned, waits in a coroutine, throws once from Update on
 // purpose (the engine logs the exception with its managed stack trace and the game goes on) and,
-// once the coroutine resumed and enough frames passed, loads the second level.
+// once the coroutine resumed and enough frames passed, loads the second level. It also awaits a
+// task: the continuation comes back to the main thread through the engine's synchronization
+// context in a later frame.
 using System.Collections;
 using System.Globalization;
+using System.Threading;
+using System.Threading.Tasks;
 using MoxelEngine;
 using MoxelEngine.SceneManagement;
 
@@ -43,6 +47,18 @@ namespace MoxelSample
                 SampleLog.Line("Controller cloned " + clone.name + " " + clone.Describe());
             }
             StartCoroutine(WaitThenResume());
+            AwaitATask();
+        }
+
+        async void AwaitATask()
+        {
+            int startFrame = Time.frameCount;
+            int mainThread = Thread.CurrentThread.ManagedThreadId;
+            // The delay completes on a worker thread; what follows the await is posted back.
+            await Task.Delay(20);
+            SampleLog.Line(string.Format("Controller awaited a task from frame {0} to frame {1} mainThread={2}",
+                                         startFrame, Time.frameCount,
+                                         Thread.CurrentThread.ManagedThreadId == mainThread));
         }
 
         // What the level's movers hold, summed over all of them, so that a reader can compare it

@@ -212,6 +212,17 @@ TEST_F(SampleGameRun, TheGameRunsItsTwoLevelsAndQuitsWithStatusZero)
     ASSERT_GT(leaves, resumed) << run.log;
     EXPECT_GT(std::atoll(lines[resumed].c_str() + 27), std::atoll(lines[waits].c_str() + 25));
 
+    // The awaited task's continuation ran on the main thread through the synchronization context
+    // the engine drains once a frame, in a frame after the one that awaited.
+    const int awaited = Find(lines, "Controller awaited a task from frame ");
+    ASSERT_GT(awaited, controllerStart) << run.log;
+    const std::string& awaitLine = lines[awaited];
+    EXPECT_TRUE(Contains(awaitLine, " mainThread=True")) << awaitLine;
+    const long long awaitFrom = std::atoll(awaitLine.c_str() + std::string("Controller awaited a task from frame ").size());
+    const std::size_t toAt = awaitLine.find(" to frame ");
+    ASSERT_NE(toAt, std::string::npos) << awaitLine;
+    EXPECT_GT(std::atoll(awaitLine.c_str() + toAt + std::string(" to frame ").size()), awaitFrom) << awaitLine;
+
     // Counts consistent with the frames and the fixed-step clock: every mover updates and late-updates
     // once per frame from its first (the level is left during an Update, before that frame's late
     // updates), the clone from its own first; the controller took every fixed step, the first at

@@ -153,10 +153,11 @@ int main(int argc, char** argv)
     InitializeRuntime();
     const core::string dataFolder(argv[1]);
     bool written = false;
-    // The writer draws nothing: the null device serves it.
+    // The writer draws nothing: the null device serves it. It makes the error shader itself, so
+    // the start does not look for it in the file being written.
     SetForcedGfxRenderer(kGfxRendererNull);
     if (CreateDirectoryRecursive(dataFolder) && InitializeEngineForDataFolder(dataFolder, dataFolder) &&
-        InitializeEngineGraphics(true))
+        InitializeEngineGraphics(true, ErrorShaderAtStart::kSkip))
         written = WriteBuiltinResources();
     else
         ErrorString(FormatString("Could not prepare the data folder %s", argv[1]).c_str());

@@ -106,6 +106,17 @@ TEST_F(GameObjectBindings, InstantiateCopiesHierarchiesAndPlacesTheCopy)
                   std::string(kNullSelf) + " " + kNullSelf);
 }
 
+// The copy of a script component holds the original's field values, not its class's defaults:
+// arrays and nested objects are its own, a reference into the copied hierarchy goes to the copy's
+// object and one outside it keeps its target.
+TEST_F(GameObjectBindings, InstantiateGivesTheCopyTheScriptFieldsValues)
+{
+    ASSERT_NE(ScriptFor(TestClass("CloneSubject")), nullptr);
+    EXPECT_EQ(CallTestsMethod("ScriptCloneProbe", "InstantiateKeepsTheFieldsValues", {}),
+              "42 hello 3,1,4 5/deep arrayShared=False nestedShared=False inside=copy insideNumber=9 outside=original "
+              "self=copy | 42 hello 3,1,4 5/deep arrayShared=False nestedShared=False self=copy | 42 hello");
+}
+
 TEST_F(GameObjectBindings, DestroyWaitsForTheDelayedCallsWithTheBehavioursAlreadyOff)
 {
     EXPECT_EQ(Probe("DestroyLeavesTheObjectUntilTheDelayedCalls"), "doomed False returned returned returned");
