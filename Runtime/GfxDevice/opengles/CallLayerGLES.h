@@ -133,6 +133,18 @@ struct ContextRecordGLES
     ContextBoundHandle defaultVertexArray;
 };
 
+// Shader stages as GL compiles them.
+enum GLShaderStage : int
+{
+    kGLShaderVertex = 0,
+    kGLShaderTessControl = 1,
+    kGLShaderTessEvaluation = 2,
+    kGLShaderGeometry = 3,
+    kGLShaderFragment = 4,
+    kGLShaderCompute = 5,
+    kGLShaderStageCount = 6,
+};
+
 // The sizes of the cached sets; the capability pass clamps the matching limits to them.
 constexpr int kGLMaxCachedTextureUnits = 32;
 constexpr int kGLMaxCachedUniformBufferBindings = 64;
@@ -194,6 +206,24 @@ public:
     void SetPatchVertices(int count);
     void UseProgram(GLuint program, bool hasTessellation);
     GLuint GetProgram() const { return m_Program; }
+
+    // Shaders and programs. Names 0 and 0xFFFFFFFF mean none: deleting them does nothing, and a
+    // deleted name becomes 0xFFFFFFFF. A stage outside the six gives shader 0.
+    GLuint CompileShader(GLShaderStage stage, const char* source);
+    // True when the shader compiled. Otherwise the source, the stage and the driver's log go to the
+    // console (only the log when GL keeps no source; a reported error when there is no log either)
+    // and the shader is deleted.
+    bool CheckShader(GLuint& shader);
+    void DeleteShader(GLuint& shader);
+    GLuint CreateProgram();
+    // Attaches each non-zero shader in this order.
+    GLuint CreateProgram(GLuint vertex, GLuint tessControl, GLuint tessEvaluation, GLuint geometry,
+                         GLuint fragment);
+    void LinkProgram(GLuint program);
+    // True when the program linked. Otherwise the driver's log is reported as an error and the
+    // program deleted (unbound first when it is the current one).
+    bool CheckProgram(GLuint& program);
+    void DeleteProgram(GLuint& program);
     void SetDepthMask(bool write);
 
     // Binds a buffer to one of the plain targets unless it is bound there already.
@@ -278,6 +308,11 @@ private:
     bool ExtensionListed(const char* name) const;
 
     const GraphicsCapsGLES& GLCaps() const;
+
+public:
+    const GraphicsCapsGLES& GetCapabilities() const { return GLCaps(); }
+
+private:
 
     GLTranslationTables m_Tables;
     bool m_Initialized = false;
