@@ -35,11 +35,6 @@ constexpr GLenum kCapabilityEnums[kGLCapCount] = {
     GL_PROGRAM_POINT_SIZE,
 };
 
-constexpr GLenum kPlainBufferTargets[kGLPlainBufferTargetCount] = {
-    GL_ELEMENT_ARRAY_BUFFER,     GL_ARRAY_BUFFER,         GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
-    GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
-};
-
 // Quads are turned into triangles before they reach the layer.
 constexpr GLenum kTopologyModes[kPrimitiveTopologyCount] = {
     GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_POINTS,
@@ -326,34 +321,11 @@ void CallLayerGLES::SetDepthMask(bool write)
     gl.glDepthMask(write ? GL_TRUE : GL_FALSE);
 }
 
-void CallLayerGLES::BindBuffer(BufferTargetIndexGLES target, GLuint buffer)
-{
-    if (target < 0 || target >= kGLPlainBufferTargetCount)
-        return;
-    if (m_CacheValid && m_PlainBuffers[target] == buffer)
-        return;
-    m_PlainBuffers[target] = buffer;
-    gl.glBindBuffer(kPlainBufferTargets[target], buffer);
-}
-
-GLuint CallLayerGLES::GetBoundBuffer(BufferTargetIndexGLES target) const
-{
-    return target >= 0 && target < kGLPlainBufferTargetCount ? m_PlainBuffers[target] : 0;
-}
-
 GLuint CallLayerGLES::NameInCurrentContext(const ContextBoundHandle& handle) const
 {
     if (handle.name == 0)
         return 0;
     return handle.context == m_ContextId ? handle.name : kInvalidGLName;
-}
-
-void CallLayerGLES::BindVertexArray(const ContextBoundHandle& vertexArray)
-{
-    if (gl.glBindVertexArray == nullptr || (m_CacheValid && vertexArray == m_VertexArray))
-        return;
-    m_VertexArray = vertexArray;
-    gl.glBindVertexArray(NameInCurrentContext(vertexArray));
 }
 
 GLenum CallLayerGLES::TopologyMode(GfxPrimitiveType topology) const

@@ -226,10 +226,57 @@ public:
     void DeleteProgram(GLuint& program);
     void SetDepthMask(bool write);
 
+    // Buffers. Names 0 and 0xFFFFFFFF mean none; a deleted name becomes 0xFFFFFFFF.
     // Binds a buffer to one of the plain targets unless it is bound there already.
     void BindBuffer(BufferTargetIndexGLES target, GLuint buffer);
     GLuint GetBoundBuffer(BufferTargetIndexGLES target) const;
+    // The element-array binding is part of a vertex array: a change marks the device's vertex
+    // input dirty.
+    void BindElementArrayBuffer(GLuint buffer);
+    // Indexed binding points; an index outside the cached set is refused.
+    void BindUniformBuffer(GLuint index, GLuint buffer);
+    void BindTransformFeedbackBuffer(GLuint index, GLuint buffer);
+    void BindStorageBuffer(GLuint index, GLuint buffer);
+    void BindAtomicCounterBuffer(GLuint index, GLuint buffer);
+    GLuint GetBoundIndexedBuffer(BufferTargetIndexGLES target, GLuint index) const;
+    // Data moves through the upload target: the requested one on Mali GPUs, elsewhere
+    // GL_COPY_WRITE_BUFFER where buffers can be copied (GL_ARRAY_BUFFER where not), so uploads leave
+    // the vertex-array bindings alone. These return or use that target.
+    GLenum BindBufferTarget(GLuint buffer, BufferTargetIndexGLES target);
+    void UnbindBufferTarget(BufferTargetIndexGLES target);
+    GLuint CreateBuffer(BufferTargetIndexGLES target, GLsizeiptr size, const void* data, GLenum usage);
+    GLuint BufferData(GLuint buffer, BufferTargetIndexGLES target, GLsizeiptr size, const void* data, GLenum usage);
+    void BufferSubData(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr size,
+                       const void* data);
+    void* MapBufferRange(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr length,
+                         GLbitfield access);
+    void UnmapBuffer(GLuint buffer, BufferTargetIndexGLES target);
+    void FlushMappedBufferRange(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr length);
+    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset,
+                           GLsizeiptr size);
+    // Zeroes the range through a mapping; nothing is written when GL gives no mapping.
+    void ClearBuffer(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr length);
+    // Unbinds it from every cached binding that holds it first.
+    void DeleteBuffer(GLuint& buffer);
+    // Whether a binding of the element array changed since the device last asked; asking clears it.
+    bool TakeVertexInputDirty();
+
+    // Vertex arrays and queries belong to the context that made them.
+    ContextBoundHandle GenVertexArray();
     void BindVertexArray(const ContextBoundHandle& vertexArray);
+    bool IsVertexArray(const ContextBoundHandle& vertexArray) const;
+    // The handle becomes {0, all-ones context}; a cached binding of it is forgotten, since GL hands
+    // the name out again.
+    void DeleteVertexArray(ContextBoundHandle& vertexArray);
+    // Enables the attribute and points it at the buffer (GL_ARRAY_BUFFER) with the engine's vertex
+    // component format; repeated set-ups reach GL once. Attributes outside the cached set are
+    // refused.
+    void SetVertexAttrib(GLuint attribute, GLuint buffer, int componentFormat, std::uint8_t components,
+                         std::int32_t stride, std::uint64_t offset);
+    void DisableVertexAttrib(GLuint attribute);
+    ContextBoundHandle GenQuery();
+    // The handle becomes {0xFFFFFFFF, no context}.
+    void DeleteQuery(ContextBoundHandle& query);
     // The name a handle of another context reaches GL as.
     GLuint NameInCurrentContext(const ContextBoundHandle& handle) const;
     ContextBoundHandle MakeHandle(GLuint name) const { return ContextBoundHandle{name, m_ContextId}; }
@@ -308,6 +355,9 @@ private:
     bool ExtensionListed(const char* name) const;
 
     const GraphicsCapsGLES& GLCaps() const;
+    BufferTargetIndexGLES UploadTarget(BufferTargetIndexGLES target) const;
+    // The cache of an indexed target and its size; null for the plain targets.
+    GLuint* IndexedBindings(BufferTargetIndexGLES target, int& count);
 
 public:
     const GraphicsCapsGLES& GetCapabilities() const { return GLCaps(); }
@@ -348,6 +398,7 @@ private:
     std::uint64_t m_ContextId = kNoGLContext;
     bool m_CacheValid = false;
     bool m_BaseVertexReported = false;
+    bool m_VertexInputDirty = false;
 };
 using GLApi = CallLayerGLES;
 
