@@ -318,25 +318,43 @@ public:
     // The recorded context is the calling thread's current one and the layer has a level.
     bool IsContextCurrent() const;
 
-    // Framebuffers and renderbuffers of the back buffer.
-    // Binds a framebuffer for drawing or reading unless it is bound there already.
+    // Framebuffers belong to the context that made them; name 0 is the context's own whatever the
+    // context says. The two bindings are always cached (the reset makes them unknown first).
+    ContextBoundHandle GenFramebuffer();
+    // Binds a framebuffer for drawing or reading unless it is bound there already; without separate
+    // bindings both cached entries take it.
     void BindFramebuffer(GLFramebufferKind kind, const ContextBoundHandle& framebuffer);
     ContextBoundHandle GetBoundFramebuffer(GLFramebufferKind kind) const { return m_Framebuffers[kind]; }
-    // Copies the source rectangle of the read framebuffer into the destination rectangle of the
-    // draw framebuffer for the buffers bufferFlags (GfxClearFlags) names: linear filtering for a
-    // scaled colour-only copy, nearest otherwise. Nothing without framebuffer blits.
-    void BlitFramebufferRect(const ContextBoundHandle& readFramebuffer,
-                             const ContextBoundHandle& drawFramebuffer, const RectInt& source,
-                             const RectInt& destination, std::uint32_t bufferFlags);
+    // Where it is bound, the default framebuffer takes its place (framebuffer 0 when it is the
+    // default one); the handle becomes {0xFFFFFFFF, no context}.
+    void DeleteFramebuffer(ContextBoundHandle& framebuffer, const ContextBoundHandle& defaultFramebuffer);
+    // Whether the framebuffer is complete; with report, an incomplete one is reported with its
+    // status and attachments. The draw binding is kept.
+    bool CheckFramebufferStatus(const ContextBoundHandle& framebuffer, bool report);
+    void SetDrawBuffers(int count, const GLenum* buffers);
+    // Copies a source rectangle into a destination rectangle. readSelector: 1 keeps the read buffer,
+    // 0 none, 2 back, 3 to 10 colour attachments 0 to 7 (back for the default framebuffer).
+    // maskIndex: 0 colour, 1 depth, 2 stencil, 3 colour and depth. A scaled copy of a multisampled
+    // source without scaled resolves goes through the intermediate framebuffer at source size.
+    // Depth and stencil are always copied with nearest filtering, which is all GL allows for them.
+    // The bindings and the read buffer are restored.
+    void Blit(const ContextBoundHandle& source, int readSelector, const ContextBoundHandle& destination,
+              const ContextBoundHandle& intermediate, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
+              int destinationX, int destinationY, int destinationWidth, int destinationHeight, int maskIndex);
+    // A same-size copy from the origin (a multisample resolve); nothing without framebuffer blits.
+    void Resolve(const ContextBoundHandle& source, int readSelector, const ContextBoundHandle& destination, int width,
+                 int height, int maskIndex);
+    // A renderbuffer of the graphics format; multisampled only with samples above 1 where the device
+    // has multisampling.
+    GLuint CreateRenderbuffer(int samples, int format, int width, int height);
     // A renderbuffer of that GL internal format and size; 0 when GL refused it.
     GLuint CreateRenderbuffer(GLenum internalFormat, int width, int height);
+    // Nothing for 0 and 0xFFFFFFFF; the name becomes 0.
     void DeleteRenderbuffer(GLuint& renderbuffer);
     // A framebuffer of this context over a colour renderbuffer and an optional depth (and stencil)
     // renderbuffer; name 0, logged, when GL does not find it complete. The bindings are kept.
     ContextBoundHandle CreateFramebuffer(GLuint colorRenderbuffer, GLuint depthRenderbuffer,
                                          bool depthHasStencil);
-    // Deletes it; where it was bound, framebuffer 0 is bound instead. The handle becomes name 0.
-    void DeleteFramebuffer(ContextBoundHandle& framebuffer);
     // Reads a rectangle of the bound read framebuffer as RGBA bytes, bottom row first.
     void ReadPixels(int x, int y, int width, int height, std::uint8_t* rgba32);
     void SetViewport(const RectInt& rect);
@@ -358,6 +376,8 @@ private:
     BufferTargetIndexGLES UploadTarget(BufferTargetIndexGLES target) const;
     // The cache of an indexed target and its size; null for the plain targets.
     GLuint* IndexedBindings(BufferTargetIndexGLES target, int& count);
+    void SelectReadBuffer(const ContextBoundHandle& source, int readSelector);
+    void ReportIncompleteFramebuffer(GLenum status);
 
 public:
     const GraphicsCapsGLES& GetCapabilities() const { return GLCaps(); }

@@ -222,7 +222,7 @@ TEST_F(GLBufferTest, AttributesFedFromABufferDrawWhereTheyPoint)
     m_Layer.DisableVertexAttrib(5);
     m_Layer.DeleteBuffer(buffer);
     m_Layer.DeleteProgram(program);
-    m_Layer.DeleteFramebuffer(target);
+    m_Layer.DeleteFramebuffer(target, m_Context.defaultFramebuffer);
     m_Layer.DeleteRenderbuffer(renderbuffer);
 }
 } // namespace

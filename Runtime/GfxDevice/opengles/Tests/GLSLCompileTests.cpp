@@ -110,7 +110,7 @@ TEST_F(GLSLCompileTest, ACombinedTextDrawsItsColourIntoAFramebuffer)
     EXPECT_EQ(m_Layer.GetProgram(), 0u);
     for (GLuint& shader : shaders)
         m_Layer.DeleteShader(shader);
-    m_Layer.DeleteFramebuffer(target);
+    m_Layer.DeleteFramebuffer(target, m_Context.defaultFramebuffer);
     m_Layer.DeleteRenderbuffer(renderbuffer);
 }
 
