@@ -355,6 +355,40 @@ public:
     // renderbuffer; name 0, logged, when GL does not find it complete. The bindings are kept.
     ContextBoundHandle CreateFramebuffer(GLuint colorRenderbuffer, GLuint depthRenderbuffer,
                                          bool depthHasStencil);
+    // Textures and samplers. An operation on a texture binds it to the active unit and then binds
+    // the unit's previous texture again. Units outside the cached set are refused.
+    void ActiveTexture(GLuint unit);
+    GLuint GetActiveTexture() const { return m_ActiveTextureUnit; }
+    // On the active unit; skipped when the unit holds this name already (the target is not compared).
+    void BindTexture(GLuint texture, GLenum target);
+    void BindTextureOnUnit(GLuint unit, GLuint texture, GLenum target);
+    GLuint GetBoundTexture(GLuint unit) const;
+    GLuint GenTexture();
+    // Storage for the format (a graphics format); mip levels smaller than one compressed block are
+    // dropped. Returns the level count. Without immutable storage every level of a compressed
+    // format is specified at its real size; other formats get level 0 and a generated chain.
+    int AllocateTextureStorage(GLuint texture, GLenum target, int format, int mipCount, int width, int height,
+                               int depth);
+    GLuint CreateTexture(GLenum target, int format, int mipCount, int width, int height, int depth);
+    // One level of one face (cube maps) or layer (arrays), of imageSize bytes.
+    void UploadTextureImage(GLuint texture, GLenum target, int faceOrLayer, int format, int level, int width,
+                            int height, int depth, GLsizei imageSize, const void* data);
+    // The sampling settings of the bound texture; decodeMode 0 skips sRGB decoding, 1 decodes. A
+    // trilinear filter without mip maps samples linearly.
+    void ApplySamplerState(GLenum target, const GfxTextureSamplingParams& sampling, bool hasMipMaps,
+                           int depthComparison, int decodeMode);
+    // Copies layers and mip levels between textures where the device copies textures.
+    void CopyImage(GLuint source, GLenum sourceTarget, int sourceSlice, int sourceLevel, int sourceX, int sourceY,
+                   int sourceZ, GLuint destination, GLenum destinationTarget, int destinationSlice,
+                   int destinationLevel, int destinationX, int destinationY, int destinationZ, int layers,
+                   int levels, int width, int height, int depth);
+    // Unbinds it from every unit that holds it, keeping the active unit.
+    void DeleteTexture(GLuint& texture);
+    GLuint CreateSampler(int filter, int wrapU, int wrapV, int wrapW, int anisotropy);
+    // Units holding it forget it, since GL hands the name out again.
+    void DeleteSampler(GLuint& sampler);
+    void BindSampler(GLuint unit, GLuint sampler);
+
     // Reads a rectangle of the bound read framebuffer as RGBA bytes, bottom row first.
     void ReadPixels(int x, int y, int width, int height, std::uint8_t* rgba32);
     void SetViewport(const RectInt& rect);
