@@ -31,6 +31,15 @@ bool IsVolumeLike(int dimension)
     return dimension == kDimension3D || dimension == kDimension2DArray || dimension == kDimensionCubeArray;
 }
 
+// Mirror-once mirrors where the device lacks it.
+GLint WrapMode(const GraphicsCaps& caps, int mode)
+{
+    mode = std::clamp(mode, 0, 3);
+    if (mode == 3 && !caps.hasMirrorOnceWrap)
+        mode = 2;
+    return static_cast<GLint>(kWrapModes[mode]);
+}
+
 int FilterIndex(int filter)
 {
     return std::clamp(filter, 0, 2);
@@ -221,13 +230,7 @@ void CallLayerGLES::ApplySamplerState(GLenum target, const GfxTextureSamplingPar
                                       int depthComparison, int decodeMode)
 {
     const GraphicsCaps& caps = *m_Caps;
-    const auto wrap = [&caps](int mode)
-    {
-        mode = std::clamp(mode, 0, 3);
-        if (mode == 3 && !caps.hasMirrorOnceWrap)
-            mode = 2;
-        return static_cast<GLint>(kWrapModes[mode]);
-    };
+    const auto wrap = [&caps](int mode) { return WrapMode(caps, mode); };
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap(sampling.wrapU));
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap(sampling.wrapV));
     if (caps.has3DTextures)
@@ -299,13 +302,7 @@ void CallLayerGLES::DeleteTexture(GLuint& texture)
 GLuint CallLayerGLES::CreateSampler(int filter, int wrapU, int wrapV, int wrapW, int anisotropy)
 {
     const GraphicsCaps& caps = *m_Caps;
-    const auto wrap = [&caps](int mode)
-    {
-        mode = std::clamp(mode, 0, 3);
-        if (mode == 3 && !caps.hasMirrorOnceWrap)
-            mode = 2;
-        return static_cast<GLint>(kWrapModes[mode]);
-    };
+    const auto wrap = [&caps](int mode) { return WrapMode(caps, mode); };
     GLuint sampler = 0;
     gl.glGenSamplers(1, &sampler);
     gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap(wrapU));
