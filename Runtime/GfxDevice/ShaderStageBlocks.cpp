@@ -36,7 +36,8 @@ core::string DirectiveOf(const core::string& text, size_t lineStart, size_t line
 bool OpensBlock(const core::string& text, size_t lineStart, size_t lineEnd, const char* name)
 {
     size_t p = text.find("#", lineStart);
-    if (p == core::string::npos || p >= lineEnd || DirectiveOf(text, lineStart, lineEnd) != core::string("ifdef"))
+    if (p == core::string::npos || p >= lineEnd ||
+        DirectiveOf(text, lineStart, lineEnd) != core::string("ifdef"))
         return false;
     p = text.find("ifdef", p) + 5;
     while (p < lineEnd && (text[p] == ' ' || text[p] == '\t'))
@@ -61,7 +62,8 @@ core::string ExtractShaderStageBlock(const char* stageName, const core::string& 
         {
             const core::string directive = DirectiveOf(text, line, LineEnd(text, line));
             const char* word = directive.c_str();
-            if (std::strcmp(word, "if") == 0 || std::strcmp(word, "ifdef") == 0 || std::strcmp(word, "ifndef") == 0)
+            if (std::strcmp(word, "if") == 0 || std::strcmp(word, "ifdef") == 0 ||
+                std::strcmp(word, "ifndef") == 0)
                 ++depth;
             else if (std::strcmp(word, "endif") == 0 && --depth == 0)
                 break;

@@ -9,4 +9,5 @@
 // the start of a longer one), between its opening line and its matching "#endif" line; remainder
 // gets the text without that block, both directive lines included. Without such a block the result
 // is empty and remainder is the whole text. A block left open runs to the end of the text.
-core::string ExtractShaderStageBlock(const char* stageName, const core::string& text, core::string& remainder);
+core::string ExtractShaderStageBlock(const char* stageName, const core::string& text,
+                                     core::string& remainder);

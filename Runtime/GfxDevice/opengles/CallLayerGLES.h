@@ -245,15 +245,17 @@ public:
     GLenum BindBufferTarget(GLuint buffer, BufferTargetIndexGLES target);
     void UnbindBufferTarget(BufferTargetIndexGLES target);
     GLuint CreateBuffer(BufferTargetIndexGLES target, GLsizeiptr size, const void* data, GLenum usage);
-    GLuint BufferData(GLuint buffer, BufferTargetIndexGLES target, GLsizeiptr size, const void* data, GLenum usage);
+    GLuint BufferData(GLuint buffer, BufferTargetIndexGLES target, GLsizeiptr size, const void* data,
+                      GLenum usage);
     void BufferSubData(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr size,
                        const void* data);
     void* MapBufferRange(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr length,
                          GLbitfield access);
     void UnmapBuffer(GLuint buffer, BufferTargetIndexGLES target);
-    void FlushMappedBufferRange(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr length);
-    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset,
-                           GLsizeiptr size);
+    void FlushMappedBufferRange(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset,
+                                GLsizeiptr length);
+    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset,
+                           GLintptr destinationOffset, GLsizeiptr size);
     // Zeroes the range through a mapping; nothing is written when GL gives no mapping.
     void ClearBuffer(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr length);
     // Unbinds it from every cached binding that holds it first.
@@ -339,11 +341,12 @@ public:
     // Depth and stencil are always copied with nearest filtering, which is all GL allows for them.
     // The bindings and the read buffer are restored.
     void Blit(const ContextBoundHandle& source, int readSelector, const ContextBoundHandle& destination,
-              const ContextBoundHandle& intermediate, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
-              int destinationX, int destinationY, int destinationWidth, int destinationHeight, int maskIndex);
+              const ContextBoundHandle& intermediate, int sourceX, int sourceY, int sourceWidth,
+              int sourceHeight, int destinationX, int destinationY, int destinationWidth,
+              int destinationHeight, int maskIndex);
     // A same-size copy from the origin (a multisample resolve); nothing without framebuffer blits.
-    void Resolve(const ContextBoundHandle& source, int readSelector, const ContextBoundHandle& destination, int width,
-                 int height, int maskIndex);
+    void Resolve(const ContextBoundHandle& source, int readSelector, const ContextBoundHandle& destination,
+                 int width, int height, int maskIndex);
     // A renderbuffer of the graphics format; multisampled only with samples above 1 where the device
     // has multisampling.
     GLuint CreateRenderbuffer(int samples, int format, int width, int height);
@@ -378,10 +381,10 @@ public:
     void ApplySamplerState(GLenum target, const GfxTextureSamplingParams& sampling, bool hasMipMaps,
                            int depthComparison, int decodeMode);
     // Copies layers and mip levels between textures where the device copies textures.
-    void CopyImage(GLuint source, GLenum sourceTarget, int sourceSlice, int sourceLevel, int sourceX, int sourceY,
-                   int sourceZ, GLuint destination, GLenum destinationTarget, int destinationSlice,
-                   int destinationLevel, int destinationX, int destinationY, int destinationZ, int layers,
-                   int levels, int width, int height, int depth);
+    void CopyImage(GLuint source, GLenum sourceTarget, int sourceSlice, int sourceLevel, int sourceX,
+                   int sourceY, int sourceZ, GLuint destination, GLenum destinationTarget,
+                   int destinationSlice, int destinationLevel, int destinationX, int destinationY,
+                   int destinationZ, int layers, int levels, int width, int height, int depth);
     // Unbinds it from every unit that holds it, keeping the active unit.
     void DeleteTexture(GLuint& texture);
     GLuint CreateSampler(int filter, int wrapU, int wrapV, int wrapW, int anisotropy);
@@ -417,7 +420,6 @@ public:
     const GraphicsCapsGLES& GetCapabilities() const { return GLCaps(); }
 
 private:
-
     GLTranslationTables m_Tables;
     bool m_Initialized = false;
     int m_ContextLevel = 0;

@@ -25,8 +25,8 @@ bool IsObjectName(GLuint name)
 
 bool SameAttrib(const VertexAttribRecord& a, const VertexAttribRecord& b)
 {
-    return a.buffer == b.buffer && a.format == b.format && a.components == b.components && a.stride == b.stride &&
-           a.offset == b.offset;
+    return a.buffer == b.buffer && a.format == b.format && a.components == b.components &&
+           a.stride == b.stride && a.offset == b.offset;
 }
 } // namespace
 
@@ -91,8 +91,8 @@ GLuint CallLayerGLES::GetBoundIndexedBuffer(BufferTargetIndexGLES target, GLuint
 namespace
 {
 // Shared by the four indexed binders.
-void BindIndexed(CallLayerGLES& layer, GLuint* bindings, int count, bool cacheValid, GLenum target, GLuint index,
-                 GLuint buffer)
+void BindIndexed(CallLayerGLES& layer, GLuint* bindings, int count, bool cacheValid, GLenum target,
+                 GLuint index, GLuint buffer)
 {
     if (bindings == nullptr || index >= static_cast<GLuint>(count) || layer.gl.glBindBufferBase == nullptr)
         return;
@@ -154,7 +154,8 @@ void CallLayerGLES::UnbindBufferTarget(BufferTargetIndexGLES target)
     gl.glBindBuffer(kPlainBufferTargets[upload], 0);
 }
 
-GLuint CallLayerGLES::CreateBuffer(BufferTargetIndexGLES target, GLsizeiptr size, const void* data, GLenum usage)
+GLuint CallLayerGLES::CreateBuffer(BufferTargetIndexGLES target, GLsizeiptr size, const void* data,
+                                   GLenum usage)
 {
     GLuint buffer = 0;
     gl.glGenBuffers(1, &buffer);
@@ -162,21 +163,21 @@ GLuint CallLayerGLES::CreateBuffer(BufferTargetIndexGLES target, GLsizeiptr size
     return buffer;
 }
 
-GLuint CallLayerGLES::BufferData(GLuint buffer, BufferTargetIndexGLES target, GLsizeiptr size, const void* data,
-                                 GLenum usage)
+GLuint CallLayerGLES::BufferData(GLuint buffer, BufferTargetIndexGLES target, GLsizeiptr size,
+                                 const void* data, GLenum usage)
 {
     gl.glBufferData(BindBufferTarget(buffer, target), size, data, usage);
     return buffer;
 }
 
-void CallLayerGLES::BufferSubData(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr size,
-                                  const void* data)
+void CallLayerGLES::BufferSubData(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset,
+                                  GLsizeiptr size, const void* data)
 {
     gl.glBufferSubData(BindBufferTarget(buffer, target), offset, size, data);
 }
 
-void* CallLayerGLES::MapBufferRange(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr length,
-                                    GLbitfield access)
+void* CallLayerGLES::MapBufferRange(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset,
+                                    GLsizeiptr length, GLbitfield access)
 {
     return gl.glMapBufferRange(BindBufferTarget(buffer, target), offset, length, access);
 }
@@ -200,10 +201,12 @@ void CallLayerGLES::CopyBufferSubData(GLuint source, GLuint destination, GLintpt
     gl.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, sourceOffset, destinationOffset, size);
 }
 
-void CallLayerGLES::ClearBuffer(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr length)
+void CallLayerGLES::ClearBuffer(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset,
+                                GLsizeiptr length)
 {
     const GLenum glTarget = BindBufferTarget(buffer, target);
-    void* mapped = gl.glMapBufferRange(glTarget, offset, length, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    void* mapped =
+        gl.glMapBufferRange(glTarget, offset, length, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     if (mapped == nullptr)
         return;
     std::memset(mapped, 0, static_cast<size_t>(length));
@@ -244,8 +247,8 @@ void CallLayerGLES::DeleteBuffer(GLuint& buffer)
             if (bindings[index] != buffer)
                 continue;
             bindings[index] = 0;
-            gl.glBindBufferBase(kIndexedBufferTargets[target - kGLPlainBufferTargetCount], static_cast<GLuint>(index),
-                                0);
+            gl.glBindBufferBase(kIndexedBufferTargets[target - kGLPlainBufferTargetCount],
+                                static_cast<GLuint>(index), 0);
         }
     }
     gl.glDeleteBuffers(1, &buffer);
@@ -283,8 +286,8 @@ void CallLayerGLES::DeleteVertexArray(ContextBoundHandle& vertexArray)
     vertexArray = ContextBoundHandle{0, ~std::uint64_t(0)};
 }
 
-void CallLayerGLES::SetVertexAttrib(GLuint attribute, GLuint buffer, int componentFormat, std::uint8_t components,
-                                    std::int32_t stride, std::uint64_t offset)
+void CallLayerGLES::SetVertexAttrib(GLuint attribute, GLuint buffer, int componentFormat,
+                                    std::uint8_t components, std::int32_t stride, std::uint64_t offset)
 {
     if (attribute >= static_cast<GLuint>(kGLMaxCachedVertexAttributes))
         return;
@@ -295,7 +298,8 @@ void CallLayerGLES::SetVertexAttrib(GLuint attribute, GLuint buffer, int compone
         gl.glEnableVertexAttribArray(attribute);
         m_EnabledVertexAttribs |= bit;
     }
-    const VertexAttribRecord record(buffer, static_cast<std::uint16_t>(componentFormat), components, stride, offset);
+    const VertexAttribRecord record(buffer, static_cast<std::uint16_t>(componentFormat), components, stride,
+                                    offset);
     if (cacheValid && SameAttrib(record, m_VertexAttribs[attribute]))
         return;
     m_VertexAttribs[attribute] = record;
@@ -306,7 +310,8 @@ void CallLayerGLES::SetVertexAttrib(GLuint attribute, GLuint buffer, int compone
         gl.glVertexAttribIPointer(attribute, components, format.type, stride, pointer);
     else
         gl.glVertexAttribPointer(attribute, components, format.type,
-                                 format.kind == kGLVertexAttribNormalized ? GL_TRUE : GL_FALSE, stride, pointer);
+                                 format.kind == kGLVertexAttribNormalized ? GL_TRUE : GL_FALSE, stride,
+                                 pointer);
 }
 
 void CallLayerGLES::DisableVertexAttrib(GLuint attribute)

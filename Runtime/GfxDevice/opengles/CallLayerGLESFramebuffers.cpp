@@ -82,7 +82,8 @@ void CallLayerGLES::BindFramebuffer(GLFramebufferKind kind, const ContextBoundHa
     gl.glBindFramebuffer(target, NameInCurrentContext(framebuffer));
 }
 
-void CallLayerGLES::DeleteFramebuffer(ContextBoundHandle& framebuffer, const ContextBoundHandle& defaultFramebuffer)
+void CallLayerGLES::DeleteFramebuffer(ContextBoundHandle& framebuffer,
+                                      const ContextBoundHandle& defaultFramebuffer)
 {
     const ContextBoundHandle deleted{kInvalidGLName, kNoGLContext};
     if (framebuffer.name == 0 || framebuffer == deleted)
@@ -117,8 +118,8 @@ void CallLayerGLES::ReportIncompleteFramebuffer(GLenum status)
     {
         GLint type = GL_NONE;
         GLint name = 0;
-        gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
-                                                 &type);
+        gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
         if (type != GL_NONE)
             gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
                                                      GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
@@ -126,7 +127,8 @@ void CallLayerGLES::ReportIncompleteFramebuffer(GLenum status)
             text += FormatString("%s Type:%s Value:%d\n", label.c_str(), AttachmentTypeName(type), name);
     };
     for (int color = 0; color < m_Caps->colorTargetLimit; ++color)
-        describe(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(color), FormatString("GL_COLOR_ATTACHMENT%d", color));
+        describe(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(color),
+                 FormatString("GL_COLOR_ATTACHMENT%d", color));
     describe(GL_DEPTH_ATTACHMENT, core::string("GL_DEPTH_ATTACHMENT"));
     describe(GL_STENCIL_ATTACHMENT, core::string("GL_STENCIL_ATTACHMENT"));
     ErrorString(text.c_str());
@@ -149,10 +151,10 @@ void CallLayerGLES::SelectReadBuffer(const ContextBoundHandle& source, int readS
     gl.glReadBuffer(ReadBufferOfSelector(source.name == 0 ? kReadSelectorBack : readSelector));
 }
 
-void CallLayerGLES::Blit(const ContextBoundHandle& source, int readSelector, const ContextBoundHandle& destination,
-                         const ContextBoundHandle& intermediate, int sourceX, int sourceY, int sourceWidth,
-                         int sourceHeight, int destinationX, int destinationY, int destinationWidth,
-                         int destinationHeight, int maskIndex)
+void CallLayerGLES::Blit(const ContextBoundHandle& source, int readSelector,
+                         const ContextBoundHandle& destination, const ContextBoundHandle& intermediate,
+                         int sourceX, int sourceY, int sourceWidth, int sourceHeight, int destinationX,
+                         int destinationY, int destinationWidth, int destinationHeight, int maskIndex)
 {
     if (gl.glBlitFramebuffer == nullptr || maskIndex < 0 || maskIndex > 3)
         return;
@@ -185,8 +187,8 @@ void CallLayerGLES::Blit(const ContextBoundHandle& source, int readSelector, con
     else
     {
         BindFramebuffer(kGLFramebufferDraw, intermediate);
-        gl.glBlitFramebuffer(sourceX, sourceY, sourceRight, sourceTop, sourceX, sourceY, sourceRight, sourceTop, mask,
-                             GL_NEAREST);
+        gl.glBlitFramebuffer(sourceX, sourceY, sourceRight, sourceTop, sourceX, sourceY, sourceRight,
+                             sourceTop, mask, GL_NEAREST);
         BindFramebuffer(kGLFramebufferRead, intermediate);
         BindFramebuffer(kGLFramebufferDraw, destination);
         gl.glBlitFramebuffer(sourceX, sourceY, sourceRight, sourceTop, destinationX, destinationY,
@@ -198,8 +200,8 @@ void CallLayerGLES::Blit(const ContextBoundHandle& source, int readSelector, con
     BindFramebuffer(kGLFramebufferDraw, previousDraw);
 }
 
-void CallLayerGLES::Resolve(const ContextBoundHandle& source, int readSelector, const ContextBoundHandle& destination,
-                            int width, int height, int maskIndex)
+void CallLayerGLES::Resolve(const ContextBoundHandle& source, int readSelector,
+                            const ContextBoundHandle& destination, int width, int height, int maskIndex)
 {
     if (!GLCaps().glHasFramebufferBlit || gl.glBlitFramebuffer == nullptr || maskIndex < 0 || maskIndex > 3)
         return;

@@ -121,7 +121,8 @@ int CallLayerGLES::AllocateTextureStorage(GLuint texture, GLenum target, int for
         gl.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
     if (immutable != 1)
     {
-        gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount < 2 ? GL_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+        gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
+                           mipCount < 2 ? GL_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
         gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         if (m_ContextLevel != kGLContextLevelES20)
             gl.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
@@ -143,16 +144,18 @@ int CallLayerGLES::AllocateTextureStorage(GLuint texture, GLenum target, int for
                 const int w = std::max(1, width >> level);
                 const int h = std::max(1, height >> level);
                 const int d = dimension == kDimension3D ? std::max(1, depth >> level) : depth;
-                const GLsizei size = static_cast<GLsizei>(GLCompressedImageSize(block, desc.internalFormat, w, h));
+                const GLsizei size =
+                    static_cast<GLsizei>(GLCompressedImageSize(block, desc.internalFormat, w, h));
                 if (dimension == 2)
                     gl.glCompressedTexImage2D(target, level, desc.internalFormat, w, h, 0, size, nullptr);
                 else if (IsVolumeLike(dimension))
-                    gl.glCompressedTexImage3D(target, level, desc.internalFormat, w, h, d, 0, size * d, nullptr);
+                    gl.glCompressedTexImage3D(target, level, desc.internalFormat, w, h, d, 0, size * d,
+                                              nullptr);
                 else if (dimension == kDimensionCube)
                 {
                     for (GLenum face = 0; face < 6; ++face)
-                        gl.glCompressedTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, desc.internalFormat, w,
-                                                  h, 0, size, nullptr);
+                        gl.glCompressedTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level,
+                                                  desc.internalFormat, w, h, 0, size, nullptr);
                 }
             }
         }
@@ -162,15 +165,16 @@ int CallLayerGLES::AllocateTextureStorage(GLuint texture, GLenum target, int for
                 m_ContextLevel == kGLContextLevelES20 ? desc.externalFormat : desc.internalFormat);
             bool allocated = true;
             if (dimension == 2)
-                gl.glTexImage2D(target, 0, internalFormat, width, height, 0, desc.externalFormat, desc.type, nullptr);
-            else if (IsVolumeLike(dimension))
-                gl.glTexImage3D(target, 0, internalFormat, width, height, depth, 0, desc.externalFormat, desc.type,
+                gl.glTexImage2D(target, 0, internalFormat, width, height, 0, desc.externalFormat, desc.type,
                                 nullptr);
+            else if (IsVolumeLike(dimension))
+                gl.glTexImage3D(target, 0, internalFormat, width, height, depth, 0, desc.externalFormat,
+                                desc.type, nullptr);
             else if (dimension == kDimensionCube)
             {
                 for (GLenum face = 0; face < 6; ++face)
-                    gl.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, internalFormat, width, height, 0,
-                                    desc.externalFormat, desc.type, nullptr);
+                    gl.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, internalFormat, width, height,
+                                    0, desc.externalFormat, desc.type, nullptr);
             }
             else
                 allocated = false;
@@ -197,8 +201,9 @@ void CallLayerGLES::UploadTextureImage(GLuint texture, GLenum target, int faceOr
     const GLenum previousTarget = m_TextureTargets[unit];
     BindTexture(texture, target);
     const int dimension = m_Tables.GetDimensionOfTarget(target);
-    const GLenum uploadTarget =
-        dimension == kDimensionCube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(faceOrLayer) : target;
+    const GLenum uploadTarget = dimension == kDimensionCube
+                                    ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(faceOrLayer)
+                                    : target;
     const GLFormatDesc& desc = m_Tables.GetFormatDesc(format);
     GLCompressedBlock block;
     const bool compressed = GetGLCompressedBlock(desc.internalFormat, block);
@@ -206,28 +211,33 @@ void CallLayerGLES::UploadTextureImage(GLuint texture, GLenum target, int faceOr
     const GLint internalFormat =
         static_cast<GLint>(m_ContextLevel == kGLContextLevelES20 ? desc.externalFormat : desc.internalFormat);
     if (compressed && layered)
-        gl.glCompressedTexSubImage3D(uploadTarget, level, 0, 0, faceOrLayer, width, height, depth, desc.internalFormat,
-                                     imageSize, data);
+        gl.glCompressedTexSubImage3D(uploadTarget, level, 0, 0, faceOrLayer, width, height, depth,
+                                     desc.internalFormat, imageSize, data);
     else if (compressed && desc.useTextureStorage != 0)
-        gl.glCompressedTexSubImage2D(uploadTarget, level, 0, 0, width, height, desc.internalFormat, imageSize, data);
+        gl.glCompressedTexSubImage2D(uploadTarget, level, 0, 0, width, height, desc.internalFormat, imageSize,
+                                     data);
     else if (compressed)
-        gl.glCompressedTexImage2D(uploadTarget, level, desc.internalFormat, width, height, 0, imageSize, data);
+        gl.glCompressedTexImage2D(uploadTarget, level, desc.internalFormat, width, height, 0, imageSize,
+                                  data);
     else if (layered)
-        gl.glTexSubImage3D(target, level, 0, 0, faceOrLayer, width, height, depth, desc.externalFormat, desc.type,
-                           data);
+        gl.glTexSubImage3D(target, level, 0, 0, faceOrLayer, width, height, depth, desc.externalFormat,
+                           desc.type, data);
     else if (dimension == kDimension3D && desc.useTextureStorage != 0)
-        gl.glTexSubImage3D(target, level, 0, 0, 0, width, height, depth, desc.externalFormat, desc.type, data);
+        gl.glTexSubImage3D(target, level, 0, 0, 0, width, height, depth, desc.externalFormat, desc.type,
+                           data);
     else if (dimension == kDimension3D)
-        gl.glTexImage3D(target, level, internalFormat, width, height, depth, 0, desc.externalFormat, desc.type, data);
+        gl.glTexImage3D(target, level, internalFormat, width, height, depth, 0, desc.externalFormat,
+                        desc.type, data);
     else if (desc.useTextureStorage != 0)
         gl.glTexSubImage2D(uploadTarget, level, 0, 0, width, height, desc.externalFormat, desc.type, data);
     else
-        gl.glTexImage2D(uploadTarget, level, internalFormat, width, height, 0, desc.externalFormat, desc.type, data);
+        gl.glTexImage2D(uploadTarget, level, internalFormat, width, height, 0, desc.externalFormat, desc.type,
+                        data);
     BindTexture(previous, previousTarget);
 }
 
-void CallLayerGLES::ApplySamplerState(GLenum target, const GfxTextureSamplingParams& sampling, bool hasMipMaps,
-                                      int depthComparison, int decodeMode)
+void CallLayerGLES::ApplySamplerState(GLenum target, const GfxTextureSamplingParams& sampling,
+                                      bool hasMipMaps, int depthComparison, int decodeMode)
 {
     const GraphicsCaps& caps = *m_Caps;
     const auto wrap = [&caps](int mode) { return WrapMode(caps, mode); };
@@ -237,10 +247,12 @@ void CallLayerGLES::ApplySamplerState(GLenum target, const GfxTextureSamplingPar
         gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap(sampling.wrapW));
     const int filter = FilterIndex(sampling.filter);
     gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(kMagFilters[filter]));
-    gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
-                       static_cast<GLint>(hasMipMaps ? kMinFiltersWithMips[filter] : kMinFiltersWithoutMips[filter]));
+    gl.glTexParameteri(
+        target, GL_TEXTURE_MIN_FILTER,
+        static_cast<GLint>(hasMipMaps ? kMinFiltersWithMips[filter] : kMinFiltersWithoutMips[filter]));
     if (caps.anisotropicFilteringAvailable && sampling.anisotropy > 0)
-        gl.glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY, std::min(sampling.anisotropy, caps.anisotropyLimit));
+        gl.glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY,
+                           std::min(sampling.anisotropy, caps.anisotropyLimit));
     if (caps.isDesktopGL && gl.glTexParameterf != nullptr)
         gl.glTexParameterf(target, GL_TEXTURE_LOD_BIAS, sampling.mipBias);
     if (caps.hasShadowMaps)
@@ -254,13 +266,15 @@ void CallLayerGLES::ApplySamplerState(GLenum target, const GfxTextureSamplingPar
         }
     }
     if (GLCaps().glHasSRGBDecode)
-        gl.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, decodeMode == 0 ? GL_SKIP_DECODE_EXT : GL_DECODE_EXT);
+        gl.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT,
+                           decodeMode == 0 ? GL_SKIP_DECODE_EXT : GL_DECODE_EXT);
 }
 
-void CallLayerGLES::CopyImage(GLuint source, GLenum sourceTarget, int sourceSlice, int sourceLevel, int sourceX,
-                              int sourceY, int sourceZ, GLuint destination, GLenum destinationTarget,
-                              int destinationSlice, int destinationLevel, int destinationX, int destinationY,
-                              int destinationZ, int layers, int levels, int width, int height, int depth)
+void CallLayerGLES::CopyImage(GLuint source, GLenum sourceTarget, int sourceSlice, int sourceLevel,
+                              int sourceX, int sourceY, int sourceZ, GLuint destination,
+                              GLenum destinationTarget, int destinationSlice, int destinationLevel,
+                              int destinationX, int destinationY, int destinationZ, int layers, int levels,
+                              int width, int height, int depth)
 {
     if (m_Caps->copyTextureSupport == 0 || gl.glCopyImageSubData == nullptr)
         return;
@@ -273,9 +287,10 @@ void CallLayerGLES::CopyImage(GLuint source, GLenum sourceTarget, int sourceSlic
             const int sz = (source3D ? sourceZ : sourceSlice) + layer;
             const int dz = (destination3D ? destinationZ : destinationSlice) + layer;
             const int d = destination3D ? std::max(1, depth >> level) : depth;
-            gl.glCopyImageSubData(source, sourceTarget, sourceLevel + level, sourceX, sourceY, sz, destination,
-                                  destinationTarget, destinationLevel + level, destinationX, destinationY, dz,
-                                  std::max(1, width >> level), std::max(1, height >> level), d);
+            gl.glCopyImageSubData(source, sourceTarget, sourceLevel + level, sourceX, sourceY, sz,
+                                  destination, destinationTarget, destinationLevel + level, destinationX,
+                                  destinationY, dz, std::max(1, width >> level), std::max(1, height >> level),
+                                  d);
         }
     }
 }
@@ -313,7 +328,8 @@ GLuint CallLayerGLES::CreateSampler(int filter, int wrapU, int wrapV, int wrapW,
     gl.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(kMagFilters[index]));
     gl.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(kMinFiltersWithoutMips[index]));
     if (caps.anisotropicFilteringAvailable && anisotropy > 0)
-        gl.glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY, std::min(anisotropy, caps.anisotropyLimit));
+        gl.glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY,
+                               std::min(anisotropy, caps.anisotropyLimit));
     return sampler;
 }
 

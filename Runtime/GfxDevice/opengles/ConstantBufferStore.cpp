@@ -61,7 +61,8 @@ void ConstantBufferStore::SetData(int index, int offset, const void* src, int le
         return;
     ConstantBufferEntry& entry = *m_Buffers[static_cast<size_t>(index)];
     const size_t size = entry.data.size();
-    if (static_cast<size_t>(offset) > size || static_cast<size_t>(length) > size - static_cast<size_t>(offset))
+    if (static_cast<size_t>(offset) > size ||
+        static_cast<size_t>(length) > size - static_cast<size_t>(offset))
         return;
     std::uint8_t* destination = entry.data.data() + offset;
     if (std::memcmp(destination, src, static_cast<size_t>(length)) == 0)

@@ -6,7 +6,8 @@
 DataBufferGLES::DataBufferGLES(CallLayerGLES& layer, std::size_t size, int usageKind)
     : m_Layer(layer), m_Size(size), m_UsageKind(usageKind)
 {
-    m_Name = m_Layer.CreateBuffer(kGLBufferCopyWrite, static_cast<GLsizeiptr>(size), nullptr, GL_DYNAMIC_DRAW);
+    m_Name =
+        m_Layer.CreateBuffer(kGLBufferCopyWrite, static_cast<GLsizeiptr>(size), nullptr, GL_DYNAMIC_DRAW);
 }
 
 DataBufferGLES::~DataBufferGLES()
@@ -19,8 +20,8 @@ void DataBufferGLES::Update(std::size_t offset, std::size_t size, const void* da
 {
     if (data == nullptr || offset > m_Size || size > m_Size - offset || size == 0)
         return;
-    m_Layer.BufferSubData(m_Name, kGLBufferCopyWrite, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
-                          data);
+    m_Layer.BufferSubData(m_Name, kGLBufferCopyWrite, static_cast<GLintptr>(offset),
+                          static_cast<GLsizeiptr>(size), data);
 }
 
 void DataBufferGLES::ForgetFence()

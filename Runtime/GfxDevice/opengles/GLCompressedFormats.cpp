@@ -8,18 +8,21 @@ namespace
 {
 bool IsPVRTC(GLenum format)
 {
-    return (format >= kGL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG && format <= kGL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG) ||
-           (format >= kGL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT && format <= kGL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT);
+    return (format >= kGL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG &&
+            format <= kGL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG) ||
+           (format >= kGL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT &&
+            format <= kGL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT);
 }
 
 bool IsTwoBitPVRTC(GLenum format)
 {
     return format == kGL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG || format == kGL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG ||
-           format == kGL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT || format == kGL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT;
+           format == kGL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT ||
+           format == kGL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT;
 }
 
 // The ASTC footprints in enumeration order.
-constexpr int kASTCFootprints[14][2] = {{4, 4}, {5, 4}, {5, 5},  {6, 5},  {6, 6},   {8, 5},   {8, 6},
+constexpr int kASTCFootprints[14][2] = {{4, 4}, {5, 4},  {5, 5},  {6, 5},  {6, 6},   {8, 5},   {8, 6},
                                         {8, 8}, {10, 5}, {10, 6}, {10, 8}, {10, 10}, {12, 10}, {12, 12}};
 } // namespace
 
@@ -75,7 +78,8 @@ bool GetGLCompressedBlock(GLenum format, GLCompressedBlock& block)
         const int* footprint = kASTCFootprints[format - GL_COMPRESSED_RGBA_ASTC_4x4_KHR];
         return set(footprint[0], footprint[1], 16);
     }
-    if (format >= GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR && format <= GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR)
+    if (format >= GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR &&
+        format <= GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR)
     {
         const int* footprint = kASTCFootprints[format - GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR];
         return set(footprint[0], footprint[1], 16);
@@ -83,7 +87,8 @@ bool GetGLCompressedBlock(GLenum format, GLCompressedBlock& block)
     return false;
 }
 
-std::uint32_t GLCompressedImageSize(const GLCompressedBlock& block, GLenum internalFormat, int width, int height)
+std::uint32_t GLCompressedImageSize(const GLCompressedBlock& block, GLenum internalFormat, int width,
+                                    int height)
 {
     if (block.bytes == 0 || width <= 0 || height <= 0)
         return 0;

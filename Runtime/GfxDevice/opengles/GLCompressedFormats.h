@@ -16,4 +16,5 @@ struct GLCompressedBlock
 // False, with a 1x1 block of no bytes, for formats that are not compressed.
 bool GetGLCompressedBlock(GLenum internalFormat, GLCompressedBlock& block);
 // Bytes of one width x height image of the format (whole blocks; PVRTC at its 8x8 minimum).
-std::uint32_t GLCompressedImageSize(const GLCompressedBlock& block, GLenum internalFormat, int width, int height);
+std::uint32_t GLCompressedImageSize(const GLCompressedBlock& block, GLenum internalFormat, int width,
+                                    int height);

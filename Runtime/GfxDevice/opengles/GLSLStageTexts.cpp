@@ -118,7 +118,8 @@ void BuildGLSLStageTexts(const char* source, std::size_t length, const GraphicsC
         text += block;
         return text;
     };
-    const auto optionalStage = [&](const core::string& block) { return block.size() > 2 ? withCommon(block) : block; };
+    const auto optionalStage = [&](const core::string& block)
+    { return block.size() > 2 ? withCommon(block) : block; };
     const core::string trimmed(" \n\t");
     stages.texts[kGLSLTextVertex] = Trim(withCommon(vertex), trimmed);
     stages.texts[kGLSLTextFragment] = Trim(withCommon(fragment), trimmed);
@@ -133,7 +134,8 @@ void BuildGLSLStageTexts(const char* source, std::size_t length, const GraphicsC
     const size_t prefixLength = sizeof(kClipDistancePrefix) - 1;
     for (size_t at = vertexText.find(kClipDistancePrefix); at != core::string::npos;
          at = vertexText.find(kClipDistancePrefix, at + prefixLength))
-        stages.clipDistanceMask |= static_cast<std::uint32_t>(std::atoi(vertexText.c_str() + at + prefixLength));
+        stages.clipDistanceMask |=
+            static_cast<std::uint32_t>(std::atoi(vertexText.c_str() + at + prefixLength));
 }
 
 bool PrepareVertexStageText(const core::string& text, const GraphicsCapsGLES& caps, core::string& prepared)
@@ -166,7 +168,8 @@ void PrepareFragmentStageText(const core::string& text, const GraphicsCapsGLES& 
         !Contains(prepared, "precision mediump float"))
     {
         const size_t at = HeaderEndOffset(prepared);
-        prepared.insert(at, caps.glHasHighPrecisionFragment ? "precision highp float;\n" : "precision mediump float;\n");
+        prepared.insert(at, caps.glHasHighPrecisionFragment ? "precision highp float;\n"
+                                                            : "precision mediump float;\n");
     }
     if (caps.glIsAdreno)
     {

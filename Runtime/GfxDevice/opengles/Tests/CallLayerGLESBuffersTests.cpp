@@ -198,7 +198,8 @@ TEST_F(GLBufferTest, AttributesFedFromABufferDrawWhereTheyPoint)
         float x, y;
         std::uint8_t rgba[4];
     };
-    const Vertex vertices[3] = {{-1, -1, {255, 0, 0, 255}}, {0, -1, {255, 0, 0, 255}}, {-1, 3, {255, 0, 0, 255}}};
+    const Vertex vertices[3] = {
+        {-1, -1, {255, 0, 0, 255}}, {0, -1, {255, 0, 0, 255}}, {-1, 3, {255, 0, 0, 255}}};
     GLuint buffer = m_Layer.CreateBuffer(kGLBufferArray, sizeof(vertices), vertices, GL_STATIC_DRAW);
     GLuint renderbuffer = 0;
     ContextBoundHandle target = MakeColorTarget(8, 8, renderbuffer);

@@ -104,12 +104,25 @@ TEST_F(GLFramebufferCacheTest, BlitPathsFiltersAndRestoredBindings)
     };
     const Case cases[] = {
         {"unscaled multisample: one nearest pass", 4, false, 100, 0, {{GL_NEAREST, 100, 0, 0}}},
-        {"scaled multisample without scaled resolves: two passes", 4, false, 50, 0,
+        {"scaled multisample without scaled resolves: two passes",
+         4,
+         false,
+         50,
+         0,
          {{GL_NEAREST, 100, 0, 0}, {GL_LINEAR, 50, 0, 0}}},
-        {"scaled multisample with scaled resolves: one pass", 4, true, 50, 0, {{kGL_SCALED_RESOLVE_NICEST_EXT, 50, 0, 0}}},
+        {"scaled multisample with scaled resolves: one pass",
+         4,
+         true,
+         50,
+         0,
+         {{kGL_SCALED_RESOLVE_NICEST_EXT, 50, 0, 0}}},
         {"scaled single-sample colour: linear", 0, false, 50, 0, {{GL_LINEAR, 50, 0, 0}}},
         {"scaled depth: nearest", 0, false, 50, 1, {{GL_NEAREST, 50, 0, 0}}},
-        {"scaled stencil of a multisample source: nearest in both passes", 4, false, 50, 2,
+        {"scaled stencil of a multisample source: nearest in both passes",
+         4,
+         false,
+         50,
+         2,
          {{GL_NEAREST, 100, 0, 0}, {GL_NEAREST, 50, 0, 0}}},
     };
     for (const Case& c : cases)
@@ -118,7 +131,8 @@ TEST_F(GLFramebufferCacheTest, BlitPathsFiltersAndRestoredBindings)
         m_Driver.integers[GL_SAMPLES] = c.samples;
         m_Caps.gles.glHasMultisampleBlitScaled = c.scaledResolve;
         m_Driver.StartRecording();
-        m_Layer.Blit(source, 3, destination, intermediate, 0, 0, 100, 100, 0, 0, c.width, c.width, c.maskIndex);
+        m_Layer.Blit(source, 3, destination, intermediate, 0, 0, 100, 100, 0, 0, c.width, c.width,
+                     c.maskIndex);
         EXPECT_EQ(Blits(), c.blits) << m_Driver.Describe();
         EXPECT_EQ(m_Layer.GetBoundFramebuffer(kGLFramebufferDraw), before);
         const std::vector<FakeGLCall> readBuffers = m_Driver.CallsOf("glReadBuffer");
@@ -164,11 +178,11 @@ TEST_F(GLFramebufferTest, AnIncompleteFramebufferIsReportedWithItsAttachments)
     EXPECT_FALSE(m_Layer.CheckFramebufferStatus(framebuffer, true));
     EXPECT_EQ(m_Layer.GetBoundFramebuffer(kGLFramebufferDraw).name, 0u);
     ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].message, "Framebuffer fail: INCOMPLETE_MULTISAMPLE\nDetailed description:\n"
-                                        "GL_COLOR_ATTACHMENT0 Type:GL_RENDERBUFFER Value:" +
-                                            std::to_string(single) +
-                                            "\nGL_COLOR_ATTACHMENT1 Type:GL_RENDERBUFFER Value:" +
-                                            std::to_string(multi) + "\n");
+    EXPECT_EQ(log.Entries()[0].message,
+              "Framebuffer fail: INCOMPLETE_MULTISAMPLE\nDetailed description:\n"
+              "GL_COLOR_ATTACHMENT0 Type:GL_RENDERBUFFER Value:" +
+                  std::to_string(single) +
+                  "\nGL_COLOR_ATTACHMENT1 Type:GL_RENDERBUFFER Value:" + std::to_string(multi) + "\n");
     // Without the report nothing is said.
     EXPECT_FALSE(m_Layer.CheckFramebufferStatus(framebuffer, false));
     EXPECT_EQ(log.Entries().size(), 1u);
@@ -191,9 +205,10 @@ std::vector<std::uint8_t> ScaledMultisampleBlit(RealGLLayerTest<false>& test, Ca
     layer.SetViewport(RectInt{0, 0, 100, 100});
     layer.Clear(GL_COLOR_BUFFER_BIT, ColorRGBAf{0, 0, 0, 1}, false, 1.0f, 0);
     (void)test;
-    GLuint vs = layer.CompileShader(kGLShaderVertex, "#version 410\nvoid main() {\n"
-                                                     "    vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 0.7));\n"
-                                                     "    gl_Position = vec4(p[gl_VertexID], 0.0, 1.0);\n}\n");
+    GLuint vs = layer.CompileShader(
+        kGLShaderVertex, "#version 410\nvoid main() {\n"
+                         "    vec2 p[3] = vec2[3](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(-1.0, 0.7));\n"
+                         "    gl_Position = vec4(p[gl_VertexID], 0.0, 1.0);\n}\n");
     GLuint fs = layer.CompileShader(kGLShaderFragment, "#version 410\nout vec4 c;\n"
                                                        "void main() { c = vec4(1.0, 0.5, 0.25, 1.0); }\n");
     EXPECT_TRUE(layer.CheckShader(vs));
@@ -237,8 +252,8 @@ TEST_F(GLFramebufferTest, ChildScaledMultisampleBlitWithoutScaledResolves)
     bool scaledResolves = true;
     const std::vector<std::uint8_t> pixels = ScaledMultisampleBlit(*this, m_Layer, m_Context, scaledResolves);
     ASSERT_FALSE(scaledResolves) << "the override did not withdraw the extension";
-    std::ofstream(output, std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()),
-                                                  static_cast<std::streamsize>(pixels.size()));
+    std::ofstream(output, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
 }
 
 TEST_F(GLFramebufferTest, ScaledMultisampleBlitGivesTheSamePixelsOnBothPaths)
@@ -246,7 +261,8 @@ TEST_F(GLFramebufferTest, ScaledMultisampleBlitGivesTheSamePixelsOnBothPaths)
     if (std::getenv(kPixelsOutput) != nullptr)
         GTEST_SKIP();
     bool scaledResolves = false;
-    const std::vector<std::uint8_t> onePass = ScaledMultisampleBlit(*this, m_Layer, m_Context, scaledResolves);
+    const std::vector<std::uint8_t> onePass =
+        ScaledMultisampleBlit(*this, m_Layer, m_Context, scaledResolves);
     ASSERT_TRUE(scaledResolves) << "llvmpipe offers GL_EXT_framebuffer_multisample_blit_scaled";
     // Inside the triangle, outside it, and partly covered pixels along the edge.
     EXPECT_EQ(onePass[(5 * 50 + 5) * 4], 255);
@@ -260,13 +276,15 @@ TEST_F(GLFramebufferTest, ScaledMultisampleBlitGivesTheSamePixelsOnBothPaths)
     std::remove(path.c_str());
     char executable[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", executable, sizeof(executable) - 1), 0);
-    const std::string command = std::string(kPixelsOutput) + "=" + path +
-                                " MESA_EXTENSION_OVERRIDE=-GL_EXT_framebuffer_multisample_blit_scaled '" +
-                                executable + "' --gtest_filter=GLFramebufferTest.ChildScaledMultisampleBlitWithoutScaledResolves"
-                                " > /dev/null 2>&1";
+    const std::string command =
+        std::string(kPixelsOutput) + "=" + path +
+        " MESA_EXTENSION_OVERRIDE=-GL_EXT_framebuffer_multisample_blit_scaled '" + executable +
+        "' --gtest_filter=GLFramebufferTest.ChildScaledMultisampleBlitWithoutScaledResolves"
+        " > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream file(path, std::ios::binary);
-    const std::vector<std::uint8_t> twoPasses((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> twoPasses((std::istreambuf_iterator<char>(file)),
+                                              std::istreambuf_iterator<char>());
     std::remove(path.c_str());
     ASSERT_EQ(twoPasses.size(), onePass.size());
     // The two-pass path rounds the resolved samples to 8 bits before filtering: one step at most.

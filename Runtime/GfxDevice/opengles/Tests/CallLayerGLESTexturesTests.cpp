@@ -60,7 +60,8 @@ TEST_F(GLTextureCacheTest, StorageLevelsDropMipsSmallerThanABlock)
         int mips;
         int levels;
     };
-    const Case cases[] = {{kFormatDXT5, 10, 8}, {kFormatDXT5, 1, 1}, {kFormatDXT5, 3, 1}, {kFormatRGBA8, 10, 10}};
+    const Case cases[] = {
+        {kFormatDXT5, 10, 8}, {kFormatDXT5, 1, 1}, {kFormatDXT5, 3, 1}, {kFormatRGBA8, 10, 10}};
     for (const Case& c : cases)
     {
         m_Driver.StartRecording();
@@ -146,7 +147,8 @@ TEST_F(GLTextureCacheTest, ADeletedSamplerIsForgottenByItsUnits)
     m_Caps.hasMirrorOnceWrap = false;
     m_Driver.StartRecording();
     m_Layer.CreateSampler(0, 3, 3, 3, 0);
-    EXPECT_EQ(ParameterValues(GL_TEXTURE_WRAP_S, "glSamplerParameteri"), std::vector<double>{GL_MIRRORED_REPEAT});
+    EXPECT_EQ(ParameterValues(GL_TEXTURE_WRAP_S, "glSamplerParameteri"),
+              std::vector<double>{GL_MIRRORED_REPEAT});
 }
 
 TEST_F(GLTextureCacheTest, SamplingStateFollowsTheTables)
@@ -180,9 +182,9 @@ TEST(GLCompressedFormats, BlocksAndImageSizes)
         std::uint32_t bytes;
     };
     const Case cases[] = {
-        {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 1, 1, 8},   {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 5, 5, 64},
+        {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 1, 1, 8},      {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 5, 5, 64},
         {GL_COMPRESSED_RGBA_ASTC_12x12_KHR, 13, 12, 32}, {GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x4_KHR, 5, 5, 32},
-        {GL_COMPRESSED_RGBA_BPTC_UNORM, 8, 4, 32},     {GL_RGBA8, 4, 4, 0},
+        {GL_COMPRESSED_RGBA_BPTC_UNORM, 8, 4, 32},       {GL_RGBA8, 4, 4, 0},
     };
     for (const Case& c : cases)
     {
@@ -284,7 +286,8 @@ TEST_F(GLTextureTest, EverySamplableUncompressedFormatUploadsAndReadsBackUnchang
         const int pixelBytes = PixelBytes(desc.externalFormat, desc.type);
         if ((m_Caps.formatSupportBits[format] & kFormatSupportFlag2) == 0 || pixelBytes == 0)
             continue;
-        SCOPED_TRACE(testing::Message() << "format " << format << " internal 0x" << std::hex << desc.internalFormat);
+        SCOPED_TRACE(testing::Message()
+                     << "format " << format << " internal 0x" << std::hex << desc.internalFormat);
         const std::vector<std::uint8_t> pixels = ExactPixels(desc.type, pixelBytes * kSize * kSize);
         GLuint texture = m_Layer.CreateTexture(GL_TEXTURE_2D, format, 1, kSize, kSize, 1);
         m_Layer.UploadTextureImage(texture, GL_TEXTURE_2D, 0, format, 0, kSize, kSize, 1,
@@ -299,5 +302,68 @@ TEST_F(GLTextureTest, EverySamplableUncompressedFormatUploadsAndReadsBackUnchang
     }
     // Mesa's core profile samples dozens of these formats; a handful would mean the table is wrong.
     EXPECT_GT(tested, 30);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GLTextureTest, ASampledTextureDrawsItsTexelsWithTheAppliedFilteringAndCopiesKeepThem)
+{
+    // Four texels: red, green, blue, white from the bottom left.
+    const std::uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    GLuint texture = m_Layer.CreateTexture(GL_TEXTURE_2D, kFormatRGBA8, 1, 2, 2, 1);
+    m_Layer.UploadTextureImage(texture, GL_TEXTURE_2D, 0, kFormatRGBA8, 0, 2, 2, 1, sizeof(texels), texels);
+    GLuint copy = m_Layer.CreateTexture(GL_TEXTURE_2D, kFormatRGBA8, 1, 2, 2, 1);
+    ASSERT_NE(m_Caps.copyTextureSupport, 0);
+    m_Layer.CopyImage(texture, GL_TEXTURE_2D, 0, 0, 0, 0, 0, copy, GL_TEXTURE_2D, 0, 0, 0, 0, 0, 1, 1, 2, 2,
+                      1);
+
+    GLuint program =
+        LinkProgram("#version 410\nout vec2 uv;\nvoid main() {\n"
+                    "    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));\n"
+                    "    uv = p * 0.5 + 0.5;\n    gl_Position = vec4(p, 0.0, 1.0);\n}\n",
+                    "#version 420\nlayout(binding = 3) uniform sampler2D tex;\nin vec2 uv;\nout vec4 c;\n"
+                    "void main() { c = texture(tex, uv); }\n");
+    ASSERT_NE(program, kInvalidGLName);
+    m_Layer.BindTextureOnUnit(3, copy, GL_TEXTURE_2D);
+    GfxTextureSamplingParams sampling = {};
+    sampling.filter = 0;
+    sampling.wrapU = sampling.wrapV = sampling.wrapW = 1;
+    m_Layer.ApplySamplerState(GL_TEXTURE_2D, sampling, false, 1, 1);
+    GLuint renderbuffer = 0;
+    ContextBoundHandle target = MakeColorTarget(8, 8, renderbuffer);
+    m_Layer.SetCullMode(0);
+    m_Layer.Disable(kGLCapDepthTest);
+    m_Layer.UseProgram(program, false);
+    m_Layer.DrawArrays(kPrimitiveTriangles, 0, 3, 1);
+    std::vector<std::uint8_t> pixels = ReadPixels(8, 8);
+    const auto pixel = [&pixels](int x, int y)
+    { return std::vector<std::uint8_t>(&pixels[(y * 8 + x) * 4], &pixels[(y * 8 + x) * 4] + 4); };
+    EXPECT_EQ(pixel(1, 1), std::vector<std::uint8_t>(texels, texels + 4));
+    EXPECT_EQ(pixel(6, 1), std::vector<std::uint8_t>(texels + 4, texels + 8));
+    EXPECT_EQ(pixel(1, 6), std::vector<std::uint8_t>(texels + 8, texels + 12));
+    EXPECT_EQ(pixel(6, 6), std::vector<std::uint8_t>(texels + 12, texels + 16));
+    // With bilinear filtering the middle blends the four texels.
+    sampling.filter = 1;
+    m_Layer.ApplySamplerState(GL_TEXTURE_2D, sampling, false, 1, 1);
+    m_Layer.DrawArrays(kPrimitiveTriangles, 0, 3, 1);
+    pixels = ReadPixels(8, 8);
+    EXPECT_GT(pixel(3, 3)[0], 64);
+    EXPECT_GT(pixel(3, 3)[1], 64);
+    EXPECT_GT(pixel(3, 3)[2], 64);
+
+    // A sampler object on the unit overrides the texture's own state: nearest again.
+    GLuint sampler = m_Layer.CreateSampler(0, 1, 1, 1, 0);
+    m_Layer.BindSampler(3, sampler);
+    m_Layer.DrawArrays(kPrimitiveTriangles, 0, 3, 1);
+    pixels = ReadPixels(8, 8);
+    EXPECT_EQ(pixel(3, 3), std::vector<std::uint8_t>(texels, texels + 4));
+    m_Layer.DeleteSampler(sampler);
+    m_Layer.DeleteTexture(copy);
+    m_Layer.DeleteTexture(texture);
+    EXPECT_EQ(m_Layer.GetInteger(GL_TEXTURE_BINDING_2D), 0);
+    m_Layer.DeleteProgram(program);
+    m_Layer.DeleteFramebuffer(target, m_Context.defaultFramebuffer);
+    m_Layer.DeleteRenderbuffer(renderbuffer);
 }
 } // namespace

@@ -83,8 +83,10 @@ TEST_F(ConstantBufferStoreTest, OnlyChangedBytesInsideTheBufferMakeItDirty)
         int length;
     };
     const std::uint8_t changed[32] = {0xFF};
-    const Refused refused[] = {{"index -1", -1, 0, 4},         {"index = count", 1, 0, 4},
-                               {"past the end", index, 8, 16}, {"offset past the end", index, 17, 1},
+    const Refused refused[] = {{"index -1", -1, 0, 4},
+                               {"index = count", 1, 0, 4},
+                               {"past the end", index, 8, 16},
+                               {"offset past the end", index, 17, 1},
                                {"negative offset", index, -4, 4}};
     for (const Refused& r : refused)
     {
@@ -103,11 +105,12 @@ TEST_F(ConstantBufferStoreTest, OnlyChangedBytesInsideTheBufferMakeItDirty)
 
 TEST_F(ConstantBufferStoreTest, AUniformBlockIsDrawnFromItsBindingPointAndWrittenInPlaceOnceTheGPUIsDone)
 {
-    GLuint program = LinkProgram("#version 410\nvoid main() {\n"
-                                 "    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));\n"
-                                 "    gl_Position = vec4(p, 0.0, 1.0);\n}\n",
-                                 "#version 420\nlayout(std140, binding = 5) uniform Colours { vec4 unused; vec4 colour; };\n"
-                                 "out vec4 c;\nvoid main() { c = colour; }\n");
+    GLuint program = LinkProgram(
+        "#version 410\nvoid main() {\n"
+        "    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));\n"
+        "    gl_Position = vec4(p, 0.0, 1.0);\n}\n",
+        "#version 420\nlayout(std140, binding = 5) uniform Colours { vec4 unused; vec4 colour; };\n"
+        "out vec4 c;\nvoid main() { c = colour; }\n");
     ASSERT_NE(program, kInvalidGLName);
     const float colours[8] = {0, 0, 0, 0, 0.0f, 1.0f, 0.0f, 1.0f};
     const int index = m_Store->AddOrUpdate(7, 32, colours);

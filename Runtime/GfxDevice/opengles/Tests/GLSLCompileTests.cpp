@@ -16,11 +16,12 @@ using GLSLCompileTest = RealGLLayerTest<false>;
 using GLSLCompileESTest = RealGLLayerTest<true>;
 
 // A triangle over the whole target from the vertex index alone.
-const char kCoveringVertex[] = "#version 410\n"
-                               "void main() {\n"
-                               "    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));\n"
-                               "    gl_Position = vec4(p, 0.0, 1.0);\n"
-                               "}\n";
+const char kCoveringVertex[] =
+    "#version 410\n"
+    "void main() {\n"
+    "    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));\n"
+    "    gl_Position = vec4(p, 0.0, 1.0);\n"
+    "}\n";
 
 TEST_F(GLSLCompileTest, AFailedCompilePrintsTheSourceTheStageAndTheDriversLog)
 {
@@ -116,8 +117,9 @@ TEST_F(GLSLCompileTest, ACombinedTextDrawsItsColourIntoAFramebuffer)
 
 TEST_F(GLSLCompileESTest, AnESTextWithoutVersionOrPrecisionCompilesOnTheDriver)
 {
-    const char combined[] = "#ifdef VERTEX\nattribute vec4 _glesVertex;\nvoid main() { gl_Position = _glesVertex; }\n"
-                            "#endif\n#ifdef FRAGMENT\nuniform float k;\nvoid main() { gl_FragColor = vec4(k); }\n#endif\n";
+    const char combined[] =
+        "#ifdef VERTEX\nattribute vec4 _glesVertex;\nvoid main() { gl_Position = _glesVertex; }\n"
+        "#endif\n#ifdef FRAGMENT\nuniform float k;\nvoid main() { gl_FragColor = vec4(k); }\n#endif\n";
     GLSLStageTexts stages;
     BuildGLSLStageTexts(combined, sizeof(combined) - 1, m_Layer.GetCapabilities(), stages);
     GLuint shaders[5];

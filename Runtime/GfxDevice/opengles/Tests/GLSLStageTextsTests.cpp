@@ -98,16 +98,17 @@ const char kES2Source[] = "#ifdef VERTEX\n"
                           "#ifdef FRAGMENT\n"
                           "void main() { gl_FragColor = vec4(1.0); }\n"
                           "#endif\n";
-const char kClipSource[] = "#version 410\n"
-                           "#ifdef VERTEX\n"
-                           "float HLSLcc_ClipDistances_1 = 0.0;\n"
-                           "float HLSLcc_ClipDistances_2 = 0.0;\n"
-                           "void main() { gl_Position = vec4(HLSLcc_ClipDistances_1 + HLSLcc_ClipDistances_2); }\n"
-                           "#endif\n"
-                           "#ifdef FRAGMENT\n"
-                           "out vec4 c;\n"
-                           "void main() { c = vec4(1.0); }\n"
-                           "#endif\n";
+const char kClipSource[] =
+    "#version 410\n"
+    "#ifdef VERTEX\n"
+    "float HLSLcc_ClipDistances_1 = 0.0;\n"
+    "float HLSLcc_ClipDistances_2 = 0.0;\n"
+    "void main() { gl_Position = vec4(HLSLcc_ClipDistances_1 + HLSLcc_ClipDistances_2); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "out vec4 c;\n"
+    "void main() { c = vec4(1.0); }\n"
+    "#endif\n";
 
 struct StageCase
 {
@@ -131,18 +132,22 @@ const StageCase kStageCases[] = {
      0},
     {"ES fragment without precision gets high precision", kESHighPrecision, kES3Source,
      "#version 300 es\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }",
-     "#version 300 es\nprecision highp float;\nout mediump vec4 SV_Target0;\nvoid main() { SV_Target0 = vec4(1.0); }",
+     "#version 300 es\nprecision highp float;\nout mediump vec4 SV_Target0;\nvoid main() { SV_Target0 = "
+     "vec4(1.0); }",
      0},
     {"ES fragment that declares medium precision is kept", kESHighPrecision, kES3MediumSource,
      "#version 300 es\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }",
-     "#version 300 es\nprecision mediump float;\nout vec4 SV_Target0;\nvoid main() { SV_Target0 = vec4(1.0); }", 0},
+     "#version 300 es\nprecision mediump float;\nout vec4 SV_Target0;\nvoid main() { SV_Target0 = vec4(1.0); "
+     "}",
+     0},
     {"ES Adreno: directives, define, precision, code", kESAdreno, kES3Source,
-     "#version 300 es\n#define MOXEL_ADRENO_ES3 1\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }",
+     "#version 300 es\n#define MOXEL_ADRENO_ES3 1\nin vec4 in_POSITION0;\nvoid main() { gl_Position = "
+     "in_POSITION0; }",
      "#version 300 es\n#define MOXEL_ADRENO_ES3 1\nprecision highp float;\nout mediump vec4 SV_Target0;\n"
      "void main() { SV_Target0 = vec4(1.0); }",
      0},
-    {"ES text without a version gets #version 100, medium precision without high", kESMediumPrecision, kES2Source,
-     "#version 100\nattribute vec4 _glesVertex;\nvoid main() { gl_Position = _glesVertex; }",
+    {"ES text without a version gets #version 100, medium precision without high", kESMediumPrecision,
+     kES2Source, "#version 100\nattribute vec4 _glesVertex;\nvoid main() { gl_Position = _glesVertex; }",
      "#version 100\nprecision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }", 0},
     {"clip distance names give their mask", kDesktop, kClipSource,
      "#version 410\nfloat HLSLcc_ClipDistances_1 = 0.0;\nfloat HLSLcc_ClipDistances_2 = 0.0;\n"
@@ -189,7 +194,8 @@ TEST(GLSLStageTexts, OptionalStagesNeedMoreThanTwoCharactersAndKeepTheCommonText
     GLSLStageTexts stages;
     BuildGLSLStageTexts(source, sizeof(source) - 1, MakeCaps(kDesktop), stages);
     EXPECT_EQ(std::string(stages.texts[kGLSLTextGeometry].c_str()),
-              "#version 410\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\nvoid main() { EmitVertex(); }");
+              "#version 410\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\nvoid main() { "
+              "EmitVertex(); }");
     EXPECT_TRUE(stages.texts[kGLSLTextHull].empty());
     EXPECT_TRUE(stages.texts[kGLSLTextDomain].empty());
     std::string output;
@@ -203,7 +209,8 @@ TEST(GLSLStageTexts, BlocksAreCutAtTheirMatchingEndifAndByTheWholeName)
     core::string remainder;
     const core::string block = ExtractShaderStageBlock("VERTEX", text, remainder);
     EXPECT_EQ(std::string(block.c_str()), "#if FOO\ninner\n#endif\nafter\n");
-    EXPECT_EQ(std::string(remainder.c_str()), "common\n#ifdef VERTEX_EXTRA\nnot the vertex block\n#endif\ntail\n");
+    EXPECT_EQ(std::string(remainder.c_str()),
+              "common\n#ifdef VERTEX_EXTRA\nnot the vertex block\n#endif\ntail\n");
     const core::string none = ExtractShaderStageBlock("HULL", text, remainder);
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(std::string(remainder.c_str()), std::string(text.c_str()));
@@ -211,7 +218,8 @@ TEST(GLSLStageTexts, BlocksAreCutAtTheirMatchingEndifAndByTheWholeName)
 
 TEST(GLSLStageTexts, TheHeaderEndFollowsDirectivesAndComments)
 {
-    const char text[] = "  // note\n#version 300 es /* a\nlong comment */\n/* more */\n#extension X : enable\nint a;";
+    const char text[] =
+        "  // note\n#version 300 es /* a\nlong comment */\n/* more */\n#extension X : enable\nint a;";
     EXPECT_STREQ(FindGLSLHeaderEnd(text), "int a;");
     EXPECT_STREQ(FindGLSLHeaderEnd(""), "");
     core::string output;
@@ -227,8 +235,8 @@ TEST(GLSLStageTexts, VertexTexturesWithoutVertexTextureFetchAreRefusedEvenInACom
                                         MakeCaps(kESNvidiaWithoutVertexTextures), prepared));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "GLES20: vprog textures are used, but not supported.\n");
-    EXPECT_TRUE(PrepareVertexStageText(core::string("// uses texture2D\nvoid main() {}"), MakeCaps(kESHighPrecision),
-                                       prepared));
+    EXPECT_TRUE(PrepareVertexStageText(core::string("// uses texture2D\nvoid main() {}"),
+                                       MakeCaps(kESHighPrecision), prepared));
 }
 
 TEST(GLSLStageTexts, OnlyTheExternalImageExtensionLineIsEmptied)
@@ -236,7 +244,8 @@ TEST(GLSLStageTexts, OnlyTheExternalImageExtensionLineIsEmptied)
     const GraphicsCapsGLES caps = MakeCaps(kESNvidiaWithoutVertexTextures);
     core::string prepared;
     ASSERT_TRUE(PrepareVertexStageText(
-        core::string("#version 100\n#extension GL_OES_EGL_image_external : enable\nvoid main() {}"), caps, prepared));
+        core::string("#version 100\n#extension GL_OES_EGL_image_external : enable\nvoid main() {}"), caps,
+        prepared));
     EXPECT_EQ(std::string(prepared.c_str()), "#version 100\n\nvoid main() {}");
     // The name on a line that is no extension directive leaves every other extension line alone.
     const char kept[] = "#version 100\n#extension GL_EXT_draw_buffers : enable\n"
