@@ -460,13 +460,9 @@ void ScreenManagerLinux::BlitDownscaledViewport()
     api.BindFramebuffer(kGLFramebufferDraw, window);
     api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
               ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), false, 1.0f, 0);
-    RectInt source;
-    source.width = m_Width;
-    source.height = m_Height;
-    RectInt destination;
-    destination.width = m_WindowWidth;
-    destination.height = m_WindowHeight;
-    api.BlitFramebufferRect(downscaled, window, source, destination, kGfxClearColor);
+    // The downscaled framebuffer reads its only colour attachment already.
+    api.Blit(downscaled, 1, window, ContextBoundHandle{}, 0, 0, m_Width, m_Height, 0, 0, m_WindowWidth,
+             m_WindowHeight, 0);
     api.BindFramebuffer(kGLFramebufferRead, window);
 }
 

@@ -35,11 +35,6 @@ constexpr GLenum kCapabilityEnums[kGLCapCount] = {
     GL_PROGRAM_POINT_SIZE,
 };
 
-constexpr GLenum kPlainBufferTargets[kGLPlainBufferTargetCount] = {
-    GL_ELEMENT_ARRAY_BUFFER,     GL_ARRAY_BUFFER,         GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
-    GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
-};
-
 // Quads are turned into triangles before they reach the layer.
 constexpr GLenum kTopologyModes[kPrimitiveTopologyCount] = {
     GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_POINTS,
@@ -151,8 +146,9 @@ CallLayerGLES* GetCurrentCallLayerGLES()
 
 CallLayerGLES::CallLayerGLES() : m_Caps(GetGraphicsCaps())
 {
+    // Unknown until the first bind: no request may be skipped.
     for (ContextBoundHandle& framebuffer : m_Framebuffers)
-        framebuffer = ContextBoundHandle{};
+        framebuffer = ContextBoundHandle{kInvalidGLName, kNoGLContext};
 }
 
 CallLayerGLES::~CallLayerGLES()
@@ -326,34 +322,11 @@ void CallLayerGLES::SetDepthMask(bool write)
     gl.glDepthMask(write ? GL_TRUE : GL_FALSE);
 }
 
-void CallLayerGLES::BindBuffer(BufferTargetIndexGLES target, GLuint buffer)
-{
-    if (target < 0 || target >= kGLPlainBufferTargetCount)
-        return;
-    if (m_CacheValid && m_PlainBuffers[target] == buffer)
-        return;
-    m_PlainBuffers[target] = buffer;
-    gl.glBindBuffer(kPlainBufferTargets[target], buffer);
-}
-
-GLuint CallLayerGLES::GetBoundBuffer(BufferTargetIndexGLES target) const
-{
-    return target >= 0 && target < kGLPlainBufferTargetCount ? m_PlainBuffers[target] : 0;
-}
-
 GLuint CallLayerGLES::NameInCurrentContext(const ContextBoundHandle& handle) const
 {
     if (handle.name == 0)
         return 0;
     return handle.context == m_ContextId ? handle.name : kInvalidGLName;
-}
-
-void CallLayerGLES::BindVertexArray(const ContextBoundHandle& vertexArray)
-{
-    if (gl.glBindVertexArray == nullptr || (m_CacheValid && vertexArray == m_VertexArray))
-        return;
-    m_VertexArray = vertexArray;
-    gl.glBindVertexArray(NameInCurrentContext(vertexArray));
 }
 
 GLenum CallLayerGLES::TopologyMode(GfxPrimitiveType topology) const
@@ -756,43 +729,6 @@ void CallLayerGLES::ApplyDefaultState(ContextRecordGLES& context)
     m_CacheValid = true;
 }
 
-void CallLayerGLES::BindFramebuffer(GLFramebufferKind kind, const ContextBoundHandle& framebuffer)
-{
-    if (m_CacheValid && m_Framebuffers[kind] == framebuffer)
-        return;
-    const bool separate = GLCaps().glHasReadDrawFramebuffers;
-    m_Framebuffers[kind] = framebuffer;
-    // Without separate bindings one binding serves both.
-    if (!separate)
-        m_Framebuffers[kind == kGLFramebufferDraw ? kGLFramebufferRead : kGLFramebufferDraw] = framebuffer;
-    const GLenum target =
-        !separate ? GL_FRAMEBUFFER : (kind == kGLFramebufferDraw ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER);
-    gl.glBindFramebuffer(target, NameInCurrentContext(framebuffer));
-}
-
-void CallLayerGLES::BlitFramebufferRect(const ContextBoundHandle& readFramebuffer,
-                                        const ContextBoundHandle& drawFramebuffer, const RectInt& source,
-                                        const RectInt& destination, std::uint32_t bufferFlags)
-{
-    if (gl.glBlitFramebuffer == nullptr)
-        return;
-    GLbitfield mask = 0;
-    if ((bufferFlags & kGfxClearColor) != 0)
-        mask |= GL_COLOR_BUFFER_BIT;
-    if ((bufferFlags & kGfxClearDepth) != 0)
-        mask |= GL_DEPTH_BUFFER_BIT;
-    if ((bufferFlags & kGfxClearStencil) != 0)
-        mask |= GL_STENCIL_BUFFER_BIT;
-    const bool sameSize = source.width == destination.width && source.height == destination.height;
-    // GL refuses linear filtering for depth and stencil.
-    const GLenum filter = !sameSize && mask == GL_COLOR_BUFFER_BIT ? GL_LINEAR : GL_NEAREST;
-    BindFramebuffer(kGLFramebufferRead, readFramebuffer);
-    BindFramebuffer(kGLFramebufferDraw, drawFramebuffer);
-    gl.glBlitFramebuffer(source.x, source.y, source.x + source.width, source.y + source.height, destination.x,
-                         destination.y, destination.x + destination.width, destination.y + destination.height,
-                         mask, filter);
-}
-
 GLuint CallLayerGLES::CreateRenderbuffer(GLenum internalFormat, int width, int height)
 {
     GLuint renderbuffer = 0;
@@ -806,13 +742,6 @@ GLuint CallLayerGLES::CreateRenderbuffer(GLenum internalFormat, int width, int h
         return 0;
     }
     return renderbuffer;
-}
-
-void CallLayerGLES::DeleteRenderbuffer(GLuint& renderbuffer)
-{
-    if (renderbuffer != 0)
-        gl.glDeleteRenderbuffers(1, &renderbuffer);
-    renderbuffer = 0;
 }
 
 ContextBoundHandle CallLayerGLES::CreateFramebuffer(GLuint colorRenderbuffer, GLuint depthRenderbuffer,
@@ -841,23 +770,6 @@ ContextBoundHandle CallLayerGLES::CreateFramebuffer(GLuint colorRenderbuffer, GL
         return ContextBoundHandle{0, m_ContextId};
     }
     return ContextBoundHandle{framebuffer, m_ContextId};
-}
-
-void CallLayerGLES::DeleteFramebuffer(ContextBoundHandle& framebuffer)
-{
-    if (framebuffer.name == 0 || framebuffer.name == kInvalidGLName)
-    {
-        framebuffer = ContextBoundHandle{};
-        return;
-    }
-    for (GLFramebufferKind kind : {kGLFramebufferDraw, kGLFramebufferRead})
-    {
-        if (m_Framebuffers[kind] == framebuffer)
-            BindFramebuffer(kind, ContextBoundHandle{0, m_ContextId});
-    }
-    const GLuint name = NameInCurrentContext(framebuffer);
-    gl.glDeleteFramebuffers(1, &name);
-    framebuffer = ContextBoundHandle{};
 }
 
 void CallLayerGLES::ReadPixels(int x, int y, int width, int height, std::uint8_t* rgba32)

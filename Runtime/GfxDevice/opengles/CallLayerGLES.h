@@ -133,6 +133,18 @@ struct ContextRecordGLES
     ContextBoundHandle defaultVertexArray;
 };
 
+// Shader stages as GL compiles them.
+enum GLShaderStage : int
+{
+    kGLShaderVertex = 0,
+    kGLShaderTessControl = 1,
+    kGLShaderTessEvaluation = 2,
+    kGLShaderGeometry = 3,
+    kGLShaderFragment = 4,
+    kGLShaderCompute = 5,
+    kGLShaderStageCount = 6,
+};
+
 // The sizes of the cached sets; the capability pass clamps the matching limits to them.
 constexpr int kGLMaxCachedTextureUnits = 32;
 constexpr int kGLMaxCachedUniformBufferBindings = 64;
@@ -194,12 +206,79 @@ public:
     void SetPatchVertices(int count);
     void UseProgram(GLuint program, bool hasTessellation);
     GLuint GetProgram() const { return m_Program; }
+
+    // Shaders and programs. Names 0 and 0xFFFFFFFF mean none: deleting them does nothing, and a
+    // deleted name becomes 0xFFFFFFFF. A stage outside the six gives shader 0.
+    GLuint CompileShader(GLShaderStage stage, const char* source);
+    // True when the shader compiled. Otherwise the source, the stage and the driver's log go to the
+    // console (only the log when GL keeps no source; a reported error when there is no log either)
+    // and the shader is deleted.
+    bool CheckShader(GLuint& shader);
+    void DeleteShader(GLuint& shader);
+    GLuint CreateProgram();
+    // Attaches each non-zero shader in this order.
+    GLuint CreateProgram(GLuint vertex, GLuint tessControl, GLuint tessEvaluation, GLuint geometry,
+                         GLuint fragment);
+    void LinkProgram(GLuint program);
+    // True when the program linked. Otherwise the driver's log is reported as an error and the
+    // program deleted (unbound first when it is the current one).
+    bool CheckProgram(GLuint& program);
+    void DeleteProgram(GLuint& program);
     void SetDepthMask(bool write);
 
+    // Buffers. Names 0 and 0xFFFFFFFF mean none; a deleted name becomes 0xFFFFFFFF.
     // Binds a buffer to one of the plain targets unless it is bound there already.
     void BindBuffer(BufferTargetIndexGLES target, GLuint buffer);
     GLuint GetBoundBuffer(BufferTargetIndexGLES target) const;
+    // The element-array binding is part of a vertex array: a change marks the device's vertex
+    // input dirty.
+    void BindElementArrayBuffer(GLuint buffer);
+    // Indexed binding points; an index outside the cached set is refused.
+    void BindUniformBuffer(GLuint index, GLuint buffer);
+    void BindTransformFeedbackBuffer(GLuint index, GLuint buffer);
+    void BindStorageBuffer(GLuint index, GLuint buffer);
+    void BindAtomicCounterBuffer(GLuint index, GLuint buffer);
+    GLuint GetBoundIndexedBuffer(BufferTargetIndexGLES target, GLuint index) const;
+    // Data moves through the upload target: the requested one on Mali GPUs, elsewhere
+    // GL_COPY_WRITE_BUFFER where buffers can be copied (GL_ARRAY_BUFFER where not), so uploads leave
+    // the vertex-array bindings alone. These return or use that target.
+    GLenum BindBufferTarget(GLuint buffer, BufferTargetIndexGLES target);
+    void UnbindBufferTarget(BufferTargetIndexGLES target);
+    GLuint CreateBuffer(BufferTargetIndexGLES target, GLsizeiptr size, const void* data, GLenum usage);
+    GLuint BufferData(GLuint buffer, BufferTargetIndexGLES target, GLsizeiptr size, const void* data,
+                      GLenum usage);
+    void BufferSubData(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr size,
+                       const void* data);
+    void* MapBufferRange(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr length,
+                         GLbitfield access);
+    void UnmapBuffer(GLuint buffer, BufferTargetIndexGLES target);
+    void FlushMappedBufferRange(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset,
+                                GLsizeiptr length);
+    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset,
+                           GLintptr destinationOffset, GLsizeiptr size);
+    // Zeroes the range through a mapping; nothing is written when GL gives no mapping.
+    void ClearBuffer(GLuint buffer, BufferTargetIndexGLES target, GLintptr offset, GLsizeiptr length);
+    // Unbinds it from every cached binding that holds it first.
+    void DeleteBuffer(GLuint& buffer);
+    // Whether a binding of the element array changed since the device last asked; asking clears it.
+    bool TakeVertexInputDirty();
+
+    // Vertex arrays and queries belong to the context that made them.
+    ContextBoundHandle GenVertexArray();
     void BindVertexArray(const ContextBoundHandle& vertexArray);
+    bool IsVertexArray(const ContextBoundHandle& vertexArray) const;
+    // The handle becomes {0, all-ones context}; a cached binding of it is forgotten, since GL hands
+    // the name out again.
+    void DeleteVertexArray(ContextBoundHandle& vertexArray);
+    // Enables the attribute and points it at the buffer (GL_ARRAY_BUFFER) with the engine's vertex
+    // component format; repeated set-ups reach GL once. Attributes outside the cached set are
+    // refused.
+    void SetVertexAttrib(GLuint attribute, GLuint buffer, int componentFormat, std::uint8_t components,
+                         std::int32_t stride, std::uint64_t offset);
+    void DisableVertexAttrib(GLuint attribute);
+    ContextBoundHandle GenQuery();
+    // The handle becomes {0xFFFFFFFF, no context}.
+    void DeleteQuery(ContextBoundHandle& query);
     // The name a handle of another context reaches GL as.
     GLuint NameInCurrentContext(const ContextBoundHandle& handle) const;
     ContextBoundHandle MakeHandle(GLuint name) const { return ContextBoundHandle{name, m_ContextId}; }
@@ -241,25 +320,78 @@ public:
     // The recorded context is the calling thread's current one and the layer has a level.
     bool IsContextCurrent() const;
 
-    // Framebuffers and renderbuffers of the back buffer.
-    // Binds a framebuffer for drawing or reading unless it is bound there already.
+    // Framebuffers belong to the context that made them; name 0 is the context's own whatever the
+    // context says. The two bindings are always cached (the reset makes them unknown first).
+    ContextBoundHandle GenFramebuffer();
+    // Binds a framebuffer for drawing or reading unless it is bound there already; without separate
+    // bindings both cached entries take it.
     void BindFramebuffer(GLFramebufferKind kind, const ContextBoundHandle& framebuffer);
     ContextBoundHandle GetBoundFramebuffer(GLFramebufferKind kind) const { return m_Framebuffers[kind]; }
-    // Copies the source rectangle of the read framebuffer into the destination rectangle of the
-    // draw framebuffer for the buffers bufferFlags (GfxClearFlags) names: linear filtering for a
-    // scaled colour-only copy, nearest otherwise. Nothing without framebuffer blits.
-    void BlitFramebufferRect(const ContextBoundHandle& readFramebuffer,
-                             const ContextBoundHandle& drawFramebuffer, const RectInt& source,
-                             const RectInt& destination, std::uint32_t bufferFlags);
+    // Where it is bound, the default framebuffer takes its place (framebuffer 0 when it is the
+    // default one); the handle becomes {0xFFFFFFFF, no context}.
+    void DeleteFramebuffer(ContextBoundHandle& framebuffer, const ContextBoundHandle& defaultFramebuffer);
+    // Whether the framebuffer is complete; with report, an incomplete one is reported with its
+    // status and attachments. The draw binding is kept.
+    bool CheckFramebufferStatus(const ContextBoundHandle& framebuffer, bool report);
+    void SetDrawBuffers(int count, const GLenum* buffers);
+    // Copies a source rectangle into a destination rectangle. readSelector: 1 keeps the read buffer,
+    // 0 none, 2 back, 3 to 10 colour attachments 0 to 7 (back for the default framebuffer).
+    // maskIndex: 0 colour, 1 depth, 2 stencil, 3 colour and depth. A scaled copy of a multisampled
+    // source without scaled resolves goes through the intermediate framebuffer at source size.
+    // Depth and stencil are always copied with nearest filtering, which is all GL allows for them.
+    // The bindings and the read buffer are restored.
+    void Blit(const ContextBoundHandle& source, int readSelector, const ContextBoundHandle& destination,
+              const ContextBoundHandle& intermediate, int sourceX, int sourceY, int sourceWidth,
+              int sourceHeight, int destinationX, int destinationY, int destinationWidth,
+              int destinationHeight, int maskIndex);
+    // A same-size copy from the origin (a multisample resolve); nothing without framebuffer blits.
+    void Resolve(const ContextBoundHandle& source, int readSelector, const ContextBoundHandle& destination,
+                 int width, int height, int maskIndex);
+    // A renderbuffer of the graphics format; multisampled only with samples above 1 where the device
+    // has multisampling.
+    GLuint CreateRenderbuffer(int samples, int format, int width, int height);
     // A renderbuffer of that GL internal format and size; 0 when GL refused it.
     GLuint CreateRenderbuffer(GLenum internalFormat, int width, int height);
+    // Nothing for 0 and 0xFFFFFFFF; the name becomes 0.
     void DeleteRenderbuffer(GLuint& renderbuffer);
     // A framebuffer of this context over a colour renderbuffer and an optional depth (and stencil)
     // renderbuffer; name 0, logged, when GL does not find it complete. The bindings are kept.
     ContextBoundHandle CreateFramebuffer(GLuint colorRenderbuffer, GLuint depthRenderbuffer,
                                          bool depthHasStencil);
-    // Deletes it; where it was bound, framebuffer 0 is bound instead. The handle becomes name 0.
-    void DeleteFramebuffer(ContextBoundHandle& framebuffer);
+    // Textures and samplers. An operation on a texture binds it to the active unit and then binds
+    // the unit's previous texture again. Units outside the cached set are refused.
+    void ActiveTexture(GLuint unit);
+    GLuint GetActiveTexture() const { return m_ActiveTextureUnit; }
+    // On the active unit; skipped when the unit holds this name already (the target is not compared).
+    void BindTexture(GLuint texture, GLenum target);
+    void BindTextureOnUnit(GLuint unit, GLuint texture, GLenum target);
+    GLuint GetBoundTexture(GLuint unit) const;
+    GLuint GenTexture();
+    // Storage for the format (a graphics format); mip levels smaller than one compressed block are
+    // dropped. Returns the level count. Without immutable storage every level of a compressed
+    // format is specified at its real size; other formats get level 0 and a generated chain.
+    int AllocateTextureStorage(GLuint texture, GLenum target, int format, int mipCount, int width, int height,
+                               int depth);
+    GLuint CreateTexture(GLenum target, int format, int mipCount, int width, int height, int depth);
+    // One level of one face (cube maps) or layer (arrays), of imageSize bytes.
+    void UploadTextureImage(GLuint texture, GLenum target, int faceOrLayer, int format, int level, int width,
+                            int height, int depth, GLsizei imageSize, const void* data);
+    // The sampling settings of the bound texture; decodeMode 0 skips sRGB decoding, 1 decodes. A
+    // trilinear filter without mip maps samples linearly.
+    void ApplySamplerState(GLenum target, const GfxTextureSamplingParams& sampling, bool hasMipMaps,
+                           int depthComparison, int decodeMode);
+    // Copies layers and mip levels between textures where the device copies textures.
+    void CopyImage(GLuint source, GLenum sourceTarget, int sourceSlice, int sourceLevel, int sourceX,
+                   int sourceY, int sourceZ, GLuint destination, GLenum destinationTarget,
+                   int destinationSlice, int destinationLevel, int destinationX, int destinationY,
+                   int destinationZ, int layers, int levels, int width, int height, int depth);
+    // Unbinds it from every unit that holds it, keeping the active unit.
+    void DeleteTexture(GLuint& texture);
+    GLuint CreateSampler(int filter, int wrapU, int wrapV, int wrapW, int anisotropy);
+    // Units holding it forget it, since GL hands the name out again.
+    void DeleteSampler(GLuint& sampler);
+    void BindSampler(GLuint unit, GLuint sampler);
+
     // Reads a rectangle of the bound read framebuffer as RGBA bytes, bottom row first.
     void ReadPixels(int x, int y, int width, int height, std::uint8_t* rgba32);
     void SetViewport(const RectInt& rect);
@@ -278,7 +410,16 @@ private:
     bool ExtensionListed(const char* name) const;
 
     const GraphicsCapsGLES& GLCaps() const;
+    BufferTargetIndexGLES UploadTarget(BufferTargetIndexGLES target) const;
+    // The cache of an indexed target and its size; null for the plain targets.
+    GLuint* IndexedBindings(BufferTargetIndexGLES target, int& count);
+    void SelectReadBuffer(const ContextBoundHandle& source, int readSelector);
+    void ReportIncompleteFramebuffer(GLenum status);
 
+public:
+    const GraphicsCapsGLES& GetCapabilities() const { return GLCaps(); }
+
+private:
     GLTranslationTables m_Tables;
     bool m_Initialized = false;
     int m_ContextLevel = 0;
@@ -313,6 +454,7 @@ private:
     std::uint64_t m_ContextId = kNoGLContext;
     bool m_CacheValid = false;
     bool m_BaseVertexReported = false;
+    bool m_VertexInputDirty = false;
 };
 using GLApi = CallLayerGLES;
 

@@ -234,6 +234,7 @@ typedef PFNGLTEXPAGECOMMITMENTARBPROC PFNGLTEXPAGECOMMITMENTPROC;
     BASE(PFNGLDELETEQUERIESPROC, glDeleteQueries)                                                            \
     BASE(PFNGLGETQUERYOBJECTUI64VPROC, glGetQueryObjectui64v)                                                \
     BASE(PFNGLGENTEXTURESPROC, glGenTextures)                                                                \
+    BASE(PFNGLGETTEXIMAGEPROC, glGetTexImage)                                                                \
     BASE(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                                            \
     BASE(PFNGLBINDTEXTUREPROC, glBindTexture)                                                                \
     BASE(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                                          \

@@ -42,7 +42,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Initialized)
     {
         SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventShutdown);
-        m_Api.DeleteFramebuffer(m_Context.defaultFramebuffer);
+        m_Api.DeleteFramebuffer(m_Context.defaultFramebuffer, m_Context.defaultFramebuffer);
     }
     if (m_Initialized && services != nullptr)
     {
@@ -124,7 +124,7 @@ void GfxDeviceGLES::RebuildDefaultFramebuffer()
         return;
     ContextBoundHandle& framebuffer = m_Context.defaultFramebuffer;
     const bool wasBound = m_Api.GetBoundFramebuffer(kGLFramebufferDraw) == framebuffer;
-    m_Api.DeleteFramebuffer(framebuffer);
+    m_Api.DeleteFramebuffer(framebuffer, framebuffer);
     const RenderSurfaceGLES* color = static_cast<const RenderSurfaceGLES*>(m_BackBufferColor);
     const RenderSurfaceGLES* depth = static_cast<const RenderSurfaceGLES*>(m_BackBufferDepth);
     if (color != nullptr && color->renderbuffer != 0)

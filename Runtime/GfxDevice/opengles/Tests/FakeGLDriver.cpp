@@ -88,6 +88,26 @@ void FakeGenRenderbuffers(GLsizei count, GLuint* names)
     Record("glGenRenderbuffers", {ToNumber(count)});
     FakeGenNames(count, names);
 }
+void FakeGenBuffers(GLsizei count, GLuint* names)
+{
+    Record("glGenBuffers", {ToNumber(count)});
+    FakeGenNames(count, names);
+}
+void FakeGenQueries(GLsizei count, GLuint* names)
+{
+    Record("glGenQueries", {ToNumber(count)});
+    FakeGenNames(count, names);
+}
+void FakeGenTextures(GLsizei count, GLuint* names)
+{
+    Record("glGenTextures", {ToNumber(count)});
+    FakeGenNames(count, names);
+}
+void FakeGenSamplers(GLsizei count, GLuint* names)
+{
+    Record("glGenSamplers", {ToNumber(count)});
+    FakeGenNames(count, names);
+}
 GLboolean FakeIsVertexArray(GLuint name)
 {
     Record("glIsVertexArray", {ToNumber(name)});
@@ -114,6 +134,10 @@ const Special kSpecials[] = {
     {"glGenVertexArrays", reinterpret_cast<void*>(&FakeGenVertexArrays)},
     {"glGenFramebuffers", reinterpret_cast<void*>(&FakeGenFramebuffers)},
     {"glGenRenderbuffers", reinterpret_cast<void*>(&FakeGenRenderbuffers)},
+    {"glGenBuffers", reinterpret_cast<void*>(&FakeGenBuffers)},
+    {"glGenQueries", reinterpret_cast<void*>(&FakeGenQueries)},
+    {"glGenTextures", reinterpret_cast<void*>(&FakeGenTextures)},
+    {"glGenSamplers", reinterpret_cast<void*>(&FakeGenSamplers)},
     {"glIsVertexArray", reinterpret_cast<void*>(&FakeIsVertexArray)},
     {"glCheckFramebufferStatus", reinterpret_cast<void*>(&FakeCheckFramebufferStatus)},
 };

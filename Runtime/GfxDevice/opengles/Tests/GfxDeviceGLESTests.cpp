@@ -262,14 +262,8 @@ TEST_F(GfxDeviceGLESTest, RenderbufferSurfacesBecomeTheBackBufferAndAreBlittedTo
     EXPECT_EQ(ReadWindowPixels(1, 1)[2], 255) << "the window was not drawn into";
 
     // Stretched over the whole window.
-    RectInt source;
-    source.width = 16;
-    source.height = 8;
-    RectInt destination;
-    destination.width = kWidth;
-    destination.height = kHeight;
-    device->GetApi().BlitFramebufferRect(device->GetDefaultFramebuffer(), device->GetApi().MakeHandle(0),
-                                         source, destination, kGfxClearColor);
+    device->GetApi().Blit(device->GetDefaultFramebuffer(), 3, device->GetApi().MakeHandle(0),
+                          ContextBoundHandle{}, 0, 0, 16, 8, 0, 0, kWidth, kHeight, 0);
     const std::vector<std::uint8_t> window = ReadWindowPixels(kWidth, kHeight);
     for (int i = 0; i < kWidth * kHeight; ++i)
         ASSERT_EQ(window[i * 4], 255) << "pixel " << i;
