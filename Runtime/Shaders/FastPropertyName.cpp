@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -11,44 +12,12 @@
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ReadWriteSpinLock.h"
+#include "Runtime/Utilities/CRC32.h"
 
 namespace
 {
 constexpr const char kNotInitializedName[] = "<noninit>";
-
-// One word: 0 free, n > 0 held by n readers, kWriter held by one writer. No owner, no reentrancy,
-// no upgrade; the interning path never waits for the writer while it reads.
-class ReadWriteSpinLock
-{
-public:
-    void ReadLock()
-    {
-        std::uint64_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire))
-        {
-            if (expected == kWriter)
-            {
-                __builtin_ia32_pause();
-                expected = 0;
-            }
-        }
-    }
-    void ReadUnlock() { m_Word.fetch_sub(1, std::memory_order_release); }
-    void WriteLock()
-    {
-        std::uint64_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, kWriter, std::memory_order_acquire))
-        {
-            __builtin_ia32_pause();
-            expected = 0;
-        }
-    }
-    void WriteUnlock() { m_Word.store(0, std::memory_order_release); }
-
-private:
-    static constexpr std::uint64_t kWriter = 0xFFFFFFF1u;
-    std::atomic<std::uint64_t> m_Word{0};
-};
 
 struct NameLess
 {
@@ -95,39 +64,6 @@ char* CopyName(const char* name)
     return copy;
 }
 
-// The id of a name the table may not hold yet; the table exists.
-int Intern(PropertyNameTable& table, const char* name)
-{
-    s_Lock.ReadLock();
-    auto found = table.ids.find(name);
-    if (found != table.ids.end())
-    {
-        const int id = found->second;
-        s_Lock.ReadUnlock();
-        return id;
-    }
-    s_Lock.ReadUnlock();
-
-    // Copied outside the lock, so the writer holds it only for the insertion.
-    char* copy = CopyName(name);
-    if (copy == nullptr)
-        return -1;
-    s_Lock.WriteLock();
-    found = table.ids.find(name);
-    if (found != table.ids.end())
-    {
-        const int id = found->second;
-        s_Lock.WriteUnlock();
-        FreeWithLabel(copy, kMemShader);
-        return id;
-    }
-    const int id = table.nextID++;
-    table.ids.emplace(copy, id);
-    table.names.push_back(copy);
-    s_Lock.WriteUnlock();
-    return id;
-}
-
 // The tagged id of an engine-supplied name (vectors asked first, then matrices, then textures), or
 // -1 for an ordinary property name.
 int BuiltinID(const char* name)
@@ -142,12 +78,48 @@ int BuiltinID(const char* name)
     return -1;
 }
 
+// The id of a name the table may not hold yet; the table exists. Engine-supplied names enter the
+// map with their tagged ids (so the hash search finds them once used) but take no plain id.
+int Intern(PropertyNameTable& table, const char* name)
+{
+    s_Lock.ReadLock();
+    auto found = table.ids.find(name);
+    if (found != table.ids.end())
+    {
+        const int id = found->second;
+        s_Lock.ReadUnlock();
+        return id;
+    }
+    s_Lock.ReadUnlock();
+
+    // The built-in tables are fixed after start-up and the copy is private, so both are done
+    // outside the lock: the writer holds it only for the insertion.
+    const int builtin = BuiltinID(name);
+    char* copy = CopyName(name);
+    if (copy == nullptr)
+        return builtin;
+    s_Lock.WriteLock();
+    found = table.ids.find(name);
+    if (found != table.ids.end())
+    {
+        const int id = found->second;
+        s_Lock.WriteUnlock();
+        FreeWithLabel(copy, kMemShader);
+        return id;
+    }
+    const int id = builtin != -1 ? builtin : table.nextID++;
+    table.ids.emplace(copy, id);
+    if (builtin == -1)
+        table.names.push_back(copy);
+    s_Lock.WriteUnlock();
+    return id;
+}
+
 int Resolve(PropertyNameTable& table, const char* name)
 {
     if (name == nullptr || IsNotInitializedName(name))
         return -1;
-    const int builtin = BuiltinID(name);
-    return builtin != -1 ? builtin : Intern(table, name);
+    return Intern(table, name);
 }
 
 // The name of a tagged id from the built-in tables.
@@ -234,8 +206,9 @@ void CleanupPropertyNameTable()
     PropertyNameTable* table = s_Table.exchange(nullptr, std::memory_order_acq_rel);
     if (table == nullptr)
         return;
-    for (const char* name : table->names)
-        FreeWithLabel(const_cast<char*>(name), kMemShader);
+    // Every copy is a key of the map; the array shares the plain ones.
+    for (const auto& entry : table->ids)
+        FreeWithLabel(const_cast<char*>(entry.first), kMemShader);
     MOXEL_DELETE(table, kMemShader);
     CleanupBuiltinShaderParamNames();
 }
@@ -243,4 +216,23 @@ void CleanupPropertyNameTable()
 bool IsPropertyNameTableCreated()
 {
     return s_Table.load(std::memory_order_acquire) != nullptr;
+}
+
+int PropertyNameHash(const char* name)
+{
+    return static_cast<int>(ComputeCRC32OfString(name) & 0x0FFFFFFFu);
+}
+
+void FindPropertyIdByHash(int* outId, int hash)
+{
+    *outId = -1;
+    PropertyNameTable* table = s_Table.load(std::memory_order_acquire);
+    if (table == nullptr)
+        return;
+    s_Lock.ReadLock();
+    // The whole map in name order: of several names with the hash, the one sorting last wins.
+    for (const auto& entry : table->ids)
+        if (PropertyNameHash(entry.first) == hash)
+            *outId = entry.second;
+    s_Lock.ReadUnlock();
 }

@@ -9,7 +9,7 @@
 // request order when the table is created. After that any thread may intern and look names up: the
 // table sits behind a reader/writer spin lock, and names stay valid until the clean-up.
 //
-// Engine-supplied names (BuiltinShaderParams.h) are not interned: they get their tagged id, the
+// Engine-supplied names (BuiltinShaderParams.h) take no plain id: they get their tagged id, the
 // kind in the top two bits and the built-in's index below (a matrix or texture id is negative as a
 // signed int); only -1 means no name.
 
@@ -28,6 +28,13 @@ struct FastPropertyName
 // The id of name, interning it; -1 before the table exists (nothing is queued) and for "<noninit>".
 // For names not known before the table: property names read from files or given by scripts.
 int PropertyNameToID(const char* name);
+
+// A 28-bit hash of name: its CRC-32 (as zlib computes it) with the top four bits cleared. Needs
+// no table.
+int PropertyNameHash(const char* name);
+// Sets *outId to the id of an interned name (engine-supplied ones included once interned) whose
+// PropertyNameHash is hash, or -1; of several such names the one last in strcmp order.
+void FindPropertyIdByHash(int* outId, int hash);
 
 // The run-time initialiser and clean-up of the table, registered at order 0. Creating an existing
 // table or freeing a missing one does nothing.

@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Shaders/ShaderBlob.h"
 #include "Runtime/Shaders/ShaderLookup.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/Word.h"
@@ -129,6 +130,9 @@ void Shader::CreateRuntimeShader()
     RuntimeShader* built = BuildFromParsedForm();
     m_Building = false;
     DeleteParsedForm(m_ParsedForm);
+    // Programs are made from the blob while the form is built; nothing reads it afterwards.
+    m_DecompressedBlob.clear();
+    m_DecompressedBlob.shrink_to_fit();
     if (built == nullptr)
     {
         LogPrintf("WARNING: Shader ");
@@ -271,8 +275,8 @@ void Shader::Transfer(TransferFunction& transfer)
     SerializedShader& parsed = m_ParsedForm != nullptr ? *m_ParsedForm : empty;
     transfer.Transfer(parsed, "m_ParsedForm");
 
-    // The program blob serves GPU programs only, which this player does not make: it is read
-    // past and dropped; a written shader carries empty arrays.
+    // Only the running device's block of the program blob is kept, decoded; a written shader
+    // carries empty arrays (its programs live only in that decoded form).
     dynamic_array<std::uint32_t> platforms(kMemTempAlloc);
     dynamic_array<std::uint32_t> offsets(kMemTempAlloc);
     dynamic_array<std::uint32_t> compressedLengths(kMemTempAlloc);
@@ -288,6 +292,10 @@ void Shader::Transfer(TransferFunction& transfer)
     TransferAlignedArray(transfer, compressedLengths, "compressedLengths");
     TransferAlignedArray(transfer, decompressedLengths, "decompressedLengths");
     TransferAlignedArray(transfer, compressedBlob, "compressedBlob");
+    if constexpr (TransferFunction::IsReading())
+        DecompressShaderBlob(
+            ShaderBlobArrays{platforms, offsets, compressedLengths, decompressedLengths, compressedBlob},
+            GetShaderBlobRenderer(), m_DecompressedBlob);
 
     TransferAlignedArray(transfer, m_Dependencies, "m_Dependencies");
     // The flag held is written as it is: writing 1 always would turn a copied shader baked.
@@ -296,6 +304,11 @@ void Shader::Transfer(TransferFunction& transfer)
 }
 
 MOXEL_IMPLEMENT_OBJECT_SERIALIZE(Shader)
+
+bool Shader::GetBlobEntry(std::uint32_t index, const std::uint8_t** data, std::uint32_t* length) const
+{
+    return FindShaderBlobEntry(m_DecompressedBlob, index, data, length);
+}
 
 bool Shader::RegisterFactory()
 {

@@ -3,9 +3,10 @@
 // built form is made on the main thread (on awake, or first when another shader names it), then
 // owns that RuntimeShader. A shader whose build leaves no sub-shader is unsupported: it shares
 // the built-in error shader's form (null before the error shader is loaded). Its name is the one
-// declared in its source (m_ShaderName), not the asset name. GPU programs and the program blob are
-// not held by this build: the blob arrays are read and dropped. Main thread, except the transfer
-// read and the threaded awake.
+// declared in its source (m_ShaderName), not the asset name. A read keeps the decoded program blob
+// of the running device's platform (the other platforms' blocks are dropped) until the form is
+// built; GPU programs are not made by this build. Main thread, except the transfer read and the
+// threaded awake.
 
 #include <cstdint>
 
@@ -51,6 +52,11 @@ class Shader : public NamedObject
     // A new copy of the default properties (label, reference count 1); null without a form.
     ShaderPropertyStore* CopyDefaultProperties(MemLabelIdentifier label) const;
 
+    // Entry index of the decoded program blob: its first byte (inside the shader's buffer, valid
+    // until the form is built or the shader read anew) and length; false with null and 0 when the
+    // blob has no such entry.
+    bool GetBlobEntry(std::uint32_t index, const std::uint8_t** data, std::uint32_t* length) const;
+
     // The stored form for building in code (tools and tests); null once the form is built.
     SerializedShader* GetParsedForm() { return m_ParsedForm; }
     // Marks the stored form as changed so the next EnsureRuntimeShader builds it.
@@ -78,6 +84,7 @@ private:
     bool m_NeedsParsing = false;
     bool m_Building = false;
     SerializedShader* m_ParsedForm = nullptr;
+    dynamic_array<std::uint8_t> m_DecompressedBlob = dynamic_array<std::uint8_t>(kMemDynamicArray);
 };
 
 // The error shader's form, shared by every unsupported shader; null until the error shader is

@@ -1,63 +1,180 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+#include <cstring>
+#include <map>
+
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Shaders/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
 {
-struct KeywordTable
-{
-    Mutex mutex;
-    dynamic_array<core::string> names{kMemShader};
+const char* const kBuiltinKeywords[kBuiltinShaderKeywordCount] = {
+    "SPOT",
+    "DIRECTIONAL",
+    "DIRECTIONAL_COOKIE",
+    "POINT",
+    "POINT_COOKIE",
+    "SHADOWS_DEPTH",
+    "SHADOWS_SCREEN",
+    "SHADOWS_CUBE",
+    "SHADOWS_SOFT",
+    "SHADOWS_SPLIT_SPHERES",
+    "SHADOWS_SINGLE_CASCADE",
+    "LIGHTMAP_ON",
+    "DIRLIGHTMAP_COMBINED",
+    "DYNAMICLIGHTMAP_ON",
+    "LIGHTMAP_SHADOW_MIXING",
+    "SHADOWS_SHADOWMASK",
+    "FOG_LINEAR",
+    "FOG_EXP",
+    "FOG_EXP2",
+    "_EMISSION",
+    "VERTEXLIGHT_ON",
+    "SOFTPARTICLES_ON",
+    "MOXEL_HDR_ON",
+    "LOD_FADE_PERCENTAGE",
+    "LOD_FADE_CROSSFADE",
+    "INSTANCING_ON",
+    "PROCEDURAL_INSTANCING_ON",
+    "MOXEL_SINGLE_PASS_STEREO",
+    "ETC1_EXTERNAL_ALPHA",
+    "STEREO_INSTANCING_ON",
+    "STEREO_MULTIVIEW_ON",
+    "EDITOR_VISUALIZATION",
 };
 
-// Lives to process exit so late callers never meet a freed table.
-KeywordTable* GetKeywordTable()
+struct NameLess
 {
-    static KeywordTable* table = MOXEL_NEW(KeywordTable, kMemShader);
-    return table;
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+
+struct KeywordRegistry
+{
+    ReadWriteSpinLock lock;
+    // Keys are the registry's copies; names[i] is the copy of the keyword with index i, so a name
+    // is found by index without walking the map.
+    std::map<const char*, int, NameLess, stl_allocator<std::pair<const char* const, int>, kMemShader>> indices;
+    const char* names[kMaxShaderKeywords] = {};
+    int count = 0;
+};
+
+char* CopyName(const char* name, size_t length)
+{
+    char* copy = static_cast<char*>(
+        AllocateWithLabel(length + 1, kDefaultMemoryAlignment, kMemShader, kAllocDefault, __FILE__, __LINE__));
+    if (copy != nullptr)
+    {
+        std::memcpy(copy, name, length);
+        copy[length] = '\0';
+    }
+    return copy;
+}
+
+// The text of the overflow error; the caller holds the read lock. Registered names in name order.
+core::string OverflowMessage(const KeywordRegistry& registry, const char* rejected)
+{
+    core::string message =
+        FormatString("Maximum number (%i) of shader keywords exceeded, keyword %s will be ignored.\nYou will "
+                     "have to delete some shaders or make them use less keywords.\nKeywords used in project now:",
+                     kMaxShaderKeywords, rejected);
+    for (const auto& entry : registry.indices)
+    {
+        message += " ";
+        message += entry.first;
+    }
+    return message;
+}
+
+int Register(KeywordRegistry& registry, const char* name, size_t length)
+{
+    core::string overflow(kMemTempAlloc);
+    registry.lock.ReadLock();
+    auto found = registry.indices.find(name);
+    if (found != registry.indices.end())
+    {
+        const int index = found->second;
+        registry.lock.ReadUnlock();
+        return index;
+    }
+    const bool full = registry.count >= kMaxShaderKeywords;
+    if (full)
+        overflow = OverflowMessage(registry, name);
+    registry.lock.ReadUnlock();
+
+    if (!full)
+    {
+        char* copy = CopyName(name, length);
+        if (copy == nullptr)
+            return kInvalidShaderKeyword;
+        registry.lock.WriteLock();
+        found = registry.indices.find(name);
+        if (found != registry.indices.end())
+        {
+            const int index = found->second;
+            registry.lock.WriteUnlock();
+            FreeWithLabel(copy, kMemShader);
+            return index;
+        }
+        if (registry.count < kMaxShaderKeywords)
+        {
+            const int index = registry.count;
+            registry.indices.emplace(copy, index);
+            registry.names[index] = copy;
+            registry.count = index + 1;
+            registry.lock.WriteUnlock();
+            return index;
+        }
+        // Filled up by other threads meanwhile.
+        registry.lock.WriteUnlock();
+        FreeWithLabel(copy, kMemShader);
+        registry.lock.ReadLock();
+        overflow = OverflowMessage(registry, name);
+        registry.lock.ReadUnlock();
+    }
+    // Logged with no lock held: a log callback may well register a keyword itself.
+    LogMessageOnce(overflow, kLogModeError, 0);
+    return kInvalidShaderKeyword;
+}
+
+// Lives to process exit so late callers never meet a freed registry. Its first use registers the
+// built-in keywords, in table order, before any other name can be registered.
+KeywordRegistry* GetKeywordRegistry()
+{
+    static KeywordRegistry* registry = []()
+    {
+        KeywordRegistry* made = MOXEL_NEW(KeywordRegistry, kMemShader);
+        if (made != nullptr)
+            for (const char* name : kBuiltinKeywords)
+                Register(*made, name, std::strlen(name));
+        return made;
+    }();
+    return registry;
 }
 } // namespace
 
 int RegisterShaderKeyword(const core::string& name)
 {
-    KeywordTable* table = GetKeywordTable();
-    if (table == nullptr)
-        return kMaxShaderKeywords - 1;
-    core::string list(kMemTempAlloc);
-    {
-        Mutex::AutoLock lock(table->mutex);
-        for (size_t i = 0; i < table->names.size(); ++i)
-            if (table->names[i] == name)
-                return static_cast<int>(i);
-        if (table->names.size() < static_cast<size_t>(kMaxShaderKeywords) &&
-            table->names.push_back(core::string(name.c_str(), name.size(), kMemShader)))
-            return static_cast<int>(table->names.size() - 1);
-        for (size_t i = 0; i < table->names.size(); ++i)
-        {
-            list += " ";
-            list += table->names[i];
-        }
-    }
-    const core::string message =
-        FormatString("Maximum number (%i) of shader keywords exceeded, keyword %s will be ignored.\nYou will "
-                     "have to delete "
-                     "some shaders or make them use less keywords.\nKeywords used in project now:%s",
-                     kMaxShaderKeywords, name.c_str(), list.c_str());
-    ErrorString(message.c_str());
-    return kMaxShaderKeywords - 1;
+    KeywordRegistry* registry = GetKeywordRegistry();
+    if (registry == nullptr)
+        return kInvalidShaderKeyword;
+    return Register(*registry, name.c_str(), name.size());
 }
 
 core::string GetShaderKeywordName(int index)
 {
-    KeywordTable* table = GetKeywordTable();
-    if (table != nullptr)
+    KeywordRegistry* registry = GetKeywordRegistry();
+    if (registry != nullptr && index >= 0 && index < kMaxShaderKeywords)
     {
-        Mutex::AutoLock lock(table->mutex);
-        if (index >= 0 && static_cast<size_t>(index) < table->names.size())
-            return core::string(table->names[index].c_str(), kMemString);
+        registry->lock.ReadLock();
+        const char* name = index < registry->count ? registry->names[index] : nullptr;
+        registry->lock.ReadUnlock();
+        // Names are never freed, so the copy may be taken outside the lock.
+        if (name != nullptr)
+            return core::string(name, kMemString);
     }
     return core::string(kMemString);
 }

@@ -2,66 +2,114 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
-#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Core/Containers/STLAllocator.h"
+#include "Runtime/Shaders/ReadWriteSpinLock.h"
 
 namespace
 {
 const char* const kWellKnownTags[] = {
     "<invalid>", "LIGHTMODE", "SHADOWCASTER", "SHADOWCOLLECTOR", "Vertex", "VertexLM", "VertexLMRGBM", "true",
     "QUEUE", "REQUIREOPTIONS", "FORCENOSHADOWCASTING", "IGNOREPROJECTOR", "SHADOWSUPPORT", "PASSFLAGS",
-    "RenderType", "DisableBatching", "LodFading", "RenderPipeline",
-    // The light modes of the pass types, in pass-type order (some find the ids above).
-    "ALWAYS", "VERTEX", "VERTEXLM", "VERTEXLMRGBM", "FORWARDBASE", "FORWARDADD", "PREPASSBASE",
-    "PREPASSFINAL", "SHADOWCASTER", "SHADOWCOLLECTOR", "DEFERRED", "META", "MOTIONVECTORS", "NEVEREXECUTED"};
+    "RenderType", "DisableBatching", "LodFading", "RenderPipeline"};
 
-bool EqualIgnoringAsciiCase(const core::string& a, const char* b)
+// The light modes of the pass types, in pass-type order; some find the well-known ids above.
+const char* const kPassTypeLightModes[kPassTypeCount] = {
+    "ALWAYS",       "VERTEX",          "VERTEXLM", "VERTEXLMRGBM", "FORWARDBASE",   "FORWARDADD",   "PREPASSBASE",
+    "PREPASSFINAL", "SHADOWCASTER",    "SHADOWCOLLECTOR", "DEFERRED", "META", "MOTIONVECTORS", "NEVEREXECUTED"};
+
+unsigned char FoldAsciiCase(unsigned char c)
 {
-    const size_t length = std::strlen(b);
-    if (a.size() != length)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-    {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-struct TagTable
+// Byte order with A-Z folded to lower case, so texts differing only in ASCII case are one key.
+struct TextLessIgnoringCase
 {
-    Mutex mutex;
-    dynamic_array<core::string> texts{kMemShader};
-
-    // Caller holds the mutex. -1 when the text could not be stored.
-    int FindOrAdd(const core::string& text)
+    bool operator()(const char* a, const char* b) const
     {
-        for (size_t i = 0; i < texts.size(); ++i)
-            if (EqualIgnoringAsciiCase(text, texts[i].c_str()))
-                return static_cast<int>(i);
-        if (!texts.push_back(core::string(text.c_str(), kMemShader)))
-            return -1;
-        return static_cast<int>(texts.size() - 1);
+        for (;; ++a, ++b)
+        {
+            const unsigned char x = FoldAsciiCase(static_cast<unsigned char>(*a));
+            const unsigned char y = FoldAsciiCase(static_cast<unsigned char>(*b));
+            if (x != y || x == 0)
+                return x < y;
+        }
     }
 };
 
-// Lives to process exit so late callers never meet a freed table.
+struct TagTable
+{
+    ReadWriteSpinLock lock;
+    // Keys are the table's copies in the form first registered; texts[id] is the copy with that id.
+    std::map<const char*, int, TextLessIgnoringCase, stl_allocator<std::pair<const char* const, int>, kMemShader>> ids;
+    dynamic_array<const char*> texts{kMemShader};
+};
+
+char* CopyText(const core::string& text)
+{
+    char* copy = static_cast<char*>(AllocateWithLabel(text.size() + 1, kDefaultMemoryAlignment, kMemShader,
+                                                      kAllocDefault, __FILE__, __LINE__));
+    if (copy != nullptr)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+// 0 when the text could not be stored.
+int Register(TagTable& table, const core::string& text)
+{
+    table.lock.ReadLock();
+    auto found = table.ids.find(text.c_str());
+    if (found != table.ids.end())
+    {
+        const int id = found->second;
+        table.lock.ReadUnlock();
+        return id;
+    }
+    table.lock.ReadUnlock();
+
+    char* copy = CopyText(text);
+    if (copy == nullptr)
+        return 0;
+    table.lock.WriteLock();
+    found = table.ids.find(copy);
+    if (found != table.ids.end())
+    {
+        const int id = found->second;
+        table.lock.WriteUnlock();
+        FreeWithLabel(copy, kMemShader);
+        return id;
+    }
+    const int id = static_cast<int>(table.texts.size());
+    if (!table.texts.push_back(copy))
+    {
+        table.lock.WriteUnlock();
+        FreeWithLabel(copy, kMemShader);
+        return 0;
+    }
+    table.ids.emplace(copy, id);
+    table.lock.WriteUnlock();
+    return id;
+}
+
+int s_PassTypeLightModeTags[kPassTypeCount] = {};
+
+// Lives to process exit so late callers never meet a freed table. Its first use registers the
+// well-known texts, then the pass types' light modes, so all their ids are fixed.
 TagTable* GetTagTable()
 {
     static TagTable* table = []()
     {
         TagTable* made = MOXEL_NEW(TagTable, kMemShader);
-        if (made != nullptr)
-            for (const char* text : kWellKnownTags)
-                made->FindOrAdd(core::string(text, kMemShader));
+        if (made == nullptr)
+            return made;
+        for (const char* text : kWellKnownTags)
+            Register(*made, core::string(text, kMemTempAlloc));
+        for (int type = 0; type < kPassTypeCount; ++type)
+            s_PassTypeLightModeTags[type] = Register(*made, core::string(kPassTypeLightModes[type], kMemTempAlloc));
         return made;
     }();
     return table;
@@ -73,11 +121,7 @@ int ShaderTagNameToID(const core::string& text)
     if (text.empty())
         return 0;
     TagTable* table = GetTagTable();
-    if (table == nullptr)
-        return 0;
-    Mutex::AutoLock lock(table->mutex);
-    const int id = table->FindOrAdd(text);
-    return id < 0 ? 0 : id;
+    return table != nullptr ? Register(*table, text) : 0;
 }
 
 core::string ShaderTagIDToName(int id)
@@ -87,11 +131,21 @@ core::string ShaderTagIDToName(int id)
     TagTable* table = GetTagTable();
     if (table != nullptr)
     {
-        Mutex::AutoLock lock(table->mutex);
-        if (id > 0 && static_cast<size_t>(id) < table->texts.size())
-            return core::string(table->texts[id].c_str(), kMemString);
+        table->lock.ReadLock();
+        const char* text = id > 0 && static_cast<size_t>(id) < table->texts.size() ? table->texts[id] : nullptr;
+        table->lock.ReadUnlock();
+        // Texts are never freed, so the copy may be taken outside the lock.
+        if (text != nullptr)
+            return core::string(text, kMemString);
     }
     return core::string("<unknown tag>", kMemString);
+}
+
+int GetPassTypeLightModeTag(int passType)
+{
+    if (passType < 0 || passType >= kPassTypeCount || GetTagTable() == nullptr)
+        return 0;
+    return s_PassTypeLightModeTags[passType];
 }
 
 namespace

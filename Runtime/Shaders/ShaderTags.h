@@ -31,6 +31,11 @@ enum ShaderTagID : int
     kShaderTagRenderPipeline = 17,
 };
 
+// The pass types 0-13 (ALWAYS, VERTEX, ..., NEVEREXECUTED), named by their light-mode texts.
+constexpr int kPassTypeCount = 14;
+// The tag id of a pass type's light-mode text ("VERTEX" shares "Vertex"'s id 4); 0 outside 0-13.
+int GetPassTypeLightModeTag(int passType);
+
 // The id of a text, registered on first use; the empty text gives 0 without registering.
 int ShaderTagNameToID(const core::string& text);
 // The text of an id as first registered; "" for 0, "<unknown tag>" for an id no text has.

@@ -216,3 +216,40 @@ TEST(FastPropertyNameTest, EngineSuppliedNamesGetTheirTaggedIdsAndReadBack)
     EXPECT_STREQ(outOfRange.GetName(), "<noninit>");
 }
 } // namespace
+
+namespace
+{
+TEST(FastPropertyNameTest, NamesHashToTheirCrc32WithoutTheTopFourBits)
+{
+    // Check values of the standard CRC-32 (zlib's crc32): "abc" 0x352441C2, "123456789" 0xCBF43926.
+    const struct
+    {
+        const char* name;
+        int hash;
+    } cases[] = {{"", 0}, {"abc", 0x052441C2}, {"123456789", 0x0BF43926}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PropertyNameHash(c.name), c.hash) << c.name;
+}
+
+TEST(FastPropertyNameTest, IdsAreFoundByTheHashOfAnInternedName)
+{
+    InitPropertyNameTable();
+    int found = 0;
+    FindPropertyIdByHash(&found, PropertyNameHash("_HashOnlyProbeNeverInterned"));
+    EXPECT_EQ(found, -1);
+
+    const int plain = PropertyNameToID("_HashProbe");
+    FindPropertyIdByHash(&found, PropertyNameHash("_HashProbe"));
+    EXPECT_EQ(found, plain);
+
+    // An engine-supplied name is found under its tagged id once it has been asked for.
+    FindPropertyIdByHash(&found, PropertyNameHash("moxel_SpotDirection6"));
+    EXPECT_EQ(found, -1);
+    const int builtin = PropertyNameToID("moxel_SpotDirection6");
+    EXPECT_EQ(static_cast<std::uint32_t>(builtin) & 0xC0000000u, 0x40000000u);
+    FindPropertyIdByHash(&found, PropertyNameHash("moxel_SpotDirection6"));
+    EXPECT_EQ(found, builtin);
+    // It took no plain id: the next ordinary name follows the last one directly.
+    EXPECT_EQ(PropertyNameToID("_HashProbeNext"), plain + 1);
+}
+} // namespace

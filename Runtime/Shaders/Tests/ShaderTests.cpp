@@ -1,15 +1,21 @@
 // The shader asset: its stored form through the real visitors, building the form with defaults,
 // queues and fallbacks, unsupported shaders, the error shader from the built-in resources file,
-// and the tag and keyword tables.
+// the tag and keyword tables, and the program blob a read keeps.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Shaders/PropertyNameText.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLookup.h"
+#include "Runtime/Shaders/Tests/BinaryRecordWriter.h"
 #include "Runtime/Shaders/Tests/ShaderTestFixture.h"
+#include "Runtime/VirtualFileSystem/Compression/Tests/ExternalTool.h"
 
 using namespace shadertest;
 
@@ -306,5 +312,61 @@ TEST(ShaderKeywordSetTest, StringFormsListNamesInIndexOrder)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[1], core::string("KW_TEST_SECOND"));
     EXPECT_EQ(RegisterShaderKeyword(core::string("KW_TEST_FIRST")), first);
+}
+} // namespace
+
+namespace
+{
+// A read shader keeps only the decoded block of the running device (none in tests: the Null
+// device takes the first block), finds its entries by index, writes no blob, and drops the blob
+// when its form is built.
+TEST_F(ShaderAssetTest, ReadingKeepsTheDevicesDecodedBlobUntilTheFormIsBuilt)
+{
+    if (!testtools::HasTool("lz4"))
+        GTEST_SKIP() << "the lz4 tool is not installed";
+    const std::vector<std::uint8_t> entry(40, 0x5A);
+    const std::vector<std::uint8_t> decoded = MakeDecodedBlob({entry, {}});
+    testtools::Bytes block;
+    ASSERT_TRUE(testtools::MakeLZ4BlockWithTool(testtools::Bytes(decoded.begin(), decoded.end()), block));
+
+    StreamBytes stream;
+    stream.Str("").I32(0).I32(0).Str("Custom/Blob").Str("").Str("").I32(0).U8(0).Align();
+    // platforms, offsets, compressed and decoded lengths (the second block is garbage), blob.
+    stream.I32(2).U32(15).U32(18);
+    stream.I32(2).U32(0).U32(static_cast<std::uint32_t>(block.size()));
+    stream.I32(2).U32(static_cast<std::uint32_t>(block.size())).U32(4);
+    stream.I32(2).U32(static_cast<std::uint32_t>(decoded.size())).U32(64);
+    stream.I32(static_cast<std::int32_t>(block.size() + 4));
+    for (std::uint8_t byte : block)
+        stream.U8(byte);
+    stream.U8(0xFF).U8(0xFF).U8(0xFF).U8(0xFF).Align();
+    stream.I32(0).U8(0).Align();
+
+    Shader* shader = static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+    ASSERT_NE(shader, nullptr);
+    LogCapture log;
+    const TestReadResult result = ReadObjectStream(*shader, stream.Bytes());
+    EXPECT_FALSE(result.outOfBounds);
+    EXPECT_EQ(result.consumed, stream.Bytes().size());
+    EXPECT_TRUE(log.Entries().empty());
+
+    const std::uint8_t* data = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(shader->GetBlobEntry(0, &data, &length));
+    ASSERT_EQ(length, 40u);
+    EXPECT_EQ(std::memcmp(data, entry.data(), entry.size()), 0);
+    ASSERT_TRUE(shader->GetBlobEntry(1, &data, &length));
+    EXPECT_EQ(length, 0u);
+    EXPECT_FALSE(shader->GetBlobEntry(2, &data, &length));
+
+    // Written back, the shader carries five empty blob arrays.
+    const TestBytes written = WriteObjectStream(*shader);
+    const TestBytes tail = StreamBytes().I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).U8(0).Align().Bytes();
+    ASSERT_GE(written.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), written.end() - static_cast<long>(tail.size())));
+
+    shader->AwakeFromLoad(0);
+    EXPECT_FALSE(shader->GetBlobEntry(0, &data, &length));
+    EXPECT_EQ(data, nullptr);
 }
 } // namespace
