@@ -3,6 +3,7 @@
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/ScriptBindings/DebugBindings.h"
+#include "Runtime/ScriptBindings/ImageConversionBindings.h"
 #include "Runtime/ScriptBindings/MathBindings.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
@@ -24,6 +25,7 @@ void (*const kRegistrars[])() = {
     &RegisterDebugBindings,
     &RegisterTimeBindings,
     &RegisterApplicationBindings,
+    &RegisterImageConversionBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,
     &RegisterSceneManagerBindings,
