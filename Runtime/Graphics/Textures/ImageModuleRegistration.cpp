@@ -15,8 +15,8 @@ namespace
 {
 void RegisterImageConversionInternalCalls()
 {
-    // Binding the natives of ImageConversion needs the scripting host, which is not part of the runtime
-    // yet.
+    // The natives of ImageConversion need the scripting host above this layer: the script bindings
+    // register them (RegisterImageConversionBindings).
 }
 
 void RegisterScreenCaptureInternalCalls()
