@@ -40,15 +40,6 @@ ChannelKind GetChannelKind(TextureFormat format)
     }
 }
 
-int BytesPerPixel(TextureFormat format)
-{
-    if (format == 1000)
-        return 4;
-    if (format == 1002)
-        return 2;
-    return TextureFormatBytesPerPixel(format);
-}
-
 bool CanBlit(const ImageReference& destination, const ImageReference& source)
 {
     return destination.IsValid() && source.IsValid() && destination.GetFormat() == source.GetFormat();
@@ -67,6 +58,15 @@ void SampleAxis(int d, int destinationSize, int sourceSize, int& i0, int& i1, fl
 }
 } // namespace
 
+int ImageBytesPerPixel(TextureFormat format)
+{
+    if (format == 1000)
+        return 4;
+    if (format == 1002)
+        return 2;
+    return TextureFormatBytesPerPixel(format);
+}
+
 bool IsImageReferenceFormat(TextureFormat format)
 {
     return (format >= 1 && format <= 8) || (format >= 13 && format <= 23) || format == 62 || format == 63 ||
@@ -84,7 +84,7 @@ void CopyImagePadded(const ImageReference& destination, const ImageReference& so
 {
     if (!CanBlit(destination, source))
         return;
-    const int bpp = BytesPerPixel(source.GetFormat());
+    const int bpp = ImageBytesPerPixel(source.GetFormat());
     const int width = std::min(destination.GetWidth(), source.GetWidth());
     const int height = std::min(destination.GetHeight(), source.GetHeight());
     for (int y = 0; y < destination.GetHeight(); ++y)
@@ -104,7 +104,7 @@ void ScaleImage(const ImageReference& destination, const ImageReference& source)
     if (!CanBlit(destination, source))
         return;
     const TextureFormat format = source.GetFormat();
-    const int bpp = BytesPerPixel(format);
+    const int bpp = ImageBytesPerPixel(format);
     const ChannelKind kind = GetChannelKind(format);
     for (int y = 0; y < destination.GetHeight(); ++y)
     {
