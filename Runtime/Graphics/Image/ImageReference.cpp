@@ -82,17 +82,16 @@ ImageReference::ImageReference(int width, int height, int rowBytes, TextureForma
 
 void CopyImagePadded(const ImageReference& destination, const ImageReference& source)
 {
-    if (!CanBlit(destination, source))
+    if (!destination.IsValid() || !source.IsValid())
         return;
-    const int bpp = ImageBytesPerPixel(source.GetFormat());
+    source.BlitInto(destination, kImageBlitCopy);
+    const int bpp = ImageBytesPerPixel(destination.GetFormat());
     const int width = std::min(destination.GetWidth(), source.GetWidth());
     const int height = std::min(destination.GetHeight(), source.GetHeight());
     for (int y = 0; y < destination.GetHeight(); ++y)
     {
         std::uint8_t* row = destination.GetRowPtr(y);
-        if (y < height)
-            std::memcpy(row, source.GetRowPtr(y), static_cast<std::size_t>(width) * bpp);
-        else
+        if (y >= height)
             std::memcpy(row, destination.GetRowPtr(height - 1), static_cast<std::size_t>(width) * bpp);
         for (int x = width; x < destination.GetWidth(); ++x)
             std::memcpy(row + static_cast<std::size_t>(x) * bpp, row + static_cast<std::size_t>(width - 1) * bpp, bpp);

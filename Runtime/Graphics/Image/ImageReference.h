@@ -55,9 +55,9 @@ int ImageBytesPerPixel(TextureFormat format);
 // Formats 1-8, 13-23, 62, 63, 1000 and 1002.
 bool IsImageReferenceFormat(TextureFormat format);
 
-// Copies source into destination's top-left corner without scaling (the formats must agree),
+// Copies source into destination's top-left corner without scaling, converting the format,
 // then continues every row to the destination width with its last pixel and the last row down to
-// the destination height. Nothing for an invalid view or differing formats.
+// the destination height. Nothing for an invalid view.
 void CopyImagePadded(const ImageReference& destination, const ImageReference& source);
 // Resamples the whole source to the destination's size, same format: bilinear for formats of
 // 8-bit and 32-bit float channels, nearest pixel for packed and half formats. Nothing for an
