@@ -156,6 +156,8 @@ private:
     // The format of the data, else the stored one with none read as ARGB32.
     TextureFormat GetEffectiveFormat() const;
     void ApplySettingsForUpload(TextureID id, const SharedTextureData& uploaded);
+    // GetPixels32 of a block-compressed (or crunched) level, decoded on the CPU.
+    bool GetCompressedPixels32(int level, ColorRGBA32* colors, int count) const;
 
     std::int32_t m_TextureDimension = 0;
     std::int32_t m_Width = 0;

@@ -11,6 +11,7 @@
 
 #include "Runtime/Graphics/Textures/Tests/TextureTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -309,5 +310,56 @@ TEST_F(TextureTest, CompressLeavesCompressedTexturesAndDevicesWithoutDXT5Alone)
     plain->Compress(false);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_NE(log.Entries()[0].message.find("is not readable, Compress will not work"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+// A DXT5 texture made from an RGBA32 one with Compress, decoded by libsquish for the reference.
+TEST_F(TextureTest, GetPixels32DecodesCompressedLevelsWholeBlocksAtATime)
+{
+    const struct
+    {
+        int size;
+        int level;
+        int width; // of what GetPixels32 yields
+    } cases[] = {{6, 0, 6}, {16, 4, 4}, {16, 0, 16}, {16, 2, 4}};
+    for (const auto& c : cases)
+    {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.size) * c.size * 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>(i * 37 % 251);
+        Texture2D* texture = MakeTexture(c.size, c.size, 4, pixels, kTextureCreateMipmaps);
+        ASSERT_NE(texture, nullptr);
+        texture->Compress(false);
+        ASSERT_EQ(texture->GetImageData()->GetFormat(), 12);
+        const int needed = c.width * c.width;
+        std::vector<ColorRGBA32> colors(static_cast<std::size_t>(needed) + 1, ColorRGBA32(1, 2, 3, 4));
+        {
+            LogCapture log;
+            EXPECT_FALSE(texture->GetPixels32(c.level, colors.data(), needed - 1));
+            ASSERT_EQ(log.Entries().size(), 1u);
+            EXPECT_EQ(log.Entries()[0].message,
+                      FormatString("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
+                                   needed - 1, c.width, c.width)
+                          .c_str());
+        }
+        ASSERT_TRUE(texture->GetPixels32(c.level, colors.data(), needed)) << c.size << " " << c.level;
+        EXPECT_EQ(colors[needed].r, 1) << "wrote past the pixels";
+        const int levelSize = std::max(1, c.size >> c.level);
+        const int blocksWide = (levelSize + 3) / 4;
+        std::vector<std::uint8_t> reference(static_cast<std::size_t>(blocksWide) * 4 * blocksWide * 4 * 4);
+        const std::uint8_t* levelBlocks = texture->GetImageData()->GetLevelData(0, c.level);
+        squish::DecompressImage(reference.data(), blocksWide * 4, blocksWide * 4, levelBlocks, squish::kDxt5);
+        for (int y = 0; y < c.width; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                const std::uint8_t* expected = &reference[(static_cast<std::size_t>(y) * blocksWide * 4 + x) * 4];
+                const ColorRGBA32& got = colors[static_cast<std::size_t>(y) * c.width + x];
+                // libsquish truncates the interpolated alpha values where ours round.
+                ASSERT_NEAR(got.a, expected[3], 1) << c.size << " " << x << "," << y;
+                ASSERT_NEAR(got.r, expected[0], 1) << c.size << " " << x << "," << y;
+            }
+    }
 }
 } // namespace
