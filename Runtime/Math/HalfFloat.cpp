@@ -1,5 +1,6 @@
 #include "Runtime/Math/HalfFloat.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
@@ -66,4 +67,18 @@ std::uint16_t FloatToHalf(float value)
     if (exponent == 0xff && mantissa != 0)
         return static_cast<std::uint16_t>((sign << 15) | (v >> 1) | 0x100);
     return static_cast<std::uint16_t>((sign << 15) | ((v + 1) >> 1));
+}
+
+float HalfToFloat(std::uint16_t half)
+{
+    const int exponent = (half >> 10) & 0x1F;
+    const int mantissa = half & 0x3FF;
+    float value;
+    if (exponent == 0)
+        value = std::ldexp(static_cast<float>(mantissa), -24);
+    else if (exponent == 31)
+        value = mantissa == 0 ? INFINITY : NAN;
+    else
+        value = std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
+    return (half & 0x8000) != 0 ? -value : value;
 }

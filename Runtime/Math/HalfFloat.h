@@ -25,3 +25,5 @@ const FloatToHalfTable& GetFloatToHalfTable();
 void InitializeFloatToHalfTable();
 
 std::uint16_t FloatToHalf(float value);
+// Exact: zeros, subnormals, infinities and NaNs keep their value and sign.
+float HalfToFloat(std::uint16_t half);

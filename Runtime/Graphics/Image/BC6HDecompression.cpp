@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Image/BC7Decompression.h"
 #include "Runtime/Graphics/Image/BlockBitReader.h"
 #include "Runtime/Graphics/Image/BlockPartitions.h"
+#include "Runtime/Math/HalfFloat.h"
 
 namespace
 {
@@ -113,20 +114,6 @@ int Unquantize(int c, int bits)
     if (c == (1 << bits) - 1)
         return 0xFFFF;
     return ((c << 16) + 0x8000) >> bits;
-}
-
-float HalfToFloat(std::uint16_t half)
-{
-    const int exponent = (half >> 10) & 0x1F;
-    const int mantissa = half & 0x3FF;
-    float value;
-    if (exponent == 0)
-        value = std::ldexp(static_cast<float>(mantissa), -24);
-    else if (exponent == 31)
-        value = mantissa == 0 ? INFINITY : NAN;
-    else
-        value = std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
-    return (half & 0x8000) != 0 ? -value : value;
 }
 
 std::uint16_t FloatToHalfExact(float value)

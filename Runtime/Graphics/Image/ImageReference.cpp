@@ -40,15 +40,6 @@ ChannelKind GetChannelKind(TextureFormat format)
     }
 }
 
-int BytesPerPixel(TextureFormat format)
-{
-    if (format == 1000)
-        return 4;
-    if (format == 1002)
-        return 2;
-    return TextureFormatBytesPerPixel(format);
-}
-
 bool CanBlit(const ImageReference& destination, const ImageReference& source)
 {
     return destination.IsValid() && source.IsValid() && destination.GetFormat() == source.GetFormat();
@@ -67,6 +58,15 @@ void SampleAxis(int d, int destinationSize, int sourceSize, int& i0, int& i1, fl
 }
 } // namespace
 
+int ImageBytesPerPixel(TextureFormat format)
+{
+    if (format == 1000)
+        return 4;
+    if (format == 1002)
+        return 2;
+    return TextureFormatBytesPerPixel(format);
+}
+
 bool IsImageReferenceFormat(TextureFormat format)
 {
     return (format >= 1 && format <= 8) || (format >= 13 && format <= 23) || format == 62 || format == 63 ||
@@ -82,17 +82,16 @@ ImageReference::ImageReference(int width, int height, int rowBytes, TextureForma
 
 void CopyImagePadded(const ImageReference& destination, const ImageReference& source)
 {
-    if (!CanBlit(destination, source))
+    if (!destination.IsValid() || !source.IsValid())
         return;
-    const int bpp = BytesPerPixel(source.GetFormat());
+    source.BlitInto(destination, kImageBlitCopy);
+    const int bpp = ImageBytesPerPixel(destination.GetFormat());
     const int width = std::min(destination.GetWidth(), source.GetWidth());
     const int height = std::min(destination.GetHeight(), source.GetHeight());
     for (int y = 0; y < destination.GetHeight(); ++y)
     {
         std::uint8_t* row = destination.GetRowPtr(y);
-        if (y < height)
-            std::memcpy(row, source.GetRowPtr(y), static_cast<std::size_t>(width) * bpp);
-        else
+        if (y >= height)
             std::memcpy(row, destination.GetRowPtr(height - 1), static_cast<std::size_t>(width) * bpp);
         for (int x = width; x < destination.GetWidth(); ++x)
             std::memcpy(row + static_cast<std::size_t>(x) * bpp, row + static_cast<std::size_t>(width - 1) * bpp, bpp);
@@ -104,7 +103,7 @@ void ScaleImage(const ImageReference& destination, const ImageReference& source)
     if (!CanBlit(destination, source))
         return;
     const TextureFormat format = source.GetFormat();
-    const int bpp = BytesPerPixel(format);
+    const int bpp = ImageBytesPerPixel(format);
     const ChannelKind kind = GetChannelKind(format);
     for (int y = 0; y < destination.GetHeight(); ++y)
     {

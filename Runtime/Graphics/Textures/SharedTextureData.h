@@ -54,7 +54,7 @@ public:
     // Pixels of one image into destination: with pickMipBySize from the level nearest the
     // destination's size, else level 0; crunched and block-compressed data decoded on the CPU
     // first. Blit mode 0 copies without scaling and pads by repeating the last column and row,
-    // any other mode resamples to the destination's size (the formats must agree then). False
+    // converting the format; any other mode resamples to the destination's size (the formats must agree then). False
     // without pixels or for a format without a software decoder; the destination is untouched.
     bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize, int image) const;
     // Fills level `level` of image `image` of destination (a block of another size) from this

@@ -105,7 +105,7 @@ bool SharedTextureData::ExtractLevel(const ImageReference& destination, int blit
     else
         source = ImageReference(w, h, w * TextureFormatBytesPerPixel(m_Format), m_Format,
                                 const_cast<std::uint8_t*>(levelData));
-    if (!source.IsValid() || source.GetFormat() != destination.GetFormat())
+    if (!source.IsValid() || (blitMode != 0 && source.GetFormat() != destination.GetFormat()))
         return false;
     if (blitMode == 0)
         CopyImagePadded(destination, source);

@@ -340,8 +340,9 @@ bool Texture2D::GetPixels32(int level, ColorRGBA32* colors, int count) const
             GetInstanceID());
         return false;
     }
+    if (IsCompressedTextureFormat(m_ImageData->GetFormat()))
+        return GetCompressedPixels32(level, colors, count);
     PixelLayout layout;
-    // Block-compressed pixels need a software decoder, which the texture code does not have yet.
     if (!GetPixelLayout(m_ImageData->GetFormat(), layout))
         return false;
     const std::uint8_t* pixels = m_ImageData->GetLevelData(0, level);

@@ -112,6 +112,32 @@ class Texture2D : public Texture
     ColorRGBAf GetPixel(int image, int x, int y) const;
     // Level `level` of image 0 as RGBA32 rows; false when it cannot be read or count is too small.
     bool GetPixels32(int level, ColorRGBA32* colors, int count) const;
+    // Level `level` of image 0 from RGBA32 rows of the level's width, converted to the format; the
+    // count must be the level's pixel count. Block-compressed levels are left alone.
+    void SetPixels32(int level, const ColorRGBA32* colors, int count);
+    // A block of width x height RGBA32 colours at (x, y) of level `level` of image 0; the block must
+    // lie inside the level.
+    void SetPixels32Block(int x, int y, int width, int height, const ColorRGBA32* colors, int level);
+    // Reads the device's current target at (sourceX, sourceY) into level 0 of image `image` at
+    // (destinationX, destinationY), clipped to the texture; flipped upside down when asked, mips
+    // rebuilt when asked and the texture has them. Nothing is uploaded.
+    void ReadPixels(int image, int sourceX, int sourceY, int width, int height, int destinationX,
+                    int destinationY, bool flip, bool rebuildMipmaps);
+    // Replaces image 0 with the first image-size bytes; false without a block or with fewer bytes.
+    bool LoadRawTextureData(const void* bytes, std::size_t byteCount);
+
+    // Rebuilds the mips of an uncompressed texture when asked, then uploads; makeNoLongerReadable
+    // gives the CPU pixels up after the upload.
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    // Regenerates every image's stored levels from level 0, each a filtered halving of the one
+    // before; nothing without mips, an error for block-compressed formats.
+    void RebuildMipmaps();
+    // Re-creates the texture at a new size and format (pixels not kept); false for a non-readable
+    // texture or a block-compressed format.
+    bool Resize(int width, int height, TextureFormat format, std::int32_t flags);
+    // Turns an uncompressed readable texture into DXT1, or DXT5 when its format has alpha, with
+    // every level of its chain, and uploads it. Nothing when the device lacks DXT5.
+    void Compress(bool highQuality);
 
     MOXEL_DECLARE_OBJECT_SERIALIZE();
 
@@ -130,6 +156,8 @@ private:
     // The format of the data, else the stored one with none read as ARGB32.
     TextureFormat GetEffectiveFormat() const;
     void ApplySettingsForUpload(TextureID id, const SharedTextureData& uploaded);
+    // GetPixels32 of a block-compressed (or crunched) level, decoded on the CPU.
+    bool GetCompressedPixels32(int level, ColorRGBA32* colors, int count) const;
 
     std::int32_t m_TextureDimension = 0;
     std::int32_t m_Width = 0;

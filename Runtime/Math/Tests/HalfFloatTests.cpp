@@ -193,4 +193,25 @@ TEST_F(HalfFloat, SweepAgreesWithPythonOutsideTies)
     EXPECT_EQ(index, inputs.size());
     EXPECT_GT(ties, 0u);
 }
+// The compiler's own binary16 type widens every pattern exactly; NaNs only need to stay NaNs.
+TEST_F(HalfFloat, WideningAgreesWithTheCompilersHalfTypeForEveryPattern)
+{
+    for (std::uint32_t bits = 0; bits <= 0xFFFF; ++bits)
+    {
+        _Float16 reference;
+        const std::uint16_t half = static_cast<std::uint16_t>(bits);
+        std::memcpy(&reference, &half, sizeof(half));
+        const float expected = static_cast<float>(reference);
+        const float actual = HalfToFloat(half);
+        if (std::isnan(expected))
+        {
+            EXPECT_TRUE(std::isnan(actual)) << bits;
+            continue;
+        }
+        std::uint32_t expectedBits, actualBits;
+        std::memcpy(&expectedBits, &expected, 4);
+        std::memcpy(&actualBits, &actual, 4);
+        ASSERT_EQ(actualBits, expectedBits) << std::hex << bits;
+    }
+}
 } // namespace

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
 
 class RecordingGfxDevice : public NullGfxDevice
 {
@@ -65,6 +66,25 @@ public:
         natives[texture] = {native, dimension};
     }
     void UnregisterNativeTexture(TextureID texture) override { natives.erase(texture); }
+    // The current target is an RGBA32 image the test fills (row 0 first); a read-back copies the
+    // clipped rectangle of it into the image and records what it was asked.
+    struct Readback
+    {
+        int left, bottom, width, height, destX, destY;
+    };
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override
+    {
+        readbacks.push_back(Readback{left, bottom, width, height, destX, destY});
+        if (left < 0 || bottom < 0 || left + width > targetWidth || bottom + height > targetHeight)
+            return false;
+        const ImageReference source(width, height, targetWidth * 4, 4,
+                                    target.data() + (static_cast<std::size_t>(bottom) * targetWidth + left) * 4);
+        source.BlitIntoAt(image, destX, destY);
+        return true;
+    }
+    bool IsRenderingToBackBuffer() override { return renderingToBackBuffer; }
+
     void ReleaseSharedTextureData(SharedTextureData* data) override
     {
         ++releasedBlocks;
@@ -78,6 +98,11 @@ public:
     std::map<TextureID, std::string> names;
     std::map<TextureID, std::pair<std::intptr_t, int>> natives;
     int releasedBlocks = 0;
+    std::vector<Readback> readbacks;
+    std::vector<std::uint8_t> target;
+    int targetWidth = 0;
+    int targetHeight = 0;
+    bool renderingToBackBuffer = false;
 
 private:
     GraphicsCaps m_SavedCaps;

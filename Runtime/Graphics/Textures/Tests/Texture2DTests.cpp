@@ -261,10 +261,11 @@ TEST_F(TextureTest, GetPixels32RefusesWhatItCannotRead)
     }
     Texture2D* none = Produce<Texture2D>();
     EXPECT_FALSE(none->GetPixels32(0, colors, 4)) << "no pixel block";
+    // ETC blocks (format 34) have no software decoder; DXT ones decode (see the pixel write tests).
     Texture2D* compressed = Produce<Texture2D>();
-    ASSERT_TRUE(compressed->InitTexture(4, 4, kTexFormatDXT1));
+    ASSERT_TRUE(compressed->InitTexture(4, 4, 34));
     ColorRGBA32 block[16];
-    EXPECT_FALSE(compressed->GetPixels32(0, block, 16)) << "no software decoder for block formats";
+    EXPECT_FALSE(compressed->GetPixels32(0, block, 16)) << "no software decoder for ETC blocks";
 }
 
 TEST_F(TextureTest, WritableDataIsPrivateToTheTexture)
