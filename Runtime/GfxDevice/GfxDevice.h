@@ -246,12 +246,9 @@ public:
     {
         SetShaderPropertiesCopied(properties);
     }
-    // The device program of a shader variant, or null when it cannot be made; the base makes none.
-    virtual GpuProgram* CreateGpuProgram(int /*programType*/, const char* /*source*/,
-                                         CreateGpuProgramOutput& /*output*/)
-    {
-        return nullptr;
-    }
+    // The device program of a shader variant, or null when it cannot be made; the base decides by
+    // the program type and the real device's renderer (CreateDeviceGpuProgram).
+    virtual GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output);
     // Binds the programs of every stage; only the threaded client implements it.
     virtual void SetShadersMainThread(const GpuProgramState& state, const ShaderPropertyStore* localProperties,
                                       const ShaderPropertyStore* globalProperties) = 0;
@@ -448,8 +445,8 @@ public:
     virtual void EndFrame() = 0;
     virtual void PresentFrame() = 0;
     virtual void PresentFrameForDisplay(int /*displayIndex*/) { PresentFrame(); }
-    // Starts a new frame of the dynamic geometry buffer; nothing without one.
-    virtual void AdvanceDynamicGeometryBufferFrame(unsigned /*frameIndex*/) {}
+    // Starts a new frame of the dynamic geometry buffer (NewFrame); nothing without one.
+    virtual void AdvanceDynamicGeometryBufferFrame(unsigned frameIndex);
     // False while the device is lost; the caller then asks HandleInvalidState and skips the
     // frame when that returns false.
     virtual bool IsValidState() = 0;
@@ -661,7 +658,8 @@ public:
         destination = const_cast<void*>(source);
     }
     virtual void ReleaseSharedDataBlock(void*& block) { block = nullptr; }
-    // The device's per-frame dynamic geometry buffer; null for a device that has none yet.
+    // Makes the device's per-frame dynamic geometry buffer under the device's memory label; null
+    // for a device that has none.
     virtual DynamicGeometryBuffer* CreateDynamicGeometryBuffer() = 0;
     // Binds colour and depth surfaces; reached only through SetRenderTargets.
     virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) = 0;
@@ -674,6 +672,12 @@ public:
     RenderSurface* CloneRenderSurface(const RenderSurface* surface);
     // A clone under another texture id that reaches the source's API texture.
     RenderSurface* CreateRenderSurfaceAlias(TextureID textureID, const RenderSurface* surface);
+
+    // The device's dynamic geometry buffer, made on first use (CreateDynamicGeometryBuffer, under
+    // one process-wide mutex); null when the device has none.
+    DynamicGeometryBuffer* GetDynamicGeometryBuffer();
+    // Deletes the buffer; the next GetDynamicGeometryBuffer makes a new one.
+    void DestroyDynamicGeometryBuffer();
 
     // The device's default-value buffer of a DefaultVertexBufferKind for at least vertexCount
     // vertices: kept while large enough, else made anew for the next power of two. Null buffer for
@@ -750,6 +754,7 @@ private:
     void WaitForAsyncFences();
 
     dynamic_array<JobFence> m_AsyncFences{kMemGfxDevice};
+    std::atomic<DynamicGeometryBuffer*> m_DynamicGeometryBuffer{nullptr};
     // The head of the circular list of live buffers.
     GfxBuffer m_LiveBuffers;
 };

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -227,6 +228,8 @@ void InitPropertyNameTable()
     // more, but the walk stays in request order whatever the queue holds.
     for (int i = 0; i < s_DeferredCount; ++i)
         s_Deferred[i].target->index = Resolve(*table, s_Deferred[i].name);
+    // GPU program parameters name their inputs by the ids of this table.
+    SetShaderPropertyNameInterner(&PropertyNameToID);
 }
 
 void CleanupPropertyNameTable()
@@ -234,6 +237,7 @@ void CleanupPropertyNameTable()
     PropertyNameTable* table = s_Table.exchange(nullptr, std::memory_order_acq_rel);
     if (table == nullptr)
         return;
+    SetShaderPropertyNameInterner(nullptr);
     for (const char* name : table->names)
         FreeWithLabel(const_cast<char*>(name), kMemShader);
     MOXEL_DELETE(table, kMemShader);
