@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Runtime/GfxDevice/GeometryJobManager.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -96,11 +97,21 @@ bool DynamicGeometryBuffer::RefuseChunk(DynamicGeometryChunk& chunk, std::uint32
     return false;
 }
 
+void DynamicGeometryBuffer::FinishPendingJobChunk()
+{
+    if (m_JobManager != nullptr)
+        m_JobManager->FinishDynamicGeometryChunk(*m_JobDevice);
+}
+
 bool DynamicGeometryBuffer::GetChunk(std::uint32_t stride, std::uint32_t maxVertices, std::uint32_t maxIndices,
                                      int topology, DynamicGeometryChunk& chunk)
 {
+    FinishPendingJobChunk();
     if (chunk.index == -1 || !IsChunkValid(chunk))
         AssignChunkHandle(chunk, *this);
+    // A record taken again in its frame must not keep pointers of its earlier use.
+    chunk.vertices = nullptr;
+    chunk.indices = nullptr;
     DynamicGeometryChunkInfo* info = GetChunkInfo(chunk, true);
     const std::uint64_t vertexBytes = static_cast<std::uint64_t>(stride) * maxVertices;
     const std::uint64_t indexBytes = DrawsQuadsAsTriangles(topology) ? 0 : 2ull * maxIndices;
@@ -178,6 +189,7 @@ void DynamicGeometryBuffer::DrawChunk(DynamicGeometryChunk& chunk, std::uint32_t
                                       std::uint32_t availableChannelMask, VertexDeclaration* declaration,
                                       const DynamicGeometryDrawRange* ranges, int rangeCount)
 {
+    FinishPendingJobChunk();
     DynamicGeometryChunkInfo* info = GetChunkInfo(chunk, false);
     if (info == nullptr || (info->hasIndices && info->indexCount == 0) || info->vertexCount == 0)
         return;

@@ -15,6 +15,8 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 
+class GeometryJobManager;
+class GfxDevice;
 struct VertexDeclaration;
 
 // The caller's handle of one chunk.
@@ -93,6 +95,13 @@ public:
     bool IsChunkValid(const DynamicGeometryChunk& chunk) const;
     bool IsCreatedOffMainThread() const { return m_CreatedOffMainThread; }
     bool IsChunkOpen() const { return m_ChunkOpen; }
+    // The geometry-job manager whose pending chunk is released before this buffer hands out or
+    // draws a chunk, and the device it releases on.
+    void SetGeometryJobManager(GeometryJobManager* manager, GfxDevice* device)
+    {
+        m_JobManager = manager;
+        m_JobDevice = device;
+    }
 
 protected:
     // The record of a chunk (made when create is set); null when the buffer has none for it.
@@ -107,12 +116,15 @@ protected:
 
 private:
     friend void AssignChunkHandle(DynamicGeometryChunk& chunk, const DynamicGeometryBuffer& buffer);
+    void FinishPendingJobChunk();
     // Reports the request, gives the chunk up and clears its pointers; false.
     bool RefuseChunk(DynamicGeometryChunk& chunk, std::uint32_t stride, std::uint32_t maxVertices,
                      std::uint32_t maxIndices);
 
     // Quad indices written by the caller, turned into triangles at release.
     dynamic_array<std::uint16_t> m_QuadIndices;
+    GeometryJobManager* m_JobManager = nullptr;
+    GfxDevice* m_JobDevice = nullptr;
     bool m_ChunkOpen = false;
     bool m_CreatedOffMainThread;
 };

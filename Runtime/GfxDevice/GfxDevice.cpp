@@ -73,6 +73,7 @@ GfxDevice::~GfxDevice()
 
 void GfxDevice::InvalidateState()
 {
+    m_Immediate.ResetCurrentVertex();
     m_State.userBackfaceInversion = false;
     m_State.forcedCullMode = -1;
     m_State.stateChanged = true;

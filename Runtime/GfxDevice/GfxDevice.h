@@ -22,11 +22,13 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GeometryJobManager.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ImmediateModeRecorder.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -58,10 +60,6 @@ struct ComputeShaderConstantBuffers;
 struct ComputeShaderParameters;
 struct ComputeShaderParam;
 
-using GeometryJobFunc = void (*)(void* output);
-using DynamicGeometryJobFunc = void (*)(void* jobData, unsigned index);
-using DynamicGeometryCombineFunc = void (*)(void* jobData);
-using DynamicGeometryFinishFunc = void (*)(const JobFence& fence, void* jobData);
 using PluginEventAndDataCallback = void (*)(int eventID, void* data);
 using PluginEventCallback = void (*)(int eventID);
 
@@ -281,19 +279,21 @@ public:
                                      std::uint32_t /*argumentsOffset*/)
     {
     }
-    // Geometry jobs into the callers' buffers and into the dynamic geometry buffer; the base has no
-    // geometry-job manager and runs none.
-    virtual void ScheduleGeometryJobs(GeometryJobFunc /*jobFunc*/, GeometryJobRequest* /*requests*/, int /*count*/) {}
-    virtual JobFence ScheduleDynamicGeometryJobs(DynamicGeometryJobFunc /*jobFunc*/,
-                                                 DynamicGeometryCombineFunc /*combine*/,
-                                                 DynamicGeometryFinishFunc /*finish*/, void* /*jobData*/,
-                                                 std::uint32_t /*count*/, int /*topology*/,
-                                                 DynamicGeometryChunk* /*chunk*/)
+    // Geometry jobs into the callers' buffers and into the dynamic geometry buffer, run by the
+    // device's geometry-job manager (GeometryJobManager.h).
+    virtual void ScheduleGeometryJobs(GeometryJobFunc jobFunc, GeometryJobRequest* requests, int count)
     {
-        return JobFence();
+        m_GeometryJobs.ScheduleGeometryJobs(*this, jobFunc, requests, count);
     }
-    virtual void EndGeometryJob(std::uint32_t /*fence*/) {}
-    virtual void EndAllGeometryJobs() {}
+    virtual JobFence ScheduleDynamicGeometryJobs(DynamicGeometryJobFunc jobFunc, DynamicGeometryCombineFunc combine,
+                                                 DynamicGeometryFinishFunc finish, void* jobData, std::uint32_t count,
+                                                 int topology, DynamicGeometryChunk* chunk)
+    {
+        return m_GeometryJobs.ScheduleDynamicGeometryJobs(*this, jobFunc, combine, finish, jobData, count, topology,
+                                                          chunk);
+    }
+    virtual void EndGeometryJob(std::uint32_t fence) { m_GeometryJobs.EndGeometryJob(*this, fence); }
+    virtual void EndAllGeometryJobs() { m_GeometryJobs.EndAllGeometryJobs(*this); }
     // Waits for every job ExecuteAsync started, then flushes the vertex declarations when graphics
     // jobs are on.
     virtual void SyncAsyncExecuteJobs();
@@ -465,14 +465,17 @@ public:
     virtual bool AcquireThreadOwnership() { return true; }
     virtual void ReleaseThreadOwnership() {}
 
-    // Immediate-mode drawing; the base has no recorder and draws nothing.
-    virtual void ImmediateVertex(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateNormal(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateColor(float /*r*/, float /*g*/, float /*b*/, float /*a*/) {}
-    virtual void ImmediateTexCoordAll(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateTexCoord(int /*unit*/, float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateBegin(GfxPrimitiveType /*type*/, std::uint32_t /*channelMask*/) {}
-    virtual void ImmediateEnd() {}
+    // Immediate-mode drawing through the device's recorder (ImmediateModeRecorder.h).
+    virtual void ImmediateVertex(float x, float y, float z) { m_Immediate.Vertex(x, y, z); }
+    virtual void ImmediateNormal(float x, float y, float z) { m_Immediate.Normal(x, y, z); }
+    virtual void ImmediateColor(float r, float g, float b, float a) { m_Immediate.Color(r, g, b, a); }
+    virtual void ImmediateTexCoordAll(float x, float y, float z) { m_Immediate.TexCoordAll(x, y, z); }
+    virtual void ImmediateTexCoord(int unit, float x, float y, float z) { m_Immediate.TexCoord(unit, x, y, z); }
+    virtual void ImmediateBegin(GfxPrimitiveType type, std::uint32_t channelMask)
+    {
+        m_Immediate.Begin(type, channelMask);
+    }
+    virtual void ImmediateEnd() { m_Immediate.End(); }
 
     // Display lists (threaded client only).
     virtual bool BeginRecording() { return false; }
@@ -732,6 +735,7 @@ public:
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_State.builtinParams; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_State.builtinParams; }
     GfxDeviceStats& GetFrameStats() { return m_FrameStats; }
+    GeometryJobManager& GetGeometryJobs() { return m_GeometryJobs; }
     const GfxDeviceStats& GetSavedFrameStats() const { return m_SavedFrameStats; }
 
 protected:
@@ -748,6 +752,9 @@ protected:
     RenderSurface* m_BackBufferDepth = nullptr;
     DeviceStateCache m_States;
     dynamic_array<VertexDeclaration*> m_VertexDeclarations{kMemGfxDevice};
+    // Concrete devices end every geometry job in their destructors, while they can still unmap.
+    GeometryJobManager m_GeometryJobs{m_MemoryLabel};
+    ImmediateModeRecorder m_Immediate{*this};
 
 private:
     // Waits for every fence of the asynchronous render jobs, last first, and empties the list.

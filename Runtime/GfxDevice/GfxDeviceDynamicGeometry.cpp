@@ -21,6 +21,8 @@ DynamicGeometryBuffer* GfxDevice::GetDynamicGeometryBuffer()
     if (buffer == nullptr)
     {
         buffer = CreateDynamicGeometryBuffer();
+        if (buffer != nullptr)
+            buffer->SetGeometryJobManager(&m_GeometryJobs, this);
         m_DynamicGeometryBuffer.store(buffer, std::memory_order_release);
     }
     return buffer;

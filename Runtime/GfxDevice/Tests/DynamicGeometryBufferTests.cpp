@@ -217,3 +217,19 @@ TEST(GfxDeviceDynamicGeometry, TheBufferIsMadeOnceAndAdvancedByTheDevice)
     null.AdvanceDynamicGeometryBufferFrame(3); // a device without a buffer has nothing to advance
 }
 } // namespace
+
+namespace
+{
+TEST(DynamicGeometryChunkReuse, ARecordTakenAgainInItsFrameKeepsNoOldPointers)
+{
+    RecordingGeometryBuffer buffer;
+    DynamicGeometryChunk chunk;
+    ASSERT_TRUE(buffer.GetChunk(4, 4, 6, kPrimitiveTriangles, chunk));
+    ASSERT_NE(chunk.indices, nullptr);
+    const std::int32_t index = chunk.index;
+    buffer.ReleaseChunk(chunk, 4, 6);
+    ASSERT_TRUE(buffer.GetChunk(4, 4, 0, kPrimitiveTriangles, chunk));
+    EXPECT_EQ(chunk.index, index) << "the handle stays within its frame";
+    EXPECT_EQ(chunk.indices, nullptr) << "no indices were asked for this time";
+}
+} // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers: a dynamic geometry buffer over plain memory that records every allocation, commit
-// and draw with the bytes drawn, and a null device that hands it out and records the textures and
-// samplers bound.
+// and draw with the bytes drawn, and a null device that hands it out, maps buffers into plain memory
+// and records the textures and samplers bound.
 
 #include <cstdint>
 #include <cstring>
@@ -40,6 +40,8 @@ public:
     int indexAllocations = 0;
     std::vector<Commit> commits;
     std::vector<Draw> draws;
+    // "vertices <chunk>" and "commit <chunk>" in the order they happened.
+    std::vector<std::string> events;
 
     DynamicGeometryChunkInfo* GetChunkInfo(DynamicGeometryChunk& chunk, bool create) override
     {
@@ -55,6 +57,7 @@ public:
     void* AllocateVertices(std::uint32_t bytes, DynamicGeometryChunk& chunk) override
     {
         ++vertexAllocations;
+        events.push_back("vertices " + std::to_string(chunk.index));
         if (bytes > vertexByteLimit)
             return nullptr;
         Storage& storage = m_Chunks[chunk.index];
@@ -87,6 +90,7 @@ public:
     void FinishChunk(DynamicGeometryChunk& chunk, std::uint32_t vertexCount, std::uint32_t indexCount) override
     {
         commits.push_back(Commit{chunk.index, vertexCount, indexCount});
+        events.push_back("commit " + std::to_string(chunk.index));
         Storage& storage = m_Chunks[chunk.index];
         storage.committedVertices = vertexCount;
         storage.committedIndices = indexCount;
@@ -122,10 +126,32 @@ public:
     {
         boundSamplers.push_back({stage, std::vector<SamplerBinding>(samplers, samplers + count)});
     }
+    // Mapping hands out memory of a byte vector per buffer; the ends are recorded.
+    void* BeginBufferWrite(GfxBuffer* buffer, std::size_t offset, std::size_t size) override
+    {
+        ++mappings;
+        if (refuseMapping || offset + size > buffer->GetSize())
+            return nullptr;
+        std::vector<std::uint8_t>& bytes = bufferBytes[buffer];
+        bytes.resize(buffer->GetSize());
+        return bytes.data() + offset;
+    }
+    void EndBufferWrite(GfxBuffer* buffer, std::size_t bytesWritten) override
+    {
+        unmapped.emplace_back(buffer, bytesWritten);
+    }
+    bool IsNativeGraphicsJobs() const override { return nativeGraphicsJobs; }
+    bool IsShaderActive(int stage) const override { return stage == kShaderStageVertex && programActive; }
     // Answers as a device of that renderer would.
     void SetRenderer(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
 
     int buffersCreated = 0;
+    int mappings = 0;
+    bool refuseMapping = false;
+    bool nativeGraphicsJobs = false;
+    bool programActive = true;
+    std::map<GfxBuffer*, std::vector<std::uint8_t>> bufferBytes;
+    std::vector<std::pair<GfxBuffer*, std::size_t>> unmapped;
     std::vector<std::pair<int, std::vector<TextureBinding>>> boundTextures;
     std::vector<std::pair<int, std::vector<SamplerBinding>>> boundSamplers;
 };
