@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgramCreation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NativePlugins.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
@@ -65,12 +66,14 @@ GfxDevice::~GfxDevice()
     // Jobs still running must not outlive the device they render with; the declaration flush of
     // SyncAsyncExecuteJobs is of no use to a device going away.
     WaitForAsyncFences();
+    DestroyDynamicGeometryBuffer();
     for (VertexDeclaration* declaration : m_VertexDeclarations)
         MOXEL_DELETE(declaration, kMemGfxDevice);
 }
 
 void GfxDevice::InvalidateState()
 {
+    m_Immediate.ResetCurrentVertex();
     m_State.userBackfaceInversion = false;
     m_State.forcedCullMode = -1;
     m_State.stateChanged = true;
@@ -196,6 +199,11 @@ void GfxDevice::SendVRDeviceEventWithFloat(int eventType, float value)
     int bits;
     std::memcpy(&bits, &value, sizeof(bits));
     SendVRDeviceEvent(eventType, bits);
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output)
+{
+    return CreateDeviceGpuProgram(programType, source, output);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)

@@ -22,11 +22,13 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GeometryJobManager.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ImmediateModeRecorder.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -58,10 +60,6 @@ struct ComputeShaderConstantBuffers;
 struct ComputeShaderParameters;
 struct ComputeShaderParam;
 
-using GeometryJobFunc = void (*)(void* output);
-using DynamicGeometryJobFunc = void (*)(void* jobData, unsigned index);
-using DynamicGeometryCombineFunc = void (*)(void* jobData);
-using DynamicGeometryFinishFunc = void (*)(const JobFence& fence, void* jobData);
 using PluginEventAndDataCallback = void (*)(int eventID, void* data);
 using PluginEventCallback = void (*)(int eventID);
 
@@ -246,12 +244,9 @@ public:
     {
         SetShaderPropertiesCopied(properties);
     }
-    // The device program of a shader variant, or null when it cannot be made; the base makes none.
-    virtual GpuProgram* CreateGpuProgram(int /*programType*/, const char* /*source*/,
-                                         CreateGpuProgramOutput& /*output*/)
-    {
-        return nullptr;
-    }
+    // The device program of a shader variant, or null when it cannot be made; the base decides by
+    // the program type and the real device's renderer (CreateDeviceGpuProgram).
+    virtual GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output);
     // Binds the programs of every stage; only the threaded client implements it.
     virtual void SetShadersMainThread(const GpuProgramState& state, const ShaderPropertyStore* localProperties,
                                       const ShaderPropertyStore* globalProperties) = 0;
@@ -284,19 +279,21 @@ public:
                                      std::uint32_t /*argumentsOffset*/)
     {
     }
-    // Geometry jobs into the callers' buffers and into the dynamic geometry buffer; the base has no
-    // geometry-job manager and runs none.
-    virtual void ScheduleGeometryJobs(GeometryJobFunc /*jobFunc*/, GeometryJobRequest* /*requests*/, int /*count*/) {}
-    virtual JobFence ScheduleDynamicGeometryJobs(DynamicGeometryJobFunc /*jobFunc*/,
-                                                 DynamicGeometryCombineFunc /*combine*/,
-                                                 DynamicGeometryFinishFunc /*finish*/, void* /*jobData*/,
-                                                 std::uint32_t /*count*/, int /*topology*/,
-                                                 DynamicGeometryChunk* /*chunk*/)
+    // Geometry jobs into the callers' buffers and into the dynamic geometry buffer, run by the
+    // device's geometry-job manager (GeometryJobManager.h).
+    virtual void ScheduleGeometryJobs(GeometryJobFunc jobFunc, GeometryJobRequest* requests, int count)
     {
-        return JobFence();
+        m_GeometryJobs.ScheduleGeometryJobs(*this, jobFunc, requests, count);
     }
-    virtual void EndGeometryJob(std::uint32_t /*fence*/) {}
-    virtual void EndAllGeometryJobs() {}
+    virtual JobFence ScheduleDynamicGeometryJobs(DynamicGeometryJobFunc jobFunc, DynamicGeometryCombineFunc combine,
+                                                 DynamicGeometryFinishFunc finish, void* jobData, std::uint32_t count,
+                                                 int topology, DynamicGeometryChunk* chunk)
+    {
+        return m_GeometryJobs.ScheduleDynamicGeometryJobs(*this, jobFunc, combine, finish, jobData, count, topology,
+                                                          chunk);
+    }
+    virtual void EndGeometryJob(std::uint32_t fence) { m_GeometryJobs.EndGeometryJob(*this, fence); }
+    virtual void EndAllGeometryJobs() { m_GeometryJobs.EndAllGeometryJobs(*this); }
     // Waits for every job ExecuteAsync started, then flushes the vertex declarations when graphics
     // jobs are on.
     virtual void SyncAsyncExecuteJobs();
@@ -448,8 +445,8 @@ public:
     virtual void EndFrame() = 0;
     virtual void PresentFrame() = 0;
     virtual void PresentFrameForDisplay(int /*displayIndex*/) { PresentFrame(); }
-    // Starts a new frame of the dynamic geometry buffer; nothing without one.
-    virtual void AdvanceDynamicGeometryBufferFrame(unsigned /*frameIndex*/) {}
+    // Starts a new frame of the dynamic geometry buffer (NewFrame); nothing without one.
+    virtual void AdvanceDynamicGeometryBufferFrame(unsigned frameIndex);
     // False while the device is lost; the caller then asks HandleInvalidState and skips the
     // frame when that returns false.
     virtual bool IsValidState() = 0;
@@ -468,14 +465,17 @@ public:
     virtual bool AcquireThreadOwnership() { return true; }
     virtual void ReleaseThreadOwnership() {}
 
-    // Immediate-mode drawing; the base has no recorder and draws nothing.
-    virtual void ImmediateVertex(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateNormal(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateColor(float /*r*/, float /*g*/, float /*b*/, float /*a*/) {}
-    virtual void ImmediateTexCoordAll(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateTexCoord(int /*unit*/, float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void ImmediateBegin(GfxPrimitiveType /*type*/, std::uint32_t /*channelMask*/) {}
-    virtual void ImmediateEnd() {}
+    // Immediate-mode drawing through the device's recorder (ImmediateModeRecorder.h).
+    virtual void ImmediateVertex(float x, float y, float z) { m_Immediate.Vertex(x, y, z); }
+    virtual void ImmediateNormal(float x, float y, float z) { m_Immediate.Normal(x, y, z); }
+    virtual void ImmediateColor(float r, float g, float b, float a) { m_Immediate.Color(r, g, b, a); }
+    virtual void ImmediateTexCoordAll(float x, float y, float z) { m_Immediate.TexCoordAll(x, y, z); }
+    virtual void ImmediateTexCoord(int unit, float x, float y, float z) { m_Immediate.TexCoord(unit, x, y, z); }
+    virtual void ImmediateBegin(GfxPrimitiveType type, std::uint32_t channelMask)
+    {
+        m_Immediate.Begin(type, channelMask);
+    }
+    virtual void ImmediateEnd() { m_Immediate.End(); }
 
     // Display lists (threaded client only).
     virtual bool BeginRecording() { return false; }
@@ -661,7 +661,8 @@ public:
         destination = const_cast<void*>(source);
     }
     virtual void ReleaseSharedDataBlock(void*& block) { block = nullptr; }
-    // The device's per-frame dynamic geometry buffer; null for a device that has none yet.
+    // Makes the device's per-frame dynamic geometry buffer under the device's memory label; null
+    // for a device that has none.
     virtual DynamicGeometryBuffer* CreateDynamicGeometryBuffer() = 0;
     // Binds colour and depth surfaces; reached only through SetRenderTargets.
     virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) = 0;
@@ -674,6 +675,12 @@ public:
     RenderSurface* CloneRenderSurface(const RenderSurface* surface);
     // A clone under another texture id that reaches the source's API texture.
     RenderSurface* CreateRenderSurfaceAlias(TextureID textureID, const RenderSurface* surface);
+
+    // The device's dynamic geometry buffer, made on first use (CreateDynamicGeometryBuffer, under
+    // one process-wide mutex); null when the device has none.
+    DynamicGeometryBuffer* GetDynamicGeometryBuffer();
+    // Deletes the buffer; the next GetDynamicGeometryBuffer makes a new one.
+    void DestroyDynamicGeometryBuffer();
 
     // The device's default-value buffer of a DefaultVertexBufferKind for at least vertexCount
     // vertices: kept while large enough, else made anew for the next power of two. Null buffer for
@@ -728,6 +735,7 @@ public:
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_State.builtinParams; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_State.builtinParams; }
     GfxDeviceStats& GetFrameStats() { return m_FrameStats; }
+    GeometryJobManager& GetGeometryJobs() { return m_GeometryJobs; }
     const GfxDeviceStats& GetSavedFrameStats() const { return m_SavedFrameStats; }
 
 protected:
@@ -744,12 +752,16 @@ protected:
     RenderSurface* m_BackBufferDepth = nullptr;
     DeviceStateCache m_States;
     dynamic_array<VertexDeclaration*> m_VertexDeclarations{kMemGfxDevice};
+    // Concrete devices end every geometry job in their destructors, while they can still unmap.
+    GeometryJobManager m_GeometryJobs{m_MemoryLabel};
+    ImmediateModeRecorder m_Immediate{*this};
 
 private:
     // Waits for every fence of the asynchronous render jobs, last first, and empties the list.
     void WaitForAsyncFences();
 
     dynamic_array<JobFence> m_AsyncFences{kMemGfxDevice};
+    std::atomic<DynamicGeometryBuffer*> m_DynamicGeometryBuffer{nullptr};
     // The head of the circular list of live buffers.
     GfxBuffer m_LiveBuffers;
 };

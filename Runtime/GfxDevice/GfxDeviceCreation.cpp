@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/vulkan/VKDetection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -20,8 +21,6 @@
 namespace
 {
 GfxDeviceGameSettings* s_GameSettings = nullptr;
-// The frame number the dynamic geometry of the main thread writes into; advanced once a frame.
-unsigned s_MainThreadGeometryFrame = 0;
 CreateMasterGLContextFunction s_CreateMasterGLContext = nullptr;
 
 constexpr const char* kRendererNames[kGfxRendererCount] = {
@@ -307,5 +306,5 @@ void FinishAsyncGraphicsWork()
     if (device == nullptr || device->ShouldFinishFrameOnMainThread())
         return;
     device->SyncAsyncExecuteJobs();
-    device->AdvanceDynamicGeometryBufferFrame(s_MainThreadGeometryFrame++);
+    device->AdvanceDynamicGeometryBufferFrame(AdvanceMainThreadGeometryFrame());
 }

@@ -69,6 +69,7 @@ NullGfxDevice::NullGfxDevice() : GfxThreadableDevice(kMemGfxDevice)
 
 NullGfxDevice::~NullGfxDevice()
 {
+    EndAllGeometryJobs();
     ReleaseDefaultVertexBuffers();
 }
 

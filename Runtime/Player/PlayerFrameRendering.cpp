@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerFrameRendering.h"
 
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -22,9 +23,6 @@ enum PresentOverride : int
     kPresentInNextIteration = 0,
     kPresentInSameIteration = 1,
 };
-
-// The dynamic geometry buffer's frame, counted over the whole run.
-unsigned s_DynamicGeometryFrame = 0;
 
 bool IsDrawing()
 {
@@ -132,7 +130,7 @@ void PlayerEndFrameRendering()
         {
             if (device->IsNativeGraphicsJobs())
                 device->SyncAsyncExecuteJobs();
-            device->AdvanceDynamicGeometryBufferFrame(s_DynamicGeometryFrame++);
+            device->AdvanceDynamicGeometryBufferFrame(AdvanceMainThreadGeometryFrame());
         }
         SetBackBufferAsRenderTarget(*device);
     }

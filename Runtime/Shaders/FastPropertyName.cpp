@@ -11,6 +11,7 @@
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -199,6 +200,8 @@ void InitPropertyNameTable()
     // more, but the walk stays in request order whatever the queue holds.
     for (int i = 0; i < s_DeferredCount; ++i)
         s_Deferred[i].target->index = Resolve(*table, s_Deferred[i].name);
+    // GPU program parameters name their inputs by the ids of this table.
+    SetShaderPropertyNameInterner(&PropertyNameToID);
 }
 
 void CleanupPropertyNameTable()
@@ -206,6 +209,7 @@ void CleanupPropertyNameTable()
     PropertyNameTable* table = s_Table.exchange(nullptr, std::memory_order_acq_rel);
     if (table == nullptr)
         return;
+    SetShaderPropertyNameInterner(nullptr);
     // Every copy is a key of the map; the array shares the plain ones.
     for (const auto& entry : table->ids)
         FreeWithLabel(const_cast<char*>(entry.first), kMemShader);

@@ -12,6 +12,7 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/GfxDevice/ShaderPropertySheetView.h"
 #include "Runtime/Math/Vector4.h"
 
 enum ShaderPropertyKind : int
@@ -43,6 +44,9 @@ struct TexturePropertyRecord
     std::int32_t hdrIndex;
 };
 static_assert(sizeof(TexturePropertyRecord) == 32, "texture records are 32 bytes");
+static_assert(int{kShaderPropFloat} == int{kPropertyGroupFloat} && int{kShaderPropBuffer} == int{kPropertyGroupBuffer} &&
+                  int{kShaderPropKindCount} == int{kPropertyGroupCount},
+              "the store's kinds are the groups of its sheet view");
 
 // A texture property name with its companion names; -1 companions are derived from the texture's
 // name plus "_ST", "_TexelSize" or "_HDR".
@@ -87,6 +91,12 @@ public:
     int GetNameAt(int index) const { return m_Names[index]; }
     bool IsColorAt(int index) const { return (m_Descriptors[index] & kColorBit) != 0; }
     bool IsCompanionAt(int index) const { return (m_Descriptors[index] & kCompanionBit) != 0; }
+
+    // The store as the GPU parameter packers read it; valid until the store next changes.
+    ShaderPropertySheetView GetSheetView() const
+    {
+        return ShaderPropertySheetView{m_Bounds, m_Names.data(), m_Descriptors.data(), m_Data.data()};
+    }
 
     // Index of id in the kind's group, -1 when absent.
     int Find(int id, ShaderPropertyKind kind) const;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
@@ -251,5 +252,17 @@ TEST(FastPropertyNameTest, IdsAreFoundByTheHashOfAnInternedName)
     EXPECT_EQ(found, builtin);
     // It took no plain id: the next ordinary name follows the last one directly.
     EXPECT_EQ(PropertyNameToID("_HashProbeNext"), plain + 1);
+}
+
+TEST(FastPropertyNameTest, GpuProgramParametersNameTheirInputsByTheTablesIds)
+{
+    InitPropertyNameTable();
+    GpuProgramParameters parameters;
+    parameters.AddValueParam("_ParameterOfAProgram", 0, 0, kShaderParamFloat, 4, -1, nullptr);
+    parameters.AddTextureParam("moxel_Lightmap", 0, -1, kTexDim2D, nullptr);
+    ASSERT_EQ(parameters.GetValueParams().size(), 1u);
+    EXPECT_EQ(parameters.GetValueParams()[0].nameID, PropertyNameToID("_ParameterOfAProgram"));
+    EXPECT_NE(parameters.GetValueParams()[0].nameID, -1);
+    EXPECT_EQ(GetBuiltinParamTag(parameters.GetTextureParams()[0].nameID), kBuiltinParamTextureTag);
 }
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -117,5 +120,39 @@ TEST(ShaderPropertyStoreTest, SharedCopyIsIndependentAndReleasedByItsLastHolder)
     source.Clear(false);
     EXPECT_EQ(source.GetPropertyCount(), 0);
     EXPECT_EQ(source.Find(ID("_Shared"), kShaderPropFloat), -1);
+}
+} // namespace
+
+namespace
+{
+// The store's sheet view is what the GPU parameter packers read: a render-thread blob packed from
+// it carries the store's own values.
+TEST(ShaderPropertyStoreTest, ItsSheetViewFeedsTheParameterPackers)
+{
+    ShaderPropertyStore store(kMemMaterial);
+    store.SetFloat(ID("_ViewGloss"), 0, 0.75f);
+    store.SetVector(ID("_ViewTint"), Vector4f(1, 2, 3, 4), 0);
+    GpuProgramParameters params;
+    params.AddValueParam("_ViewTint", 0, 0, kShaderParamFloat, 4, -1, nullptr);
+    params.AddValueParam("_ViewGloss", 1, 0, kShaderParamFloat, 1, -1, nullptr);
+    ASSERT_TRUE(params.FinishSetup());
+    dynamic_array<std::uint8_t> blob(kMemGfxDevice);
+    params.PackPropertyBlock(store.GetSheetView(), blob);
+
+    // The float entry (index 0), then the vector entry (index 1), then the terminator.
+    ASSERT_GE(blob.size(), 4u + 4u + 4u + 16u + 4u);
+    std::int16_t index;
+    std::uint16_t count;
+    float values[4];
+    std::memcpy(&index, blob.data(), 2);
+    std::memcpy(&count, blob.data() + 2, 2);
+    std::memcpy(values, blob.data() + 4, 4);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(values[0], 0.75f);
+    std::memcpy(&index, blob.data() + 8, 2);
+    std::memcpy(values, blob.data() + 12, 16);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(values[2], 3.0f);
 }
 } // namespace
