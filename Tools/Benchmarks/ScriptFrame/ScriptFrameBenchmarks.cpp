@@ -88,11 +88,14 @@ BENCHMARK(BM_ScriptedFrameEngine)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// Each Godot iteration is a process start of its own; at N = 0 its 300 frames take half a
+// millisecond, so a time-bound run would start a thousand processes per repetition.
 BENCHMARK(BM_ScriptedFrameGodot)
     ->Name("ScriptedFrame/godot")
     ->Arg(0)
     ->Arg(1000)
     ->Arg(10000)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
