@@ -95,9 +95,9 @@ std::uint32_t ScaleMask(const TransformHierarchy& h)
 {
     return h.scaleInterestMask | h.rotationInterestMask | h.positionInterestMask;
 }
-} // namespace
 
-void SendTransformChanged(TransformHierarchy& hierarchy, std::uint32_t index, int flags)
+// SendTransformChanged; false when the subtree had no receiver, so that no outside code ran.
+bool SendTransformChangedToReceivers(TransformHierarchy& hierarchy, std::uint32_t index, int flags)
 {
     std::uint8_t* pending = hierarchy.pendingTransformChanged;
     pending[index] |= static_cast<std::uint8_t>(flags & kPendingTransformChangedMask);
@@ -145,13 +145,23 @@ void SendTransformChanged(TransformHierarchy& hierarchy, std::uint32_t index, in
         if (IsStillAlive(record.id, record.transform))
             SendToGameObject(*record.transform, record.flags);
     }
+    return records.Count() != 0;
+}
+} // namespace
+
+void SendTransformChanged(TransformHierarchy& hierarchy, std::uint32_t index, int flags)
+{
+    SendTransformChangedToReceivers(hierarchy, index, flags);
 }
 
 void Transform::SendAndQueue(int flags)
 {
     const InstanceID id = GetInstanceID();
-    SendTransformChanged(*m_TransformAccess.hierarchy, m_TransformAccess.index, flags);
-    if (IsStillAlive(id, this) && m_TransformAccess.hierarchy != nullptr)
+    // Without a receiver no outside code ran and the transform is surely alive; the lookup by ID,
+    // a cache miss in a large scene, is spent only after receivers ran.
+    const bool receiversRan =
+        SendTransformChangedToReceivers(*m_TransformAccess.hierarchy, m_TransformAccess.index, flags);
+    if ((!receiversRan || IsStillAlive(id, this)) && m_TransformAccess.hierarchy != nullptr)
         QueueHierarchy(m_TransformAccess.hierarchy);
 }
 

@@ -26,7 +26,8 @@ class MonoBehaviour final : public Behaviour
     explicit MonoBehaviour(MemLabelIdentifier label);
     ~MonoBehaviour() override = default;
 
-    // Installs the script message handler for the class (an initialise hook).
+    // Installs the script message handler for the class and the sort-order table's lookup of a
+    // behaviour's execution order (an initialise hook).
     static void InitializeClass();
 
     bool HasOwnManagedInstance() const override { return true; }

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/ScriptingExceptionLogging.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Serialize/TypeSortOrderTable.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -111,12 +112,20 @@ bool ConvertPrimitiveArgument(ScriptingObjectPtr boxed, int targetCode, Primitiv
         return false;
     }
 }
+
+// The sort-order table asks this only for objects that derive from MonoBehaviour.
+std::int32_t ExecutionOrderOfBehaviour(Object& behaviour)
+{
+    return static_cast<MonoBehaviour&>(behaviour).GetExecutionOrder();
+}
 } // namespace
 
 void MonoBehaviour::InitializeClass()
 {
     GetMessageHandler().SetScriptMessageCallbacks(TypeOf<MonoBehaviour>(), &MonoBehaviour::ScriptMessageHandler,
                                                   &MonoBehaviour::CanHandleNotifyMessage);
+    // Loaded and activated behaviours wake in their scripts' execution order.
+    SetScriptExecutionOrderFunction(&ExecutionOrderOfBehaviour);
 }
 
 ScriptingMethodHandle MonoBehaviour::GetMethod(int slot) const

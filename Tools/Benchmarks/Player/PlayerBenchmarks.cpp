@@ -20,18 +20,11 @@
 #include <filesystem>
 #include <string>
 
-#include "Platform/Linux/Screen/ScreenManagerLinux.h"
-#include "Platform/Linux/Window/GraphicsContextRegistry.h"
-#include "Platform/Linux/Window/SDLLifetime.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Player/EngineInitialization.h"
-#include "Runtime/Player/PlayerEventSource.h"
+#include "Tools/Benchmarks/Common/HeadlessPlayer.h"
 #include "Runtime/Player/PlayerFrameLoop.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Player/SceneLoadCleanup.h"
-#include "Runtime/Time/TimeManager.h"
 
 namespace
 {
@@ -43,52 +36,12 @@ constexpr int kFrames = 20000;
     std::abort();
 }
 
-class PumpingEvents final : public PlayerEventSource
-{
-public:
-    void PumpWindowEvents() override
-    {
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0)
-        {
-        }
-    }
-    bool IsQuitRequested() const override { return false; }
-    void SetQuitRequested(bool) override {}
-};
-
-PumpingEvents s_Events;
-
-// The time step without its frame-rate wait.
-void UpdateTimeWithoutPacing()
-{
-    if (TimeManager* time = GetTimeManagerPtr())
-        time->Update();
-}
-
-bool NeverQuit(bool)
-{
-    return false;
-}
-
 void StartHeadlessPlayer()
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (!InitializeSDL(false))
-        Fail("SDL could not start");
-    EnginePlatformHooks hooks;
-    hooks.createScreenManager = &CreateScreenManager;
-    hooks.disableGraphicsContexts = &SetGLContextsDisabled;
-    hooks.destroyScreenManager = &DestroyScreenManager;
-    SetEnginePlatformHooks(hooks);
-    SetForcedGfxRenderer(kGfxRendererNull);
-    const core::string dataFolder(MOXEL_BENCH_PLAYER_DATA_FOLDER);
-    if (!PlayerInitEngineNoGraphics(dataFolder, dataFolder) || !PlayerInitEngineGraphics(true))
-        Fail("the engine could not start over the build's data folder");
-    static_cast<ScreenManagerLinux&>(GetScreenManager()).InitializeWithoutWindow();
+    if (const char* failure = headlessplayer::StartEngine(core::string(MOXEL_BENCH_PLAYER_DATA_FOLDER)))
+        Fail(failure);
     BeginFirstSceneLoad(false);
-    SetPlayerEventSource(&s_Events);
-    GetPlayerLoopCallbacks().UpdateTime = &UpdateTimeWithoutPacing;
+    headlessplayer::RunFramesBackToBack();
 }
 
 template <class Frame>
@@ -107,7 +60,7 @@ void TimeEngineFrames(benchmark::State& state, Frame frame)
 
 void BM_HeadlessFrameEngine(benchmark::State& state)
 {
-    PlayerFrameLoop loop(true, &NeverQuit);
+    PlayerFrameLoop loop(true, &headlessplayer::NeverQuit);
     TimeEngineFrames(state, [&] { loop.RunIteration(); });
 }
 

@@ -5,6 +5,9 @@
 //   runtime's start and the engine assembly's load are inside.
 // - Startup/engine: from exec to the exit after the quit the benchmark raises at that line
 //   (SIGTERM, which the player turns into its ordered quit).
+// - StartupFirstFrame/godot: from exec of godot3-server on an empty project with
+//   QuitAfterFrames.gd as its main loop ("--frames 1") to the line the script prints in its first
+//   idle frame, read from its standard output; so both sides stop the clock at their first frame.
 // - Startup/godot: from exec of "godot3-server --quit" on an empty project (one frame, then the
 //   quit) to its exit.
 // Each iteration is one process start; every run gets a home of its own, so no run finds the
@@ -24,9 +27,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -41,13 +44,36 @@ constexpr char kFirstSceneLine[] = "UnloadTime: ";
 std::string s_Root;
 int s_Runs = 0;
 
-std::string ReadFile(const std::string& path)
+// Reads what is appended to a file that may not exist yet, a little at a time: the benchmark shares
+// its one processor with the player, so each look must cost next to nothing.
+class GrowingFile
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+public:
+    explicit GrowingFile(std::string path) : m_Path(std::move(path)) {}
+    GrowingFile(const GrowingFile&) = delete;
+    GrowingFile& operator=(const GrowingFile&) = delete;
+    ~GrowingFile()
+    {
+        if (m_Fd >= 0)
+            close(m_Fd);
+    }
+
+    bool Contains(const char* text)
+    {
+        if (m_Fd < 0)
+            m_Fd = open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[4096];
+        ssize_t got = 0;
+        while (m_Fd >= 0 && (got = read(m_Fd, buffer, sizeof(buffer))) > 0)
+            m_Text.append(buffer, static_cast<std::size_t>(got));
+        return m_Text.find(text) != std::string::npos;
+    }
+
+private:
+    std::string m_Path;
+    std::string m_Text;
+    int m_Fd = -1;
+};
 
 // A fresh home for the next process.
 std::string NewHome()
@@ -57,7 +83,9 @@ std::string NewHome()
     return home;
 }
 
-pid_t Spawn(const std::vector<std::string>& words, const std::string& home, const std::string& directory)
+// outputFd, when not -1, becomes the child's standard output; otherwise it goes to /dev/null.
+pid_t Spawn(const std::vector<std::string>& words, const std::string& home, const std::string& directory,
+            int outputFd = -1)
 {
     std::vector<std::string> argumentText = words;
     std::vector<char*> argv;
@@ -72,7 +100,10 @@ pid_t Spawn(const std::vector<std::string>& words, const std::string& home, cons
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!directory.empty())
@@ -108,7 +139,8 @@ PlayerTimes RunPlayerOnce()
         return times;
     // Polled: the player offers no other sign of its first frame.
     const auto deadline = start + std::chrono::seconds(60);
-    while (ReadFile(log).find(kFirstSceneLine) == std::string::npos)
+    GrowingFile output(log);
+    while (!output.Contains(kFirstSceneLine))
     {
         if (Clock::now() > deadline || waitpid(pid, nullptr, WNOHANG) == pid)
         {
@@ -116,7 +148,9 @@ PlayerTimes RunPlayerOnce()
             waitpid(pid, nullptr, 0);
             return times;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Every look costs the player time on the shared processor; a millisecond is under 0.2 %
+        // of a start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     times.firstFrame = std::chrono::duration<double>(Clock::now() - start).count();
     kill(pid, SIGTERM);
@@ -125,17 +159,60 @@ PlayerTimes RunPlayerOnce()
     return times;
 }
 
-double RunGodotOnce()
+// An empty Godot project in a fresh home; returns the project's folder.
+std::string NewGodotProject(std::string& home)
 {
-    const std::string home = NewHome();
+    home = NewHome();
     const std::string project = home + "/project";
     std::filesystem::create_directories(project);
     std::ofstream(project + "/project.godot") << "config_version=4\n";
+    return project;
+}
+
+double RunGodotOnce()
+{
+    std::string home;
+    const std::string project = NewGodotProject(home);
     const auto start = Clock::now();
     const pid_t pid = Spawn({"/usr/bin/godot3-server", "--no-window", "--path", project, "--quit"}, home, home);
     if (pid < 0 || !ExitedCleanly(pid))
         return -1.0;
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Seconds from exec to Godot's first idle frame; negative when it failed.
+double RunGodotToFirstFrame()
+{
+    std::string home;
+    const std::string project = NewGodotProject(home);
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0)
+        return -1.0;
+    const auto start = Clock::now();
+    const pid_t pid = Spawn({"/usr/bin/godot3-server", "--no-window", "--path", project, "-s", MOXEL_BENCH_GODOT_SCRIPT,
+                             "--frames", "1"},
+                            home, home, output[1]);
+    close(output[1]);
+    if (pid < 0)
+    {
+        close(output[0]);
+        return -1.0;
+    }
+    double seconds = -1.0;
+    std::string text;
+    char buffer[512];
+    ssize_t got = 0;
+    // Read to the end, so that nothing Godot prints after the line meets a closed pipe.
+    while ((got = read(output[0], buffer, sizeof(buffer))) > 0)
+    {
+        if (seconds >= 0.0)
+            continue;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.find("FRAMES 1 ") != std::string::npos)
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    close(output[0]);
+    return ExitedCleanly(pid) ? seconds : -1.0;
 }
 
 void BM_EngineFirstFrame(benchmark::State& state)
@@ -166,6 +243,20 @@ void BM_EngineExit(benchmark::State& state)
     }
 }
 
+void BM_GodotFirstFrame(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const double seconds = RunGodotToFirstFrame();
+        if (seconds < 0.0)
+        {
+            state.SkipWithError("godot3-server did not reach its first frame");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
 void BM_GodotExit(benchmark::State& state)
 {
     for (auto _ : state)
@@ -183,6 +274,11 @@ void BM_GodotExit(benchmark::State& state)
 
 BENCHMARK(BM_EngineFirstFrame)
     ->Name("StartupFirstFrame/engine")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GodotFirstFrame)
+    ->Name("StartupFirstFrame/godot")
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);

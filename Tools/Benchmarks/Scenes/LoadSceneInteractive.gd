@@ -1,9 +1,11 @@
 # The Godot side of the scene-load benchmarks: loads the .tscn given with "--scene" through
 # ResourceLoader's interactive loader, one poll() per idle frame, instances the packed scene in the
-# frame the loader finishes, and prints "NODES <count> USEC <microseconds> LONGEST <microseconds>":
-# the nodes of the instanced tree, the time from the loader's creation to the instanced tree, and
-# the longest of those frames' work. Frames run back to back (no low-processor sleep, no target
-# frame rate).
+# frame the loader finishes and adds it to the running tree, and prints
+# "NODES <count> USEC <microseconds> LONGEST <microseconds>": the nodes of the instanced tree, the
+# time from the loader's creation to the tree in the scene, and the longest of those frames' work.
+# The tree joins the scene because the engine's load ends with every object awake in the active
+# scene; instance() alone leaves the nodes outside any scene. Frames run back to back (no
+# low-processor sleep, no target frame rate).
 extends SceneTree
 
 var loader = null
@@ -38,9 +40,11 @@ func _idle(_delta):
 	var status = loader.poll()
 	if status == ERR_FILE_EOF:
 		var instance = loader.get_resource().instance()
+		root.add_child(instance)
 		var done = OS.get_ticks_usec()
 		longest_usec = max(longest_usec, done - frame_start)
 		print("NODES ", count_nodes(instance), " USEC ", done - start_usec, " LONGEST ", longest_usec)
+		root.remove_child(instance)
 		instance.free()
 		loader = null
 		quit()

@@ -8,9 +8,10 @@
 // - SceneLoadLongestFrame/<objects>: the longest main-thread frame of the same loads.
 // The anchor is godot3-server running LoadSceneInteractive.gd on a .tscn of the same tree (one
 // Spatial root over groups of one Spatial with nine Spatial children): ResourceLoader's interactive
-// loader polled once per idle frame, then instance() of the packed scene, timed by the script from
-// the loader's creation to the instanced tree, with the longest of those frames (Godot's start-up
-// is not counted). The .tscn files are written by this benchmark.
+// loader polled once per idle frame, then instance() of the packed scene and its addition to the
+// running tree (as the engine's objects end awake in the active scene), timed by the script from
+// the loader's creation to the tree in the scene, with the longest of those frames (Godot's
+// start-up is not counted). The .tscn files are written by this benchmark.
 
 #include <benchmark/benchmark.h>
 

@@ -14,160 +14,33 @@
 
 #include <benchmark/benchmark.h>
 
-#include <SDL2/SDL.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Platform/Linux/Screen/ScreenManagerLinux.h"
-#include "Platform/Linux/Window/GraphicsContextRegistry.h"
-#include "Platform/Linux/Window/SDLLifetime.h"
-#include "Runtime/BaseClasses/AddComponent.h"
-#include "Runtime/BaseClasses/DestroyObject.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoFunctions.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingInternalCalls.h"
-#include "Runtime/Player/EngineInitialization.h"
-#include "Runtime/Player/PlayerEventSource.h"
-#include "Runtime/Player/PlayerFrameLoop.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/RuntimeStartup.h"
-#include "Runtime/SceneManager/RuntimeSceneManager.h"
-#include "Runtime/ScriptBindings/ScriptBindings.h"
-#include "Runtime/Time/TimeManager.h"
+#include "Tools/Benchmarks/ScriptFrame/ScriptedPlayer.h"
 
 namespace
 {
 constexpr int kFrames = 300;
 
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "ScriptFrameBenchmarks: %s; nothing was timed\n", what);
-    std::abort();
-}
-
-class PumpingEvents final : public PlayerEventSource
-{
-public:
-    void PumpWindowEvents() override
-    {
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0)
-        {
-        }
-    }
-    bool IsQuitRequested() const override { return false; }
-    void SetQuitRequested(bool) override {}
-};
-
-PumpingEvents s_Events;
-MonoClass* s_Spinner = nullptr;
-
-void UpdateTimeWithoutPacing()
-{
-    if (TimeManager* time = GetTimeManagerPtr())
-        time->Update();
-}
-
-bool NeverQuit(bool)
-{
-    return false;
-}
-
-// The build's data folder copied into the home, its script assembly replaced by the benchmark's.
-std::string MakeDataFolder(const std::string& home)
-{
-    namespace fs = std::filesystem;
-    const fs::path data = fs::path(home) / "Bench_Data";
-    std::error_code error;
-    fs::copy(MOXEL_BENCH_PLAYER_DATA_FOLDER, data, fs::copy_options::recursive, error);
-    if (!error)
-        fs::copy_file(MOXEL_BENCH_SPINNER_ASSEMBLY, data / "Managed" / "Assembly-CSharp.dll",
-                      fs::copy_options::overwrite_existing, error);
-    // The sample's symbol file does not describe the replaced assembly.
-    fs::remove(data / "Managed" / "Assembly-CSharp.dll.mdb", error);
-    if (error)
-        Fail("the data folder could not be copied");
-    return data.string();
-}
-
-// The scripting runtime as the player starts it (every internal call and the script bindings),
-// then the engine over the data folder without its first scene: an empty scene is active.
-void StartScriptedPlayer(const std::string& dataFolder)
-{
-    InstallScriptBindings();
-    if (!LoadMonoFunctions(core::string(MOXEL_BENCH_MONO_LIBRARY)) ||
-        mono_jit_init_version("ScriptFrameBenchmarks", "v4.0.30319") == nullptr)
-        Fail("the scripting runtime did not start");
-    RegisterAllInternalCalls();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (!InitializeSDL(false))
-        Fail("SDL could not start");
-    EnginePlatformHooks hooks;
-    hooks.createScreenManager = &CreateScreenManager;
-    hooks.disableGraphicsContexts = &SetGLContextsDisabled;
-    hooks.destroyScreenManager = &DestroyScreenManager;
-    SetEnginePlatformHooks(hooks);
-    SetForcedGfxRenderer(kGfxRendererNull);
-    const core::string folder(dataFolder.c_str());
-    if (!PlayerInitEngineNoGraphics(folder, folder) || !PlayerInitEngineGraphics(true))
-        Fail("the engine could not start over the data folder");
-    static_cast<ScreenManagerLinux&>(GetScreenManager()).InitializeWithoutWindow();
-    GetSceneManager().CreateAndActivateEmptyScene();
-    SetPlayerEventSource(&s_Events);
-    GetPlayerLoopCallbacks().UpdateTime = &UpdateTimeWithoutPacing;
-    MonoManager* scripting = GetMonoManagerPtr();
-    s_Spinner = scripting != nullptr ? scripting->FindClassInAssembly(core::string("Spinner"), core::string("MoxelBench"),
-                                                                      core::string("Assembly-CSharp.dll"))
-                                     : nullptr;
-    if (s_Spinner == nullptr)
-        Fail("the Spinner script class was not loaded");
-}
-
-std::vector<GameObject*> MakeSpinners(int count)
-{
-    std::vector<GameObject*> objects;
-    objects.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-    {
-        GameObject* go = CreateGameObject(core::string("Spinner"), "Transform", nullptr);
-        core::string error;
-        Component* spinner = go != nullptr ? AddComponent(*go, TypeOf<MonoBehaviour>(), s_Spinner, &error) : nullptr;
-        if (spinner == nullptr)
-            Fail("a spinner could not be made");
-        // Behaviours are made disabled; enabling one on an active game object starts it.
-        spinner->SetEnabled(true);
-        objects.push_back(go);
-    }
-    return objects;
-}
-
 void BM_ScriptedFrameEngine(benchmark::State& state)
 {
-    const std::vector<GameObject*> spinners = MakeSpinners(static_cast<int>(state.range(0)));
-    PlayerFrameLoop loop(true, &NeverQuit);
+    const std::vector<GameObject*> spinners =
+        scriptedplayer::MakeScriptedObjects(scriptedplayer::FindScriptClass("Spinner"), static_cast<int>(state.range(0)));
     // The Start calls of the new scripts are due in the first frame.
-    loop.RunIteration();
+    scriptedplayer::RunFrame();
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kFrames; ++i)
-            loop.RunIteration();
+            scriptedplayer::RunFrame();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
-    for (GameObject* go : spinners)
-        DestroyObjectChecked(go, false);
-    loop.RunIteration();
+    scriptedplayer::DestroyAll(spinners);
 }
 
 // Seconds Godot took for kFrames frames over count scripted nodes; negative when it could not run.
@@ -215,24 +88,20 @@ BENCHMARK(BM_ScriptedFrameEngine)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// Each Godot iteration is a process start of its own; at N = 0 its 300 frames take half a
+// millisecond, so a time-bound run would start a thousand processes per repetition.
 BENCHMARK(BM_ScriptedFrameGodot)
     ->Name("ScriptedFrame/godot")
     ->Arg(0)
     ->Arg(1000)
     ->Arg(10000)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Per-user files of the run and the data folder's copy go to a home of the benchmark's own.
-    char home[] = "/tmp/moxel-script-frame-bench-XXXXXX";
-    if (mkdtemp(home) == nullptr)
-        Fail("no temporary home");
-    setenv("HOME", home, 1);
-    unsetenv("XDG_CONFIG_HOME");
-    InitializeRuntime();
-    StartScriptedPlayer(MakeDataFolder(home));
+    const std::string home = scriptedplayer::Start();
     benchmark::AddCustomContext("engine.frame", "headless player on the null device with C# Update on Mono, "
                                                 "no frame-rate wait");
     benchmark::AddCustomContext("frames.per.iteration", std::to_string(kFrames));
