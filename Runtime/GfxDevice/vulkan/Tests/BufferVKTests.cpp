@@ -2,8 +2,7 @@
 // versions taken and recycled as the GPU finishes frames, uploads and read-backs both in place and
 // through staging copies, and the barriers the buffer's accesses need, read back from the
 // recorder's deferred stream. Lavapipe has one memory type (device-local and host-visible), so the
-// staging paths run on memory properties of our own: a device-local type and a host-visible,
-// non-coherent one on a second heap, both served by the real type.
+// staging paths run on memory types of our own (SeparateMemoryTypes.h).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 
 #include "Runtime/GfxDevice/vulkan/BufferVK.h"
 #include "Runtime/GfxDevice/vulkan/Tests/DeferredStreamDecoder.h"
+#include "Runtime/GfxDevice/vulkan/Tests/SeparateMemoryTypes.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanFrameTest.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListeners.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -26,9 +26,6 @@ std::vector<VkBuffer> s_Created;
 std::vector<VkBuffer> s_Destroyed;
 PFN_vkCreateBuffer s_RealCreateBuffer = nullptr;
 PFN_vkDestroyBuffer s_RealDestroyBuffer = nullptr;
-PFN_vkGetPhysicalDeviceMemoryProperties s_RealMemoryProperties = nullptr;
-PFN_vkGetBufferMemoryRequirements s_RealBufferRequirements = nullptr;
-PFN_vkAllocateMemory s_RealAllocateMemory = nullptr;
 std::vector<std::string> s_Errors;
 
 VKAPI_ATTR VkResult VKAPI_CALL RecordingCreateBuffer(VkDevice device, const VkBufferCreateInfo* info,
@@ -45,35 +42,6 @@ VKAPI_ATTR void VKAPI_CALL RecordingDestroyBuffer(VkDevice device, VkBuffer buff
 {
     s_Destroyed.push_back(buffer);
     s_RealDestroyBuffer(device, buffer, callbacks);
-}
-
-// Type 0 device-local on heap 0, type 1 host-visible and cached but not coherent on heap 1.
-VKAPI_ATTR void VKAPI_CALL SeparateMemoryProperties(VkPhysicalDevice device,
-                                                    VkPhysicalDeviceMemoryProperties* properties)
-{
-    s_RealMemoryProperties(device, properties);
-    properties->memoryHeapCount = 2;
-    properties->memoryHeaps[1] = properties->memoryHeaps[0];
-    properties->memoryHeaps[1].flags = 0;
-    properties->memoryTypeCount = 2;
-    properties->memoryTypes[0] = {VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0};
-    properties->memoryTypes[1] = {VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT, 1};
-}
-
-VKAPI_ATTR void VKAPI_CALL BothTypesRequirements(VkDevice device, VkBuffer buffer,
-                                                 VkMemoryRequirements* requirements)
-{
-    s_RealBufferRequirements(device, buffer, requirements);
-    if ((requirements->memoryTypeBits & 1u) != 0)
-        requirements->memoryTypeBits |= 2u;
-}
-
-VKAPI_ATTR VkResult VKAPI_CALL RealTypeAllocateMemory(VkDevice device, const VkMemoryAllocateInfo* info,
-                                                      const VkAllocationCallbacks* callbacks, VkDeviceMemory* memory)
-{
-    VkMemoryAllocateInfo real = *info;
-    real.memoryTypeIndex = 0;
-    return s_RealAllocateMemory(device, &real, callbacks, memory);
 }
 
 bool RecordingPrinter(int logType, const char* format, va_list args)
@@ -134,24 +102,13 @@ protected:
             g_VulkanAPI.vkCreateBuffer = s_RealCreateBuffer;
             g_VulkanAPI.vkDestroyBuffer = s_RealDestroyBuffer;
         }
-        if (s_RealMemoryProperties != nullptr)
-        {
-            g_VulkanAPI.vkGetPhysicalDeviceMemoryProperties = s_RealMemoryProperties;
-            g_VulkanAPI.vkGetBufferMemoryRequirements = s_RealBufferRequirements;
-            g_VulkanAPI.vkAllocateMemory = s_RealAllocateMemory;
-            s_RealMemoryProperties = nullptr;
-        }
+        m_SeparateMemory.reset();
     }
 
     // Before the allocator is made: GPU buffers in device-local memory apart from host memory.
     void UseSeparateMemory()
     {
-        s_RealMemoryProperties = g_VulkanAPI.vkGetPhysicalDeviceMemoryProperties;
-        s_RealBufferRequirements = g_VulkanAPI.vkGetBufferMemoryRequirements;
-        s_RealAllocateMemory = g_VulkanAPI.vkAllocateMemory;
-        g_VulkanAPI.vkGetPhysicalDeviceMemoryProperties = &SeparateMemoryProperties;
-        g_VulkanAPI.vkGetBufferMemoryRequirements = &BothTypesRequirements;
-        g_VulkanAPI.vkAllocateMemory = &RealTypeAllocateMemory;
+        m_SeparateMemory = std::make_unique<ScopedSeparateMemoryTypes>();
         ASSERT_TRUE(Allocator().HasSeparateVideoMemory());
     }
 
@@ -159,6 +116,8 @@ protected:
     {
         return new BufferVK(Allocator(), BufferVKDesc{size, target, usage}, data, *m_Recorder);
     }
+
+    std::unique_ptr<ScopedSeparateMemoryTypes> m_SeparateMemory;
 };
 
 struct BarrierStep
