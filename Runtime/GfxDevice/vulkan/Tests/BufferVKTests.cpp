@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 #include <set>
 #include <string>
@@ -15,10 +14,10 @@
 
 #include "Runtime/GfxDevice/vulkan/BufferVK.h"
 #include "Runtime/GfxDevice/vulkan/Tests/DeferredStreamDecoder.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ScopedErrorLog.h"
 #include "Runtime/GfxDevice/vulkan/Tests/SeparateMemoryTypes.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanFrameTest.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListeners.h"
-#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -26,7 +25,6 @@ std::vector<VkBuffer> s_Created;
 std::vector<VkBuffer> s_Destroyed;
 PFN_vkCreateBuffer s_RealCreateBuffer = nullptr;
 PFN_vkDestroyBuffer s_RealDestroyBuffer = nullptr;
-std::vector<std::string> s_Errors;
 
 VKAPI_ATTR VkResult VKAPI_CALL RecordingCreateBuffer(VkDevice device, const VkBufferCreateInfo* info,
                                                      const VkAllocationCallbacks* callbacks, VkBuffer* buffer)
@@ -42,17 +40,6 @@ VKAPI_ATTR void VKAPI_CALL RecordingDestroyBuffer(VkDevice device, VkBuffer buff
 {
     s_Destroyed.push_back(buffer);
     s_RealDestroyBuffer(device, buffer, callbacks);
-}
-
-bool RecordingPrinter(int logType, const char* format, va_list args)
-{
-    if (logType == kLogTypeError)
-    {
-        char text[512];
-        std::vsnprintf(text, sizeof(text), format, args);
-        s_Errors.push_back(text);
-    }
-    return true;
 }
 
 class RecordingListener : public ResourceListener
@@ -84,18 +71,15 @@ protected:
             return;
         s_Created.clear();
         s_Destroyed.clear();
-        s_Errors.clear();
         s_RealCreateBuffer = g_VulkanAPI.vkCreateBuffer;
         s_RealDestroyBuffer = g_VulkanAPI.vkDestroyBuffer;
         g_VulkanAPI.vkCreateBuffer = &RecordingCreateBuffer;
         g_VulkanAPI.vkDestroyBuffer = &RecordingDestroyBuffer;
-        AddLogPrinter(&RecordingPrinter);
         BeginFrame();
     }
 
     void TearDown() override
     {
-        RemoveLogPrinter(&RecordingPrinter);
         VulkanFrameTest::TearDown();
         if (s_RealCreateBuffer != nullptr)
         {
@@ -280,15 +264,17 @@ TEST_F(BufferVKTest, RangesOutsideTheBufferAreRefused)
     BufferVK* buffer = MakeBuffer(128, kVKBufferTargetVertex, kGfxBufferUsageDynamic, data.data());
     ASSERT_NE(buffer->GetCurrentVersion(), nullptr);
     std::uint8_t read[32] = {};
+    ScopedErrorLog log;
+    const std::vector<std::string>& errors = log.Messages();
     EXPECT_FALSE(buffer->Update(data.data(), *m_Recorder, 16, 120));
     EXPECT_FALSE(buffer->Update(data.data(), *m_Recorder, 16, ~std::uint64_t(0) - 4));
     EXPECT_FALSE(buffer->ReadBack(read, 32, 100, *m_Recorder));
     EXPECT_FALSE(buffer->GetCurrentVersion()->Upload(data.data(), 8, 124, *m_Recorder, Allocator()));
     EXPECT_FALSE(buffer->GetCurrentVersion()->Upload(data.data(), 0, 0, *m_Recorder, Allocator()));
     EXPECT_EQ(buffer->BeginWrite(128), nullptr);
-    EXPECT_EQ(s_Errors.size(), 4u);
-    ASSERT_FALSE(s_Errors.empty());
-    EXPECT_NE(s_Errors[0].find("outside its 128 bytes"), std::string::npos) << s_Errors[0];
+    EXPECT_EQ(errors.size(), 4u);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("outside its 128 bytes"), std::string::npos) << errors[0];
     ASSERT_TRUE(buffer->ReadBack(read, 8, 120, *m_Recorder));
     EXPECT_EQ(std::memcmp(read, data.data() + 120, 8), 0) << "the last bytes are still in range";
     delete buffer;
