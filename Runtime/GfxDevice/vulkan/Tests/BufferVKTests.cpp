@@ -14,10 +14,10 @@
 
 #include "Runtime/GfxDevice/vulkan/BufferVK.h"
 #include "Runtime/GfxDevice/vulkan/Tests/DeferredStreamDecoder.h"
-#include "Runtime/GfxDevice/vulkan/Tests/ScopedErrorLog.h"
 #include "Runtime/GfxDevice/vulkan/Tests/SeparateMemoryTypes.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanFrameTest.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListeners.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
@@ -264,17 +264,18 @@ TEST_F(BufferVKTest, RangesOutsideTheBufferAreRefused)
     BufferVK* buffer = MakeBuffer(128, kVKBufferTargetVertex, kGfxBufferUsageDynamic, data.data());
     ASSERT_NE(buffer->GetCurrentVersion(), nullptr);
     std::uint8_t read[32] = {};
-    ScopedErrorLog log;
-    const std::vector<std::string>& errors = log.Messages();
+    LogCapture log;
     EXPECT_FALSE(buffer->Update(data.data(), *m_Recorder, 16, 120));
     EXPECT_FALSE(buffer->Update(data.data(), *m_Recorder, 16, ~std::uint64_t(0) - 4));
     EXPECT_FALSE(buffer->ReadBack(read, 32, 100, *m_Recorder));
     EXPECT_FALSE(buffer->GetCurrentVersion()->Upload(data.data(), 8, 124, *m_Recorder, Allocator()));
     EXPECT_FALSE(buffer->GetCurrentVersion()->Upload(data.data(), 0, 0, *m_Recorder, Allocator()));
     EXPECT_EQ(buffer->BeginWrite(128), nullptr);
-    EXPECT_EQ(errors.size(), 4u);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_NE(errors[0].find("outside its 128 bytes"), std::string::npos) << errors[0];
+    const std::vector<LogCapture::Entry> errors = log.Entries();
+    ASSERT_EQ(errors.size(), 4u);
+    for (const LogCapture::Entry& error : errors)
+        EXPECT_EQ(error.logType, kLogTypeError);
+    EXPECT_NE(errors[0].message.find("outside its 128 bytes"), std::string::npos) << errors[0].message;
     ASSERT_TRUE(buffer->ReadBack(read, 8, 120, *m_Recorder));
     EXPECT_EQ(std::memcmp(read, data.data() + 120, 8), 0) << "the last bytes are still in range";
     delete buffer;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
-#include "Runtime/GfxDevice/vulkan/Tests/ScopedErrorLog.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanDeviceTest.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceMemory.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
@@ -274,17 +274,18 @@ TEST_F(FramebufferCacheTest, AFailedCreationIsReportedAndTriedAgain)
     const VkImageView view = MakeView(m_OtherImage, 0, 1);
     s_FailCreation = true;
     FramebufferBinding binding = {};
-    std::vector<std::string> errors;
+    std::vector<LogCapture::Entry> errors;
     {
-        ScopedErrorLog log;
+        LogCapture log;
         cache.GetFramebuffer(binding, ColorSetup(view, 64, 1, 0, 0), m_RenderPass);
-        errors = log.Messages();
+        errors = log.Entries();
     }
     EXPECT_EQ(binding.framebuffer, VK_NULL_HANDLE);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("64x64 with 1 attachments could not be created (VK_ERROR_OUT_OF_HOST_MEMORY)"),
+    EXPECT_EQ(errors[0].logType, kLogTypeError);
+    EXPECT_NE(errors[0].message.find("64x64 with 1 attachments could not be created (VK_ERROR_OUT_OF_HOST_MEMORY)"),
               std::string::npos)
-        << errors[0];
+        << errors[0].message;
     EXPECT_EQ(binding.attachmentCount, 1u);
     s_FailCreation = false;
     cache.GetFramebuffer(binding, ColorSetup(view, 64, 1, 0, 0), m_RenderPass);
