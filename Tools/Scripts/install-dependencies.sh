@@ -18,13 +18,14 @@ set -euo pipefail
 # Xlib (libx11-dev). vulkan_core.h (libvulkan-dev) is the oracle the Vulkan format table is checked
 # against and declares the Vulkan device's entry points; the Vulkan tests run on Mesa's lavapipe
 # (mesa-vulkan-drivers) through the system's loader (libvulkan1) under the Khronos validation layer
-# (vulkan-validationlayers). bison generates the shader expression parser at build time. libsquish and Pillow
+# (vulkan-validationlayers); their test shaders are compiled from GLSL at build time (glslang-tools)
+# and rewritten ones checked with spirv-val (spirv-tools). bison generates the shader expression parser at build time. libsquish and Pillow
 # (python3-pil) decode the block-compressed textures the texture decoders are checked against.
 # libpng, libjpeg-turbo and tinyexr encode and decode the image files; pngcheck, djpeg/cjpeg
 # (libjpeg-turbo-progs) and exrheader (openexr) read back what the encoders write in the tests.
 # libstb-dev: stb_dxt.h encodes the DXT blocks of run-time texture compression, and
 # stb_image_resize.h is the oracle the image resampler is checked against.
-packages=(g++ cmake ninja-build ccache lld clang libclang-rt-14-dev python3 pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev iso-codes mono-runtime libmono-2.0-dev mono-mcs libunwind-dev libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libx11-dev libxfixes-dev libvulkan-dev libvulkan1 mesa-vulkan-drivers vulkan-validationlayers bison libsquish-dev python3-pil libpng-dev libjpeg62-turbo-dev libtinyexr-dev pngcheck libjpeg-turbo-progs openexr libstb-dev "$@")
+packages=(g++ cmake ninja-build ccache lld clang libclang-rt-14-dev python3 pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev iso-codes mono-runtime libmono-2.0-dev mono-mcs libunwind-dev libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libx11-dev libxfixes-dev libvulkan-dev libvulkan1 mesa-vulkan-drivers vulkan-validationlayers bison libsquish-dev python3-pil libpng-dev libjpeg62-turbo-dev libtinyexr-dev pngcheck libjpeg-turbo-progs openexr libstb-dev glslang-tools spirv-tools "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -235,7 +235,10 @@ void GLTranslationTables::InitFormats(const GraphicsCaps& caps, int contextLevel
     set(72, GL_RGBA8I, GL_RGBA_INTEGER, GL_BYTE);
     for (int format = 67; format <= 72; ++format)
         formats[format].swapRedBlue = 1;
+    // The blue-first packed formats: the same packings with red and blue swapped when sampled.
     setPacked(73);
+    for (int format = 73; format <= 77; ++format)
+        formats[format].swapRedBlue = 1;
     formats[78] = GLFormatDesc{0, 0, 0, storage, 0};
     formats[79] = GLFormatDesc{0, 0, 0, storage, 0};
     set(80, rgbSRGB, GL_RGBA, GL_UNSIGNED_BYTE);

@@ -228,6 +228,36 @@ void VKCommandBuffer::PipelineBarrier(VkPipelineStageFlags sourceStages, VkPipel
     AppendArray(count, barriers);
 }
 
+void VKCommandBuffer::BufferBarrier(VkPipelineStageFlags* trackedStages, VkAccessFlags* trackedAccess,
+                                    VkBuffer buffer, VkPipelineStageFlags stages, VkAccessFlags access)
+{
+    constexpr VkAccessFlags kWriteAccess = 0x15540;
+    constexpr VkAccessFlags kReadAccess = 0xAABF;
+    const bool wrote = (*trackedAccess & kWriteAccess) != 0;
+    const bool read = (*trackedAccess & kReadAccess) != 0;
+    if (!wrote && read && (access & kWriteAccess) == 0)
+    {
+        *trackedStages |= stages;
+        *trackedAccess |= access;
+        return;
+    }
+    if (wrote || read)
+    {
+        VkBufferMemoryBarrier barrier = {};
+        barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+        barrier.srcAccessMask = wrote ? *trackedAccess : 0;
+        barrier.dstAccessMask = wrote ? access : 0;
+        barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barrier.buffer = buffer;
+        barrier.offset = 0;
+        barrier.size = VK_WHOLE_SIZE;
+        PipelineBarrier(*trackedStages, stages, 1, &barrier);
+    }
+    *trackedStages = stages;
+    *trackedAccess = access;
+}
+
 void VKCommandBuffer::ClearDepthStencilImage(VkImage image, VkImageLayout layout, const VkClearDepthStencilValue& value,
                                              std::uint32_t rangeCount, const VkImageSubresourceRange* ranges)
 {

@@ -89,6 +89,12 @@ public:
                          std::uint32_t count, const VkImageMemoryBarrier* barriers);
     void PipelineBarrier(VkPipelineStageFlags sourceStages, VkPipelineStageFlags destinationStages,
                          std::uint32_t count, const VkBufferMemoryBarrier* barriers);
+    // The barrier that a new access of a buffer needs after the tracked ones (stages and accesses
+    // since the buffer's last barrier, updated here): after a write, a memory barrier; a write
+    // after reads, an execution barrier; reads after reads or a first use, none (a read joins the
+    // tracked reads).
+    void BufferBarrier(VkPipelineStageFlags* trackedStages, VkAccessFlags* trackedAccess, VkBuffer buffer,
+                       VkPipelineStageFlags stages, VkAccessFlags access);
     void ClearDepthStencilImage(VkImage image, VkImageLayout layout, const VkClearDepthStencilValue& value,
                                 std::uint32_t rangeCount, const VkImageSubresourceRange* ranges);
     void ClearColorImage(VkImage image, VkImageLayout layout, const VkClearColorValue& value, std::uint32_t rangeCount,

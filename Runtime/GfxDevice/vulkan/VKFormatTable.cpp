@@ -1,0 +1,159 @@
+#include "Runtime/GfxDevice/vulkan/VKFormatTable.h"
+
+namespace
+{
+// By engine format. The packed formats follow the engine's channel layout, which is also the
+// OpenGL device's: 54 is red in the high bits with alpha in bit 0, 56-58 have red in the low ten
+// bits, while 73-77 are their blue-first forms.
+const VkFormat kVulkanFormats[kGraphicsFormatCount] = {
+    VK_FORMAT_UNDEFINED,                 // 0
+    VK_FORMAT_R8_SRGB,                   // 1
+    VK_FORMAT_R8G8_SRGB,                 // 2
+    VK_FORMAT_R8G8B8_SRGB,               // 3
+    VK_FORMAT_R8G8B8A8_SRGB,             // 4
+    VK_FORMAT_R8_UNORM,                  // 5
+    VK_FORMAT_R8G8_UNORM,                // 6
+    VK_FORMAT_R8G8B8_UNORM,              // 7
+    VK_FORMAT_R8G8B8A8_UNORM,            // 8
+    VK_FORMAT_R8_SNORM,                  // 9
+    VK_FORMAT_R8G8_SNORM,                // 10
+    VK_FORMAT_R8G8B8_SNORM,              // 11
+    VK_FORMAT_R8G8B8A8_SNORM,            // 12
+    VK_FORMAT_R8_UINT,                   // 13
+    VK_FORMAT_R8G8_UINT,                 // 14
+    VK_FORMAT_R8G8B8_UINT,               // 15
+    VK_FORMAT_R8G8B8A8_UINT,             // 16
+    VK_FORMAT_R8_SINT,                   // 17
+    VK_FORMAT_R8G8_SINT,                 // 18
+    VK_FORMAT_R8G8B8_SINT,               // 19
+    VK_FORMAT_R8G8B8A8_SINT,             // 20
+    VK_FORMAT_R16_UNORM,                 // 21
+    VK_FORMAT_R16G16_UNORM,              // 22
+    VK_FORMAT_R16G16B16_UNORM,           // 23
+    VK_FORMAT_R16G16B16A16_UNORM,        // 24
+    VK_FORMAT_R16_SNORM,                 // 25
+    VK_FORMAT_R16G16_SNORM,              // 26
+    VK_FORMAT_R16G16B16_SNORM,           // 27
+    VK_FORMAT_R16G16B16A16_SNORM,        // 28
+    VK_FORMAT_R16_UINT,                  // 29
+    VK_FORMAT_R16G16_UINT,               // 30
+    VK_FORMAT_R16G16B16_UINT,            // 31
+    VK_FORMAT_R16G16B16A16_UINT,         // 32
+    VK_FORMAT_R16_SINT,                  // 33
+    VK_FORMAT_R16G16_SINT,               // 34
+    VK_FORMAT_R16G16B16_SINT,            // 35
+    VK_FORMAT_R16G16B16A16_SINT,         // 36
+    VK_FORMAT_R32_UINT,                  // 37
+    VK_FORMAT_R32G32_UINT,               // 38
+    VK_FORMAT_R32G32B32_UINT,            // 39
+    VK_FORMAT_R32G32B32A32_UINT,         // 40
+    VK_FORMAT_R32_SINT,                  // 41
+    VK_FORMAT_R32G32_SINT,               // 42
+    VK_FORMAT_R32G32B32_SINT,            // 43
+    VK_FORMAT_R32G32B32A32_SINT,         // 44
+    VK_FORMAT_R16_SFLOAT,                // 45
+    VK_FORMAT_R16G16_SFLOAT,             // 46
+    VK_FORMAT_R16G16B16_SFLOAT,          // 47
+    VK_FORMAT_R16G16B16A16_SFLOAT,       // 48
+    VK_FORMAT_R32_SFLOAT,                // 49
+    VK_FORMAT_R32G32_SFLOAT,             // 50
+    VK_FORMAT_R32G32B32_SFLOAT,          // 51
+    VK_FORMAT_R32G32B32A32_SFLOAT,       // 52
+    VK_FORMAT_R5G6B5_UNORM_PACK16,       // 53
+    VK_FORMAT_R5G5B5A1_UNORM_PACK16,     // 54
+    VK_FORMAT_R4G4B4A4_UNORM_PACK16,     // 55
+    VK_FORMAT_A2B10G10R10_UNORM_PACK32,  // 56
+    VK_FORMAT_A2B10G10R10_UINT_PACK32,   // 57
+    VK_FORMAT_A2B10G10R10_SINT_PACK32,   // 58
+    VK_FORMAT_E5B9G9R9_UFLOAT_PACK32,    // 59
+    VK_FORMAT_B10G11R11_UFLOAT_PACK32,   // 60
+    VK_FORMAT_R8_UNORM,                  // 61
+    VK_FORMAT_R16_UNORM,                 // 62
+    VK_FORMAT_B8G8R8_SRGB,               // 63
+    VK_FORMAT_B8G8R8A8_SRGB,             // 64
+    VK_FORMAT_B8G8R8_UNORM,              // 65
+    VK_FORMAT_B8G8R8A8_UNORM,            // 66
+    VK_FORMAT_B8G8R8_SNORM,              // 67
+    VK_FORMAT_B8G8R8A8_SNORM,            // 68
+    VK_FORMAT_B8G8R8_UINT,               // 69
+    VK_FORMAT_B8G8R8A8_UINT,             // 70
+    VK_FORMAT_B8G8R8_SINT,               // 71
+    VK_FORMAT_B8G8R8A8_SINT,             // 72
+    VK_FORMAT_B5G6R5_UNORM_PACK16,       // 73
+    VK_FORMAT_B5G5R5A1_UNORM_PACK16,     // 74
+    VK_FORMAT_B4G4R4A4_UNORM_PACK16,     // 75
+    VK_FORMAT_A2R10G10B10_UNORM_PACK32,  // 76
+    VK_FORMAT_A2R10G10B10_UINT_PACK32,   // 77
+    VK_FORMAT_UNDEFINED,                 // 78
+    VK_FORMAT_UNDEFINED,                 // 79
+    VK_FORMAT_R8G8B8A8_SRGB,             // 80
+    VK_FORMAT_R8G8B8A8_UNORM,            // 81
+    VK_FORMAT_R32G32B32A32_SFLOAT,       // 82
+    VK_FORMAT_D16_UNORM,                 // 83
+    VK_FORMAT_X8_D24_UNORM_PACK32,       // 84
+    VK_FORMAT_D32_SFLOAT_S8_UINT,        // 85
+    VK_FORMAT_D32_SFLOAT,                // 86
+    VK_FORMAT_D32_SFLOAT_S8_UINT,        // 87
+    VK_FORMAT_S8_UINT,                   // 88
+    VK_FORMAT_BC1_RGB_SRGB_BLOCK,        // 89
+    VK_FORMAT_BC1_RGB_UNORM_BLOCK,       // 90
+    VK_FORMAT_BC2_SRGB_BLOCK,            // 91
+    VK_FORMAT_BC2_UNORM_BLOCK,           // 92
+    VK_FORMAT_BC3_SRGB_BLOCK,            // 93
+    VK_FORMAT_BC3_UNORM_BLOCK,           // 94
+    VK_FORMAT_BC4_UNORM_BLOCK,           // 95
+    VK_FORMAT_BC4_SNORM_BLOCK,           // 96
+    VK_FORMAT_BC5_UNORM_BLOCK,           // 97
+    VK_FORMAT_BC5_SNORM_BLOCK,           // 98
+    VK_FORMAT_BC6H_UFLOAT_BLOCK,         // 99
+    VK_FORMAT_BC6H_SFLOAT_BLOCK,         // 100
+    VK_FORMAT_BC7_SRGB_BLOCK,            // 101
+    VK_FORMAT_BC7_UNORM_BLOCK,           // 102
+    VK_FORMAT_UNDEFINED,                 // 103
+    VK_FORMAT_UNDEFINED,                 // 104
+    VK_FORMAT_UNDEFINED,                 // 105
+    VK_FORMAT_UNDEFINED,                 // 106
+    VK_FORMAT_UNDEFINED,                 // 107
+    VK_FORMAT_UNDEFINED,                 // 108
+    VK_FORMAT_UNDEFINED,                 // 109
+    VK_FORMAT_UNDEFINED,                 // 110
+    VK_FORMAT_UNDEFINED,                 // 111
+    VK_FORMAT_UNDEFINED,                 // 112
+    VK_FORMAT_ETC2_R8G8B8_UNORM_BLOCK,   // 113
+    VK_FORMAT_ETC2_R8G8B8_SRGB_BLOCK,    // 114
+    VK_FORMAT_ETC2_R8G8B8_UNORM_BLOCK,   // 115
+    VK_FORMAT_ETC2_R8G8B8A1_SRGB_BLOCK,  // 116
+    VK_FORMAT_ETC2_R8G8B8A1_UNORM_BLOCK, // 117
+    VK_FORMAT_ETC2_R8G8B8A8_SRGB_BLOCK,  // 118
+    VK_FORMAT_ETC2_R8G8B8A8_UNORM_BLOCK, // 119
+    VK_FORMAT_EAC_R11_UNORM_BLOCK,       // 120
+    VK_FORMAT_EAC_R11_SNORM_BLOCK,       // 121
+    VK_FORMAT_EAC_R11G11_UNORM_BLOCK,    // 122
+    VK_FORMAT_EAC_R11G11_SNORM_BLOCK,    // 123
+    VK_FORMAT_ASTC_4x4_SRGB_BLOCK,       // 124
+    VK_FORMAT_ASTC_4x4_UNORM_BLOCK,      // 125
+    VK_FORMAT_ASTC_5x5_SRGB_BLOCK,       // 126
+    VK_FORMAT_ASTC_5x5_UNORM_BLOCK,      // 127
+    VK_FORMAT_ASTC_6x6_SRGB_BLOCK,       // 128
+    VK_FORMAT_ASTC_6x6_UNORM_BLOCK,      // 129
+    VK_FORMAT_ASTC_8x8_SRGB_BLOCK,       // 130
+    VK_FORMAT_ASTC_8x8_UNORM_BLOCK,      // 131
+    VK_FORMAT_ASTC_10x10_SRGB_BLOCK,     // 132
+    VK_FORMAT_ASTC_10x10_UNORM_BLOCK,    // 133
+    VK_FORMAT_ASTC_12x12_SRGB_BLOCK,     // 134
+    VK_FORMAT_ASTC_12x12_UNORM_BLOCK,    // 135
+    VK_FORMAT_UNDEFINED,                 // 136
+    VK_FORMAT_R8G8B8A8_UNORM,            // 137
+    VK_FORMAT_R16G16B16A16_SFLOAT,       // 138
+    VK_FORMAT_D24_UNORM_S8_UINT,         // 139
+    VK_FORMAT_X8_D24_UNORM_PACK32,       // 140
+    VK_FORMAT_UNDEFINED,                 // 141
+};
+} // namespace
+
+VkFormat VulkanFormatForGraphicsFormat(int format)
+{
+    if (format < 0 || format >= kGraphicsFormatCount)
+        return VK_FORMAT_UNDEFINED;
+    return kVulkanFormats[format];
+}
