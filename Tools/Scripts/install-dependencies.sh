@@ -20,7 +20,9 @@ set -euo pipefail
 # (mesa-vulkan-drivers) through the system's loader (libvulkan1) under the Khronos validation layer
 # (vulkan-validationlayers). bison generates the shader expression parser at build time. libsquish and Pillow
 # (python3-pil) decode the block-compressed textures the texture decoders are checked against.
-packages=(g++ cmake ninja-build ccache lld clang libclang-rt-14-dev python3 pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev iso-codes mono-runtime libmono-2.0-dev mono-mcs libunwind-dev libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libx11-dev libxfixes-dev libvulkan-dev libvulkan1 mesa-vulkan-drivers vulkan-validationlayers bison libsquish-dev python3-pil "$@")
+# RapidJSON (rapidjson-dev, header-only) holds the JSON documents that script objects are read from
+# and written to; its reader also checks our JSON output in the tests.
+packages=(g++ cmake ninja-build ccache lld clang libclang-rt-14-dev python3 pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev iso-codes mono-runtime libmono-2.0-dev mono-mcs libunwind-dev libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libx11-dev libxfixes-dev libvulkan-dev libvulkan1 mesa-vulkan-drivers vulkan-validationlayers bison libsquish-dev python3-pil rapidjson-dev "$@")
 
 missing=()
 for package in "${packages[@]}"; do
