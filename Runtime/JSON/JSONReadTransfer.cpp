@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
+#include "Runtime/JSON/JSONNodeConversions.h"
 #include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -69,6 +71,8 @@ const JSONValue* JSONReadTransfer::LookUp(const JSONValue* node, const char* nam
         return nullptr;
     if (node->IsObject())
     {
+        if (name == nullptr)
+            return nullptr;
         for (JSONValue::ConstMemberIterator member = node->MemberBegin(); member != node->MemberEnd(); ++member)
         {
             if (member->name.GetStringLength() == nameLength &&
@@ -145,4 +149,87 @@ void JSONReadTransfer::PushMetaFlag(std::uint32_t metaFlags)
 {
     const std::uint32_t inherited = m_VersionStack.empty() ? 0 : m_VersionStack.back().metaFlags;
     m_VersionStack.push_back(VersionEntry{-1, metaFlags | inherited});
+}
+
+namespace
+{
+template <typename T>
+void ReadIntegerMember(JSONReadTransfer& reader, T& value, const char* name, std::uint32_t metaFlags,
+                       const char* typeName)
+{
+    reader.ReadMember(name, metaFlags, typeName, [&](const JSONValue& node) {
+        value = static_cast<T>(JSONNodeToInteger(node, std::is_unsigned_v<T>));
+    });
+}
+
+template <typename T>
+void Read64Member(JSONReadTransfer& reader, T& value, const char* name, std::uint32_t metaFlags,
+                  const char* typeName)
+{
+    reader.ReadMember(name, metaFlags, typeName, [&](const JSONValue& node) {
+        value = static_cast<T>(
+            JSONNodeTo64Bits(node, (reader.GetAccumulatedMetaFlags() & kJSONHex64MetaFlag) != 0));
+    });
+}
+} // namespace
+
+void JSONReadTransfer::Transfer(std::int32_t& value, const char* name, std::uint32_t metaFlags)
+{
+    ReadIntegerMember(*this, value, name, metaFlags, "int");
+}
+
+void JSONReadTransfer::Transfer(std::uint32_t& value, const char* name, std::uint32_t metaFlags)
+{
+    ReadIntegerMember(*this, value, name, metaFlags, "unsigned int");
+}
+
+void JSONReadTransfer::Transfer(std::int16_t& value, const char* name, std::uint32_t metaFlags)
+{
+    ReadIntegerMember(*this, value, name, metaFlags, "SInt16");
+}
+
+void JSONReadTransfer::Transfer(std::uint16_t& value, const char* name, std::uint32_t metaFlags)
+{
+    ReadIntegerMember(*this, value, name, metaFlags, "UInt16");
+}
+
+void JSONReadTransfer::Transfer(std::int8_t& value, const char* name, std::uint32_t metaFlags)
+{
+    ReadIntegerMember(*this, value, name, metaFlags, "SInt8");
+}
+
+void JSONReadTransfer::Transfer(std::uint8_t& value, const char* name, std::uint32_t metaFlags)
+{
+    ReadMember(name, metaFlags, "UInt8", [&](const JSONValue& node) {
+        value = JSONNodeToByte(node, (GetAccumulatedMetaFlags() & kJSONBooleanMetaFlag) != 0);
+    });
+}
+
+void JSONReadTransfer::Transfer(std::int64_t& value, const char* name, std::uint32_t metaFlags)
+{
+    Read64Member(*this, value, name, metaFlags, "SInt64");
+}
+
+void JSONReadTransfer::Transfer(std::uint64_t& value, const char* name, std::uint32_t metaFlags)
+{
+    Read64Member(*this, value, name, metaFlags, "UInt64");
+}
+
+void JSONReadTransfer::Transfer(float& value, const char* name, std::uint32_t metaFlags)
+{
+    ReadMember(name, metaFlags, "float",
+               [&](const JSONValue& node) { value = static_cast<float>(JSONNodeToDouble(node)); });
+}
+
+void JSONReadTransfer::Transfer(double& value, const char* name, std::uint32_t metaFlags)
+{
+    ReadMember(name, metaFlags, "double", [&](const JSONValue& node) { value = JSONNodeToDouble(node); });
+}
+
+void JSONReadTransfer::ReadStringValue(core::string& out) const
+{
+    if (m_CurrentNode == nullptr)
+        out.clear();
+    else
+        JSONNodeToText(*m_CurrentNode, out);
 }

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/JSON/JSONDocument.h"
+#include "Runtime/JSON/JSONTransferFlags.h"
 
 class JSONReadTransfer
 {
@@ -62,6 +63,50 @@ public:
     void PopMetaFlag() { m_VersionStack.pop_back(); }
     std::uint32_t GetAccumulatedMetaFlags() const { return m_VersionStack.back().metaFlags; }
 
+    // The member frame of every read: finds the member of that name in the current object (or the
+    // next element of the current array when name is null), makes it current with the type name
+    // and the meta flags while convert reads it, and sets the did-read flag when it was there.
+    // Skipped fields and absent members keep their values.
+    template <typename Convert>
+    void ReadMember(const char* name, std::uint32_t metaFlags, const char* typeName, Convert&& convert)
+    {
+        m_DidReadLastProperty = 0;
+        if (SkipsJSONField(m_Flags, metaFlags))
+            return;
+        if (name != nullptr && (m_CurrentNode == nullptr || !m_CurrentNode->IsObject()))
+            return;
+        const JSONValue* member = GetValueForKey(m_CurrentNode, name);
+        if (member == nullptr)
+            return;
+        const JSONValue* node = m_CurrentNode;
+        const char* previousTypeName = m_TypeName;
+        m_CurrentNode = member;
+        m_TypeName = typeName;
+        PushMetaFlag(metaFlags);
+        convert(*member);
+        PopMetaFlag();
+        m_DidReadLastProperty = 1;
+        m_CurrentNode = node;
+        m_TypeName = previousTypeName;
+    }
+
+    // The primitives: the named member converted leniently into value, which keeps its value when
+    // the member is absent.
+    void Transfer(std::int32_t& value, const char* name, std::uint32_t metaFlags);
+    void Transfer(std::uint32_t& value, const char* name, std::uint32_t metaFlags);
+    void Transfer(std::int16_t& value, const char* name, std::uint32_t metaFlags);
+    void Transfer(std::uint16_t& value, const char* name, std::uint32_t metaFlags);
+    void Transfer(std::int8_t& value, const char* name, std::uint32_t metaFlags);
+    void Transfer(std::uint8_t& value, const char* name, std::uint32_t metaFlags);
+    void Transfer(std::int64_t& value, const char* name, std::uint32_t metaFlags);
+    void Transfer(std::uint64_t& value, const char* name, std::uint32_t metaFlags);
+    void Transfer(float& value, const char* name, std::uint32_t metaFlags);
+    void Transfer(double& value, const char* name, std::uint32_t metaFlags);
+
+    // The text of the current node: a string up to its first NUL, true and false as words, numbers
+    // in decimal, anything else empty.
+    void ReadStringValue(core::string& out) const;
+
 private:
     const JSONValue* LookUp(const JSONValue* node, const char* name, size_t nameLength);
 
@@ -76,6 +121,3 @@ private:
     rapidjson::ParseResult m_ParseResult;
     dynamic_array<std::uint32_t> m_ArrayIndexStack;
 };
-
-// Added to the caller's transfer flags by both JSON visitors.
-constexpr int kJSONTransferFlag = 0x4000;

@@ -2,28 +2,25 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
+#include "Runtime/JSON/JSONScriptFieldTables.h"
 
 namespace
 {
-void OnScriptDomainReloaded()
-{
-    // The serializer's cached script types are dropped here once the script serializer exists.
-}
-
 void RegisterJSONSerializeInternalCalls()
 {
-    // Binding the natives of JsonUtility needs the scripting host, which is not part of the runtime
-    // yet.
+    // JsonUtility's natives are registered with the script bindings once they exist.
 }
 
 void InitializeJSONSerializeModule()
 {
-    GetGlobalCallbackLists().scriptDomainReloaded.Register(&OnScriptDomainReloaded);
+    GetGlobalCallbackLists().scriptDomainReloaded.Register(&CreateJSONTransferTables);
+    RegisterJSONCommandListBuilder();
 }
 
 void CleanupJSONSerializeModule()
 {
-    GetGlobalCallbackLists().scriptDomainReloaded.Unregister(&OnScriptDomainReloaded);
+    GetGlobalCallbackLists().scriptDomainReloaded.Unregister(&CreateJSONTransferTables);
+    UnregisterJSONCommandListBuilder();
 }
 
 } // namespace

@@ -9,10 +9,7 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/JSON/JSONDocument.h"
-
-// Meta flags the writer and the reader act on.
-constexpr std::uint32_t kJSONBooleanMetaFlag = 0x100;
-constexpr std::uint32_t kJSONHex64MetaFlag = 0x1000000;
+#include "Runtime/JSON/JSONTransferFlags.h"
 
 class JSONWriteTransfer
 {

@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 
 #include "Runtime/JSON/JSONReadTransfer.h"
+#include "Runtime/JSON/Tests/RunPython.h"
 #include "Runtime/JSON/JSONWriteTransfer.h"
 #include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Utilities/Word.h"
@@ -39,26 +40,6 @@ struct ParsedText
     JSONReadTransfer reader;
 };
 
-std::string RunPython(const std::string& script, const std::string& input)
-{
-    char path[] = "/tmp/moxel-json-XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    FILE* file = fdopen(fd, "w");
-    std::fwrite(input.data(), 1, input.size(), file);
-    std::fclose(file);
-    const std::string command = "python3 -c '" + script + "' < " + path;
-    FILE* python = popen(command.c_str(), "r");
-    std::string output;
-    char chunk[4096];
-    size_t got = 0;
-    while (python != nullptr && (got = std::fread(chunk, 1, sizeof(chunk), python)) > 0)
-        output.append(chunk, got);
-    if (python != nullptr)
-        pclose(python);
-    std::remove(path);
-    return output;
-}
 } // namespace
 
 TEST(JSONWriteTransfer, WritesDoublesInTheirShortestFormLaidOutByTheExponent)

@@ -1,0 +1,39 @@
+#include "Runtime/JSON/JSONScriptFieldTables.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/JSON/JSONReadScriptFields.h"
+#include "Runtime/JSON/JSONWriteScriptFields.h"
+#include "Runtime/Mono/Serialization/FieldTransferTable.h"
+#include "Runtime/Mono/Serialization/ScriptSerializationCache.h"
+
+namespace
+{
+void CreateTable(std::uint8_t visitorKind, const FieldTransferHandlers& handlers)
+{
+    FieldTransferTable* table = MOXEL_NEW(FieldTransferTable, kMemSerialization);
+    table->Init(handlers);
+    RegisterFieldTransferTable(visitorKind, table);
+}
+
+void BuildJSONCommandLists(ScriptingClassPtr klass, ScriptSerializationCache* cache, bool* depthLimitReported)
+{
+    AddCommandListToCache({kJSONReadVisitorKind, 0}, klass, cache, depthLimitReported);
+    AddCommandListToCache({kJSONWriteVisitorKind, 0}, klass, cache, depthLimitReported);
+}
+} // namespace
+
+void CreateJSONTransferTables()
+{
+    CreateTable(kJSONReadVisitorKind, GetJSONReadFieldHandlers());
+    CreateTable(kJSONWriteVisitorKind, GetJSONWriteFieldHandlers());
+}
+
+void RegisterJSONCommandListBuilder()
+{
+    RegisterSerializationCacheBuilder(&BuildJSONCommandLists);
+}
+
+void UnregisterJSONCommandListBuilder()
+{
+    UnregisterSerializationCacheBuilder(&BuildJSONCommandLists);
+}
