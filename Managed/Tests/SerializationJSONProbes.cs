@@ -185,3 +185,102 @@ namespace MoxelEngine.Tests
         public string Masks() { if (masks == null) return "null"; var m = new List<string>(); foreach (var x in masks) m.Add(x.value.ToString()); return string.Join(",", m); }
     }
 }
+
+namespace MoxelEngine.Tests
+{
+    [Serializable]
+    public abstract class JsonAbstract { public int value; }
+
+    [Serializable]
+    public struct JsonStruct { public int number; public string text; }
+
+    [Serializable]
+    public class JsonReentrant : ISerializationCallbackReceiver
+    {
+        public int value = 1;
+        [NonSerialized] public int depth;
+        public void OnBeforeSerialize() { if (depth++ < 100) JsonUtility.ToJson(this); }
+        public void OnAfterDeserialize() {}
+    }
+
+    public class JsonScript : MonoBehaviour
+    {
+        public int health = 5;
+        public string title = "t";
+    }
+
+    // Calls of the JsonUtility API as script code makes them, each returning its result or the
+    // type and message of the exception it raised.
+    public static class JsonUtilityProbe
+    {
+        static string Describe(Exception e) { return e.GetType().FullName + ": " + e.Message; }
+
+        public static string ToJson(object o, bool pretty)
+        {
+            try { return JsonUtility.ToJson(o, pretty); }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string FromJsonExample(string json)
+        {
+            try
+            {
+                var e = JsonUtility.FromJson<JsonExample>(json);
+                return e == null ? "null" : e.a + "," + e.b + "," + e.c + "," + e.d;
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string FromJsonType(string json, string typeName)
+        {
+            try
+            {
+                Type type = typeName == null ? null : Type.GetType(typeName);
+                object o = JsonUtility.FromJson(json, type);
+                return o == null ? "null" : o.GetType().Name;
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string FromJsonStruct(string json)
+        {
+            try
+            {
+                var s = JsonUtility.FromJson<JsonStruct>(json);
+                return s.number + "," + s.text;
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string Overwrite(string json, object o)
+        {
+            try
+            {
+                JsonUtility.FromJsonOverwrite(json, o);
+                var e = o as JsonExample;
+                return e == null ? "done" : e.a + "," + e.b + "," + e.c + "," + e.d;
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string OverwriteNull(string json)
+        {
+            try { JsonUtility.FromJsonOverwrite(json, null); return "done"; }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string Reentrant()
+        {
+            try { var r = new JsonReentrant(); string json = JsonUtility.ToJson(r); return json + " depth=" + (r.depth > 30 ? "stopped" : r.depth.ToString()); }
+            catch (Exception e) { return Describe(e); }
+        }
+
+        public static string CallbackCounts()
+        {
+            var c = new JsonContainers();
+            JsonUtility.ToJson(c);
+            JsonUtility.FromJsonOverwrite("{\"leaf\": {}}", c);
+            return "before=" + c.beforeCalls + " after=" + c.afterCalls + " leaf after=" + c.leaf.afterCalls + " leaf before=" + c.leaf.beforeCalls;
+        }
+    }
+}

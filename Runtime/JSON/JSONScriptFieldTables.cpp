@@ -2,6 +2,8 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/JSON/JSONReadScriptFields.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/JSON/JSONWriteScriptFields.h"
 #include "Runtime/Mono/Serialization/FieldTransferTable.h"
 #include "Runtime/Mono/Serialization/ScriptSerializationCache.h"
@@ -24,6 +26,9 @@ void BuildJSONCommandLists(ScriptingClassPtr klass, ScriptSerializationCache* ca
 
 void CreateJSONTransferTables()
 {
+    // The tables name classes of the loaded domain; without a scripting host there is none.
+    if (GetMonoManagerPtr() == nullptr || mono_domain_get() == nullptr)
+        return;
     CreateTable(kJSONReadVisitorKind, GetJSONReadFieldHandlers());
     CreateTable(kJSONWriteVisitorKind, GetJSONWriteFieldHandlers());
 }

@@ -3,14 +3,10 @@
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/JSON/JSONScriptFieldTables.h"
+#include "Runtime/JSON/JsonUtility.h"
 
 namespace
 {
-void RegisterJSONSerializeInternalCalls()
-{
-    // JsonUtility's natives are registered with the script bindings once they exist.
-}
-
 void InitializeJSONSerializeModule()
 {
     GetGlobalCallbackLists().scriptDomainReloaded.Register(&CreateJSONTransferTables);
@@ -27,6 +23,6 @@ void CleanupJSONSerializeModule()
 
 void RegisterJSONSerializeModule()
 {
-    RegisterModuleCallbacks(&RegisterJSONSerializeInternalCalls, &InitializeJSONSerializeModule,
+    RegisterModuleCallbacks(&RegisterJsonUtilityBindings, &InitializeJSONSerializeModule,
                             &CleanupJSONSerializeModule);
 }
