@@ -73,9 +73,10 @@ private:
     InputStream& m_Stream;
 };
 
-// Full precision: a double written out by the writer reads back as the same double.
-constexpr unsigned kParseFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag;
+// Not at full precision: this RapidJSON release's full-precision conversion fails on some
+// numbers (zero mantissas with exponents, infinity tokens followed by one), so a double may read
+// back one unit in the last place away from the one written.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag;
 
 template <unsigned parseFlags, typename InputStream>
 rapidjson::ParseResult Parse(JSONDocument& document, InputStream& stream)
@@ -84,17 +85,23 @@ rapidjson::ParseResult Parse(JSONDocument& document, InputStream& stream)
     document.Populate(generator);
     return generator.result;
 }
-} // namespace
 
-rapidjson::ParseResult ParseJSONDocument(JSONDocument& document, char* text, bool inSitu)
+template <unsigned parseFlags>
+rapidjson::ParseResult ParseText(JSONDocument& document, char* text, bool inSitu)
 {
     if (inSitu)
     {
         rapidjson::InsituStringStream stream(text);
-        return Parse<kParseFlags | rapidjson::kParseInsituFlag>(document, stream);
+        return Parse<parseFlags | rapidjson::kParseInsituFlag>(document, stream);
     }
     rapidjson::StringStream stream(text);
-    return Parse<kParseFlags>(document, stream);
+    return Parse<parseFlags>(document, stream);
+}
+} // namespace
+
+rapidjson::ParseResult ParseJSONDocument(JSONDocument& document, char* text, bool inSitu)
+{
+    return ParseText<kParseFlags>(document, text, inSitu);
 }
 
 void WriteJSONText(const JSONValue& value, bool pretty, core::string& out)
