@@ -2,34 +2,27 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
+#include "Runtime/JSON/JSONScriptFieldTables.h"
+#include "Runtime/JSON/JsonUtility.h"
 
 namespace
 {
-void OnScriptDomainReloaded()
-{
-    // The serializer's cached script types are dropped here once the script serializer exists.
-}
-
-void RegisterJSONSerializeInternalCalls()
-{
-    // Binding the natives of JsonUtility needs the scripting host, which is not part of the runtime
-    // yet.
-}
-
 void InitializeJSONSerializeModule()
 {
-    GetGlobalCallbackLists().scriptDomainReloaded.Register(&OnScriptDomainReloaded);
+    GetGlobalCallbackLists().scriptDomainReloaded.Register(&CreateJSONTransferTables);
+    RegisterJSONCommandListBuilder();
 }
 
 void CleanupJSONSerializeModule()
 {
-    GetGlobalCallbackLists().scriptDomainReloaded.Unregister(&OnScriptDomainReloaded);
+    GetGlobalCallbackLists().scriptDomainReloaded.Unregister(&CreateJSONTransferTables);
+    UnregisterJSONCommandListBuilder();
 }
 
 } // namespace
 
 void RegisterJSONSerializeModule()
 {
-    RegisterModuleCallbacks(&RegisterJSONSerializeInternalCalls, &InitializeJSONSerializeModule,
+    RegisterModuleCallbacks(&RegisterJsonUtilityBindings, &InitializeJSONSerializeModule,
                             &CleanupJSONSerializeModule);
 }
