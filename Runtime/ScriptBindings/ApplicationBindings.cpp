@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Assets/AsyncOperation.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/AsyncOperationBindings.h"
 #include "Runtime/Mono/ScriptingArrays.h"
+#include "Runtime/Mono/ScriptingExceptionLogging.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMethods.h"
@@ -416,9 +418,55 @@ bool Application_get_submitAnalytics()
     return Services().getSubmitAnalytics != nullptr && Services().getSubmitAnalytics();
 }
 
+// Whether method is one of the methods the class of target declares or inherits: the handles come
+// from managed memory, and anything else would be called through a forged pointer.
+bool IsMethodOfTargetClass(MonoObject* target, MonoMethod* method)
+{
+    for (MonoClass* klass = mono_object_get_class(target); klass != nullptr; klass = mono_class_get_parent(klass))
+    {
+        void* iterator = nullptr;
+        while (MonoMethod* candidate = mono_class_get_methods(klass, &iterator))
+        {
+            if (candidate == method)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The listeners of an engine event object: each method handle of the array the GC handle holds is
+// invoked on the target with the arguments; a throwing listener is logged and the next one runs.
+// Handles that hold no array of 8-byte elements, and handles of methods the target does not have,
+// call nothing.
+void WeakListenerBindings_InvokeCallbacks(MonoObject* target, std::intptr_t gcHandle, MonoArray* arguments)
+{
+    if (target == nullptr)
+        return;
+    MonoObject* held = mono_gchandle_get_target(static_cast<std::uint32_t>(gcHandle));
+    if (held == nullptr)
+        return;
+    MonoClass* heldClass = mono_object_get_class(held);
+    if (mono_class_get_rank(heldClass) != 1 || mono_class_array_element_size(mono_class_get_element_class(heldClass)) != 8)
+        return;
+    MonoArray* methods = reinterpret_cast<MonoArray*>(held);
+    const std::uint32_t count = GetArrayLength(methods);
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        MonoMethod* method = nullptr;
+        std::memcpy(&method, mono_array_addr_with_size(methods, 8, i), sizeof(method));
+        if (method == nullptr || !IsMethodOfTargetClass(target, method))
+            continue;
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke_array(method, target, arguments, &exception);
+        if (exception != nullptr)
+            LogScriptingException(exception, InstanceID(0), "Error Invoking MoxelEvent");
+    }
+}
+
 #define APPLICATION_CALL(name, native) SCRIPTING_INTERNAL_CALL("MoxelEngine.Application::" name, native)
 
 const ScriptingInternalCall kInternalCalls[] = {
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.WeakListenerBindings::InvokeCallbacks", WeakListenerBindings_InvokeCallbacks),
     APPLICATION_CALL("Quit", Application_Quit),
     APPLICATION_CALL("CancelQuit", Application_CancelQuit),
     APPLICATION_CALL("Unload", Application_Unload),

@@ -188,3 +188,23 @@ TEST_F(ApplicationBindings, ExternalCallsAreOnlyLoggedAndUnloadWarns)
     EXPECT_TRUE(unload);
 }
 } // namespace
+
+namespace
+{
+TEST(WeakListenerBindings, EachListeningMethodRunsOnTheTargetAndAThrowingOneIsLogged)
+{
+    ASSERT_TRUE(GetScriptBindingsTestRuntime().started);
+    LogCapture log;
+    // First and Second ran in order, the throwing listener was logged and did not stop the list;
+    // the method of another class and the forged handle were skipped. A handle array of IntPtr
+    // works like one of long; holders of other elements, and a null target, call nothing.
+    EXPECT_EQ(CallTestsMethod("WeakListenerProbe", "Run", {}), "first 7;throws;second 7;|second 8;");
+    int thrown = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+    {
+        if (entry.message.rfind("Error Invoking MoxelEventInvalidOperationException: listener failed 7", 0) == 0)
+            ++thrown;
+    }
+    EXPECT_EQ(thrown, 1) << log.Output();
+}
+} // namespace
