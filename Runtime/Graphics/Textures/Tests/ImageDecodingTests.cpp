@@ -21,9 +21,9 @@ namespace
 {
 using testtools::Bytes;
 
-struct PNGSpec
+struct PNGImage
 {
-    PNGSpec(int w, int h, int depth, int type, std::vector<std::uint8_t> fileRows,
+    PNGImage(int w, int h, int depth, int type, std::vector<std::uint8_t> fileRows,
             std::vector<png_color> colours = {}, std::vector<std::uint8_t> alphas = {})
         : width(w), height(h), bitDepth(depth), colourType(type), rows(std::move(fileRows)),
           palette(std::move(colours)), transparency(std::move(alphas))
@@ -46,7 +46,7 @@ void AppendPNG(png_structp png, png_bytep data, png_size_t size)
     out->insert(out->end(), data, data + size);
 }
 
-Bytes WritePNG(const PNGSpec& spec)
+Bytes WritePNG(const PNGImage& image)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -57,20 +57,20 @@ Bytes WritePNG(const PNGSpec& spec)
         return {};
     }
     png_set_write_fn(png, &out, &AppendPNG, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
-                 spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), image.bitDepth,
+                 image.colourType, image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), static_cast<int>(spec.transparency.size()), nullptr);
-    if (spec.gamma != 0.0)
-        png_set_gAMA(png, info, spec.gamma);
+    if (!image.palette.empty())
+        png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
+    if (!image.transparency.empty())
+        png_set_tRNS(png, info, image.transparency.data(), static_cast<int>(image.transparency.size()), nullptr);
+    if (image.gamma != 0.0)
+        png_set_gAMA(png, info, image.gamma);
     png_write_info(png, info);
-    const std::size_t rowBytes = spec.rows.size() / static_cast<std::size_t>(spec.height);
+    const std::size_t rowBytes = image.rows.size() / static_cast<std::size_t>(image.height);
     std::vector<png_bytep> rows;
-    for (int y = 0; y < spec.height; ++y)
-        rows.push_back(const_cast<png_bytep>(spec.rows.data() + rowBytes * static_cast<std::size_t>(y)));
+    for (int y = 0; y < image.height; ++y)
+        rows.push_back(const_cast<png_bytep>(image.rows.data() + rowBytes * static_cast<std::size_t>(y)));
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -106,7 +106,7 @@ TEST_F(ImageDecodingTest, PNGTransformationsGiveARGB32BottomRowFirst)
     const struct
     {
         const char* name;
-        PNGSpec spec;
+        PNGImage image;
         std::vector<std::uint8_t> expectedARGB; // texture row 0 (the file's last row) first
     } cases[] = {
         {"RGB 3x2", {3, 2, 8, PNG_COLOR_TYPE_RGB, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
@@ -123,20 +123,20 @@ TEST_F(ImageDecodingTest, PNGTransformationsGiveARGB32BottomRowFirst)
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE(testCase.name);
-        const Bytes file = WritePNG(testCase.spec);
+        const Bytes file = WritePNG(testCase.image);
         ASSERT_FALSE(file.empty());
         Texture2D* texture = Produce<Texture2D>();
         ASSERT_NE(texture, nullptr);
         EXPECT_TRUE(LoadImageIntoTexture(*texture, file.data(), file.size(), false));
         EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32);
-        EXPECT_EQ(texture->GetDataWidth(), testCase.spec.width);
-        EXPECT_EQ(texture->GetDataHeight(), testCase.spec.height);
+        EXPECT_EQ(texture->GetDataWidth(), testCase.image.width);
+        EXPECT_EQ(texture->GetDataHeight(), testCase.image.height);
         EXPECT_EQ(LevelZero(*texture), testCase.expectedARGB);
     }
 
     // Gamma (corrected for a screen gamma of 2.0) and interlacing, checked against the formula
     // and the plain file.
-    PNGSpec gamma{2, 1, 8, PNG_COLOR_TYPE_RGB, {0, 64, 128, 192, 255, 32}};
+    PNGImage gamma{2, 1, 8, PNG_COLOR_TYPE_RGB, {0, 64, 128, 192, 255, 32}};
     gamma.gamma = fileGamma;
     const Bytes gammaFile = WritePNG(gamma);
     Texture2D* gammaTexture = Produce<Texture2D>();
@@ -147,10 +147,10 @@ TEST_F(ImageDecodingTest, PNGTransformationsGiveARGB32BottomRowFirst)
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(gammaPixels[static_cast<std::size_t>(1 + i + i / 3)], GammaCorrected(inputs[i], fileGamma), 1) << i;
 
-    PNGSpec plain{9, 9, 8, PNG_COLOR_TYPE_RGB, {}};
+    PNGImage plain{9, 9, 8, PNG_COLOR_TYPE_RGB, {}};
     for (int i = 0; i < 9 * 9 * 3; ++i)
         plain.rows.push_back(static_cast<std::uint8_t>(i * 7));
-    PNGSpec interlaced = plain;
+    PNGImage interlaced = plain;
     interlaced.interlaced = true;
     const Bytes plainFile = WritePNG(plain);
     const Bytes interlacedFile = WritePNG(interlaced);
