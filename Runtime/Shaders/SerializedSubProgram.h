@@ -11,67 +11,69 @@
 #include "Runtime/Shaders/ShaderChannelBindings.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
-struct VectorParameter
-{
-    core::string m_Name{kMemString};
-    std::int32_t m_NameIndex = -1;
-    std::int32_t m_Index = 0;
-    std::int32_t m_ArraySize = 0;
-    std::int32_t m_Type = 0;
-    std::int8_t m_Dim = 0;
-};
-
-struct MatrixParameter
-{
-    core::string m_Name{kMemString};
-    std::int32_t m_NameIndex = -1;
-    std::int32_t m_Index = 0;
-    std::int32_t m_ArraySize = 0;
-    std::int32_t m_Type = 0;
-    std::int8_t m_RowCount = 0;
-};
-
-struct TextureParameter
-{
-    core::string m_Name{kMemString};
-    std::int32_t m_NameIndex = -1;
-    std::int32_t m_Index = 0;
-    std::int32_t m_SamplerIndex = -1; // -1: no sampler of its own
-    std::int32_t m_Dim = 0;
-};
-
-struct BufferBinding
-{
-    core::string m_Name{kMemString};
-    std::int32_t m_NameIndex = -1;
-    std::int32_t m_Index = 0;
-};
-
-struct UAVParameter
-{
-    core::string m_Name{kMemString};
-    std::int32_t m_NameIndex = -1;
-    std::int32_t m_Index = 0;
-    std::int32_t m_OriginalIndex = 0;
-};
-
-struct ConstantBuffer
-{
-    core::string m_Name{kMemString};
-    std::int32_t m_NameIndex = -1;
-    dynamic_array<MatrixParameter> m_MatrixParams{kMemShader};
-    dynamic_array<VectorParameter> m_VectorParams{kMemShader};
-    std::int32_t m_Size = 0; // bytes
-};
-
-struct SamplerParameter
-{
-    std::uint32_t sampler = 0;
-    std::int32_t bindPoint = 0;
-};
-
 struct SerializedSubProgram
 {
+    // The parameter records, nested so that they stay apart from the device's parameter records
+    // of the same names (GpuProgramParameters.h).
+    struct VectorParameter
+    {
+        core::string m_Name{kMemString};
+        std::int32_t m_NameIndex = -1;
+        std::int32_t m_Index = 0;
+        std::int32_t m_ArraySize = 0;
+        std::int32_t m_Type = 0;
+        std::int8_t m_Dim = 0;
+    };
+
+    struct MatrixParameter
+    {
+        core::string m_Name{kMemString};
+        std::int32_t m_NameIndex = -1;
+        std::int32_t m_Index = 0;
+        std::int32_t m_ArraySize = 0;
+        std::int32_t m_Type = 0;
+        std::int8_t m_RowCount = 0;
+    };
+
+    struct TextureParameter
+    {
+        core::string m_Name{kMemString};
+        std::int32_t m_NameIndex = -1;
+        std::int32_t m_Index = 0;
+        std::int32_t m_SamplerIndex = -1; // -1: no sampler of its own
+        std::int32_t m_Dim = 0;
+    };
+
+    struct BufferBinding
+    {
+        core::string m_Name{kMemString};
+        std::int32_t m_NameIndex = -1;
+        std::int32_t m_Index = 0;
+    };
+
+    struct UAVParameter
+    {
+        core::string m_Name{kMemString};
+        std::int32_t m_NameIndex = -1;
+        std::int32_t m_Index = 0;
+        std::int32_t m_OriginalIndex = 0;
+    };
+
+    struct ConstantBuffer
+    {
+        core::string m_Name{kMemString};
+        std::int32_t m_NameIndex = -1;
+        dynamic_array<MatrixParameter> m_MatrixParams{kMemShader};
+        dynamic_array<VectorParameter> m_VectorParams{kMemShader};
+        std::int32_t m_Size = 0; // bytes
+    };
+
+    struct SamplerParameter
+    {
+        std::uint32_t sampler = 0;
+        std::int32_t bindPoint = 0;
+    };
+
     SerializedSubProgram();
 
     // Value parameters go to the last constant buffer, or to the sub-program's own lists while

@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     FUZZ_CHECK(program->m_ProgramCode.size() <= size);
     // Every parameter takes at least a name's length word and six words from the record.
     size_t parameters = program->m_VectorParams.size() + program->m_MatrixParams.size();
-    for (const ConstantBuffer& buffer : program->m_ConstantBuffers)
+    for (const SerializedSubProgram::ConstantBuffer& buffer : program->m_ConstantBuffers)
         parameters += buffer.m_VectorParams.size() + buffer.m_MatrixParams.size();
     FUZZ_CHECK(parameters * 28 <= size);
     FUZZ_CHECK(program->m_Channels.m_Channels.size() * 8 <= size);
-    for (const TextureParameter& texture : program->m_TextureParams)
+    for (const SerializedSubProgram::TextureParameter& texture : program->m_TextureParams)
         FUZZ_CHECK(texture.m_Name.size() <= size && std::strlen(texture.m_Name.c_str()) == texture.m_Name.size());
     MOXEL_DELETE(program, kMemShader);
     return 0;

@@ -196,7 +196,8 @@ TEST_F(SpriteTest, OutlinesOfSpritesWithoutReadablePixels)
     ASSERT_TRUE(streamed->InitTexture(8, 8, kTexFormatAlpha8, kTextureCreateNoData));
     streamed->SetIsReadable(false);
     Texture2D* compressed = Produce<Texture2D>();
-    ASSERT_TRUE(compressed->InitTexture(8, 8, kTexFormatDXT5));
+    // ETC blocks (format 34) have no CPU decoder, so their pixels cannot be read.
+    ASSERT_TRUE(compressed->InitTexture(8, 8, 34));
     Texture2D* small = MakeAlphaTexture(Block(8, 8, 0, 0, 8, 8));
     ASSERT_NE(small, nullptr);
     const struct

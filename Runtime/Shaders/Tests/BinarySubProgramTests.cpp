@@ -104,7 +104,7 @@ TEST(BinarySubProgramTest, AFullRecordFillsEverySection)
     EXPECT_EQ(program->m_MatrixParams[0].m_Name, core::string("moxel_MatrixVP"));
     EXPECT_EQ(program->m_MatrixParams[0].m_RowCount, 4);
     ASSERT_EQ(program->m_ConstantBuffers.size(), 2u);
-    const ConstantBuffer& perDraw = program->m_ConstantBuffers[0];
+    const SerializedSubProgram::ConstantBuffer& perDraw = program->m_ConstantBuffers[0];
     EXPECT_EQ(perDraw.m_Name, core::string("PerDraw"));
     EXPECT_EQ(perDraw.m_Size, 144);
     ASSERT_EQ(perDraw.m_MatrixParams.size(), 1u);
@@ -113,7 +113,7 @@ TEST(BinarySubProgramTest, AFullRecordFillsEverySection)
     EXPECT_EQ(perDraw.m_VectorParams[0].m_ArraySize, 2);
     EXPECT_EQ(perDraw.m_VectorParams[0].m_Index, 128);
     EXPECT_EQ(perDraw.m_VectorParams[0].m_Dim, 3);
-    const ConstantBuffer& other = program->m_ConstantBuffers[1];
+    const SerializedSubProgram::ConstantBuffer& other = program->m_ConstantBuffers[1];
     EXPECT_EQ(other.m_Name, core::string("Other"));
     ASSERT_EQ(other.m_VectorParams.size(), 1u);
     EXPECT_EQ(other.m_VectorParams[0].m_Type, 1);

@@ -310,10 +310,11 @@ TEST_F(CustomCursorsTest, AnUnknownModeIsReportedAndMadeAsAHardwareCursor)
 
 TEST_F(CustomCursorsTest, TexturesWhosePixelsCannotBeReadMakeNoSDLCursor)
 {
-    // A compressed texture has no RGBA reading here: the entry holds no cursor and SDL keeps its own.
+    // ETC blocks (format 34) have no CPU decoder, so no RGBA reading: the entry holds no cursor
+    // and SDL keeps its own.
     Texture2D* compressed = Produce<Texture2D>();
     ASSERT_NE(compressed, nullptr);
-    ASSERT_TRUE(compressed->InitTexture(4, 4, kTexFormatDXT1));
+    ASSERT_TRUE(compressed->InitTexture(4, 4, 34));
     SDL_Cursor* before = SDL_GetCursor();
     const CursorInfo info = CreateCursorInfo(compressed, Vector2f(0.0f, 0.0f), kCursorModeHardware);
     EXPECT_EQ(info.cursor, nullptr);
