@@ -4,8 +4,15 @@
 // when the last context goes, after which the leak checker cannot name them. KeepDriverLibrariesLoaded
 // pins every shared library loaded so far, so that their blocks are named, and the suppressions
 // below then skip exactly those libraries. Call it after the first context was made.
+//
+// Some blocks of Mesa's drivers are reachable only from the drivers' own data, so once a driver is
+// unloaded (the Vulkan loader drops it with the last instance, Mesa its OpenGL driver with the last
+// display) they read as leaks of a module the checker cannot name. PinGraphicsDrivers loads the
+// software drivers up front and keeps them for the process: call it before the first instance or
+// context. kPinnedGraphicsDrivers lists them for a child process to preload.
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +36,39 @@ inline void KeepDriverLibrariesLoaded()
         dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     }
     std::fclose(maps);
+}
+
+// Mesa's OpenGL software driver and Vulkan's lavapipe, separated by blanks.
+constexpr const char kPinnedGraphicsDrivers[] =
+    "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so /usr/lib/x86_64-linux-gnu/libvulkan_lvp.so";
+
+inline void PinGraphicsDrivers()
+{
+    std::string drivers(kPinnedGraphicsDrivers);
+    for (std::size_t begin = 0; begin < drivers.size();)
+    {
+        std::size_t end = drivers.find(' ', begin);
+        if (end == std::string::npos)
+            end = drivers.size();
+        // Never dropped; NODELETE keeps the driver past the loaders' own dlclose.
+        dlopen(drivers.substr(begin, end - begin).c_str(), RTLD_LAZY | RTLD_NODELETE);
+        begin = end + 1;
+    }
+}
+
+// LD_PRELOAD for a child process that draws: the pinned drivers, after the address sanitizer's
+// runtime when this process runs with it (the sanitizer must come first in the library list).
+inline std::string GraphicsDriverPreload()
+{
+    std::string sanitizer;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/libasan.so") != nullptr)
+                *static_cast<std::string*>(data) = info->dlpi_name;
+            return 0;
+        },
+        &sanitizer);
+    return sanitizer.empty() ? std::string(kPinnedGraphicsDrivers) : sanitizer + " " + kPinnedGraphicsDrivers;
 }
 
 #define MOXEL_DRIVER_LEAK_SUPPRESSIONS                                                                       \

@@ -123,6 +123,10 @@ protected:
         environment["LSAN_OPTIONS"] = "suppressions=" + WriteDriverSuppressions() + ":print_suppressions=0";
         for (const auto& [name, value] : extraEnv)
             environment[name] = value;
+        // A run with a display loads the drivers, which would otherwise unload with the display and
+        // leave their own blocks unnamed.
+        if (environment.count("DISPLAY") != 0)
+            environment["LD_PRELOAD"] = GraphicsDriverPreload();
         std::vector<std::string> variables;
         for (const auto& [name, value] : environment)
             variables.push_back(name + "=" + value);

@@ -71,7 +71,8 @@ TEST_F(PlatformServicesBindings, ScriptsReadTheSystemInformationThePlatformRepor
     EXPECT_EQ(fields[3], GetOperatingSystem().c_str());
     EXPECT_EQ(fields[4], GetProcessorType().c_str());
     EXPECT_EQ(fields[5], std::to_string(GetProcessorFrequencyMHz()));
-    EXPECT_EQ(fields[6], CommandOutput("getconf _NPROCESSORS_ONLN"));
+    // The processors the process may run on, as nproc counts them (its affinity mask).
+    EXPECT_EQ(fields[6], CommandOutput("nproc"));
     EXPECT_EQ(fields[6], std::to_string(GetProcessorCount()));
     EXPECT_EQ(fields[7], std::to_string(GetPhysicalMemoryMB()));
     EXPECT_EQ(fields[8], std::to_string(GetSystemLanguage()));

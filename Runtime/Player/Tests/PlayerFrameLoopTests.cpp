@@ -17,6 +17,7 @@
 #include "Runtime/Player/PlayerStartupOptions.h"
 #include "Runtime/Player/SplashScreen.h"
 #include "Runtime/Player/Tests/PlayerManagerTestFixture.h"
+#include "Tests/Support/DriverLeakSuppressions.h"
 #include "Runtime/Utilities/CommandLine.h"
 
 namespace
@@ -280,6 +281,8 @@ class RendererChoiceTest : public PlayerFrameLoopTest
 protected:
     void SetUp() override
     {
+        // The choice asks the real Vulkan driver whether it can run.
+        PinGraphicsDrivers();
         PlayerFrameLoopTest::SetUp();
         SetCreateMasterGLContextFunction(&FakeMasterContext);
         s_ContextLevels.clear();

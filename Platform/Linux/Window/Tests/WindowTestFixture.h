@@ -38,6 +38,7 @@ public:
 protected:
     void SetUp() override
     {
+        PinGraphicsDrivers();
         ASSERT_TRUE(SuiteXvfbServer::IsRunning()) << "Xvfb could not be started";
         ASSERT_TRUE(InitializeSDL(false)) << SDL_GetError();
         InstallGLPlatformServices();

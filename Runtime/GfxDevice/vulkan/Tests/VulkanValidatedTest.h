@@ -22,6 +22,7 @@ class VulkanValidatedTest : public testing::Test
 protected:
     void SetUp() override
     {
+        PinGraphicsDrivers();
         ASSERT_TRUE(m_Folder.IsValid());
         m_LogPath = m_Folder.Path() + "/validation.log";
         const std::string runtimeFolder = m_Folder.Path() + "/runtime";
@@ -43,7 +44,8 @@ protected:
     {
         const std::string messages = TakeValidationMessages();
         EXPECT_TRUE(messages.empty()) << "validation messages:\n" << messages;
-        // The loader unloads the driver with the last instance; keep it so that its blocks are named.
+        // The layers the loader opened go with the last instance; keep them so that their blocks
+        // are named.
         KeepDriverLibrariesLoaded();
     }
 
