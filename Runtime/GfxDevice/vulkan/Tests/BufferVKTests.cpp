@@ -171,7 +171,6 @@ TEST_F(BufferVKTest, ADynamicBufferSettlesOnAFewVersions)
     BufferVK* buffer = MakeBuffer(256, kVKBufferTargetVertex, kGfxBufferUsageDynamic, nullptr);
     EXPECT_EQ(buffer->GetCurrentVersion(), nullptr) << "no storage before the first write";
     std::set<VkBuffer> versions;
-    std::size_t createdAfterSixFrames = 0;
     for (int frame = 0; frame < 16; ++frame)
     {
         const std::vector<std::uint8_t> data = Pattern(256, static_cast<std::uint8_t>(frame));
@@ -182,11 +181,12 @@ TEST_F(BufferVKTest, ADynamicBufferSettlesOnAFewVersions)
         EXPECT_EQ(std::memcmp(buffer->GetCurrentVersion()->GetMapped(), data.data(), 256), 0);
         EndFrame();
         BeginFrame();
-        if (frame == 5)
-            createdAfterSixFrames = s_Created.size();
     }
+    // How many versions the buffer needs depends on how far the GPU lags behind, which the test
+    // cannot steer; the frame fences bound it: at most two frames are in flight once a frame has
+    // been submitted, so a version three frames old is always free again.
     EXPECT_LE(versions.size(), 4u) << "three frames in flight and the one being written";
-    EXPECT_EQ(s_Created.size(), createdAfterSixFrames) << "no new VkBuffer once settled";
+    EXPECT_EQ(s_Created.size(), versions.size()) << "each version is made once and then reused";
     EXPECT_TRUE(s_Destroyed.empty()) << "retired versions are kept for reuse";
     delete buffer;
     WaitForGPU();
