@@ -119,8 +119,7 @@ function(moxel_subsystem_tests)
   target_compile_options(${ARG_NAME} PRIVATE ${MOXEL_WARNING_FLAGS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} MoxelTestMain GTest::gtest)
   moxel_use_test_header(${ARG_NAME})
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+  moxel_discover_test_suites(${ARG_NAME})
 endfunction()
 
 # Test sources compile without optimisation (the code under test keeps its build's optimisation):
@@ -128,6 +127,12 @@ endfunction()
 # it tests, for no gain. They compile against GoogleTest's header precompiled once, in the shared
 # test entry point, with the same flags.
 set(MOXEL_TEST_COMPILE_FLAGS -O0)
+# The undefined-behaviour checks stay on the code under test; in the test sources they would add a
+# third to the compile time of the whole suite (GoogleTest's macros expand to code that every check
+# lands in), the largest part of a cold CI build. The address checks stay on everywhere.
+if(MOXEL_SANITIZER STREQUAL "address")
+  list(APPEND MOXEL_TEST_COMPILE_FLAGS -fno-sanitize=undefined)
+endif()
 
 function(moxel_use_test_header target)
   target_compile_options(${target} PRIVATE ${MOXEL_TEST_COMPILE_FLAGS})

@@ -54,13 +54,15 @@ struct KeyNameTable
             std::snprintf(names[281 + n], kNameLength, "f%d", n);
         for (int n = 0; n < 7; ++n)
             std::snprintf(names[kKeyMouse0 + n], kNameLength, "mouse %d", n);
-        for (int b = 0; b < kMaxJoystickButtons; ++b)
-            std::snprintf(names[kKeyJoystickButton0 + b], kNameLength, "joystick button %d", b);
-        for (int j = 1; j < kMaxJoysticks; ++j)
+        // Unsigned counters: the compiler then knows the numbers' widths and that the names fit.
+        constexpr unsigned kButtons = kMaxJoystickButtons;
+        for (unsigned b = 0; b < kButtons; ++b)
+            std::snprintf(names[kKeyJoystickButton0 + b], kNameLength, "joystick button %u", b);
+        for (unsigned j = 1; j < unsigned(kMaxJoysticks); ++j)
         {
-            for (int b = 0; b < kMaxJoystickButtons; ++b)
-                std::snprintf(names[kKeyJoystick1Button0 + kMaxJoystickButtons * (j - 1) + b], kNameLength,
-                              "joystick %d button %d", j, b);
+            for (unsigned b = 0; b < kButtons; ++b)
+                std::snprintf(names[kKeyJoystick1Button0 + kButtons * (j - 1) + b], kNameLength,
+                              "joystick %u button %u", j, b);
         }
     }
 };

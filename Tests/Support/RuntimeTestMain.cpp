@@ -19,10 +19,21 @@ extern "C" const char* __tsan_default_options()
     return "allocator_may_return_null=1";
 }
 
+namespace
+{
+constexpr int kEveryCaseSkippedStatus = 77;
+}
+
 int main(int argc, char** argv)
 {
     SetMainThreadIdentity(GetCurrentThreadIdentity());
     GetMemoryManager().InitializeMainThreadAllocators();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // CTest runs a suite per process and reports this status as skipped (SKIP_RETURN_CODE): a
+    // run in which every selected case skipped itself tested nothing.
+    const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+    if (result == 0 && run.test_to_run_count() > 0 && run.skipped_test_count() == run.test_to_run_count())
+        return kEveryCaseSkippedStatus;
+    return result;
 }
