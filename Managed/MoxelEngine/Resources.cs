@@ -8,5 +8,9 @@ namespace MoxelEngine
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfTypeAll(Type type);
+
+        // Unloads an asset loaded from a file; a later reference loads it again.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void UnloadAsset(Object assetToUnload);
     }
 }

@@ -101,4 +101,21 @@ namespace MoxelEngine.Tests
         void OnEnable() { CallbackLog.Add("OnEnable"); }
         void Update() { CallbackLog.Add("Update"); }
     }
+
+    // A scriptable object that records the callbacks it gets while it lives and as it is unloaded.
+    public class UnloadRecordingScriptable : ScriptableObject
+    {
+        void OnEnable() { CallbackLog.Add("OnEnable"); }
+        void OnDisable() { CallbackLog.Add("OnDisable"); }
+        void OnDestroy() { CallbackLog.Add("OnDestroy"); }
+    }
+
+    // Scriptable objects made and unloaded the ways scripts do it.
+    public static class ScriptableScenario
+    {
+        static ScriptableObject MadeWithNew() { return new UnloadRecordingScriptable(); }
+        static ScriptableObject MadeGeneric() { return ScriptableObject.CreateInstance<UnloadRecordingScriptable>(); }
+        static ScriptableObject MadeByName(string name) { return ScriptableObject.CreateInstance(name); }
+        static void Unload(Object asset) { Resources.UnloadAsset(asset); }
+    }
 }

@@ -71,7 +71,8 @@ struct ManagedReferenceQueries
     // What a script object's managed instance and its running coroutines reach.
     void (*markFromScriptObject)(void* state, Object& scriptObject);
     void (*end)(void* state);
-    // The disable callbacks a script object runs before the collection destroys it.
+    // The disable callbacks a script object runs before the collection destroys it, and at
+    // shutdown before the objects are deleted.
     void (*runDisableCallbacks)(Object& scriptObject);
 };
 const ManagedReferenceQueries* SetManagedReferenceQueries(const ManagedReferenceQueries* queries);

@@ -257,6 +257,11 @@ ScriptingObjectPtr Resources_FindObjectsOfTypeAll(ScriptingObjectPtr type)
     return FindAllObjectsOfType(type, kSearchAllObjects);
 }
 
+void Resources_UnloadAsset(ScriptingObjectPtr asset)
+{
+    ScriptUnloadAsset(ScriptingOptionalObject<Object>(asset));
+}
+
 const ScriptingInternalCall kInternalCalls[] = {
     SCRIPTING_INTERNAL_CALL("MoxelEngine.GameObject::CreatePrimitive", GameObject_CreatePrimitive),
     SCRIPTING_INTERNAL_CALL("MoxelEngine.GameObject::GetComponent", GameObject_GetComponent),
@@ -295,6 +300,7 @@ const ScriptingInternalCall kInternalCalls[] = {
 
 const ScriptingInternalCall kResourcesCalls[] = {
     SCRIPTING_INTERNAL_CALL("MoxelEngine.Resources::FindObjectsOfTypeAll", Resources_FindObjectsOfTypeAll),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.Resources::UnloadAsset", Resources_UnloadAsset),
 };
 } // namespace
 

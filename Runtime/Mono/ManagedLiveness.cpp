@@ -38,7 +38,8 @@ void MarkFromStatics(void* state)
 
 void MarkFromScriptObject(void* state, Object& scriptObject)
 {
-    // Coroutines are not run by this host yet: the instance is all a script object holds.
+    // The instance is the root the object names; its running coroutines' enumerators are held by
+    // strong handles, which the calculation counts as reachable on its own.
     if (MonoObject* instance = static_cast<MonoBehaviour&>(scriptObject).GetInstance())
         mono_moxel_liveness_calculation_from_root(instance, static_cast<MonoLivenessState*>(state));
 }
@@ -63,9 +64,15 @@ bool ScanScriptObject(Object& object, const UnusedAssetScanContext& context)
     return true;
 }
 
-// Script callbacks are not run by this host yet, so a script object has no disable step to run.
+// Before a script object is destroyed by the collection or at shutdown: a scriptable object hears
+// OnDisable; a behaviour on a game object had its disable step when its game object went.
+void RunDisableCallbacks(Object& scriptObject)
+{
+    static_cast<MonoBehaviour&>(scriptObject).CallOnDisableForUnload();
+}
+
 const ManagedReferenceQueries s_Queries = {&BeginCalculation, &MarkFromStatics, &MarkFromScriptObject,
-                                           &EndCalculation, nullptr};
+                                           &EndCalculation, &RunDisableCallbacks};
 } // namespace
 
 void InstallManagedReferenceQueries()

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingClassQueries.h"
 #include "Runtime/Mono/ScriptingExceptionLogging.h"
 #include "Runtime/Mono/ScriptingMethods.h"
 #include "Runtime/Mono/ScriptingThreadAttachScope.h"
@@ -82,7 +83,7 @@ void MonoBehaviour::SetName(const char* name)
     m_Name.assign(copy.c_str());
 }
 
-void MonoBehaviour::SetScript(PPtr<MonoScript> script)
+void MonoBehaviour::SetScript(PPtr<MonoScript> script, MonoObject* existing)
 {
     if (script == m_Script)
     {
@@ -96,12 +97,12 @@ void MonoBehaviour::SetScript(PPtr<MonoScript> script)
     const bool added = IsAddedToManager();
     if (added)
         RemoveFromManager();
-    RebuildInstance(klass, loaded);
+    RebuildInstance(klass, existing, loaded);
     if (added && IsAddedToManager())
         AddToManager();
 }
 
-void MonoBehaviour::SetClass(MonoClass* klass)
+void MonoBehaviour::SetClass(MonoClass* klass, MonoObject* existing)
 {
     if (klass == nullptr)
     {
@@ -113,13 +114,13 @@ void MonoBehaviour::SetClass(MonoClass* klass)
     if (MonoScript* script =
             manager != nullptr ? FindMonoScriptForClass(manager->GetScripts(), klass) : nullptr)
     {
-        SetScript(PPtr<MonoScript>(script));
+        SetScript(PPtr<MonoScript>(script), existing);
         return;
     }
     const bool added = IsAddedToManager();
     if (added)
         RemoveFromManager();
-    RebuildInstance(klass, nullptr);
+    RebuildInstance(klass, existing, nullptr);
     if (added && IsAddedToManager())
         AddToManager();
 }
@@ -143,7 +144,7 @@ void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& source)
 void MonoBehaviour::BindProducedScript(PPtr<MonoScript> scriptID, MonoScript* script)
 {
     m_Script = scriptID;
-    RebuildInstance(script != nullptr ? script->GetClass() : nullptr, script);
+    RebuildInstance(script != nullptr ? script->GetClass() : nullptr, nullptr, script);
 }
 
 MonoScript* MonoBehaviour::GetLoadedScript() const
@@ -193,7 +194,7 @@ std::int32_t MonoBehaviour::GetExecutionOrder() const
     return m_ScriptCache != nullptr ? m_ScriptCache->executionOrder : 0;
 }
 
-void MonoBehaviour::RebuildInstance(MonoClass* klass, MonoScript* script)
+void MonoBehaviour::RebuildInstance(MonoClass* klass, MonoObject* existing, MonoScript* script)
 {
     ReleaseInstance();
     // A script brings its own execution order; a class alone gets its declared default.
@@ -210,6 +211,11 @@ void MonoBehaviour::RebuildInstance(MonoClass* klass, MonoScript* script)
         return;
     }
     m_Methods = m_ScriptCache->methods.data();
+    if (existing != nullptr)
+    {
+        CreateScriptingWrapperForObject(existing, this);
+        return;
+    }
 
     // A behaviour read from a level is bound on the loading thread, which makes the instance and
     // runs its constructor attached for the while (the scope does nothing on the main thread).
@@ -258,17 +264,7 @@ core::string MonoBehaviour::GetScriptFullClassName() const
     if (MonoScript* script = LoadedScript(m_Script))
         return script->GetScriptFullClassName();
     MonoClass* klass = GetClass();
-    if (klass == nullptr)
-        return core::string();
-    const char* nameSpace = mono_class_get_namespace(klass);
-    core::string full;
-    if (nameSpace != nullptr && nameSpace[0] != '\0')
-    {
-        full.append(nameSpace);
-        full.append(".");
-    }
-    full.append(mono_class_get_name(klass));
-    return full;
+    return klass != nullptr ? ScriptingClassFullName(klass) : core::string();
 }
 
 template <class TransferFunction>

@@ -110,14 +110,16 @@ class MonoBehaviour final : public Behaviour
     // The instance exists and still names this behaviour (it was not destroyed meanwhile).
     bool IsInstanceAlive() const;
 
-    // Gives the behaviour its script and builds its instance from the script's class. Nothing is
-    // rebuilt when the ID is the current one (while the world plays, a behaviour without class
-    // then reports its script missing). May run managed code, which may destroy the behaviour.
-    void SetScript(PPtr<MonoScript> script);
+    // Gives the behaviour its script and builds its instance from the script's class, or binds
+    // the existing managed object of that class (one being constructed by script code) instead.
+    // Nothing is rebuilt when the ID is the current one (while the world plays, a behaviour
+    // without class then reports its script missing). May run managed code, which may destroy the
+    // behaviour.
+    void SetScript(PPtr<MonoScript> script, MonoObject* existing = nullptr);
     // With a class: the script listed for it when there is one, else the class alone. Without a
     // class nothing changes (while the world plays, a behaviour without class reports its script
     // missing). May run managed code.
-    void SetClass(MonoClass* klass);
+    void SetClass(MonoClass* klass, MonoObject* existing = nullptr);
     // For a fresh clone, before the source's data is read into it: the source's script when it
     // names one that loads, else the source's class; with neither (while the world plays) the
     // missing script is reported. May run managed code.
@@ -170,9 +172,9 @@ private:
     template <class TransferFunction>
     void TransferScriptInstanceFields(TransferFunction& transfer);
     // Takes the script cache (the script's class and order with a script, the class's with order
-    // 0 without) and builds the instance for the valid script types; while the world plays, an
-    // unusable class is reported with its script type's warning.
-    void RebuildInstance(MonoClass* klass, MonoScript* script);
+    // 0 without) and builds the instance for the valid script types, or binds the existing one;
+    // while the world plays, an unusable class is reported with its script type's warning.
+    void RebuildInstance(MonoClass* klass, MonoObject* existing, MonoScript* script);
     void ReleaseScriptCache();
     void LogMissingScript() const;
     void ReportWarning(const core::string& message) const;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Assets/AssetBundle.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DelayedDestroy.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
@@ -214,4 +215,37 @@ void ScriptDestroyObjectImmediate(Object* object)
 {
     if (object != nullptr && CheckDestroyAllowed(object))
         DestroyObjectChecked(object, false);
+}
+
+void ScriptUnloadAsset(Object* object)
+{
+    if (object == nullptr)
+        return;
+    const InstanceID id = object->GetInstanceID();
+    // An object made at run time has no file to be loaded from again.
+    if (!object->IsPersistent())
+    {
+        ErrorStringObject("UnloadAsset can only be used on assets;", id);
+        return;
+    }
+    const bool isBehaviour = object->IsDerivedFrom<MonoBehaviour>();
+    if (object->IsDerivedFrom<GameObject>() || object->IsDerivedFrom<AssetBundle>() ||
+        (object->IsDerivedFrom<Component>() &&
+         !(isBehaviour && static_cast<MonoBehaviour*>(object)->IsScriptableObjectKind())))
+    {
+        ErrorStringObject("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
+                          "Components or AssetBundles",
+                          id);
+        return;
+    }
+    if (isBehaviour)
+    {
+        static_cast<MonoBehaviour*>(object)->CallOnDisableForUnload();
+        // OnDisable may have destroyed it.
+        object = InstanceIDToObject(id, false);
+        if (object == nullptr)
+            return;
+    }
+    // The file mapping stays, so that a later reference loads the asset again.
+    DeleteObjectLocked(object);
 }

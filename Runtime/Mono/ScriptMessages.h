@@ -2,9 +2,9 @@
 // The script-facing services that act on behaviours and objects by name: calling a method of every
 // script on a game object, its ancestors or its subtree (SendMessage, SendMessageUpwards,
 // BroadcastMessage); calling a behaviour's method by name later, once or repeatedly (Invoke,
-// InvokeRepeating, CancelInvoke, IsInvoking); and the scripts' Destroy and DestroyImmediate. A
-// called method may destroy anything, the game object itself included: the walks find every
-// object again by instance ID before they go on. Main thread only.
+// InvokeRepeating, CancelInvoke, IsInvoking); the scripts' Destroy and DestroyImmediate; and
+// Resources.UnloadAsset. A called method may destroy anything, the game object itself included:
+// the walks find every object again by instance ID before they go on. Main thread only.
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/String.h"
@@ -38,3 +38,7 @@ bool IsInvokingAny(const MonoBehaviour& behaviour);
 void ScriptDestroyObject(InstanceID id, float delay);
 // Destroys the object now, under the rules of immediate destruction.
 void ScriptDestroyObjectImmediate(Object* object);
+// Unloads a single asset loaded from a file now (a scriptable object hears OnDisable first); a
+// later reference loads it again. Objects made at run time, game objects, components and asset
+// bundles are refused with an error.
+void ScriptUnloadAsset(Object* object);

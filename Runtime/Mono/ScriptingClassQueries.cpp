@@ -84,6 +84,19 @@ ScriptingClassPtr ScriptingClassFromSystemType(ScriptingObjectPtr type)
     return handle != nullptr ? mono_class_from_mono_type(handle) : nullptr;
 }
 
+core::string ScriptingClassFullName(ScriptingClassPtr klass)
+{
+    const char* nameSpace = mono_class_get_namespace(klass);
+    core::string full;
+    if (nameSpace != nullptr && nameSpace[0] != '\0')
+    {
+        full.append(nameSpace);
+        full.append(".");
+    }
+    full.append(mono_class_get_name(klass));
+    return full;
+}
+
 int ScriptingTypeValueSize(ScriptingObjectPtr type)
 {
     ScriptingClassPtr klass = ScriptingClassFromSystemType(type);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Mono/MonoFunctions.h"
 
 typedef MonoClass* ScriptingClassPtr;
@@ -113,6 +114,8 @@ inline ScriptingFieldPtr ScriptingClassGetField(ScriptingClassPtr klass, const c
 ScriptingObjectPtr ScriptingClassToSystemType(ScriptingClassPtr klass);
 // The class of a System.Type; null for null.
 ScriptingClassPtr ScriptingClassFromSystemType(ScriptingObjectPtr type);
+// Namespace "." name, or the name alone without a namespace.
+core::string ScriptingClassFullName(ScriptingClassPtr klass);
 // The size of a value of the type's class without the object header; 0 for a null type.
 int ScriptingTypeValueSize(ScriptingObjectPtr type);
 inline void ScriptingClassSetUserData(ScriptingClassPtr klass, void* userData)

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ObjectBindings.h"
 #include "Runtime/Mono/PropertyNameUtilsBindings.h"
+#include "Runtime/Mono/ScriptableObjectBindings.h"
 #include "Runtime/Mono/SystemInfoBindings.h"
 #include "Runtime/Mono/UnsafeUtilityBindings.h"
 
@@ -33,6 +34,7 @@ void (*const kStaticRegistrars[])() = {
     &RegisterMonoBehaviourBindings,
     &RegisterGameObjectBindings,
     &RegisterAsyncOperationBindings,
+    &RegisterScriptableObjectBindings,
 };
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "Runtime/Player/UnloadAllObjects.h"
 
+#include <algorithm>
+
 #include "Runtime/Allocator/InstanceIdMap.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
@@ -8,9 +10,12 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/UnusedAssetReachability.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TypeSortOrderTable.h"
 
 namespace
 {
@@ -37,6 +42,25 @@ void DestroyRootGameObjects(bool includeSurvivors)
             continue;
         if (IsRootGameObject(*static_cast<GameObject*>(object)))
             DestroyObjectChecked(object, false);
+    }
+}
+
+// The script objects the scene destruction left (scriptable objects, behaviours of assets) get
+// their disable step from the scripting host before anything is deleted, in execution order.
+void RunScriptDisableCallbacks()
+{
+    const ManagedReferenceQueries* managed = GetManagedReferenceQueries();
+    const TypeInfo* scriptType = FindTypeByName("MonoBehaviour");
+    if (managed == nullptr || managed->runDisableCallbacks == nullptr || scriptType == nullptr)
+        return;
+    dynamic_array<std::int32_t> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(scriptType, ids, false);
+    std::stable_sort(ids.begin(), ids.end(), &CompareInstanceIDsByExecutionOrder);
+    for (std::int32_t id : ids)
+    {
+        // An earlier callback may have destroyed it.
+        if (Object* object = InstanceIDToObject(id, false))
+            managed->runDisableCallbacks(*object);
     }
 }
 
@@ -81,6 +105,7 @@ void UnloadAllObjects()
     callbacks.beforeDestroyGameObjects.Invoke();
     DestroyRootGameObjects(false);
     DestroyRootGameObjects(true);
+    RunScriptDisableCallbacks();
     {
         InstanceIdMap::AutoLock lock;
         DeleteLiveObjects(

@@ -12,6 +12,12 @@ bool IsNumbered(const TypeInfo* type)
 {
     return type != nullptr && type->typeIndex < RuntimeTypeArray::kMaxRuntimeTypes;
 }
+
+std::int32_t ExecutionOrderOfInstanceID(InstanceID id)
+{
+    Object* object = id != 0 ? InstanceIDToObject(id, false) : nullptr;
+    return object != nullptr ? s_Table.GetSecondaryOrder(id, object->GetTypeInfo()) : 0;
+}
 } // namespace
 
 TypeSortOrderTable& GetTypeSortOrderTable()
@@ -53,4 +59,9 @@ void TypeSortOrderTable::Reset()
 {
     for (Entry& entry : m_Entries)
         entry = Entry();
+}
+
+bool CompareInstanceIDsByExecutionOrder(InstanceID a, InstanceID b)
+{
+    return ExecutionOrderOfInstanceID(a) < ExecutionOrderOfInstanceID(b);
 }

@@ -39,5 +39,9 @@ private:
 };
 
 TypeSortOrderTable& GetTypeSortOrderTable();
+// a before b by execution order: a behaviour's script order, any other object's class order, 0 for
+// ID 0 and for an ID that names no object (live, else loaded). No tie-break: meant for a stable
+// sort, which keeps objects of equal order as given.
+bool CompareInstanceIDsByExecutionOrder(InstanceID a, InstanceID b);
 // Null uninstalls.
 void SetScriptExecutionOrderFunction(ScriptExecutionOrderFunction* function);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Runtime/Mono/Tests/BehaviourFrameTestFixture.h"
 #include "Runtime/Serialize/TypeSortOrderTable.h"
 
@@ -67,5 +70,34 @@ TEST_F(BehaviourWakeOrderTest, ABehavioursIDSortsByItsScriptAndAnyOtherByItsClas
     };
     for (const auto& c : cases)
         EXPECT_EQ(table.GetSecondaryOrder(c.id, c.type), c.order) << c.what;
+}
+
+TEST_F(BehaviourWakeOrderTest, AStableSortByExecutionOrderPutsScriptsByTheirOrderAndKeepsEqualOnesAsGiven)
+{
+    GameObject* go = MakeActiveGameObject("probe");
+    MonoBehaviour* late = AddProbe(*go, "LateAwakeProbe");
+    MonoBehaviour* plain = AddProbe(*go, "DefaultAwakeProbe");
+    MonoBehaviour* early = AddProbe(*go, "EarlyAwakeProbe");
+    MonoBehaviour* gone = AddProbe(*MakeActiveGameObject("gone"), "EarlyAwakeProbe");
+    ASSERT_TRUE(late != nullptr && plain != nullptr && early != nullptr && gone != nullptr);
+    const InstanceID goneID = gone->GetInstanceID();
+    DestroyObjectChecked(&gone->GetGameObject(), false);
+    const InstanceID transform = go->GetComponentPtrAtIndex(0)->GetInstanceID();
+
+    // Order 0: the game object, its transform, the default script, ID 0 and an ID that names
+    // nothing any more; they keep the order they are given in.
+    std::vector<InstanceID> ids = {late->GetInstanceID(), go->GetInstanceID(), plain->GetInstanceID(), 0,
+                                   early->GetInstanceID(), goneID, transform};
+    std::stable_sort(ids.begin(), ids.end(), &CompareInstanceIDsByExecutionOrder);
+    EXPECT_EQ(ids, (std::vector<InstanceID>{early->GetInstanceID(), go->GetInstanceID(), plain->GetInstanceID(), 0,
+                                            goneID, transform, late->GetInstanceID()}));
+    EXPECT_FALSE(CompareInstanceIDsByExecutionOrder(go->GetInstanceID(), transform));
+    EXPECT_FALSE(CompareInstanceIDsByExecutionOrder(transform, go->GetInstanceID()));
+
+    // A class's own order places objects that are not behaviours.
+    GetTypeSortOrderTable().SetOrder(TypeOf<GameObject>(), TypeSortOrderTable::kNoBucketOverride, -200);
+    EXPECT_TRUE(CompareInstanceIDsByExecutionOrder(go->GetInstanceID(), early->GetInstanceID()));
+    EXPECT_TRUE(CompareInstanceIDsByExecutionOrder(go->GetInstanceID(), 0)) << "ID 0 has order 0";
+    EXPECT_FALSE(CompareInstanceIDsByExecutionOrder(0, go->GetInstanceID()));
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "Runtime/Allocator/InstanceIdMap.h"
@@ -17,8 +18,10 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/BaseClasses/UnusedAssetReachability.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Player/UnloadAllObjects.h"
+#include "Runtime/Serialize/TypeSortOrderTable.h"
 
 namespace
 {
@@ -74,6 +77,81 @@ protected:
     }
 };
 } // namespace
+
+namespace
+{
+// A script object as the object model sees one: an object of the script class (which the scripting
+// host gives its body), with the execution order its script would have.
+class FakeScriptObject : public Object
+{
+public:
+    explicit FakeScriptObject(MemLabelIdentifier label) : Object(label) {}
+    const TypeInfo* GetTypeInfo() const override { return FindTypeByName("MonoBehaviour"); }
+};
+
+std::map<InstanceID, std::int32_t> s_ScriptOrders;
+std::vector<InstanceID> s_Disabled;
+InstanceID s_DestroyedByDisable = 0;
+InstanceID s_Root = 0;
+bool s_RootGoneAtEveryDisable = true;
+bool s_AllScriptsAliveAtEveryDisable = true;
+
+std::int32_t FakeExecutionOrder(Object& script)
+{
+    return s_ScriptOrders[script.GetInstanceID()];
+}
+
+// The first script object's disable step destroys another one, which then gets none.
+void RecordDisable(Object& script)
+{
+    if (s_Disabled.empty() && s_DestroyedByDisable != 0)
+        DeleteObject(InstanceIDToObject(s_DestroyedByDisable, false));
+    s_Disabled.push_back(script.GetInstanceID());
+    s_RootGoneAtEveryDisable = s_RootGoneAtEveryDisable && InstanceIDToObject(s_Root, false) == nullptr;
+    for (const auto& [id, order] : s_ScriptOrders)
+        if (id != s_DestroyedByDisable && InstanceIDToObject(id, false) == nullptr)
+            s_AllScriptsAliveAtEveryDisable = false;
+}
+} // namespace
+
+TEST_F(UnloadAllObjectsTest, ScriptObjectsLeftByTheSceneGetTheirDisableStepInExecutionOrderBeforeAnyDeletion)
+{
+    constexpr ClassID kScriptClassID = 114;
+    ASSERT_TRUE(AttachCoreClassFactory(kScriptClassID, &ProduceClassObject<FakeScriptObject>, sizeof(FakeScriptObject)));
+    const TypeInfo* scriptType = FindTypeByName("MonoBehaviour");
+    ASSERT_NE(scriptType, nullptr);
+    SetScriptExecutionOrderFunction(&FakeExecutionOrder);
+    ManagedReferenceQueries queries = {};
+    queries.runDisableCallbacks = &RecordDisable;
+    const ManagedReferenceQueries* previous = SetManagedReferenceQueries(&queries);
+
+    GameObject* root = CreateGameObject(core::string("Root"), "Transform", nullptr);
+    ASSERT_NE(root, nullptr);
+    s_Root = root->GetInstanceID();
+    // Made in this order; orders 5, -3, 0, 0 and one that an earlier disable step destroys.
+    std::vector<InstanceID> made;
+    for (const std::int32_t order : {5, -3, 0, 0, 1})
+    {
+        Object* script = Produce(scriptType);
+        ASSERT_NE(script, nullptr);
+        made.push_back(script->GetInstanceID());
+        s_ScriptOrders[script->GetInstanceID()] = order;
+    }
+    s_DestroyedByDisable = made[4];
+
+    UnloadAllObjects();
+
+    EXPECT_EQ(s_Disabled, (std::vector<InstanceID>{made[1], made[2], made[3], made[0]}));
+    EXPECT_TRUE(s_RootGoneAtEveryDisable) << "the scene's game objects go first";
+    EXPECT_TRUE(s_AllScriptsAliveAtEveryDisable) << "nothing is deleted before the disable steps ran";
+    for (InstanceID id : made)
+        EXPECT_EQ(InstanceIDToObject(id, false), nullptr);
+    EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u);
+
+    SetManagedReferenceQueries(previous);
+    SetScriptExecutionOrderFunction(nullptr);
+    AttachCoreClassFactory(kScriptClassID, nullptr, 0);
+}
 
 TEST_F(UnloadAllObjectsTest, EverythingGoesSurvivorsAndManagersLastAndNoSlotIsLeftBehind)
 {
