@@ -5,6 +5,8 @@
 #include <type_traits>
 
 #include "Runtime/JSON/JSONNodeConversions.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/GradientTransfer.h"
 #include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -73,7 +75,8 @@ const JSONValue* JSONReadTransfer::LookUp(const JSONValue* node, const char* nam
     {
         if (name == nullptr)
             return nullptr;
-        for (JSONValue::ConstMemberIterator member = node->MemberBegin(); member != node->MemberEnd(); ++member)
+        for (JSONValue::ConstMemberIterator member = node->MemberBegin(); member != node->MemberEnd();
+             ++member)
         {
             if (member->name.GetStringLength() == nameLength &&
                 std::memcmp(member->name.GetString(), name, nameLength) == 0)
@@ -157,19 +160,21 @@ template <typename T>
 void ReadIntegerMember(JSONReadTransfer& reader, T& value, const char* name, std::uint32_t metaFlags,
                        const char* typeName)
 {
-    reader.ReadMember(name, metaFlags, typeName, [&](const JSONValue& node) {
-        value = static_cast<T>(JSONNodeToInteger(node, std::is_unsigned_v<T>));
-    });
+    reader.ReadMember(name, metaFlags, typeName,
+                      [&](const JSONValue& node)
+                      { value = static_cast<T>(JSONNodeToInteger(node, std::is_unsigned_v<T>)); });
 }
 
 template <typename T>
 void Read64Member(JSONReadTransfer& reader, T& value, const char* name, std::uint32_t metaFlags,
                   const char* typeName)
 {
-    reader.ReadMember(name, metaFlags, typeName, [&](const JSONValue& node) {
-        value = static_cast<T>(
-            JSONNodeTo64Bits(node, (reader.GetAccumulatedMetaFlags() & kJSONHex64MetaFlag) != 0));
-    });
+    reader.ReadMember(name, metaFlags, typeName,
+                      [&](const JSONValue& node)
+                      {
+                          value = static_cast<T>(JSONNodeTo64Bits(
+                              node, (reader.GetAccumulatedMetaFlags() & kJSONHex64MetaFlag) != 0));
+                      });
 }
 } // namespace
 
@@ -200,9 +205,9 @@ void JSONReadTransfer::Transfer(std::int8_t& value, const char* name, std::uint3
 
 void JSONReadTransfer::Transfer(std::uint8_t& value, const char* name, std::uint32_t metaFlags)
 {
-    ReadMember(name, metaFlags, "UInt8", [&](const JSONValue& node) {
-        value = JSONNodeToByte(node, (GetAccumulatedMetaFlags() & kJSONBooleanMetaFlag) != 0);
-    });
+    ReadMember(name, metaFlags, "UInt8",
+               [&](const JSONValue& node)
+               { value = JSONNodeToByte(node, (GetAccumulatedMetaFlags() & kJSONBooleanMetaFlag) != 0); });
 }
 
 void JSONReadTransfer::Transfer(std::int64_t& value, const char* name, std::uint32_t metaFlags)
@@ -232,4 +237,36 @@ void JSONReadTransfer::ReadStringValue(core::string& out) const
         out.clear();
     else
         JSONNodeToText(*m_CurrentNode, out);
+}
+
+bool JSONReadTransfer::CountArrayElements(std::uint32_t& count) const
+{
+    count = 0;
+    if (m_CurrentNode == nullptr)
+        return false;
+    if (m_CurrentNode->IsArray())
+        count = m_CurrentNode->Size();
+    else if (!m_CurrentNode->IsNull())
+    {
+        ErrorString("Unexpected node type.");
+        return false;
+    }
+    return true;
+}
+
+void JSONReadTransfer::Transfer(GradientPackedKeyColor& key, const char* name, std::uint32_t metaFlags)
+{
+    // Packed as the binary form holds them, red in the lowest byte.
+    std::uint8_t components[4] = {0, 0, 0, 0};
+    ReadMember(name, metaFlags, GradientPackedKeyColor::GetTypeString(),
+               [&](const JSONValue&)
+               {
+                   Transfer(components[0], "r", 0);
+                   Transfer(components[1], "g", 0);
+                   Transfer(components[2], "b", 0);
+                   Transfer(components[3], "a", 0);
+               });
+    key.rgba = static_cast<std::uint32_t>(components[0]) | static_cast<std::uint32_t>(components[1]) << 8 |
+               static_cast<std::uint32_t>(components[2]) << 16 |
+               static_cast<std::uint32_t>(components[3]) << 24;
 }
