@@ -75,8 +75,7 @@ const JSONValue* JSONReadTransfer::LookUp(const JSONValue* node, const char* nam
     {
         if (name == nullptr)
             return nullptr;
-        for (JSONValue::ConstMemberIterator member = node->MemberBegin(); member != node->MemberEnd();
-             ++member)
+        for (JSONValue::ConstMemberIterator member = node->MemberBegin(); member != node->MemberEnd(); ++member)
         {
             if (member->name.GetStringLength() == nameLength &&
                 std::memcmp(member->name.GetString(), name, nameLength) == 0)
@@ -160,21 +159,19 @@ template <typename T>
 void ReadIntegerMember(JSONReadTransfer& reader, T& value, const char* name, std::uint32_t metaFlags,
                        const char* typeName)
 {
-    reader.ReadMember(name, metaFlags, typeName,
-                      [&](const JSONValue& node)
-                      { value = static_cast<T>(JSONNodeToInteger(node, std::is_unsigned_v<T>)); });
+    reader.ReadMember(name, metaFlags, typeName, [&](const JSONValue& node) {
+        value = static_cast<T>(JSONNodeToInteger(node, std::is_unsigned_v<T>));
+    });
 }
 
 template <typename T>
 void Read64Member(JSONReadTransfer& reader, T& value, const char* name, std::uint32_t metaFlags,
                   const char* typeName)
 {
-    reader.ReadMember(name, metaFlags, typeName,
-                      [&](const JSONValue& node)
-                      {
-                          value = static_cast<T>(JSONNodeTo64Bits(
-                              node, (reader.GetAccumulatedMetaFlags() & kJSONHex64MetaFlag) != 0));
-                      });
+    reader.ReadMember(name, metaFlags, typeName, [&](const JSONValue& node) {
+        value = static_cast<T>(
+            JSONNodeTo64Bits(node, (reader.GetAccumulatedMetaFlags() & kJSONHex64MetaFlag) != 0));
+    });
 }
 } // namespace
 
@@ -205,9 +202,9 @@ void JSONReadTransfer::Transfer(std::int8_t& value, const char* name, std::uint3
 
 void JSONReadTransfer::Transfer(std::uint8_t& value, const char* name, std::uint32_t metaFlags)
 {
-    ReadMember(name, metaFlags, "UInt8",
-               [&](const JSONValue& node)
-               { value = JSONNodeToByte(node, (GetAccumulatedMetaFlags() & kJSONBooleanMetaFlag) != 0); });
+    ReadMember(name, metaFlags, "UInt8", [&](const JSONValue& node) {
+        value = JSONNodeToByte(node, (GetAccumulatedMetaFlags() & kJSONBooleanMetaFlag) != 0);
+    });
 }
 
 void JSONReadTransfer::Transfer(std::int64_t& value, const char* name, std::uint32_t metaFlags)
@@ -258,14 +255,12 @@ void JSONReadTransfer::Transfer(GradientPackedKeyColor& key, const char* name, s
 {
     // Packed as the binary form holds them, red in the lowest byte.
     std::uint8_t components[4] = {0, 0, 0, 0};
-    ReadMember(name, metaFlags, GradientPackedKeyColor::GetTypeString(),
-               [&](const JSONValue&)
-               {
-                   Transfer(components[0], "r", 0);
-                   Transfer(components[1], "g", 0);
-                   Transfer(components[2], "b", 0);
-                   Transfer(components[3], "a", 0);
-               });
+    ReadMember(name, metaFlags, GradientPackedKeyColor::GetTypeString(), [&](const JSONValue&) {
+        Transfer(components[0], "r", 0);
+        Transfer(components[1], "g", 0);
+        Transfer(components[2], "b", 0);
+        Transfer(components[3], "a", 0);
+    });
     key.rgba = static_cast<std::uint32_t>(components[0]) | static_cast<std::uint32_t>(components[1]) << 8 |
                static_cast<std::uint32_t>(components[2]) << 16 |
                static_cast<std::uint32_t>(components[3]) << 24;

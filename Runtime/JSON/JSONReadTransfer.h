@@ -116,13 +116,11 @@ public:
     void Transfer(T& data, const char* name, std::uint32_t metaFlags = 0)
     {
         const JSONValue* parent = m_CurrentNode;
-        ReadMember(name, metaFlags, SerializeTraits<T>::GetTypeString(),
-                   [&](const JSONValue&)
-                   {
-                       EnterLevel(parent);
-                       SerializeTraits<T>::Transfer(data, *this);
-                       LeaveLevel();
-                   });
+        ReadMember(name, metaFlags, SerializeTraits<T>::GetTypeString(), [&](const JSONValue&) {
+            EnterLevel(parent);
+            SerializeTraits<T>::Transfer(data, *this);
+            LeaveLevel();
+        });
     }
     // The elements of the current node: none for null; for an array as many as it holds (added
     // elements start as new ones), each read in turn. Any other node is logged and leaves data.

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/IMGUI/RectOffset.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/ScriptBindings/ScriptingNativeBlocks.h"
 
@@ -17,19 +15,12 @@ RectOffset& Self(ScriptingObjectPtr self)
 
 void RectOffset_Init(ScriptingObjectPtr self)
 {
-    RectOffset* offset = MOXEL_NEW(RectOffset, kMemNewDelete);
-    if (offset == nullptr)
-        RaiseInvalidOperationException("The rectangle offset could not be made");
-    SetScriptingNativeBlock(self, offset);
+    MakeScriptingNativeBlock<RectOffset>(self, "rectangle offset");
 }
 
 void RectOffset_Cleanup(ScriptingObjectPtr self)
 {
-    auto* offset = static_cast<RectOffset*>(GetScriptingWrapperNativePointer(self));
-    if (offset == nullptr)
-        return;
-    SetScriptingNativeBlock(self, nullptr);
-    MOXEL_DELETE(offset, kMemNewDelete);
+    FreeScriptingNativeBlock<RectOffset>(self);
 }
 
 template <std::int32_t RectOffset::*kEdge>
