@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/Serialization/ScriptArrayFields.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/Serialization/WrapperScriptFields.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
 namespace
@@ -354,6 +355,7 @@ FieldTransferHandlers MakeJSONReadHandlers()
     SetPrimitiveRow<std::uint32_t, &ReadInteger<std::uint32_t>, kUInt32Name>(handlers, kRowUInt32);
     SetPrimitiveRow<std::uint64_t, &Read64<std::uint64_t>, kUInt64Name>(handlers, kRowUInt64);
     SetPrimitiveRow<double, &ReadFloating<double>, kDoubleName>(handlers, kRowDouble);
+    SetWrapperRows<JSONReadTransfer>(handlers);
     handlers.SetNonRowHandlers(&ReadCallback, &ReadArrayFieldCommand, &ReadNestedClass, &ReadNestedClassArray,
                                &ReadObjectReference, &ReadObjectReferenceArray);
     return handlers;

@@ -5,6 +5,8 @@
 #include <type_traits>
 
 #include "Runtime/JSON/JSONNodeConversions.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/GradientTransfer.h"
 #include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -232,4 +234,34 @@ void JSONReadTransfer::ReadStringValue(core::string& out) const
         out.clear();
     else
         JSONNodeToText(*m_CurrentNode, out);
+}
+
+bool JSONReadTransfer::CountArrayElements(std::uint32_t& count) const
+{
+    count = 0;
+    if (m_CurrentNode == nullptr)
+        return false;
+    if (m_CurrentNode->IsArray())
+        count = m_CurrentNode->Size();
+    else if (!m_CurrentNode->IsNull())
+    {
+        ErrorString("Unexpected node type.");
+        return false;
+    }
+    return true;
+}
+
+void JSONReadTransfer::Transfer(GradientPackedKeyColor& key, const char* name, std::uint32_t metaFlags)
+{
+    // Packed as the binary form holds them, red in the lowest byte.
+    std::uint8_t components[4] = {0, 0, 0, 0};
+    ReadMember(name, metaFlags, GradientPackedKeyColor::GetTypeString(), [&](const JSONValue&) {
+        Transfer(components[0], "r", 0);
+        Transfer(components[1], "g", 0);
+        Transfer(components[2], "b", 0);
+        Transfer(components[3], "a", 0);
+    });
+    key.rgba = static_cast<std::uint32_t>(components[0]) | static_cast<std::uint32_t>(components[1]) << 8 |
+               static_cast<std::uint32_t>(components[2]) << 16 |
+               static_cast<std::uint32_t>(components[3]) << 24;
 }

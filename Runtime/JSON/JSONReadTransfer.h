@@ -10,6 +10,9 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/JSON/JSONDocument.h"
 #include "Runtime/JSON/JSONTransferFlags.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+struct GradientPackedKeyColor;
 
 class JSONReadTransfer
 {
@@ -30,7 +33,10 @@ public:
     void Init(int transferFlags, MemLabelIdentifier memoryLabel);
 
     const rapidjson::ParseResult& GetParseResult() const { return m_ParseResult; }
+    static constexpr bool IsReading() { return true; }
+    static constexpr bool IsWriting() { return false; }
     int GetFlags() const { return m_Flags; }
+    bool NeedsFlag(int flag) const { return (m_Flags & flag) != 0; }
     MemLabelIdentifier GetMemoryLabel() const { return m_MemoryLabel; }
 
     // The first member of that name of an object node, or the next unread element of an array node
@@ -92,22 +98,67 @@ public:
 
     // The primitives: the named member converted leniently into value, which keeps its value when
     // the member is absent.
-    void Transfer(std::int32_t& value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::uint32_t& value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::int16_t& value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::uint16_t& value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::int8_t& value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::uint8_t& value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::int64_t& value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::uint64_t& value, const char* name, std::uint32_t metaFlags);
-    void Transfer(float& value, const char* name, std::uint32_t metaFlags);
-    void Transfer(double& value, const char* name, std::uint32_t metaFlags);
+    void Transfer(std::int32_t& value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::uint32_t& value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::int16_t& value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::uint16_t& value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::int8_t& value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::uint8_t& value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::int64_t& value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::uint64_t& value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(float& value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(double& value, const char* name, std::uint32_t metaFlags = 0);
+
+    // A value of a type with its own Transfer routine, from the object member of that name (or the
+    // next element of the current array when name is null); a member of another kind reads as an
+    // object without members.
+    template <typename T>
+    void Transfer(T& data, const char* name, std::uint32_t metaFlags = 0)
+    {
+        const JSONValue* parent = m_CurrentNode;
+        ReadMember(name, metaFlags, SerializeTraits<T>::GetTypeString(), [&](const JSONValue&) {
+            EnterLevel(parent);
+            SerializeTraits<T>::Transfer(data, *this);
+            LeaveLevel();
+        });
+    }
+    // The elements of the current node: none for null; for an array as many as it holds (added
+    // elements start as new ones), each read in turn. Any other node is logged and leaves data.
+    template <typename Container>
+    void TransferArray(Container& data, std::uint32_t = 0)
+    {
+        std::uint32_t count = 0;
+        if (!CountArrayElements(count) || !data.resize(count))
+            return;
+        m_ArrayIndexStack.push_back(0);
+        for (auto& element : data)
+            Transfer(element, nullptr, 0);
+        m_ArrayIndexStack.pop_back();
+    }
+    // A gradient key of the first stored version: 8-bit members "r", "g", "b", "a".
+    void Transfer(GradientPackedKeyColor& key, const char* name, std::uint32_t metaFlags);
+    // The stored forms' version checks go by the data's "serializedVersion"; JSON has no padding.
+    void SetVersion(int) {}
+    bool IsVersionAtMost(int version) { return GetDataVersion() <= version; }
+    void Align() {}
 
     // The text of the current node: a string up to its first NUL, true and false as words, numbers
     // in decimal, anything else empty.
     void ReadStringValue(core::string& out) const;
 
 private:
+    void EnterLevel(const JSONValue* parent)
+    {
+        m_NodeStack.push_back(parent);
+        m_ArrayIndexStack.push_back(0);
+    }
+    void LeaveLevel()
+    {
+        m_NodeStack.pop_back();
+        m_ArrayIndexStack.pop_back();
+    }
+    // False for a node that holds no elements (logged unless null); count 0 for null.
+    bool CountArrayElements(std::uint32_t& count) const;
     const JSONValue* LookUp(const JSONValue* node, const char* name, size_t nameLength);
 
     int m_Flags = 0;

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/Serialization/ScriptArrayFields.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/Serialization/WrapperScriptFields.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
 namespace
@@ -251,6 +252,7 @@ FieldTransferHandlers MakeJSONWriteHandlers()
         &WriteFixedBuffer<std::uint64_t>);
     row(kRowDouble, &WriteValue<&WriteNumber<double>>, &WriteArray<&WriteNumber<double>, 8>,
         &WriteFixedBuffer<double>);
+    SetWrapperRows<JSONWriteTransfer>(handlers);
     handlers.SetNonRowHandlers(&WriteCallback, &WriteArrayField, &WriteNestedClass, &WriteNestedClassArray,
                                &WriteValue<&WriteReference>, &WriteArray<&WriteReference, 8>);
     return handlers;

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/JSON/JSONDocument.h"
 #include "Runtime/JSON/JSONTransferFlags.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 class JSONWriteTransfer
 {
@@ -18,26 +19,48 @@ public:
     JSONWriteTransfer(const JSONWriteTransfer&) = delete;
     JSONWriteTransfer& operator=(const JSONWriteTransfer&) = delete;
 
+    static constexpr bool IsReading() { return false; }
+    static constexpr bool IsWriting() { return true; }
     int GetFlags() const { return m_Flags; }
+    bool NeedsFlag(int flag) const { return (m_Flags & flag) != 0; }
 
     void PushMetaFlag(std::uint32_t metaFlags);
     void PopMetaFlag() { m_MetaFlagStack.pop_back(); }
     std::uint32_t GetAccumulatedMetaFlags() const { return m_MetaFlagStack.back(); }
 
     // The primitives: one value written under name.
-    void Transfer(std::int32_t value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::uint32_t value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::int16_t value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::uint16_t value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::int8_t value, const char* name, std::uint32_t metaFlags);
+    void Transfer(std::int32_t value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::uint32_t value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::int16_t value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::uint16_t value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::int8_t value, const char* name, std::uint32_t metaFlags = 0);
     // true or false when the accumulated meta flags mark a boolean, else the number.
-    void Transfer(std::uint8_t value, const char* name, std::uint32_t metaFlags);
+    void Transfer(std::uint8_t value, const char* name, std::uint32_t metaFlags = 0);
     // A string of 16 hex digits (the bytes in memory order) when the flags ask for it, else the number.
-    void Transfer(std::int64_t value, const char* name, std::uint32_t metaFlags);
-    void Transfer(std::uint64_t value, const char* name, std::uint32_t metaFlags);
-    void Transfer(float value, const char* name, std::uint32_t metaFlags);
-    void Transfer(double value, const char* name, std::uint32_t metaFlags);
+    void Transfer(std::int64_t value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(std::uint64_t value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(float value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(double value, const char* name, std::uint32_t metaFlags = 0);
     void TransferString(const char* text, size_t length, const char* name, std::uint32_t metaFlags);
+
+    // A value of a type with its own Transfer routine, as an object of its members; its elements
+    // when that routine transfers an array.
+    template <typename T>
+    void Transfer(T& data, const char* name, std::uint32_t metaFlags = 0)
+    {
+        if (!SkipsJSONField(m_Flags, metaFlags))
+            TransferComposite(name, metaFlags, [&] { SerializeTraits<T>::Transfer(data, *this); });
+    }
+    template <typename Container>
+    void TransferArray(Container& data, std::uint32_t = 0)
+    {
+        SetCurrentArray(static_cast<std::uint32_t>(data.size()));
+        for (auto& element : data)
+            Transfer(element, nullptr, 0);
+    }
+    // The stored forms are written at their current version; JSON has no padding.
+    bool IsVersionAtMost(int) const { return false; }
+    void Align() {}
 
     // An object (or, after SetCurrentArray inside fill, an array) under name, filled by the writes
     // that fill makes while it is the current node.

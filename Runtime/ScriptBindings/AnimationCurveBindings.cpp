@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingArrays.h"
@@ -46,20 +45,12 @@ void AssignKeys(AnimationCurve& curve, ScriptingArrayPtr keys)
 
 void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
 {
-    AnimationCurve* curve = MOXEL_NEW(AnimationCurve, kMemNewDelete);
-    if (curve == nullptr)
-        RaiseInvalidOperationException("The animation curve could not be made");
-    SetScriptingNativeBlock(self, curve);
-    AssignKeys(*curve, keys);
+    AssignKeys(MakeScriptingNativeBlock<AnimationCurve>(self, "animation curve"), keys);
 }
 
 void AnimationCurve_Cleanup(ScriptingObjectPtr self)
 {
-    auto* curve = static_cast<AnimationCurve*>(GetScriptingWrapperNativePointer(self));
-    if (curve == nullptr)
-        return;
-    SetScriptingNativeBlock(self, nullptr);
-    MOXEL_DELETE(curve, kMemNewDelete);
+    FreeScriptingNativeBlock<AnimationCurve>(self);
 }
 
 void AnimationCurve_SetKeys(ScriptingObjectPtr self, ScriptingArrayPtr keys)

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -57,19 +56,12 @@ ScriptingArrayPtr KeysToScripting(ScriptingClassPtr klass, const Key* keys, int 
 
 void Gradient_Init(ScriptingObjectPtr self)
 {
-    Gradient* gradient = MOXEL_NEW(Gradient, kMemNewDelete);
-    if (gradient == nullptr)
-        RaiseInvalidOperationException("The gradient could not be made");
-    SetScriptingNativeBlock(self, gradient);
+    MakeScriptingNativeBlock<Gradient>(self, "gradient");
 }
 
 void Gradient_Cleanup(ScriptingObjectPtr self)
 {
-    auto* gradient = static_cast<Gradient*>(GetScriptingWrapperNativePointer(self));
-    if (gradient == nullptr)
-        return;
-    SetScriptingNativeBlock(self, nullptr);
-    MOXEL_DELETE(gradient, kMemNewDelete);
+    FreeScriptingNativeBlock<Gradient>(self);
 }
 
 void Gradient_Evaluate(ScriptingObjectPtr self, float time, ColorRGBAf* out)

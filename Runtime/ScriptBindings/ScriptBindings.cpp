@@ -10,6 +10,7 @@
 #include "Runtime/ScriptBindings/MathfBindings.h"
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
 #include "Runtime/ScriptBindings/RandomBindings.h"
+#include "Runtime/ScriptBindings/RectOffsetBindings.h"
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/ScriptBindings/SceneManagerBindings.h"
 #include "Runtime/ScriptBindings/TimeBindings.h"
@@ -23,6 +24,7 @@ void (*const kRegistrars[])() = {
     &RegisterMathfBindings,
     &RegisterAnimationCurveBindings,
     &RegisterGradientBindings,
+    &RegisterRectOffsetBindings,
     &RegisterPlayerPrefsBindings,
     &RegisterTransformBindings,
     &RegisterRandomBindings,

@@ -7,41 +7,12 @@
 #include "Runtime/JSON/JSONScriptFieldTables.h"
 #include "Runtime/JSON/JSONWriteScriptFields.h"
 #include "Runtime/JSON/JSONWriteTransfer.h"
+#include "Runtime/JSON/Tests/JSONScriptFieldTestFixture.h"
 #include "Runtime/JSON/Tests/RunPython.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/Tests/ScriptFieldTestFixture.h"
 #include "Runtime/Serialize/TransferFlags.h"
-
-namespace
-{
-class JSONScriptFieldsTest : public ScriptFieldTest
-{
-protected:
-    void SetUp() override
-    {
-        ScriptFieldTest::SetUp();
-        CreateJSONTransferTables();
-    }
-
-    static std::string ToJson(MonoObject* object, bool pretty = false, int flags = 0)
-    {
-        JSONWriteTransfer writer(flags | kJSONTransferFlag);
-        TransferScriptFieldsJSONWrite(writer, object, mono_object_get_class(object), nullptr);
-        core::string out;
-        writer.OutputToString(out, pretty);
-        return std::string(out.c_str(), out.size());
-    }
-
-    static void FromJson(const std::string& json, MonoObject* object, int flags = 0)
-    {
-        std::string text = json;
-        JSONReadTransfer reader(text.data(), flags, kMemDefault, true);
-        ASSERT_FALSE(reader.GetParseResult().IsError()) << json;
-        TransferScriptFieldsJSONRead(reader, object, mono_object_get_class(object), nullptr);
-    }
-};
-} // namespace
 
 TEST_F(JSONScriptFieldsTest, WritesTheFieldsInOrderWithoutWhiteSpace)
 {

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/Serialization/FieldTransferTable.h"
 #include "Runtime/Mono/Serialization/ScriptArrayFields.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/Serialization/WrapperScriptFields.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 
 namespace
@@ -514,6 +515,7 @@ FieldTransferHandlers MakeSafeReadHandlers()
     AddRow<kRowUInt32, ScalarForm<std::uint32_t>, true>(handlers);
     AddRow<kRowUInt64, ScalarForm<std::uint64_t>, true>(handlers);
     AddRow<kRowDouble, ScalarForm<double>, true>(handlers);
+    SetWrapperRows<SafeReadTransfer>(handlers);
     handlers.SetNonRowHandlers(&SafeReadCallback, &ReadArrayFieldCommand, &SafeReadNestedClass,
                                &SafeReadNestedClassArray, &SafeReadObjectReference,
                                &SafeReadObjectReferenceArray);

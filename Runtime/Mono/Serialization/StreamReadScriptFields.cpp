@@ -11,6 +11,7 @@
 #include "Runtime/Mono/Serialization/FieldTransferTable.h"
 #include "Runtime/Mono/Serialization/ScriptArrayFields.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/Serialization/WrapperScriptFields.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 
 namespace
@@ -286,6 +287,7 @@ FieldTransferHandlers MakeStreamReadHandlers()
     MOXEL_SCALAR_ROW(kRowDouble, double, true);
 #undef MOXEL_SCALAR_ROW
 #undef MOXEL_FLOATS_ROW
+    SetWrapperRows<Reader>(handlers);
     handlers.SetNonRowHandlers(&ReadCallback<Reader>, &ReadArrayFieldCommand, &TransferNestedClassCommand,
                                &ReadNestedClassArray<Reader>, &ReadObjectReference<Reader>,
                                &ReadObjectReferenceArray<Reader>);

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/Serialization/FieldTransferTable.h"
 #include "Runtime/Mono/Serialization/ScriptArrayFields.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/Serialization/WrapperScriptFields.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 
 namespace
@@ -213,6 +214,7 @@ FieldTransferHandlers MakeStreamWriteHandlers()
     row(kRowUInt32, &WriteValue<4>, &WriteArray<4>, &WriteFixedBuffer<4>);
     row(kRowUInt64, &WriteValue<8>, &WriteArray<8>, &WriteFixedBuffer<8>);
     row(kRowDouble, &WriteValue<8>, &WriteArray<8>, &WriteFixedBuffer<8>);
+    SetWrapperRows<StreamWriteTransfer>(handlers);
     handlers.SetNonRowHandlers(&WriteCallback, &WriteArrayField, &TransferNestedClassCommand,
                                &WriteNestedClassArray, &WriteObjectReference, &WriteObjectReferenceArray);
     return handlers;

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/Serialization/FieldTransferTable.h"
 #include "Runtime/Mono/Serialization/ScriptArrayFields.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/Serialization/WrapperScriptFields.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 
 namespace
@@ -315,10 +316,10 @@ void AddRows(FieldTransferHandlers& handlers, std::integer_sequence<int, kRows..
 FieldTransferHandlers MakeTypeTreeHandlers()
 {
     FieldTransferHandlers handlers;
-    // Rows of the engine value types described by their own modules stay without nodes here.
     AddRows(handlers, std::make_integer_sequence<int, kRowAnimationCurve>());
     AddRows(handlers,
             std::integer_sequence<int, kRowSByte, kRowUInt16, kRowUInt32, kRowUInt64, kRowDouble>());
+    SetWrapperRows<TypeTreeBuilder>(handlers);
     handlers.SetNonRowHandlers(&DescribeNoCallback, &DescribeArrayField, &DescribeNestedClass,
                                &DescribeNestedClassArray, &DescribeObjectReference,
                                &DescribeObjectReferenceArray);
