@@ -250,15 +250,6 @@ bool InitializeEngineGraphics(bool batchMode, ErrorShaderAtStart errorShader)
         s_PlatformHooks.disableGraphicsContexts(batchMode);
     if (CreateGfxDevice(0) == nullptr)
         return false;
-    // A device whose GPU cannot run the game's content is given up with the reason.
-    core::string unsupported;
-    CheckGPUSupport(unsupported, *GetGraphicsCaps());
-    if (!unsupported.empty())
-    {
-        ErrorString(unsupported.c_str());
-        DestroyGfxDevice();
-        return false;
-    }
     CreateJobSystem();
     GetTypeRegistry()->PostInitializeAllClasses();
     GetMessageHandler().ResolveCallbacks();
@@ -279,6 +270,15 @@ bool PlayerInitEngineGraphics(bool batchMode)
     if (!InitializeEngineGraphics(batchMode))
     {
         LogPrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    // A GPU that cannot run the game's content ends the start with the reason; the entry point's
+    // clean-up takes the device down.
+    core::string unsupported;
+    CheckGPUSupport(unsupported, *GetGraphicsCaps());
+    if (!unsupported.empty())
+    {
+        LogPrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
         return false;
     }
     const core::string error = LoadGlobalManagers(
