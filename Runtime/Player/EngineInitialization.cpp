@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Materials/Material.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
@@ -177,6 +178,7 @@ void CleanupEngineGraphics()
     if (BuiltinResourceManager* builtins = GetBuiltinResourceManager())
         builtins->DestroyAllResources();
     DestroyBuiltinResourceManager();
+    DestroyGlobalShaderPassContext();
     DestroyGfxDevice();
     s_GraphicsInitialized = false;
 }
@@ -251,6 +253,9 @@ bool InitializeEngineGraphics(bool batchMode, ErrorShaderAtStart errorShader)
     if (CreateGfxDevice(0) == nullptr)
         return false;
     CreateJobSystem();
+    // The global keywords and shader properties, applied from graphics jobs when the game says so.
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    CreateGlobalShaderPassContext(settings != nullptr && settings->graphicsJobs);
     GetTypeRegistry()->PostInitializeAllClasses();
     GetMessageHandler().ResolveCallbacks();
     CreateBuiltinResourceManager();
