@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Materials/Material.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
@@ -177,6 +178,7 @@ void CleanupEngineGraphics()
     if (BuiltinResourceManager* builtins = GetBuiltinResourceManager())
         builtins->DestroyAllResources();
     DestroyBuiltinResourceManager();
+    DestroyGlobalShaderPassContext();
     DestroyGfxDevice();
     s_GraphicsInitialized = false;
 }
@@ -250,16 +252,10 @@ bool InitializeEngineGraphics(bool batchMode, ErrorShaderAtStart errorShader)
         s_PlatformHooks.disableGraphicsContexts(batchMode);
     if (CreateGfxDevice(0) == nullptr)
         return false;
-    // A device whose GPU cannot run the game's content is given up with the reason.
-    core::string unsupported;
-    CheckGPUSupport(unsupported, *GetGraphicsCaps());
-    if (!unsupported.empty())
-    {
-        ErrorString(unsupported.c_str());
-        DestroyGfxDevice();
-        return false;
-    }
     CreateJobSystem();
+    // The global keywords and shader properties, applied from graphics jobs when the game says so.
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    CreateGlobalShaderPassContext(settings != nullptr && settings->graphicsJobs);
     GetTypeRegistry()->PostInitializeAllClasses();
     GetMessageHandler().ResolveCallbacks();
     CreateBuiltinResourceManager();
@@ -279,6 +275,15 @@ bool PlayerInitEngineGraphics(bool batchMode)
     if (!InitializeEngineGraphics(batchMode))
     {
         LogPrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    // A GPU that cannot run the game's content ends the start with the reason; the entry point's
+    // clean-up takes the device down.
+    core::string unsupported;
+    CheckGPUSupport(unsupported, *GetGraphicsCaps());
+    if (!unsupported.empty())
+    {
+        LogPrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
         return false;
     }
     const core::string error = LoadGlobalManagers(

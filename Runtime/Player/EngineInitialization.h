@@ -53,7 +53,8 @@ enum class ErrorShaderAtStart
 // The graphics device (null device, OpenGL, ...) and the job system, the post-initialise hooks, the
 // message handler table and the built-in resources. Once; false when no device could be made.
 bool InitializeEngineGraphics(bool batchMode, ErrorShaderAtStart errorShader = ErrorShaderAtStart::kLoad);
-// InitializeEngineGraphics, then the remaining global managers and their assets.
+// InitializeEngineGraphics, the check that the GPU can run the game (a refusal is logged with its
+// reason), then the remaining global managers and their assets.
 bool PlayerInitEngineGraphics(bool batchMode);
 
 // Destroys every object, runs the class and module clean-ups and destroys the graphics device.

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLookup.h"
 #include "Tests/Engine/StartedEngine.h"
@@ -30,14 +32,29 @@ TEST_F(EngineGraphicsStartTest, TheStaticVertexFormatsAreResolvedAndTheErrorShad
     EXPECT_EQ(errorShader->GetShaderName(), "Hidden/InternalErrorShader");
 }
 
+TEST_F(EngineGraphicsStartTest, TheGlobalPassContextStartsEmptyWithoutGraphicsJobs)
+{
+    const ShaderPassContext* context = GetGlobalShaderPassContext();
+    ASSERT_NE(context, nullptr) << "made by the graphics start";
+    EXPECT_EQ(context->keywords, ShaderKeywordSet{});
+    EXPECT_EQ(context->properties.GetPropertyCount(), 0);
+    EXPECT_EQ(context->properties.GetMemoryLabel(), kMemShader);
+    EXPECT_EQ(context->stateFlag, 1);
+    // This engine starts without the game's managers: no player settings ask for graphics jobs.
+    ASSERT_EQ(GetPlayerSettingsPtr(), nullptr);
+    EXPECT_EQ(context->graphicsJobs, 0);
+}
+
 TEST_F(EngineGraphicsStartTest, ASecondGraphicsStartKeepsTheDeviceAndTheFormats)
 {
     GfxDevice* device = GetCurrentGfxDevice();
     const VertexFormat* normals = GetNormalsOnlyVertexFormat();
     const Shader* errorShader = GetLoadedErrorShader();
+    const ShaderPassContext* context = GetGlobalShaderPassContext();
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(InitializeEngineGraphics(true));
     EXPECT_EQ(GetCurrentGfxDevice(), device);
+    EXPECT_EQ(GetGlobalShaderPassContext(), context);
     EXPECT_EQ(GetNormalsOnlyVertexFormat(), normals);
     EXPECT_EQ(GetLoadedErrorShader(), errorShader);
 }
