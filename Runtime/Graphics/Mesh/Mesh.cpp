@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshGpuBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshMessages.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -23,10 +24,13 @@ void RegisterMeshEntry(void*)
 {
     Mesh::RegisterFactory();
     CreateMeshIDGenerator();
+    // Blocks a draw handed to the device (a dynamic batch's meshes) come back through this release.
+    SetSharedMeshDataRelease([](SharedMeshData* data) { data->Release(); });
 }
 
 void RemoveMeshEntry(void*)
 {
+    SetSharedMeshDataRelease(nullptr);
     DestroyMeshIDGenerator();
     AttachCoreClassFactory(kMeshClassID, nullptr, 0);
 }

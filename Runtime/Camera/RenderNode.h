@@ -1,0 +1,67 @@
+#pragma once
+// RenderNode: what the render loop keeps of one visible renderer for the frame's draws: its world
+// matrix and how it scales, its static batch, its renderer type, its own property block and mesh
+// data, and the callbacks that draw it alone or in a batch of consecutive draws that share one
+// material pass. Nodes live in one array of the frame; batches name them by index.
+
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+
+class ShaderPropertyStore;
+struct MeshRenderingData;
+struct RenderNode;
+
+// Bits of a node's transform type.
+enum RenderNodeTransformType : std::uint32_t
+{
+    kTransformTypeUniformScale = 1,
+    kTransformTypeNonUniformScale = 2,
+    kTransformTypeOddNegativeScale = 4,
+};
+
+// Renderer types of nodes (the low 6 bits of RenderNode::rendererType): 1 a mesh renderer, 10 and
+// above the renderers of meshes drawn by commands; the others draw no mesh of their own.
+enum RenderNodeRendererType : std::uint8_t
+{
+    kRenderNodeMeshRenderer = 1,
+    kRenderNodeFirstIntermediateRenderer = 10,
+};
+
+// One draw of a batch: the node and its sub-mesh.
+struct MeshNodeBatchEntry
+{
+    std::uint32_t nodeIndex;
+    std::uint32_t subMeshIndex;
+};
+
+// A run of consecutive draws sharing one material pass. Instancing data null: not instanced.
+struct MeshNodeBatch
+{
+    const MeshNodeBatchEntry* entries;
+    std::uint32_t entryCount;
+    bool dynamicBatchingAllowed;
+    const void* instancingData;
+};
+
+// Draws one node's sub-mesh with the channels the pass wants.
+using RenderNodeDrawFunc = void (*)(const RenderNode* nodes, std::uint32_t nodeIndex, std::uint32_t channels,
+                                    std::int32_t subMeshIndex);
+// Draws a batch of nodes with the channels the pass wants.
+using RenderNodeBatchDrawFunc = void (*)(const RenderNode* nodes, const MeshNodeBatch& batch,
+                                         std::uint32_t channels);
+
+struct RenderNode
+{
+    Matrix4x4f worldMatrix;
+    std::uint32_t transformType;                 // RenderNodeTransformType bits
+    std::uint16_t staticBatchId;                 // 0: not statically batched
+    std::uint32_t staticBatchKey;                // equal for the nodes of one combined mesh
+    std::uint8_t rendererType;                   // low 6 bits: RenderNodeRendererType
+    const ShaderPropertyStore* customProperties; // null: none
+    MeshRenderingData* meshRenderingData;
+    RenderNodeDrawFunc drawFunc;
+    RenderNodeBatchDrawFunc batchDrawFunc;
+
+    int GetRendererType() const { return rendererType & 0x3F; }
+};
