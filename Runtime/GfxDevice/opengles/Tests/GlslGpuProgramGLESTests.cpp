@@ -458,19 +458,19 @@ TEST_F(GlslGpuProgramGLESTest, ABlockThatDoesNotFitTheParametersIsReportedAndNot
 TEST_F(GlslGpuProgramGLESTest, ReflectionUndoesTheTranslatorsNamingAndNumbersTextureUnits)
 {
     GlslGpuProgramGLES& program =
-        Make(Combined("#version 410\nuniform vec4 hlslcc_mtx4x4moxel_ObjectToWorld[4];\n"
+        Make(Combined("#version 410\nuniform vec4 hlslcc_mtx4x4_Transform[4];\n"
                       "uniform vec4 hlslcc_mtx4x4_Bones[64];\nuniform sampler2DShadow hlslcc_zcmp_ShadowMapTexture;\n"
                       "uniform sampler3D _Volume;\nuniform float _Single[1];\n"
                       "layout(std140) uniform MoxelInstancingData { vec4 _InstanceColor; };\n",
                       kFullScreenVertex,
-                      "out vec4 color;\nvoid main() { color = hlslcc_mtx4x4moxel_ObjectToWorld[3] + "
+                      "out vec4 color;\nvoid main() { color = hlslcc_mtx4x4_Transform[3] + "
                       "hlslcc_mtx4x4_Bones[63] + vec4(texture(hlslcc_zcmp_ShadowMapTexture, vec3(0.5)) + "
                       "texture(_Volume, vec3(0.5)).x + _Single[0] + gl_DepthRange.near) + _InstanceColor; }\n"));
     ASSERT_TRUE(program.IsSupported());
     const GpuProgramParameters& parameters = *LastOutput().parameters;
     const dynamic_array<ValueParameter>& values = parameters.GetValueParams();
 
-    const int world = IndexOfName(values, "moxel_ObjectToWorld");
+    const int world = IndexOfName(values, "_Transform");
     ASSERT_GE(world, 0);
     EXPECT_EQ(values[static_cast<std::size_t>(world)].rowCount, 4);
     EXPECT_EQ(values[static_cast<std::size_t>(world)].columnCount, 4);
