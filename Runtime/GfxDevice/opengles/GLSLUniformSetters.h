@@ -25,9 +25,9 @@ struct UniformUploadContext
     int constantBufferSlot = -1;
 };
 
-// parameterIndex is the parameter's position in its list.
 void SetMatrixUniform(UniformUploadContext& context, const ValueParameter& parameter, const float* data,
                       std::uint16_t count);
+// parameterIndex is the parameter's position in its list, which finds its cached values.
 void SetScalarUniform(UniformUploadContext& context, const ValueParameter& parameter, std::size_t parameterIndex,
                       const float* data, std::uint16_t count);
 void SetVectorUniform(UniformUploadContext& context, const ValueParameter& parameter, std::size_t parameterIndex,

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/ConstantBufferStore.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -226,6 +227,36 @@ TEST_F(GlslGpuProgramGLESTest, APlainUniformAndAConstantBufferColourTheDrawnPixe
     EXPECT_NEAR(pixel[2], 128, 1);
     EXPECT_NEAR(pixel[3], 128, 1);
     EXPECT_EQ(m_Device->GetApi().GetProgram(), program.GetProgram());
+}
+
+TEST_F(GlslGpuProgramGLESTest, ATextureOfTheBlockIsFoundThroughTheTextureMapAndSampled)
+{
+    GlslGpuProgramGLES& program =
+        Make(Combined("#version 410\nuniform sampler2D _MainTex;\n", kFullScreenVertex,
+                      "out vec4 color;\nvoid main() { color = texture(_MainTex, vec2(0.5)); }\n"));
+    ASSERT_TRUE(program.IsSupported());
+    const GpuProgramParameters& parameters = *LastOutput().parameters;
+    const TextureParameter* mainTex = parameters.FindTextureParam(InternTestName("_MainTex"), kTexDim2D);
+    ASSERT_NE(mainTex, nullptr);
+
+    const GLEntryPointTable& gl = m_Device->GetApi().gl;
+    TextureInfoGLES texture{m_Device->GetApi().GenTexture(), GL_TEXTURE_2D};
+    m_Device->GetApi().BindTextureOnUnit(0, texture.name, GL_TEXTURE_2D);
+    const std::uint8_t texel[4] = {200, 100, 50, 255};
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    m_Device->GetApi().BindTextureOnUnit(0, 0, GL_TEXTURE_2D);
+    constexpr TextureID kTextureID = 0x50000001u;
+    ASSERT_TRUE(NativeTextureMap::Set(kTextureID, &texture));
+
+    BlockWriter block;
+    block.EndList().Int(1).Int(mainTex->textureUnit).Int(-1).Int(static_cast<std::int32_t>(kTextureID)).Int(-1).Int(0);
+    const std::vector<std::uint8_t> pixel = DrawAndRead(program, block.Bytes());
+    EXPECT_EQ(pixel, (std::vector<std::uint8_t>{200, 100, 50, 255}));
+    EXPECT_EQ(m_Device->GetApi().GetBoundTexture(static_cast<GLuint>(mainTex->textureUnit)), texture.name);
+
+    NativeTextureMap::Remove(kTextureID);
+    m_Device->GetApi().DeleteTexture(texture.name);
 }
 
 TEST_F(GlslGpuProgramGLESTest, AttributesFoundInTheVertexTextTakeLocationsInTableOrder)
