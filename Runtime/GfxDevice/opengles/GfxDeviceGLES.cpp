@@ -50,6 +50,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     const GLPlatformServices* services = Services();
     if (m_Initialized)
     {
+        m_Displays.Shutdown();
         SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventShutdown);
         MOXEL_DELETE(m_ConstantBuffers, kMemGfxDevice);
         MOXEL_DELETE(m_BufferPool, kMemGfxDevice);
@@ -171,6 +172,7 @@ bool GfxDeviceGLES::Init(int contextLevel)
               static_cast<int>(reinterpret_cast<std::intptr_t>(services->getCurrentContextHandle())));
 
     InvalidateState();
+    m_Displays.Resize();
     m_MaxQueuedFrames = -1;
     // Native plugins hear of the new device and learn its renderer.
     SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventInitialize);
@@ -304,6 +306,7 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentFrame()
 {
     const GLPlatformServices* services = Services();
+    m_Displays.PresentAll(*this);
     if (services != nullptr)
         services->presentMainWindow(services->getCurrentContext());
 }

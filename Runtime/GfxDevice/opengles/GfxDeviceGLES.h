@@ -11,6 +11,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
+#include "Runtime/GfxDevice/opengles/DisplaySetGLES.h"
 #include "Runtime/GfxDevice/opengles/GLBlendStencilStates.h"
 
 class ConstantBufferStore;
@@ -68,7 +69,11 @@ public:
     void SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth) override;
     void BeginFrame() override;
     void EndFrame() override;
+    // Presents the open secondary displays first, then the main window.
     void PresentFrame() override;
+    // Secondary displays (DisplaySetGLES.h): display 0 is the main window.
+    bool GetDisplayHandle(int displayIndex) override { return m_Displays.Open(displayIndex); }
+    bool ActivateDisplay(int displayIndex) override { return m_Displays.Activate(*this, displayIndex); }
     bool IsValidState() override;
     bool HandleInvalidState() override;
     void FinishRendering() override;
@@ -183,6 +188,7 @@ private:
     // Made by Init; their GL buffers go while the context is still current.
     GLBufferPool* m_BufferPool = nullptr;
     ConstantBufferStore* m_ConstantBuffers = nullptr;
+    DisplaySetGLES m_Displays;
     dynamic_array<DeviceBlendStateGLES*> m_BlendStates{kMemGfxDevice};
     dynamic_array<DeviceStencilStateGLES*> m_StencilStates{kMemGfxDevice};
     bool m_Initialized = false;
