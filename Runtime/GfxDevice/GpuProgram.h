@@ -33,8 +33,11 @@ protected:
 };
 
 // What program creation hands back besides the program: the description of its parameters, which
-// the device creates while it makes the program.
+// the device creates while it makes the program, and the vertex channels the program reads (bit i =
+// ShaderChannel i). The caller may name the shader for the device's messages.
 struct CreateGpuProgramOutput
 {
     GpuProgramParameters* parameters = nullptr;
+    std::uint32_t channelMask = 0;
+    const char* shaderName = nullptr;
 };

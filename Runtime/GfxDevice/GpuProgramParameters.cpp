@@ -21,6 +21,8 @@ constexpr std::size_t kMaxValueParametersPerList = 0x7FFF;
 
 int InternName(const char* name)
 {
+    if (name == nullptr)
+        return -1;
     const ShaderPropertyNameInterner interner = s_NameInterner.load(std::memory_order_acquire);
     return interner != nullptr ? interner(name) : -1;
 }
@@ -265,6 +267,11 @@ std::uint32_t ValueSectionSize(const dynamic_array<ValueParameter>& values, std:
             size += 4 + kElementBytes[group] * static_cast<std::uint64_t>(ElementCount(values[i]));
     return size > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
                                                             : static_cast<std::uint32_t>(size);
+}
+
+int InternShaderPropertyName(const char* name)
+{
+    return InternName(name);
 }
 
 GpuProgramParameters* CreateGpuProgramParameters(CreateGpuProgramOutput& output)

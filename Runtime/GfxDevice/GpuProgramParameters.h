@@ -22,6 +22,8 @@ struct ShaderPropertySheetView;
 // start-up (built-in names get their tagged ids). Without one every name reads as -1.
 using ShaderPropertyNameInterner = int (*)(const char* name);
 void SetShaderPropertyNameInterner(ShaderPropertyNameInterner interner);
+// The id of a name through the installed interning; -1 for no name.
+int InternShaderPropertyName(const char* name);
 
 enum ValueParameterFlags : std::uint8_t
 {

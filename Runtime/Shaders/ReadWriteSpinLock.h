@@ -1,42 +1,4 @@
 #pragma once
-// The lock of the shader name registries (property names, keywords, tags): one word, 0 free,
-// n > 0 held by n readers, kWriter held by one writer. No owner, no reentrancy and no upgrade, so
-// a caller that reads and then writes releases the read lock first. Constant-initialisable, so a
-// registry's lock is usable from static constructors.
+// The shader name registries' lock is the shared reader/writer spin lock.
 
-#include <atomic>
-#include <cstdint>
-
-class ReadWriteSpinLock
-{
-public:
-    constexpr ReadWriteSpinLock() = default;
-
-    void ReadLock()
-    {
-        std::uint64_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire))
-        {
-            if (expected == kWriter)
-            {
-                __builtin_ia32_pause();
-                expected = 0;
-            }
-        }
-    }
-    void ReadUnlock() { m_Word.fetch_sub(1, std::memory_order_release); }
-    void WriteLock()
-    {
-        std::uint64_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, kWriter, std::memory_order_acquire))
-        {
-            __builtin_ia32_pause();
-            expected = 0;
-        }
-    }
-    void WriteUnlock() { m_Word.store(0, std::memory_order_release); }
-
-private:
-    static constexpr std::uint64_t kWriter = 0xFFFFFFF1u;
-    std::atomic<std::uint64_t> m_Word{0};
-};
+#include "Runtime/Threads/ReadWriteSpinLock.h"

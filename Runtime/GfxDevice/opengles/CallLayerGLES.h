@@ -418,6 +418,8 @@ private:
 
 public:
     const GraphicsCapsGLES& GetCapabilities() const { return GLCaps(); }
+    // The whole record the layer was initialised with.
+    const GraphicsCaps& GetGraphicsCapabilities() const { return *m_Caps; }
 
 private:
     GLTranslationTables m_Tables;

@@ -1,14 +1,23 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgramCreation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NativePlugins.h"
+#include "Runtime/GfxDevice/opengles/ConstantBufferStore.h"
+#include "Runtime/GfxDevice/opengles/GLBufferPool.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
+#include "Runtime/GfxDevice/opengles/GLShaderFeatures.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -41,7 +50,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
     const GLPlatformServices* services = Services();
     if (m_Initialized)
     {
+        m_Displays.Shutdown();
         SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventShutdown);
+        MOXEL_DELETE(m_ConstantBuffers, kMemGfxDevice);
+        MOXEL_DELETE(m_BufferPool, kMemGfxDevice);
         m_Api.DeleteFramebuffer(m_Context.defaultFramebuffer, m_Context.defaultFramebuffer);
     }
     if (m_Initialized && services != nullptr)
@@ -56,20 +68,6 @@ GfxDeviceGLES::~GfxDeviceGLES()
     DeallocRenderSurface(m_BackBufferDepth);
     FreeDeviceStates(m_BlendStates);
     FreeDeviceStates(m_StencilStates);
-}
-
-const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
-{
-    return InternDeviceState(m_BlendStates, state,
-                             [](DeviceBlendStateGLES& object)
-                             { MakeBlendStateGL(object.gl, object.sourceState); });
-}
-
-const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
-{
-    return InternDeviceState(m_StencilStates, state,
-                             [](DeviceStencilStateGLES& object)
-                             { MakeStencilStateGL(object.gl, object.sourceState); });
 }
 
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurface* surface, int format)
@@ -161,6 +159,9 @@ bool GfxDeviceGLES::Init(int contextLevel)
         m_Renderer = static_cast<GfxDeviceRenderer>(renderer);
     SetGLDeviceContextLevel(level);
     m_Initialized = true;
+    m_BufferPool = MOXEL_NEW(GLBufferPool, kMemGfxDevice, m_Api);
+    m_ConstantBuffers = MOXEL_NEW(ConstantBufferStore, kMemGfxDevice, m_Api, *m_BufferPool);
+    SetGLSLGpuProgramFactory(CreateGlslGpuProgramGLES);
     m_Context.defaultFramebuffer = m_Api.MakeHandle(0);
     SetActiveContext(master);
 
@@ -171,10 +172,70 @@ bool GfxDeviceGLES::Init(int contextLevel)
               static_cast<int>(reinterpret_cast<std::intptr_t>(services->getCurrentContextHandle())));
 
     InvalidateState();
+    m_Displays.Resize();
     m_MaxQueuedFrames = -1;
     // Native plugins hear of the new device and learn its renderer.
     SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventInitialize);
     return true;
+}
+
+void GfxDeviceGLES::UpdateConstantBuffer(int id, int size, const void* data)
+{
+    if (m_ConstantBuffers != nullptr)
+        m_ConstantBuffers->AddOrUpdate(id, size, data);
+}
+
+void GfxDeviceGLES::BindProgram(GLuint program, bool usesTessellation, int patchVertices,
+                                std::uint32_t clipDistanceMask)
+{
+    m_Api.UseProgram(program, usesTessellation);
+    if (usesTessellation && (GetGraphicsCaps()->shaderFeatureBits & kGLFeatureTessellation) != 0)
+        m_Api.SetPatchVertices(patchVertices);
+    m_Api.SetClipDistances(clipDistanceMask);
+}
+
+void GfxDeviceGLES::SetTextures(int /*stage*/, int count, const TextureBinding* textures)
+{
+    const int limit = std::min(m_Api.GetGraphicsCapabilities().textureUnitLimit, kGLMaxCachedTextureUnits);
+    for (int i = 0; i < count; ++i)
+    {
+        const TextureBinding& binding = textures[i];
+        if (binding.textureUnit < 0 || binding.textureUnit >= limit)
+        {
+            ErrorString(FormatString("OpenGL: texture unit %d is past the device's %d units", binding.textureUnit,
+                                     limit)
+                            .c_str());
+            continue;
+        }
+        const auto* texture = static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(binding.textureID));
+        const GLuint unit = static_cast<GLuint>(binding.textureUnit);
+        if (texture != nullptr)
+            m_Api.BindTextureOnUnit(unit, texture->name, texture->target);
+        else
+            m_Api.BindTextureOnUnit(unit, 0, GL_TEXTURE_2D);
+    }
+}
+
+void GfxDeviceGLES::BeginPluginEvent()
+{
+    CheckGLErrors(m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+    GfxThreadableDevice::BeginPluginEvent();
+}
+
+void GfxDeviceGLES::EndPluginEvent()
+{
+    CheckGLErrors(m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+    GfxThreadableDevice::EndPluginEvent();
+}
+
+void GfxDeviceGLES::IssuePluginEventAndData(PluginEventAndDataCallback callback, int eventID, void* data,
+                                            std::size_t dataSize)
+{
+    if (callback == nullptr)
+        return;
+    BeginPluginEvent();
+    GfxThreadableDevice::IssuePluginEventAndData(callback, eventID, data, dataSize);
+    EndPluginEvent();
 }
 
 void GfxDeviceGLES::ApplyDefaultState()
@@ -188,7 +249,10 @@ void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
     if (m_Api.IsInitialized())
+    {
         ApplyDefaultState();
+        ResetRenderStates();
+    }
 }
 
 int GfxDeviceGLES::GetContextLevel() const
@@ -206,6 +270,9 @@ void GfxDeviceGLES::Clear(std::uint32_t clearFlags, const ColorRGBAf& color, flo
     if ((clearFlags & kGfxClearStencil) != 0)
         bits |= GL_STENCIL_BUFFER_BIT;
     m_Api.Clear(bits, color, false, depth, stencil);
+    // The clear leaves every colour channel writable.
+    if ((bits & GL_COLOR_BUFFER_BIT) != 0 && m_CurrentBlend != nullptr)
+        m_CurrentBlend = BlendWithWriteMasks(m_CurrentBlend, 15);
 }
 
 RenderSurface* GfxDeviceGLES::GetActiveRenderColorSurface(int index)
@@ -239,6 +306,7 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentFrame()
 {
     const GLPlatformServices* services = Services();
+    m_Displays.PresentAll(*this);
     if (services != nullptr)
         services->presentMainWindow(services->getCurrentContext());
 }
@@ -299,7 +367,10 @@ void GfxDeviceGLES::SetActiveContext(GLContext* context)
         services->makeContextCurrent(context);
     // The cached state is the previous context's.
     if (m_Api.IsInitialized() && m_Api.GetCurrentContext() != GetCurrentGLContext())
+    {
         ApplyDefaultState();
+        ResetRenderStates();
+    }
     else if (m_Api.IsInitialized())
         m_Api.BindFramebuffer(kGLFramebufferDraw, m_Context.defaultFramebuffer);
 }
@@ -308,19 +379,6 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup&)
 {
     // Only the back buffer can be drawn into on this device.
     m_Api.BindFramebuffer(kGLFramebufferDraw, m_Context.defaultFramebuffer);
-}
-
-void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
-{
-    if (state != nullptr && m_Api.IsInitialized())
-        m_Api.SetCullMode(state->sourceState.cullMode);
-}
-
-void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
-{
-    // Every stencil state of this device was made by CreateStencilState.
-    if (state != nullptr && m_Api.IsInitialized())
-        m_Api.SetStencilState(static_cast<const DeviceStencilStateGLES*>(state)->gl, stencilRef);
 }
 
 void GfxDeviceGLES::SetWireframe(bool wireframe)

@@ -11,13 +11,24 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
+#include "Runtime/GfxDevice/opengles/DisplaySetGLES.h"
 #include "Runtime/GfxDevice/opengles/GLBlendStencilStates.h"
+
+class ConstantBufferStore;
+class GLBufferPool;
 
 // The device's render-surface record: the shared part and the GL objects behind it.
 struct RenderSurfaceGLES : RenderSurface
 {
     GLuint renderbuffer;  // 0 for the window's own surfaces and for a depth surface without depth
     std::uint8_t stencil; // the depth renderbuffer has stencil too
+};
+
+// The device's record of a texture, found by its TextureID in the NativeTextureMap.
+struct TextureInfoGLES
+{
+    GLuint name;
+    GLenum target;
 };
 
 // State objects that carry their GL form, translated when they are made.
@@ -58,7 +69,11 @@ public:
     void SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth) override;
     void BeginFrame() override;
     void EndFrame() override;
+    // Presents the open secondary displays first, then the main window.
     void PresentFrame() override;
+    // Secondary displays (DisplaySetGLES.h): display 0 is the main window.
+    bool GetDisplayHandle(int displayIndex) override { return m_Displays.Open(displayIndex); }
+    bool ActivateDisplay(int displayIndex) override { return m_Displays.Activate(*this, displayIndex); }
     bool IsValidState() override;
     bool HandleInvalidState() override;
     void FinishRendering() override;
@@ -68,31 +83,47 @@ public:
     void SetActiveContext(GLContext* context) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     void BindToCurrentThread(bool isWorkerThread) override;
+    // Native plug-in events: GL errors pending before the event and those the plug-in caused are
+    // reported apart, and GL state is applied again afterwards (the plug-in may have changed it).
+    void BeginPluginEvent() override;
+    void EndPluginEvent() override;
+    void IssuePluginEventAndData(PluginEventAndDataCallback callback, int eventID, void* data,
+                                 std::size_t dataSize) override;
 
-    // The draw path (state objects, programs, buffers, textures, surfaces other than the back
-    // buffer) is not built on this device yet: these calls keep what callers read back and draw
-    // nothing.
-    // One object per distinct description, with its GL form.
+    // Render states. One object per distinct description, with its GL form. Setting the object
+    // already current sends nothing; otherwise only what differs from it reaches GL. A colour
+    // target without storage gets the blend state with every write mask 0, a depth target
+    // without storage (or none) the state that neither tests nor writes depth.
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    void SetBlendState(const DeviceBlendState*) override {}
+    void SetBlendState(const DeviceBlendState* state) override;
     void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState*) override {}
+    void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetInvertCulling(bool invert) override { m_State.userBackfaceInversion = invert; }
-    void SetForceCullMode(int cullMode) override { m_State.forcedCullMode = cullMode; }
+    // Front faces are clockwise when the inversion equals the odd negative scale.
+    void SetInvertCulling(bool invert) override;
+    void SetOddNegativeScale(bool oddNegativeScale) override;
+    // A cull mode every raster state takes instead of its own; -1 none.
+    void SetForceCullMode(int cullMode) override;
+    const DeviceBlendState* GetCurrentBlendState() const { return m_CurrentBlend; }
+    const DeviceDepthState* GetCurrentDepthState() const { return m_CurrentDepth; }
+    const DeviceRasterState* GetCurrentRasterState() const { return m_CurrentRaster; }
+
+    // The rest of the draw path (buffers, texture uploads, surfaces other than the back buffer)
+    // is not built on this device yet: these calls keep what callers read back and draw nothing.
     void SetWireframe(bool wireframe) override;
     bool GetWireframe() override { return m_Wireframe; }
-    void SetOddNegativeScale(bool) override {}
     void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() const override { return m_Viewport; }
     void SetScissorRect(const RectInt& rect) override;
     void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     RectInt GetScissorRect() const override { return m_ScissorRect; }
-    void SetTextures(int, int, const TextureBinding*) override {}
+    // Binds each texture's GL texture (found through the NativeTextureMap; texture 0 for an
+    // identifier without a record) to its unit. Units past the device's units are refused.
+    void SetTextures(int stage, int count, const TextureBinding* textures) override;
     void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
     void SetShaderPropertiesCopied(const ShaderPropertyStore&) override {}
     bool IsShaderActive(int) const override { return false; }
@@ -127,7 +158,15 @@ public:
     void BeforeDrawCall() override {}
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
 
+    // Makes the storage of a constant buffer (zeroed without data) or replaces its contents.
+    void UpdateConstantBuffer(int id, int size, const void* data) override;
+
     GLApi& GetApi() { return m_Api; }
+    // The uniform buffers programs read; exists once Init succeeded.
+    ConstantBufferStore& GetConstantBufferStore() { return *m_ConstantBuffers; }
+    // Makes the program current with its patch size (when it is tessellated and the device has
+    // tessellation) and switches the clip distances of the mask on, the others off.
+    void BindProgram(GLuint program, bool usesTessellation, int patchVertices, std::uint32_t clipDistanceMask);
     // The framebuffer the back buffer is drawn into: name 0 for the window's.
     ContextBoundHandle GetDefaultFramebuffer() const { return m_Context.defaultFramebuffer; }
 
@@ -136,8 +175,20 @@ private:
     // Resets GL and the call layer's cache for the current context, then applies the device's own
     // viewport and scissor again.
     void ApplyDefaultState();
+    // The render-state objects GL is in after ApplyDefaultState, and the front face.
+    void ResetRenderStates();
+    void ApplyFrontFace();
+    void ApplyBlendState(const DeviceBlendStateGLES* state);
+    void ApplyDepthState(const DeviceDepthState* state);
+    const DeviceBlendStateGLES* BlendWithWriteMasks(const DeviceBlendStateGLES* state, std::uint8_t mask);
+    bool ColorTargetHasStorage() const;
+    bool DepthTargetHasStorage() const;
 
     CallLayerGLES m_Api;
+    // Made by Init; their GL buffers go while the context is still current.
+    GLBufferPool* m_BufferPool = nullptr;
+    ConstantBufferStore* m_ConstantBuffers = nullptr;
+    DisplaySetGLES m_Displays;
     dynamic_array<DeviceBlendStateGLES*> m_BlendStates{kMemGfxDevice};
     dynamic_array<DeviceStencilStateGLES*> m_StencilStates{kMemGfxDevice};
     bool m_Initialized = false;
@@ -146,6 +197,15 @@ private:
     RectInt m_ScissorRect{0, 0, 0, 0};
     bool m_ScissorEnabled = false;
     bool m_SRGBWrite = false;
+    const DeviceBlendStateGLES* m_CurrentBlend = nullptr;
+    const DeviceDepthState* m_CurrentDepth = nullptr;
+    const DeviceRasterState* m_CurrentRaster = nullptr;
+    const DeviceRasterState* m_RequestedRaster = nullptr;
+    const DeviceStencilStateGLES* m_CurrentStencil = nullptr;
+    int m_StencilReference = -1;
+    const DeviceBlendStateGLES* m_NoColorBlendState = nullptr;
+    const DeviceDepthState* m_NoDepthState = nullptr;
+    bool m_OddNegativeScale = false;
     bool m_Wireframe = false;
 };
 

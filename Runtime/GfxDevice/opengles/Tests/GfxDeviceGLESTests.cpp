@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/SDLGLPlatform.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Tests/Support/DriverLeakSuppressions.h"
@@ -31,36 +32,6 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace
 {
-constexpr int kWidth = 64;
-constexpr int kHeight = 32;
-
-// A window with a core context, or with an ES context for the embedded fixtures; 0.0 asks for the
-// highest version.
-template <bool Embedded, int Major = 0, int Minor = 0>
-class GLContextTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_TRUE(m_Platform.Create(kWidth, kHeight, Embedded, Major, Minor)) << SDL_GetError();
-        KeepDriverLibrariesLoaded();
-        m_Platform.Install();
-        SetForcedGLContextLevel(0);
-    }
-
-    void TearDown() override
-    {
-        SDLGLPlatform::Uninstall();
-        SetForcedGLContextLevel(0);
-        m_Platform.Destroy();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-
-    ScopedEnvironmentVariable m_Driver{"SDL_VIDEODRIVER", "offscreen"};
-    SDLGLPlatform m_Platform;
-};
-
 class GfxDeviceGLESTest : public GLContextTest<false>
 {
 protected:
