@@ -2,9 +2,11 @@
 
 #include <cstring>
 
-#include "Runtime/GfxDevice/vulkan/LazyStringList.h"
-#include "Runtime/GfxDevice/vulkan/VKResult.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/vulkan/LazyStringList.h"
+#include "Runtime/GfxDevice/vulkan/VKDebugReport.h"
+#include "Runtime/GfxDevice/vulkan/VKResult.h"
+#include "Runtime/GfxDevice/vulkan/VKTextureFormats.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -13,9 +15,18 @@ namespace
 constexpr const char* kSourceFile = "Runtime/GfxDevice/vulkan/VKContext";
 constexpr int kCoreFormatCount = 185;
 
-VKContext s_Context = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, dynamic_array<const char*>(kMemGfxDevice),
-                       dynamic_array<const char*>(kMemGfxDevice), dynamic_array<const char*>(kMemGfxDevice),
-                       VkPhysicalDeviceFeatures{}, 0};
+VKContext s_Context = {nullptr,
+                       nullptr,
+                       nullptr,
+                       nullptr,
+                       nullptr,
+                       0,
+                       dynamic_array<const char*>(kMemGfxDevice),
+                       dynamic_array<const char*>(kMemGfxDevice),
+                       dynamic_array<const char*>(kMemGfxDevice),
+                       VkPhysicalDeviceFeatures{},
+                       0,
+                       VK_NULL_HANDLE};
 
 LazyStringList s_RequestedInstanceExtensions(kMemGfxDevice);
 LazyStringList s_RequestedDeviceExtensions(kMemGfxDevice);
@@ -44,9 +55,10 @@ struct RegisterContextLists
 
 // The individual validation layers, in the order they are enabled when the meta-layer is absent.
 constexpr const char* kIndividualLayers[] = {
-    "VK_LAYER_GOOGLE_threading",       "VK_LAYER_LUNARG_parameter_validation", "VK_LAYER_LUNARG_object_tracker",
-    "VK_LAYER_LUNARG_core_validation", "VK_LAYER_LUNARG_device_limits",        "VK_LAYER_LUNARG_image",
-    "VK_LAYER_LUNARG_swapchain",       "VK_LAYER_GOOGLE_unique_objects",
+    "VK_LAYER_GOOGLE_threading",      "VK_LAYER_LUNARG_parameter_validation",
+    "VK_LAYER_LUNARG_object_tracker", "VK_LAYER_LUNARG_core_validation",
+    "VK_LAYER_LUNARG_device_limits",  "VK_LAYER_LUNARG_image",
+    "VK_LAYER_LUNARG_swapchain",      "VK_LAYER_GOOGLE_unique_objects",
 };
 constexpr const char* kStandardValidationLayer = "VK_LAYER_LUNARG_standard_validation";
 
@@ -220,7 +232,8 @@ bool CreateLogicalDevice(VkInstance instance)
     g_VulkanAPI.vkEnumerateDeviceExtensionProperties(s_Context.physicalDevice, nullptr, &count, nullptr);
     if (count != 0 && available.resize(count))
     {
-        g_VulkanAPI.vkEnumerateDeviceExtensionProperties(s_Context.physicalDevice, nullptr, &count, available.data());
+        g_VulkanAPI.vkEnumerateDeviceExtensionProperties(s_Context.physicalDevice, nullptr, &count,
+                                                         available.data());
         available.resize(count);
     }
     s_RequestedDeviceExtensions.AddUnique("VK_KHR_swapchain");
@@ -232,14 +245,16 @@ bool CreateLogicalDevice(VkInstance instance)
     deviceInfo.queueCreateInfoCount = 1;
     deviceInfo.pQueueCreateInfos = &queueInfo;
     deviceInfo.enabledLayerCount = static_cast<std::uint32_t>(s_Context.enabledLayers.size());
-    deviceInfo.ppEnabledLayerNames = s_Context.enabledLayers.empty() ? nullptr : s_Context.enabledLayers.data();
+    deviceInfo.ppEnabledLayerNames =
+        s_Context.enabledLayers.empty() ? nullptr : s_Context.enabledLayers.data();
     deviceInfo.enabledExtensionCount = static_cast<std::uint32_t>(s_Context.enabledDeviceExtensions.size());
     deviceInfo.ppEnabledExtensionNames =
         s_Context.enabledDeviceExtensions.empty() ? nullptr : s_Context.enabledDeviceExtensions.data();
     deviceInfo.pEnabledFeatures = &s_Context.enabledFeatures;
     VkDevice device = nullptr;
-    if (!CheckVulkanResult(g_VulkanAPI.vkCreateDevice(s_Context.physicalDevice, &deviceInfo, nullptr, &device),
-                           kSourceFile, __LINE__))
+    if (!CheckVulkanResult(
+            g_VulkanAPI.vkCreateDevice(s_Context.physicalDevice, &deviceInfo, nullptr, &device), kSourceFile,
+            __LINE__))
         return false;
     s_Context.device = device;
     g_VulkanAPI.vkGetDeviceQueue(device, s_Context.queueFamilyIndex, 0, &s_Context.graphicsQueue);
@@ -267,6 +282,31 @@ void ClearContextHandles()
     s_Context.presentQueue = nullptr;
     s_Context.queueFamilyIndex = 0;
     s_Context.nonCoherentAtomSize = 0;
+    s_Context.debugReportCallback = VK_NULL_HANDLE;
+}
+
+// The diagnostics option also brings the driver's and the layers' reports into the log. The name
+// is not added to the requested list, so that an instance made without the option never has it.
+void EnableDebugReportWhenAsked(const dynamic_array<VkExtensionProperties>& available)
+{
+    static const char* const kDebugReport = "VK_EXT_debug_report";
+    if (!HasCommandLineArgument(core::string("force-vulkan-layers")) ||
+        IsInNameList(s_Context.enabledInstanceExtensions, kDebugReport))
+        return;
+    for (const VkExtensionProperties& extension : available)
+    {
+        if (std::strcmp(extension.extensionName, kDebugReport) == 0)
+        {
+            s_Context.enabledInstanceExtensions.push_back(kDebugReport);
+            return;
+        }
+    }
+}
+
+void DestroyInstance()
+{
+    DestroyDebugReportCallback(s_Context.instance, s_Context.debugReportCallback);
+    g_VulkanAPI.vkDestroyInstance(s_Context.instance, nullptr);
 }
 } // namespace
 
@@ -314,8 +354,8 @@ VkInstance CreateVulkanInstance()
     dynamic_array<VkLayerProperties> layers(kMemGfxDevice);
     if (layerCount != 0 && layers.resize(layerCount))
     {
-        CheckVulkanResult(g_VulkanAPI.vkEnumerateInstanceLayerProperties(&layerCount, layers.data()), kSourceFile,
-                          __LINE__);
+        CheckVulkanResult(g_VulkanAPI.vkEnumerateInstanceLayerProperties(&layerCount, layers.data()),
+                          kSourceFile, __LINE__);
         if (layerCount < layers.size())
             layers.resize(layerCount);
     }
@@ -330,17 +370,21 @@ VkInstance CreateVulkanInstance()
     s_RequestedInstanceExtensions.AddUnique("VK_KHR_display");
     s_RequestedInstanceExtensions.AddUnique("VK_KHR_xlib_surface");
     SelectExtensions(available, s_RequestedInstanceExtensions, s_Context.enabledInstanceExtensions);
+    EnableDebugReportWhenAsked(available);
 
     VkInstanceCreateInfo instanceInfo = {};
     instanceInfo.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
     instanceInfo.pApplicationInfo = &application;
     instanceInfo.enabledLayerCount = static_cast<std::uint32_t>(s_Context.enabledLayers.size());
-    instanceInfo.ppEnabledLayerNames = s_Context.enabledLayers.empty() ? nullptr : s_Context.enabledLayers.data();
-    instanceInfo.enabledExtensionCount = static_cast<std::uint32_t>(s_Context.enabledInstanceExtensions.size());
+    instanceInfo.ppEnabledLayerNames =
+        s_Context.enabledLayers.empty() ? nullptr : s_Context.enabledLayers.data();
+    instanceInfo.enabledExtensionCount =
+        static_cast<std::uint32_t>(s_Context.enabledInstanceExtensions.size());
     instanceInfo.ppEnabledExtensionNames =
         s_Context.enabledInstanceExtensions.empty() ? nullptr : s_Context.enabledInstanceExtensions.data();
     VkInstance instance = nullptr;
-    if (!CheckVulkanResult(g_VulkanAPI.vkCreateInstance(&instanceInfo, nullptr, &instance), kSourceFile, __LINE__))
+    if (!CheckVulkanResult(g_VulkanAPI.vkCreateInstance(&instanceInfo, nullptr, &instance), kSourceFile,
+                           __LINE__))
         return nullptr;
     return instance;
 }
@@ -353,28 +397,31 @@ VKContext* InitializeVulkanContext()
     if (s_Context.instance == nullptr)
         return nullptr;
     LoadVulkanInstanceFunctions(s_Context.instance);
-    if (const char* missing =
-            FindMissingVulkanEntryPoint(IsInstanceExtensionEnabled("VK_KHR_surface"), false,
-                                        IsInstanceExtensionEnabled("VK_KHR_xlib_surface")))
+    if (const char* missing = FindMissingVulkanEntryPoint(IsInstanceExtensionEnabled("VK_KHR_surface"), false,
+                                                          IsInstanceExtensionEnabled("VK_KHR_xlib_surface")))
     {
         LogPrintf("[Vulkan init] missing entry point %s\n", missing);
         g_VulkanAPI.vkDestroyInstance(s_Context.instance, nullptr);
         ClearContextHandles();
         return nullptr;
     }
+    if (IsInstanceExtensionEnabled("VK_EXT_debug_report"))
+        s_Context.debugReportCallback = CreateDebugReportCallback(s_Context.instance);
     if (!CreateLogicalDevice(s_Context.instance))
     {
-        g_VulkanAPI.vkDestroyInstance(s_Context.instance, nullptr);
+        DestroyInstance();
         ClearContextHandles();
         return nullptr;
     }
-    if (const char* missing = FindMissingVulkanEntryPoint(false, IsDeviceExtensionEnabled("VK_KHR_swapchain"), false))
+    if (const char* missing =
+            FindMissingVulkanEntryPoint(false, IsDeviceExtensionEnabled("VK_KHR_swapchain"), false))
     {
         LogPrintf("[Vulkan init] missing entry point %s\n", missing);
         DestroyVulkanContext();
         return nullptr;
     }
     QueryFormatProperties(s_Context.physicalDevice);
+    InitVKFormatProperties();
     return &s_Context;
 }
 
@@ -383,7 +430,7 @@ void DestroyVulkanContext()
     if (s_Context.device != nullptr)
         g_VulkanAPI.vkDestroyDevice(s_Context.device, nullptr);
     if (s_Context.instance != nullptr)
-        g_VulkanAPI.vkDestroyInstance(s_Context.instance, nullptr);
+        DestroyInstance();
     ClearContextHandles();
 }
 

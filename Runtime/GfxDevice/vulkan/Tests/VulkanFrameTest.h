@@ -50,7 +50,8 @@ protected:
     {
         if (m_Allocator == nullptr)
         {
-            m_Allocator = std::make_unique<VKBufferAllocator>(m_Context->physicalDevice, m_Device, m_ReleaseQueue);
+            m_Allocator =
+                std::make_unique<VKBufferAllocator>(m_Context->physicalDevice, m_Device, m_ReleaseQueue);
             m_Allocator->SetFinishRendering(&FinishRenderingOf, this);
         }
         return *m_Allocator;
@@ -77,14 +78,14 @@ protected:
         submit.pCommandBuffers = &buffer;
         ASSERT_EQ(g_VulkanAPI.vkQueueSubmit(m_Context->graphicsQueue, 1, &submit, fence), VK_SUCCESS);
         ASSERT_TRUE(FrameFences::RetireCompleted(m_Device));
-        m_ReleaseQueue.CollectCompleted();
+        m_ReleaseQueue.Process();
     }
 
     void WaitForGPU()
     {
         g_VulkanAPI.vkQueueWaitIdle(m_Context->graphicsQueue);
         ASSERT_TRUE(FrameFences::RetireCompleted(m_Device));
-        m_ReleaseQueue.CollectCompleted();
+        m_ReleaseQueue.Process();
     }
 
     void FinishRendering()
