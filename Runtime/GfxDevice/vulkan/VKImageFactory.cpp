@@ -133,7 +133,40 @@ VKImage* VKImageFactory::CreateImage(const VKImageDescription& description)
     return image;
 }
 
+VKSampler* VKImageFactory::GetSamplerForState(std::uint32_t state)
+{
+    if (state >= kSamplerStateCount)
+        return nullptr;
+    VKSampler* sampler = m_SamplerSlots[state].load(std::memory_order_acquire);
+    if (sampler != nullptr)
+        return sampler;
+    // The cache gives every thread the same sampler, so whichever store wins stores that one.
+    sampler = MakeSamplerForState(state);
+    VKSampler* expected = nullptr;
+    m_SamplerSlots[state].compare_exchange_strong(expected, sampler, std::memory_order_acq_rel);
+    return sampler;
+}
+
 VKSampler* VKImageFactory::MakeSamplerForState(std::uint32_t state)
 {
     return m_Samplers.GetOrCreate(SamplerKeyForState(state), m_Device);
+}
+
+void VKImageFactory::RegisterBuffer(std::int32_t id, BufferVK* buffer)
+{
+    Mutex::AutoLock lock(m_BufferMutex);
+    m_Buffers.emplace(id, buffer);
+}
+
+void VKImageFactory::UnregisterBuffer(std::int32_t id)
+{
+    Mutex::AutoLock lock(m_BufferMutex);
+    m_Buffers.erase(id);
+}
+
+BufferVK* VKImageFactory::FindBuffer(std::int32_t id)
+{
+    Mutex::AutoLock lock(m_BufferMutex);
+    auto found = m_Buffers.find(id);
+    return found != m_Buffers.end() ? found->second : nullptr;
 }

@@ -4,11 +4,14 @@
 // queue), and the sampler cache shares one sampler per sampling state. Any thread may create
 // images and ask for samplers; the factory lives as long as the device.
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 
 #include "Runtime/GfxDevice/vulkan/VKDeviceMemory.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
+#include "Runtime/Threads/Mutex.h"
 
 struct VKImageDescription
 {
@@ -26,6 +29,7 @@ struct VKImageDescription
 
 class VKCommandBuffer;
 class VKBufferAllocator;
+class BufferVK;
 
 // CPU pixels of a texture: layer after layer, every mip level of the layer from mip 0 down, each
 // level as its depth slices, packed without gaps.
@@ -82,6 +86,15 @@ public:
     // The sampler of a 9-bit sampling state: bits 0-1 filter (0 point, 1 bilinear, 2 trilinear, 3
     // as 0), bits 2-3, 4-5 and 6-7 the U, V and W wrap modes, bit 8 a depth-comparison sampler.
     VKSampler* MakeSamplerForState(std::uint32_t state);
+    // Compute and other buffers by their 32-bit ids, for the slots that name buffers by id. A second
+    // registration of an id keeps the first buffer. Any thread, under the registry's mutex.
+    void RegisterBuffer(std::int32_t id, BufferVK* buffer);
+    void UnregisterBuffer(std::int32_t id);
+    BufferVK* FindBuffer(std::int32_t id);
+
+    // The sampler of a 9-bit state from its slot, the slot filled on first use (by whichever thread
+    // gets there first); null for states past 511.
+    VKSampler* GetSamplerForState(std::uint32_t state);
     // Bilinear, repeating, without anisotropy or bias.
     VKSampler* GetDefaultSampler() const { return m_DefaultSampler; }
     SamplerCache& GetSamplerCache() { return m_Samplers; }
@@ -100,6 +113,12 @@ private:
     DeferredReleaseQueue& m_ReleaseQueue;
     SamplerCache m_Samplers;
     VKSampler* m_DefaultSampler = nullptr;
+    Mutex m_BufferMutex;
+    std::map<std::int32_t, BufferVK*, std::less<std::int32_t>,
+             stl_allocator<std::pair<const std::int32_t, BufferVK*>, kMemGfxDevice>>
+        m_Buffers;
+    static constexpr std::uint32_t kSamplerStateCount = 512;
+    std::atomic<VKSampler*> m_SamplerSlots[kSamplerStateCount] = {};
 };
 
 // The aspects of images of the format: depth (and stencil) for depth formats, stencil alone for
