@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/vulkan/LazyStringList.h"
 #include "Runtime/GfxDevice/vulkan/VKDebugReport.h"
 #include "Runtime/GfxDevice/vulkan/VKResult.h"
 #include "Runtime/GfxDevice/vulkan/VKTextureFormats.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -15,18 +15,9 @@ namespace
 constexpr const char* kSourceFile = "Runtime/GfxDevice/vulkan/VKContext";
 constexpr int kCoreFormatCount = 185;
 
-VKContext s_Context = {nullptr,
-                       nullptr,
-                       nullptr,
-                       nullptr,
-                       nullptr,
-                       0,
-                       dynamic_array<const char*>(kMemGfxDevice),
-                       dynamic_array<const char*>(kMemGfxDevice),
-                       dynamic_array<const char*>(kMemGfxDevice),
-                       VkPhysicalDeviceFeatures{},
-                       0,
-                       VK_NULL_HANDLE};
+VKContext s_Context = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, dynamic_array<const char*>(kMemGfxDevice),
+                       dynamic_array<const char*>(kMemGfxDevice), dynamic_array<const char*>(kMemGfxDevice),
+                       VkPhysicalDeviceFeatures{}, 0, VK_NULL_HANDLE};
 
 LazyStringList s_RequestedInstanceExtensions(kMemGfxDevice);
 LazyStringList s_RequestedDeviceExtensions(kMemGfxDevice);
@@ -55,10 +46,9 @@ struct RegisterContextLists
 
 // The individual validation layers, in the order they are enabled when the meta-layer is absent.
 constexpr const char* kIndividualLayers[] = {
-    "VK_LAYER_GOOGLE_threading",      "VK_LAYER_LUNARG_parameter_validation",
-    "VK_LAYER_LUNARG_object_tracker", "VK_LAYER_LUNARG_core_validation",
-    "VK_LAYER_LUNARG_device_limits",  "VK_LAYER_LUNARG_image",
-    "VK_LAYER_LUNARG_swapchain",      "VK_LAYER_GOOGLE_unique_objects",
+    "VK_LAYER_GOOGLE_threading",       "VK_LAYER_LUNARG_parameter_validation", "VK_LAYER_LUNARG_object_tracker",
+    "VK_LAYER_LUNARG_core_validation", "VK_LAYER_LUNARG_device_limits",        "VK_LAYER_LUNARG_image",
+    "VK_LAYER_LUNARG_swapchain",       "VK_LAYER_GOOGLE_unique_objects",
 };
 constexpr const char* kStandardValidationLayer = "VK_LAYER_LUNARG_standard_validation";
 
@@ -232,8 +222,7 @@ bool CreateLogicalDevice(VkInstance instance)
     g_VulkanAPI.vkEnumerateDeviceExtensionProperties(s_Context.physicalDevice, nullptr, &count, nullptr);
     if (count != 0 && available.resize(count))
     {
-        g_VulkanAPI.vkEnumerateDeviceExtensionProperties(s_Context.physicalDevice, nullptr, &count,
-                                                         available.data());
+        g_VulkanAPI.vkEnumerateDeviceExtensionProperties(s_Context.physicalDevice, nullptr, &count, available.data());
         available.resize(count);
     }
     s_RequestedDeviceExtensions.AddUnique("VK_KHR_swapchain");
@@ -245,16 +234,14 @@ bool CreateLogicalDevice(VkInstance instance)
     deviceInfo.queueCreateInfoCount = 1;
     deviceInfo.pQueueCreateInfos = &queueInfo;
     deviceInfo.enabledLayerCount = static_cast<std::uint32_t>(s_Context.enabledLayers.size());
-    deviceInfo.ppEnabledLayerNames =
-        s_Context.enabledLayers.empty() ? nullptr : s_Context.enabledLayers.data();
+    deviceInfo.ppEnabledLayerNames = s_Context.enabledLayers.empty() ? nullptr : s_Context.enabledLayers.data();
     deviceInfo.enabledExtensionCount = static_cast<std::uint32_t>(s_Context.enabledDeviceExtensions.size());
     deviceInfo.ppEnabledExtensionNames =
         s_Context.enabledDeviceExtensions.empty() ? nullptr : s_Context.enabledDeviceExtensions.data();
     deviceInfo.pEnabledFeatures = &s_Context.enabledFeatures;
     VkDevice device = nullptr;
-    if (!CheckVulkanResult(
-            g_VulkanAPI.vkCreateDevice(s_Context.physicalDevice, &deviceInfo, nullptr, &device), kSourceFile,
-            __LINE__))
+    if (!CheckVulkanResult(g_VulkanAPI.vkCreateDevice(s_Context.physicalDevice, &deviceInfo, nullptr, &device),
+                           kSourceFile, __LINE__))
         return false;
     s_Context.device = device;
     g_VulkanAPI.vkGetDeviceQueue(device, s_Context.queueFamilyIndex, 0, &s_Context.graphicsQueue);
@@ -354,8 +341,8 @@ VkInstance CreateVulkanInstance()
     dynamic_array<VkLayerProperties> layers(kMemGfxDevice);
     if (layerCount != 0 && layers.resize(layerCount))
     {
-        CheckVulkanResult(g_VulkanAPI.vkEnumerateInstanceLayerProperties(&layerCount, layers.data()),
-                          kSourceFile, __LINE__);
+        CheckVulkanResult(g_VulkanAPI.vkEnumerateInstanceLayerProperties(&layerCount, layers.data()), kSourceFile,
+                          __LINE__);
         if (layerCount < layers.size())
             layers.resize(layerCount);
     }
@@ -376,15 +363,12 @@ VkInstance CreateVulkanInstance()
     instanceInfo.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
     instanceInfo.pApplicationInfo = &application;
     instanceInfo.enabledLayerCount = static_cast<std::uint32_t>(s_Context.enabledLayers.size());
-    instanceInfo.ppEnabledLayerNames =
-        s_Context.enabledLayers.empty() ? nullptr : s_Context.enabledLayers.data();
-    instanceInfo.enabledExtensionCount =
-        static_cast<std::uint32_t>(s_Context.enabledInstanceExtensions.size());
+    instanceInfo.ppEnabledLayerNames = s_Context.enabledLayers.empty() ? nullptr : s_Context.enabledLayers.data();
+    instanceInfo.enabledExtensionCount = static_cast<std::uint32_t>(s_Context.enabledInstanceExtensions.size());
     instanceInfo.ppEnabledExtensionNames =
         s_Context.enabledInstanceExtensions.empty() ? nullptr : s_Context.enabledInstanceExtensions.data();
     VkInstance instance = nullptr;
-    if (!CheckVulkanResult(g_VulkanAPI.vkCreateInstance(&instanceInfo, nullptr, &instance), kSourceFile,
-                           __LINE__))
+    if (!CheckVulkanResult(g_VulkanAPI.vkCreateInstance(&instanceInfo, nullptr, &instance), kSourceFile, __LINE__))
         return nullptr;
     return instance;
 }
@@ -397,8 +381,9 @@ VKContext* InitializeVulkanContext()
     if (s_Context.instance == nullptr)
         return nullptr;
     LoadVulkanInstanceFunctions(s_Context.instance);
-    if (const char* missing = FindMissingVulkanEntryPoint(IsInstanceExtensionEnabled("VK_KHR_surface"), false,
-                                                          IsInstanceExtensionEnabled("VK_KHR_xlib_surface")))
+    if (const char* missing =
+            FindMissingVulkanEntryPoint(IsInstanceExtensionEnabled("VK_KHR_surface"), false,
+                                        IsInstanceExtensionEnabled("VK_KHR_xlib_surface")))
     {
         LogPrintf("[Vulkan init] missing entry point %s\n", missing);
         g_VulkanAPI.vkDestroyInstance(s_Context.instance, nullptr);
@@ -413,8 +398,7 @@ VKContext* InitializeVulkanContext()
         ClearContextHandles();
         return nullptr;
     }
-    if (const char* missing =
-            FindMissingVulkanEntryPoint(false, IsDeviceExtensionEnabled("VK_KHR_swapchain"), false))
+    if (const char* missing = FindMissingVulkanEntryPoint(false, IsDeviceExtensionEnabled("VK_KHR_swapchain"), false))
     {
         LogPrintf("[Vulkan init] missing entry point %s\n", missing);
         DestroyVulkanContext();

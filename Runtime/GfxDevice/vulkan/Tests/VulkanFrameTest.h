@@ -50,8 +50,7 @@ protected:
     {
         if (m_Allocator == nullptr)
         {
-            m_Allocator =
-                std::make_unique<VKBufferAllocator>(m_Context->physicalDevice, m_Device, m_ReleaseQueue);
+            m_Allocator = std::make_unique<VKBufferAllocator>(m_Context->physicalDevice, m_Device, m_ReleaseQueue);
             m_Allocator->SetFinishRendering(&FinishRenderingOf, this);
         }
         return *m_Allocator;
