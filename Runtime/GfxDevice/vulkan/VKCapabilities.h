@@ -7,6 +7,10 @@ struct VulkanCaps
 {
     // The command recorders destroy and remake their pools on each reset instead of resetting them.
     bool recreateCommandPoolOnReset = false;
+    // The VkFormat of depth-stencil surfaces (0 until the format tables are completed) and
+    // whether images of it can be sampled.
+    int depthStencilFormat = 0;
+    bool depthStencilSampled = false;
 };
 
 VulkanCaps& GetVulkanCaps();

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/vulkan/LazyStringList.h"
+#include "Runtime/GfxDevice/vulkan/VKDebugReport.h"
 #include "Runtime/GfxDevice/vulkan/VKResult.h"
+#include "Runtime/GfxDevice/vulkan/VKTextureFormats.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -15,7 +17,7 @@ constexpr int kCoreFormatCount = 185;
 
 VKContext s_Context = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, dynamic_array<const char*>(kMemGfxDevice),
                        dynamic_array<const char*>(kMemGfxDevice), dynamic_array<const char*>(kMemGfxDevice),
-                       VkPhysicalDeviceFeatures{}, 0};
+                       VkPhysicalDeviceFeatures{}, 0, VK_NULL_HANDLE};
 
 LazyStringList s_RequestedInstanceExtensions(kMemGfxDevice);
 LazyStringList s_RequestedDeviceExtensions(kMemGfxDevice);
@@ -267,6 +269,31 @@ void ClearContextHandles()
     s_Context.presentQueue = nullptr;
     s_Context.queueFamilyIndex = 0;
     s_Context.nonCoherentAtomSize = 0;
+    s_Context.debugReportCallback = VK_NULL_HANDLE;
+}
+
+// The diagnostics option also brings the driver's and the layers' reports into the log. The name
+// is not added to the requested list, so that an instance made without the option never has it.
+void EnableDebugReportWhenAsked(const dynamic_array<VkExtensionProperties>& available)
+{
+    static const char* const kDebugReport = "VK_EXT_debug_report";
+    if (!HasCommandLineArgument(core::string("force-vulkan-layers")) ||
+        IsInNameList(s_Context.enabledInstanceExtensions, kDebugReport))
+        return;
+    for (const VkExtensionProperties& extension : available)
+    {
+        if (std::strcmp(extension.extensionName, kDebugReport) == 0)
+        {
+            s_Context.enabledInstanceExtensions.push_back(kDebugReport);
+            return;
+        }
+    }
+}
+
+void DestroyInstance()
+{
+    DestroyDebugReportCallback(s_Context.instance, s_Context.debugReportCallback);
+    g_VulkanAPI.vkDestroyInstance(s_Context.instance, nullptr);
 }
 } // namespace
 
@@ -330,6 +357,7 @@ VkInstance CreateVulkanInstance()
     s_RequestedInstanceExtensions.AddUnique("VK_KHR_display");
     s_RequestedInstanceExtensions.AddUnique("VK_KHR_xlib_surface");
     SelectExtensions(available, s_RequestedInstanceExtensions, s_Context.enabledInstanceExtensions);
+    EnableDebugReportWhenAsked(available);
 
     VkInstanceCreateInfo instanceInfo = {};
     instanceInfo.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
@@ -362,9 +390,11 @@ VKContext* InitializeVulkanContext()
         ClearContextHandles();
         return nullptr;
     }
+    if (IsInstanceExtensionEnabled("VK_EXT_debug_report"))
+        s_Context.debugReportCallback = CreateDebugReportCallback(s_Context.instance);
     if (!CreateLogicalDevice(s_Context.instance))
     {
-        g_VulkanAPI.vkDestroyInstance(s_Context.instance, nullptr);
+        DestroyInstance();
         ClearContextHandles();
         return nullptr;
     }
@@ -375,6 +405,7 @@ VKContext* InitializeVulkanContext()
         return nullptr;
     }
     QueryFormatProperties(s_Context.physicalDevice);
+    InitVKFormatProperties();
     return &s_Context;
 }
 
@@ -383,7 +414,7 @@ void DestroyVulkanContext()
     if (s_Context.device != nullptr)
         g_VulkanAPI.vkDestroyDevice(s_Context.device, nullptr);
     if (s_Context.instance != nullptr)
-        g_VulkanAPI.vkDestroyInstance(s_Context.instance, nullptr);
+        DestroyInstance();
     ClearContextHandles();
 }
 

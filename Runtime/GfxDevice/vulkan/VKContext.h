@@ -28,6 +28,9 @@ struct VKContext
     VkPhysicalDeviceFeatures enabledFeatures;
     // The physical device's granule of flushes and invalidations of mapped memory.
     VkDeviceSize nonCoherentAtomSize;
+    // Installed when "force-vulkan-layers" asks for diagnostics and the instance offers
+    // VK_EXT_debug_report; null otherwise.
+    VkDebugReportCallbackEXT debugReportCallback;
 };
 
 // The record (its handles are null until InitializeVulkanContext succeeded).

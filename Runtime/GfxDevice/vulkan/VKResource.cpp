@@ -2,33 +2,34 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 
-void DeferredReleaseQueue::Release(VKResource* resource)
+void DeferredReleaseQueue::Release(VKResource* resource, bool alwaysDefer)
 {
     if (resource == nullptr)
         return;
-    if (!resource->IsInUse())
+    if (!alwaysDefer && !resource->IsInUse())
     {
         MOXEL_DELETE(resource, kMemGfxDevice);
         return;
     }
+    Push(resource);
+}
+
+void DeferredReleaseQueue::Push(VKResource* resource)
+{
     Mutex::AutoLock lock(m_Mutex);
     m_Queued.push_back(resource);
 }
 
-void DeferredReleaseQueue::CollectCompleted()
+void DeferredReleaseQueue::Process()
 {
-    dynamic_array<VKResource*> completed(kMemGfxDevice);
+    Queue completed;
     {
         Mutex::AutoLock lock(m_Mutex);
-        std::size_t kept = 0;
-        for (VKResource* resource : m_Queued)
+        while (!m_Queued.empty() && !m_Queued.front()->IsInUse())
         {
-            if (resource->IsInUse())
-                m_Queued[kept++] = resource;
-            else
-                completed.push_back(resource);
+            completed.push_back(m_Queued.front());
+            m_Queued.pop_front();
         }
-        m_Queued.resize(kept);
     }
     // Destroyed outside the lock: a destructor may release further objects.
     for (VKResource* resource : completed)
@@ -37,7 +38,9 @@ void DeferredReleaseQueue::CollectCompleted()
 
 void DeferredReleaseQueue::DestroyAll()
 {
-    dynamic_array<VKResource*> all(kMemGfxDevice);
+    if (m_Device != VK_NULL_HANDLE && g_VulkanAPI.vkDeviceWaitIdle != nullptr)
+        g_VulkanAPI.vkDeviceWaitIdle(m_Device);
+    Queue all;
     {
         Mutex::AutoLock lock(m_Mutex);
         all.swap(m_Queued);

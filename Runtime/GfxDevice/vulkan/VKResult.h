@@ -7,6 +7,10 @@
 // the core API and of the surface, swap-chain, display, validation and NV shader extensions;
 // "Unknown error" for any other value.
 const char* VkResultToString(VkResult result);
+inline const char* VkResultName(VkResult result)
+{
+    return VkResultToString(result);
+}
 
 // Logs "Vulkan error %s (%d) file: %s, line: %d\n" for a failed result; true when the result
 // succeeded (VK_SUCCESS or any other non-negative result).

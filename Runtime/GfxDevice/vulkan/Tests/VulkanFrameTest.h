@@ -77,14 +77,14 @@ protected:
         submit.pCommandBuffers = &buffer;
         ASSERT_EQ(g_VulkanAPI.vkQueueSubmit(m_Context->graphicsQueue, 1, &submit, fence), VK_SUCCESS);
         ASSERT_TRUE(FrameFences::RetireCompleted(m_Device));
-        m_ReleaseQueue.CollectCompleted();
+        m_ReleaseQueue.Process();
     }
 
     void WaitForGPU()
     {
         g_VulkanAPI.vkQueueWaitIdle(m_Context->graphicsQueue);
         ASSERT_TRUE(FrameFences::RetireCompleted(m_Device));
-        m_ReleaseQueue.CollectCompleted();
+        m_ReleaseQueue.Process();
     }
 
     void FinishRendering()
