@@ -51,8 +51,9 @@
 #include "Runtime/Serialize/TextAsset.h"
 #include "Runtime/SerializeIO/AsyncReadManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/ShaderLookup.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLookup.h"
+#include "Runtime/Shaders/ShaderTimeParameters.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Utilities/BuildVersion.h"
@@ -265,6 +266,8 @@ bool InitializeEngineGraphics(bool batchMode, ErrorShaderAtStart errorShader)
     // without a usable shader finds it at hand.
     if (errorShader == ErrorShaderAtStart::kLoad)
         GetErrorShader();
+    // Shaders drawn before the first camera renders read the time of the start.
+    SetShaderTimeParameters(-1.0f);
     s_GraphicsInitialized = true;
     GetGlobalCallbackLists().engineGraphicsInitialized.Invoke();
     return true;

@@ -147,9 +147,11 @@ bool ReadParameterBlocks(BinaryCursor& cursor, SerializedSubProgram& program, co
                 if (!cursor.ReadInt32(word))
                     return false;
             if (words[3] != 0)
-                program.AddMatrixParam(name.c_str(), words[5], words[4], words[0], static_cast<std::int8_t>(words[1]));
+                program.AddMatrixParam(name.c_str(), words[5], words[4], words[0],
+                                       static_cast<std::int8_t>(words[1]));
             else
-                program.AddVectorParam(name.c_str(), words[5], words[4], words[0], static_cast<std::int8_t>(words[2]));
+                program.AddVectorParam(name.c_str(), words[5], words[4], words[0],
+                                       static_cast<std::int8_t>(words[2]));
         }
     }
     return true;

@@ -47,8 +47,8 @@ constinit ReadWriteSpinLock s_Lock;
 // while no other engine thread runs.
 std::atomic<PropertyNameTable*> s_Table{nullptr};
 
-RegisterRuntimeInitializeAndCleanup s_TableRegistration(
-    [](void*) { InitPropertyNameTable(); }, [](void*) { CleanupPropertyNameTable(); }, 0);
+RegisterRuntimeInitializeAndCleanup s_TableRegistration([](void*) { InitPropertyNameTable(); },
+                                                        [](void*) { CleanupPropertyNameTable(); }, 0);
 
 bool IsNotInitializedName(const char* name)
 {
@@ -58,8 +58,8 @@ bool IsNotInitializedName(const char* name)
 char* CopyName(const char* name)
 {
     const size_t length = std::strlen(name);
-    char* copy = static_cast<char*>(
-        AllocateWithLabel(length + 1, kDefaultMemoryAlignment, kMemShader, kAllocDefault, __FILE__, __LINE__));
+    char* copy = static_cast<char*>(AllocateWithLabel(length + 1, kDefaultMemoryAlignment, kMemShader,
+                                                      kAllocDefault, __FILE__, __LINE__));
     if (copy != nullptr)
         std::memcpy(copy, name, length + 1);
     return copy;

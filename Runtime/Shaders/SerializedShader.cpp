@@ -7,14 +7,6 @@
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
-bool SerializedShader::HasUnreadablePasses() const
-{
-    for (const SerializedSubShader& subShader : m_SubShaders)
-        if (!subShader.m_Passes.empty())
-            return true;
-    return false;
-}
-
 template <class TransferFunction>
 void SerializedTextureProperty::Transfer(TransferFunction& transfer)
 {
@@ -44,23 +36,6 @@ void SerializedProperties::Transfer(TransferFunction& transfer)
 }
 
 template <class TransferFunction>
-void SerializedPass::Transfer(TransferFunction&)
-{
-}
-
-template <class TransferFunction>
-void SerializedTagMap::Transfer(TransferFunction& transfer)
-{
-    dynamic_array<ShaderTagText> texts(kMemTempAlloc);
-    if constexpr (TransferFunction::IsWriting())
-        GetShaderTagTexts(tags, texts);
-    transfer.TransferWithTypeString(texts, "tags", "map");
-    // Entries already held stay (a new record starts empty).
-    if constexpr (TransferFunction::IsReading())
-        AddShaderTagTexts(texts, tags);
-}
-
-template <class TransferFunction>
 void SerializedSubShader::Transfer(TransferFunction& transfer)
 {
     TransferAlignedArray(transfer, m_Passes, "m_Passes");
@@ -80,12 +55,6 @@ void SerializedShader::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_PropInfo, "m_PropInfo");
     TransferAlignedArray(transfer, m_SubShaders, "m_SubShaders");
-    if constexpr (TransferFunction::IsReading())
-    {
-        // The stored passes cannot be skipped, so nothing after them is read.
-        if (HasUnreadablePasses())
-            return;
-    }
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_CustomEditorName, "m_CustomEditorName");
     transfer.Transfer(m_FallbackName, "m_FallbackName");
@@ -94,13 +63,4 @@ void SerializedShader::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-#define MOXEL_INSTANTIATE_SHADER_RECORD(Record)                                                              \
-    template void Record::Transfer(StreamWriteTransfer&);                                                    \
-    template void Record::Transfer(StreamReadTransfer&);                                                     \
-    template void Record::Transfer(SwappedStreamReadTransfer&);                                              \
-    template void Record::Transfer(PPtrRemapTransfer&);                                                      \
-    template void Record::Transfer(TypeTreeBuilder&);                                                        \
-    template void Record::Transfer(SafeReadTransfer&);
-
 MOXEL_INSTANTIATE_SHADER_RECORD(SerializedShader)
-#undef MOXEL_INSTANTIATE_SHADER_RECORD

@@ -1,12 +1,7 @@
 #pragma once
 // The stored form of a shader asset: its declared properties with their defaults, its sub-shaders
-// (tags and level of detail), its names, fallback and named dependencies. Every record has one
-// Transfer body for all visitors. Tag maps are held as sorted (tag id, value id) pairs from the
-// tag table and stored as "map"s of strings in byte-wise name order.
-//
-// Passes (render state and GPU programs) are not part of this build: a sub-shader is stored with
-// an empty pass list, and reading one whose stored pass list is not empty marks the record as
-// unreadable (HasUnreadablePasses), because the bytes that follow cannot be located.
+// (passes, tags and level of detail), its names, fallback and named dependencies. Every record
+// has one Transfer body for all visitors.
 
 #include <cstdint>
 #include <utility>
@@ -14,37 +9,10 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Shaders/SerializedPass.h"
+#include "Runtime/Shaders/SerializedShaderFields.h"
+#include "Runtime/Shaders/SerializedTagMap.h"
 #include "Runtime/Shaders/ShaderTags.h"
-
-typedef ShaderTagIDMap ShaderTagMap;
-
-// A "vector" whose padding after the last element belongs to the array itself (the align flag
-// sits on its "Array" node), as the shader records store their lists.
-template <typename T>
-struct AlignedArrayRef
-{
-    dynamic_array<T>& array;
-};
-
-template <typename T>
-struct SerializeTraits<AlignedArrayRef<T>>
-{
-    static constexpr bool kIsBasicType = false;
-    static const char* GetTypeString() { return "vector"; }
-    template <class TransferFunction>
-    static void Transfer(AlignedArrayRef<T>& data, TransferFunction& transfer)
-    {
-        transfer.TransferArray(data.array, kNoMetaFlags);
-        transfer.Align();
-    }
-};
-
-template <class TransferFunction, typename T>
-void TransferAlignedArray(TransferFunction& transfer, dynamic_array<T>& array, const char* name)
-{
-    AlignedArrayRef<T> reference{array};
-    transfer.Transfer(reference, name);
-}
 
 struct SerializedTextureProperty
 {
@@ -80,18 +48,6 @@ struct SerializedProperties
     dynamic_array<SerializedProperty> m_Props{kMemShader};
 };
 
-// Stands in for the pass record, which this build does not hold.
-struct SerializedPass
-{
-    MOXEL_DECLARE_SERIALIZE(SerializedPass)
-};
-
-struct SerializedTagMap
-{
-    MOXEL_DECLARE_SERIALIZE(SerializedTagMap)
-    ShaderTagMap tags{kMemShader};
-};
-
 struct SerializedSubShader
 {
     MOXEL_DECLARE_SERIALIZE(SerializedSubShader)
@@ -117,7 +73,4 @@ struct SerializedShader
     core::string m_FallbackName;
     dynamic_array<SerializedShaderDependency> m_Dependencies{kMemShader};
     bool m_DisableNoSubshadersMessage = false;
-
-    // True after a read met a sub-shader with stored passes.
-    bool HasUnreadablePasses() const;
 };

@@ -1,13 +1,15 @@
 #pragma once
-// One compiled variant of one program stage as read from shader data: its program type, code,
-// keyword set, vertex channel bindings and parameter lists, each parameter carrying its name as
-// text (m_NameIndex -1). All lists keep the order of the data. Made and owned by the binary
-// sub-program reader's caller; no sharing, no lock.
+// One compiled variant of one program stage: its program type, code, keyword set, vertex channel
+// bindings and parameter lists, each parameter carrying its name as text. Read from a binary blob
+// record (names as text, m_NameIndex -1, code of its own) or from a stored pass (names and
+// keywords as indices into the pass's name table, resolved after the pass is read; the code is a
+// blob entry, m_BlobIndex). All lists keep the order of the data. No sharing, no lock.
 
 #include <cstdint>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Shaders/ShaderChannelBindings.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -17,6 +19,7 @@ struct SerializedSubProgram
     // of the same names (GpuProgramParameters.h).
     struct VectorParameter
     {
+        MOXEL_DECLARE_SERIALIZE(VectorParameter)
         core::string m_Name{kMemString};
         std::int32_t m_NameIndex = -1;
         std::int32_t m_Index = 0;
@@ -27,6 +30,7 @@ struct SerializedSubProgram
 
     struct MatrixParameter
     {
+        MOXEL_DECLARE_SERIALIZE(MatrixParameter)
         core::string m_Name{kMemString};
         std::int32_t m_NameIndex = -1;
         std::int32_t m_Index = 0;
@@ -37,6 +41,7 @@ struct SerializedSubProgram
 
     struct TextureParameter
     {
+        MOXEL_DECLARE_SERIALIZE(TextureParameter)
         core::string m_Name{kMemString};
         std::int32_t m_NameIndex = -1;
         std::int32_t m_Index = 0;
@@ -46,6 +51,7 @@ struct SerializedSubProgram
 
     struct BufferBinding
     {
+        MOXEL_DECLARE_SERIALIZE(BufferBinding)
         core::string m_Name{kMemString};
         std::int32_t m_NameIndex = -1;
         std::int32_t m_Index = 0;
@@ -53,6 +59,7 @@ struct SerializedSubProgram
 
     struct UAVParameter
     {
+        MOXEL_DECLARE_SERIALIZE(UAVParameter)
         core::string m_Name{kMemString};
         std::int32_t m_NameIndex = -1;
         std::int32_t m_Index = 0;
@@ -61,6 +68,7 @@ struct SerializedSubProgram
 
     struct ConstantBuffer
     {
+        MOXEL_DECLARE_SERIALIZE(ConstantBuffer)
         core::string m_Name{kMemString};
         std::int32_t m_NameIndex = -1;
         dynamic_array<MatrixParameter> m_MatrixParams{kMemShader};
@@ -70,10 +78,12 @@ struct SerializedSubProgram
 
     struct SamplerParameter
     {
+        MOXEL_DECLARE_SERIALIZE(SamplerParameter)
         std::uint32_t sampler = 0;
         std::int32_t bindPoint = 0;
     };
 
+    MOXEL_DECLARE_SERIALIZE(SerializedSubProgram)
     SerializedSubProgram();
 
     // Value parameters go to the last constant buffer, or to the sub-program's own lists while
@@ -94,6 +104,8 @@ struct SerializedSubProgram
     dynamic_array<std::uint8_t> m_ProgramCode = dynamic_array<std::uint8_t>(kMemDynamicArray);
     std::uint32_t m_BlobIndex = 0xFFFFFFFFu; // none: the record holds its own code
     ParserBindChannels m_Channels;
+    // Keywords as stored: indices into the pass's name table (see SerializedPass).
+    dynamic_array<std::uint16_t> m_KeywordIndices = dynamic_array<std::uint16_t>(kMemShader);
     ShaderKeywordSet m_KeywordSet;
     dynamic_array<VectorParameter> m_VectorParams{kMemShader};
     dynamic_array<MatrixParameter> m_MatrixParams{kMemShader};

@@ -146,14 +146,6 @@ void Shader::CreateRuntimeShader()
 RuntimeShader* Shader::BuildFromParsedForm()
 {
     const SerializedShader& parsed = *m_ParsedForm;
-    if (parsed.HasUnreadablePasses())
-    {
-        const core::string message =
-            FormatString("Shader '%s': its stored passes cannot be read by this player, so it cannot be used",
-                         m_ShaderName.c_str());
-        ErrorStringObject(message.c_str(), GetInstanceID());
-        return nullptr;
-    }
     RuntimeShader* shader = MOXEL_NEW(RuntimeShader, kMemShader);
     if (shader == nullptr)
         return nullptr;
@@ -282,11 +274,6 @@ void Shader::Transfer(TransferFunction& transfer)
     dynamic_array<std::uint32_t> compressedLengths(kMemTempAlloc);
     dynamic_array<std::uint32_t> decompressedLengths(kMemTempAlloc);
     dynamic_array<std::uint8_t> compressedBlob(kMemTempAlloc);
-    if constexpr (TransferFunction::IsReading())
-    {
-        if (parsed.HasUnreadablePasses())
-            return;
-    }
     TransferAlignedArray(transfer, platforms, "platforms");
     TransferAlignedArray(transfer, offsets, "offsets");
     TransferAlignedArray(transfer, compressedLengths, "compressedLengths");

@@ -18,7 +18,7 @@ constexpr std::uint32_t kShaderCompilerPlatformTable[kGfxRendererCount] = {
     1,  // Direct3D 9
     4,  // Direct3D 11
     20, 20, 20, 20, 20,
-    5,  // OpenGL ES 2
+    5, // OpenGL ES 2
     20, 20,
     9,  // OpenGL ES 3
     10, // PS Vita
@@ -65,7 +65,8 @@ std::uint32_t SelectShaderBlobPlatform(int renderer, const std::uint32_t* platfo
     for (size_t i = 0; i < count; ++i)
         if (platforms[i] == wanted)
             return static_cast<std::uint32_t>(i);
-    ErrorString(FormatString("Desired shader compiler platform %u is not available in shader blob", wanted).c_str());
+    ErrorString(
+        FormatString("Desired shader compiler platform %u is not available in shader blob", wanted).c_str());
     return 0;
 }
 
@@ -90,14 +91,17 @@ void DecompressShaderBlob(const ShaderBlobArrays& arrays, int renderer, dynamic_
     const std::uint64_t offset = arrays.offsets[index];
     const std::uint64_t compressedLength = arrays.compressedLengths[index];
     const std::uint64_t decompressedLength = arrays.decompressedLengths[index];
-    if (compressedLength == 0 || decompressedLength == 0 || offset + compressedLength > arrays.compressedBlob.size())
+    if (compressedLength == 0 || decompressedLength == 0 ||
+        offset + compressedLength > arrays.compressedBlob.size())
         return;
-    if (decompressedLength > LZ4Decompressor::kMaxBlockSize || decompressedLength > MaxDecodedLength(compressedLength))
+    if (decompressedLength > LZ4Decompressor::kMaxBlockSize ||
+        decompressedLength > MaxDecodedLength(compressedLength))
     {
-        ErrorString(FormatString("Shader blob block of %llu bytes cannot decode to the %llu bytes it declares",
-                                 static_cast<unsigned long long>(compressedLength),
-                                 static_cast<unsigned long long>(decompressedLength))
-                        .c_str());
+        ErrorString(
+            FormatString("Shader blob block of %llu bytes cannot decode to the %llu bytes it declares",
+                         static_cast<unsigned long long>(compressedLength),
+                         static_cast<unsigned long long>(decompressedLength))
+                .c_str());
         out.clear();
         return;
     }
@@ -112,8 +116,8 @@ void DecompressShaderBlob(const ShaderBlobArrays& arrays, int renderer, dynamic_
     std::uint64_t sourceSize = compressedLength;
     std::uint64_t destinationSize = decompressedLength;
     if (decoded)
-        decoded = decompressor->DecompressBlock(arrays.compressedBlob.data() + offset, &sourceSize, out.data(),
-                                                &destinationSize) &&
+        decoded = decompressor->DecompressBlock(arrays.compressedBlob.data() + offset, &sourceSize,
+                                                out.data(), &destinationSize) &&
                   destinationSize == decompressedLength;
     MOXEL_DELETE(decompressor, kMemTempAlloc);
     if (!decoded)
@@ -123,8 +127,8 @@ void DecompressShaderBlob(const ShaderBlobArrays& arrays, int renderer, dynamic_
     }
 }
 
-bool FindShaderBlobEntry(const dynamic_array<std::uint8_t>& blob, std::uint32_t index, const std::uint8_t** data,
-                         std::uint32_t* length)
+bool FindShaderBlobEntry(const dynamic_array<std::uint8_t>& blob, std::uint32_t index,
+                         const std::uint8_t** data, std::uint32_t* length)
 {
     *data = nullptr;
     *length = 0;

@@ -41,5 +41,5 @@ void DecompressShaderBlob(const ShaderBlobArrays& arrays, int renderer, dynamic_
 
 // Entry index of a decoded blob: true with its first byte and length when the table names it and
 // the table and the entry both lie inside the blob; otherwise false with null and 0.
-bool FindShaderBlobEntry(const dynamic_array<std::uint8_t>& blob, std::uint32_t index, const std::uint8_t** data,
-                         std::uint32_t* length);
+bool FindShaderBlobEntry(const dynamic_array<std::uint8_t>& blob, std::uint32_t index,
+                         const std::uint8_t** data, std::uint32_t* length);

@@ -8,16 +8,21 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
+// Stored as two signed bytes; elements a read adds start as -1, -1.
 struct ShaderBindChannel
 {
-    std::int32_t source = 0;
-    std::int32_t target = 0;
+    MOXEL_DECLARE_SERIALIZE(ShaderBindChannel)
+    std::int32_t source = -1;
+    std::int32_t target = -1;
 };
 
 class ParserBindChannels
 {
 public:
+    MOXEL_DECLARE_SERIALIZE(ParserBindChannels)
+
     // Binds source to target, replacing the source an earlier binding gave the target (whose mask
     // bit stays); target -1 only records the source in the mask. Sources are taken as given, but
     // a negative one sets no mask bit.

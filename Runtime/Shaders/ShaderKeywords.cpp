@@ -57,15 +57,16 @@ struct KeywordRegistry
     ReadWriteSpinLock lock;
     // Keys are the registry's copies; names[i] is the copy of the keyword with index i, so a name
     // is found by index without walking the map.
-    std::map<const char*, int, NameLess, stl_allocator<std::pair<const char* const, int>, kMemShader>> indices;
+    std::map<const char*, int, NameLess, stl_allocator<std::pair<const char* const, int>, kMemShader>>
+        indices;
     const char* names[kMaxShaderKeywords] = {};
     int count = 0;
 };
 
 char* CopyName(const char* name, size_t length)
 {
-    char* copy = static_cast<char*>(
-        AllocateWithLabel(length + 1, kDefaultMemoryAlignment, kMemShader, kAllocDefault, __FILE__, __LINE__));
+    char* copy = static_cast<char*>(AllocateWithLabel(length + 1, kDefaultMemoryAlignment, kMemShader,
+                                                      kAllocDefault, __FILE__, __LINE__));
     if (copy != nullptr)
     {
         std::memcpy(copy, name, length);
@@ -77,10 +78,10 @@ char* CopyName(const char* name, size_t length)
 // The text of the overflow error; the caller holds the read lock. Registered names in name order.
 core::string OverflowMessage(const KeywordRegistry& registry, const char* rejected)
 {
-    core::string message =
-        FormatString("Maximum number (%i) of shader keywords exceeded, keyword %s will be ignored.\nYou will "
-                     "have to delete some shaders or make them use less keywords.\nKeywords used in project now:",
-                     kMaxShaderKeywords, rejected);
+    core::string message = FormatString(
+        "Maximum number (%i) of shader keywords exceeded, keyword %s will be ignored.\nYou will "
+        "have to delete some shaders or make them use less keywords.\nKeywords used in project now:",
+        kMaxShaderKeywords, rejected);
     for (const auto& entry : registry.indices)
     {
         message += " ";

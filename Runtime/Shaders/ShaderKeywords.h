@@ -39,7 +39,10 @@ struct ShaderKeywordSet
         if (IsKeywordIndex(index))
             words[index >> 6] &= ~(std::uint64_t(1) << (index & 63));
     }
-    bool IsEnabled(int index) const { return IsKeywordIndex(index) && ((words[index >> 6] >> (index & 63)) & 1); }
+    bool IsEnabled(int index) const
+    {
+        return IsKeywordIndex(index) && ((words[index >> 6] >> (index & 63)) & 1);
+    }
     void Reset() { words[0] = words[1] = words[2] = words[3] = 0; }
     bool operator==(const ShaderKeywordSet& other) const
     {

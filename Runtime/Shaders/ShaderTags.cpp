@@ -12,14 +12,17 @@
 namespace
 {
 const char* const kWellKnownTags[] = {
-    "<invalid>", "LIGHTMODE", "SHADOWCASTER", "SHADOWCOLLECTOR", "Vertex", "VertexLM", "VertexLMRGBM", "true",
-    "QUEUE", "REQUIREOPTIONS", "FORCENOSHADOWCASTING", "IGNOREPROJECTOR", "SHADOWSUPPORT", "PASSFLAGS",
-    "RenderType", "DisableBatching", "LodFading", "RenderPipeline"};
+    "<invalid>",     "LIGHTMODE",      "SHADOWCASTER",         "SHADOWCOLLECTOR",
+    "Vertex",        "VertexLM",       "VertexLMRGBM",         "true",
+    "QUEUE",         "REQUIREOPTIONS", "FORCENOSHADOWCASTING", "IGNOREPROJECTOR",
+    "SHADOWSUPPORT", "PASSFLAGS",      "RenderType",           "DisableBatching",
+    "LodFading",     "RenderPipeline"};
 
 // The light modes of the pass types, in pass-type order; some find the well-known ids above.
 const char* const kPassTypeLightModes[kPassTypeCount] = {
-    "ALWAYS",       "VERTEX",          "VERTEXLM", "VERTEXLMRGBM", "FORWARDBASE",   "FORWARDADD",   "PREPASSBASE",
-    "PREPASSFINAL", "SHADOWCASTER",    "SHADOWCOLLECTOR", "DEFERRED", "META", "MOTIONVECTORS", "NEVEREXECUTED"};
+    "ALWAYS",     "VERTEX",      "VERTEXLM",      "VERTEXLMRGBM", "FORWARDBASE",
+    "FORWARDADD", "PREPASSBASE", "PREPASSFINAL",  "SHADOWCASTER", "SHADOWCOLLECTOR",
+    "DEFERRED",   "META",        "MOTIONVECTORS", "NEVEREXECUTED"};
 
 unsigned char FoldAsciiCase(unsigned char c)
 {
@@ -45,7 +48,9 @@ struct TagTable
 {
     ReadWriteSpinLock lock;
     // Keys are the table's copies in the form first registered; texts[id] is the copy with that id.
-    std::map<const char*, int, TextLessIgnoringCase, stl_allocator<std::pair<const char* const, int>, kMemShader>> ids;
+    std::map<const char*, int, TextLessIgnoringCase,
+             stl_allocator<std::pair<const char* const, int>, kMemShader>>
+        ids;
     dynamic_array<const char*> texts{kMemShader};
 };
 
@@ -109,7 +114,8 @@ TagTable* GetTagTable()
         for (const char* text : kWellKnownTags)
             Register(*made, core::string(text, kMemTempAlloc));
         for (int type = 0; type < kPassTypeCount; ++type)
-            s_PassTypeLightModeTags[type] = Register(*made, core::string(kPassTypeLightModes[type], kMemTempAlloc));
+            s_PassTypeLightModeTags[type] =
+                Register(*made, core::string(kPassTypeLightModes[type], kMemTempAlloc));
         return made;
     }();
     return table;
@@ -132,7 +138,8 @@ core::string ShaderTagIDToName(int id)
     if (table != nullptr)
     {
         table->lock.ReadLock();
-        const char* text = id > 0 && static_cast<size_t>(id) < table->texts.size() ? table->texts[id] : nullptr;
+        const char* text =
+            id > 0 && static_cast<size_t>(id) < table->texts.size() ? table->texts[id] : nullptr;
         table->lock.ReadUnlock();
         // Texts are never freed, so the copy may be taken outside the lock.
         if (text != nullptr)

@@ -164,17 +164,41 @@ TEST_F(ShaderAssetTest, TypeTreeNamesTheStoredFields)
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
-TEST_F(ShaderAssetTest, StoredPassesAreRefusedWithoutReadingOn)
+TEST_F(ShaderAssetTest, StoredPassesAreReadWithTheFieldsAfterThem)
 {
-    // One sub-shader whose pass list is not empty: nothing after it can be located.
-    const TestBytes bytes = StreamBytes().Str("").I32(0).I32(1).I32(1).I32(0).I32(0).I32(0).I32(0).Bytes();
+    Shader* source =
+        static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+    ASSERT_NE(source, nullptr);
+    SerializedSubShader subShader = SubShader(200);
+    SerializedPass& pass = *subShader.m_Passes.emplace_back();
+    pass.m_Name = "MAIN";
+    pass.m_ProgramMask = 0x6;
+    SerializedSubProgram& vertex = *pass.m_Programs[1].m_SubPrograms.emplace_back();
+    vertex.m_BlobIndex = 0;
+    vertex.AddTextureParam("_MainTex", 0, 0, 2);
+    pass.m_Programs[2].m_SubPrograms.emplace_back()->m_BlobIndex = 1;
+    FillParsedForm(*source->GetParsedForm(), "Custom/WithPass", {}, {subShader}, "");
+    source->SetBaked(true);
+    const TestBytes bytes = WriteObjectStream(*source);
+
     Shader* read = static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
-    ReadObjectStream(*read, bytes);
-    LogCapture log;
+    const TestReadResult result = ReadObjectStream(*read, bytes);
+    EXPECT_EQ(result.consumed, bytes.size());
+    EXPECT_FALSE(result.outOfBounds);
+    EXPECT_TRUE(read->IsBaked());
+    ASSERT_NE(read->GetParsedForm(), nullptr);
+    const SerializedShader& form = *read->GetParsedForm();
+    EXPECT_EQ(form.m_Name, core::string("Custom/WithPass"));
+    ASSERT_EQ(form.m_SubShaders.size(), 1u);
+    ASSERT_EQ(form.m_SubShaders[0].m_Passes.size(), 1u);
+    const SerializedPass& readPass = form.m_SubShaders[0].m_Passes[0];
+    EXPECT_EQ(readPass.m_Name, core::string("MAIN"));
+    ASSERT_EQ(readPass.m_Programs[1].m_SubPrograms.size(), 1u);
+    EXPECT_EQ(readPass.m_Programs[1].m_SubPrograms[0].m_TextureParams[0].m_Name, core::string("_MainTex"));
+    EXPECT_EQ(readPass.m_Programs[2].m_SubPrograms[0].m_BlobIndex, 1u);
+    EXPECT_EQ(WriteObjectStream(*read), bytes);
     read->AwakeFromLoad(0);
-    EXPECT_FALSE(read->IsSupported());
-    ASSERT_FALSE(log.Entries().empty());
-    EXPECT_NE(log.Entries()[0].message.find("stored passes cannot be read"), std::string::npos);
+    EXPECT_TRUE(read->IsSupported());
 }
 
 TEST_F(ShaderAssetTest, ShaderWithoutSubShadersIsUnsupported)
@@ -342,7 +366,8 @@ TEST_F(ShaderAssetTest, ReadingKeepsTheDevicesDecodedBlobUntilTheFormIsBuilt)
     stream.U8(0xFF).U8(0xFF).U8(0xFF).U8(0xFF).Align();
     stream.I32(0).U8(0).Align();
 
-    Shader* shader = static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+    Shader* shader =
+        static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
     ASSERT_NE(shader, nullptr);
     LogCapture log;
     const TestReadResult result = ReadObjectStream(*shader, stream.Bytes());

@@ -1,0 +1,106 @@
+#include "Runtime/Shaders/ShaderSubProgram.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+
+namespace
+{
+void InstallSubProgramDestroy(void*)
+{
+    SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
+}
+
+void RemoveSubProgramDestroy(void*)
+{
+    SetShaderSubProgramDestroy(nullptr);
+}
+
+RegisterRuntimeInitializeAndCleanup s_SubProgramDestroyEntry(&InstallSubProgramDestroy,
+                                                             &RemoveSubProgramDestroy);
+} // namespace
+
+ShaderSubProgram::ShaderSubProgram(const char* name, std::int32_t programType,
+                                   const dynamic_array<std::uint8_t>& code, const ShaderKeywordSet& keywords)
+    : m_Parameters(MOXEL_NEW(GpuProgramParameters, kMemGfxDevice)), m_Keywords(keywords),
+      m_ProgramType(programType), m_Code(code.get_memory_label()),
+      m_Name(name != nullptr ? name : "", kMemString)
+{
+    for (std::int32_t& slot : m_AttributeSlots)
+        slot = -1;
+    m_Code.assign(code.data(), code.data() + code.size());
+}
+
+ShaderSubProgram::~ShaderSubProgram()
+{
+    if (GpuProgram* program = GetGpuProgram())
+        if (GfxDevice* device = GetCurrentGfxDeviceOrMain())
+            device->DestroyGpuProgram(program);
+    MOXEL_DELETE(m_Parameters, kMemGfxDevice);
+}
+
+void ShaderSubProgram::CreateGpuProgram()
+{
+    GfxDevice* device = GetCurrentGfxDeviceOrMain();
+    if (device == nullptr)
+        return;
+    // The device reads its own copy of the code, with a terminator: text programs need one.
+    std::int32_t type;
+    dynamic_array<char> source(kMemTempAlloc);
+    core::string name(kMemTempAlloc);
+    m_Lock.ReadLock();
+    if (GetGpuProgram() != nullptr)
+    {
+        m_Lock.ReadUnlock();
+        return;
+    }
+    type = m_ProgramType;
+    source.assign(reinterpret_cast<const char*>(m_Code.data()),
+                  reinterpret_cast<const char*>(m_Code.data()) + m_Code.size());
+    name = m_Name;
+    m_Lock.ReadUnlock();
+    source.push_back('\0');
+
+    CreateGpuProgramOutput output;
+    GpuProgram* made = device->CreateGpuProgram(type, source.data(), output);
+    if (made != nullptr && made->IsSupported())
+        device->SetGpuProgramName(made, name.c_str());
+
+    m_Lock.WriteLock();
+    const bool installed = GetGpuProgram() == nullptr;
+    if (installed)
+    {
+        // Parameters the device described replace the stored ones before the program is
+        // published: readers take the program without the lock.
+        if (output.parameters != nullptr)
+        {
+            MOXEL_DELETE(m_Parameters, kMemGfxDevice);
+            m_Parameters = output.parameters;
+            output.parameters = nullptr;
+        }
+        if (made != nullptr)
+        {
+            m_Code.clear();
+            m_Code.shrink_to_fit();
+            m_Name = core::string(kMemString);
+        }
+        m_GpuProgram.store(made, std::memory_order_release);
+    }
+    m_Lock.WriteUnlock();
+    if (!installed)
+    {
+        // Another thread's program won; this one and what came with it go.
+        device->DestroyGpuProgram(made);
+        if (output.parameters != nullptr)
+            MOXEL_DELETE(output.parameters, kMemGfxDevice);
+    }
+}
+
+void DeleteShaderSubProgram(ShaderSubProgram* subProgram)
+{
+    if (subProgram != nullptr)
+        MOXEL_DELETE(subProgram, kMemShader);
+}
