@@ -28,6 +28,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
+#include "Runtime/Graphics/Textures/BuiltinTextures.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -261,6 +262,8 @@ bool InitializeEngineGraphics(bool batchMode, ErrorShaderAtStart errorShader)
     }
     CreateJobSystem();
     GetTypeRegistry()->PostInitializeAllClasses();
+    // The render settings' class start-up would make them; that class has no body yet.
+    InitializeBuiltinTextures();
     GetMessageHandler().ResolveCallbacks();
     CreateBuiltinResourceManager();
     InitializeBuiltinResources();
