@@ -73,6 +73,27 @@ public:
         cubeArrayUploads.push_back(CubeArrayUpload{texture, std::vector<std::uint8_t>(data, data + size),
                                                    faceSize, width, cubemapCount, format, mipCount});
     }
+    // Every device copy as its call's arguments in order.
+    void CopyTexture(TextureID source, TextureID destination) override
+    {
+        copies.push_back({static_cast<int>(source), static_cast<int>(destination)});
+    }
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceMipCount,
+                            TextureID destination, int destinationElement, int destinationMip,
+                            int destinationMipCount) override
+    {
+        copies.push_back({static_cast<int>(source), sourceElement, sourceMip, sourceMipCount,
+                          static_cast<int>(destination), destinationElement, destinationMip,
+                          destinationMipCount});
+    }
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override
+    {
+        copies.push_back({static_cast<int>(source), sourceElement, sourceMip, x, y, width, height,
+                          static_cast<int>(destination), destinationElement, destinationMip, destinationX,
+                          destinationY});
+    }
     void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override
     {
         samplers[texture] = params;
@@ -113,6 +134,7 @@ public:
 
     std::vector<Upload> uploads;
     std::vector<CubeArrayUpload> cubeArrayUploads;
+    std::vector<std::vector<int>> copies;
     std::map<TextureID, GfxTextureSamplingParams> samplers;
     int samplerCalls = 0;
     std::vector<TextureID> deleted;
