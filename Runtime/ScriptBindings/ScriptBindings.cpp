@@ -5,6 +5,7 @@
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/ScriptBindings/DebugBindings.h"
 #include "Runtime/ScriptBindings/GradientBindings.h"
+#include "Runtime/ScriptBindings/GraphicsCopyBindings.h"
 #include "Runtime/ScriptBindings/ImageConversionBindings.h"
 #include "Runtime/ScriptBindings/MathBindings.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
@@ -30,6 +31,7 @@ void (*const kRegistrars[])() = {
     &RegisterTimeBindings,
     &RegisterApplicationBindings,
     &RegisterImageConversionBindings,
+    &RegisterGraphicsCopyBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,
     &RegisterSceneManagerBindings,

@@ -27,7 +27,7 @@ void RegisterImageConversionInternalCalls()
 void RegisterScreenCaptureInternalCalls()
 {
     // The native of ScreenCapture needs the scripting host above this layer: the script bindings
-    // register it (RegisterScreenCaptureBindings).
+    // register it (RegisterGraphicsCopyBindings).
 }
 
 void InitializeScreenCaptureModule()
