@@ -3,6 +3,7 @@
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/ScriptBindings/AnimationCurveBindings.h"
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
+#include "Runtime/ScriptBindings/CubemapArrayBindings.h"
 #include "Runtime/ScriptBindings/DebugBindings.h"
 #include "Runtime/ScriptBindings/GradientBindings.h"
 #include "Runtime/ScriptBindings/GraphicsCopyBindings.h"
@@ -32,6 +33,7 @@ void (*const kRegistrars[])() = {
     &RegisterApplicationBindings,
     &RegisterImageConversionBindings,
     &RegisterGraphicsCopyBindings,
+    &RegisterCubemapArrayBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,
     &RegisterSceneManagerBindings,
