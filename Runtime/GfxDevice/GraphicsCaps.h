@@ -207,6 +207,8 @@ struct GraphicsCaps
     bool hasMultiSampleAutoResolve = false;
     bool has3DTextures = false;
     bool has3DRenderTextures = false;
+    bool has2DArrayTextures = false;
+    bool hasCubeArrayTextures = false;
     bool hasMirrorOnceWrap = false;
     bool hasSRGBTextures = false;
     bool hasHalfFloatFiltering = false;

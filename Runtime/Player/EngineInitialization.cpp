@@ -29,6 +29,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
+#include "Runtime/Graphics/Textures/BuiltinTextures.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -258,6 +259,8 @@ bool InitializeEngineGraphics(bool batchMode, ErrorShaderAtStart errorShader)
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     CreateGlobalShaderPassContext(settings != nullptr && settings->graphicsJobs);
     GetTypeRegistry()->PostInitializeAllClasses();
+    // The render settings' class start-up would make them; that class has no body yet.
+    InitializeBuiltinTextures();
     GetMessageHandler().ResolveCallbacks();
     CreateBuiltinResourceManager();
     InitializeBuiltinResources();

@@ -3,8 +3,10 @@
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/ScriptBindings/AnimationCurveBindings.h"
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
+#include "Runtime/ScriptBindings/CubemapArrayBindings.h"
 #include "Runtime/ScriptBindings/DebugBindings.h"
 #include "Runtime/ScriptBindings/GradientBindings.h"
+#include "Runtime/ScriptBindings/GraphicsCopyBindings.h"
 #include "Runtime/ScriptBindings/ImageConversionBindings.h"
 #include "Runtime/ScriptBindings/MathBindings.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
@@ -32,6 +34,8 @@ void (*const kRegistrars[])() = {
     &RegisterTimeBindings,
     &RegisterApplicationBindings,
     &RegisterImageConversionBindings,
+    &RegisterGraphicsCopyBindings,
+    &RegisterCubemapArrayBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,
     &RegisterSceneManagerBindings,

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Graphics/Textures/BuiltinTextures.h"
+#include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Shaders/Shader.h"
@@ -45,17 +48,30 @@ TEST_F(EngineGraphicsStartTest, TheGlobalPassContextStartsEmptyWithoutGraphicsJo
     EXPECT_EQ(context->graphicsJobs, 0);
 }
 
+TEST_F(EngineGraphicsStartTest, TheBuiltinTexturesAreMadeAndBoundToTheirProperties)
+{
+    Texture2D* white = GetWhiteTexture();
+    ASSERT_NE(white, nullptr);
+    EXPECT_STREQ(white->GetName(), "MoxelWhite");
+    const BuiltinTextureSlot& slot = GetCurrentGfxDevice()->GetBuiltinParamValues().textures[0];
+    EXPECT_EQ(slot.textureID, white->GetTextureID());
+    EXPECT_EQ(slot.dimension, 2);
+    EXPECT_NE(GetDefaultTextureIDForDimension(2), 0);
+}
+
 TEST_F(EngineGraphicsStartTest, ASecondGraphicsStartKeepsTheDeviceAndTheFormats)
 {
     GfxDevice* device = GetCurrentGfxDevice();
     const VertexFormat* normals = GetNormalsOnlyVertexFormat();
     const Shader* errorShader = GetLoadedErrorShader();
     const ShaderPassContext* context = GetGlobalShaderPassContext();
+    const Texture2D* white = GetWhiteTexture();
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(InitializeEngineGraphics(true));
     EXPECT_EQ(GetCurrentGfxDevice(), device);
     EXPECT_EQ(GetGlobalShaderPassContext(), context);
     EXPECT_EQ(GetNormalsOnlyVertexFormat(), normals);
     EXPECT_EQ(GetLoadedErrorShader(), errorShader);
+    EXPECT_EQ(GetWhiteTexture(), white);
 }
 } // namespace

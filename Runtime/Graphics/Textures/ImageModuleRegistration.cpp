@@ -3,13 +3,18 @@
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Graphics/Textures/ScreenCapture.h"
+#include "Runtime/Graphics/Textures/ScreenCaptureModuleInterface.h"
 
-// The object the screen capture module publishes; its operations come with the module's own code.
-class ScreenCaptureModuleInterface
+bool ScreenCaptureModuleInterface::IsCaptureRequested()
 {
-public:
-    virtual ~ScreenCaptureModuleInterface() = default;
-};
+    return IsScreenshotRequested();
+}
+
+void ScreenCaptureModuleInterface::PerformPendingCapture()
+{
+    PerformPendingScreenCapture();
+}
 
 namespace
 {
@@ -21,20 +26,23 @@ void RegisterImageConversionInternalCalls()
 
 void RegisterScreenCaptureInternalCalls()
 {
-    // Binding the natives of ScreenCapture needs the scripting host, which is not part of the runtime
-    // yet.
+    // The native of ScreenCapture needs the scripting host above this layer: the script bindings
+    // register it (RegisterGraphicsCopyBindings).
 }
 
 void InitializeScreenCaptureModule()
 {
     CreateModuleInterface(&GetScreenCaptureModuleInterface, &SetScreenCaptureModuleInterface,
                           kMemScreenCapture);
+    InstallScreenCaptureStep();
 }
 
 void CleanupScreenCaptureModule()
 {
     ReleaseModuleInterface(&GetScreenCaptureModuleInterface, &SetScreenCaptureModuleInterface,
                            kMemScreenCapture);
+    // A file still being written is finished before shutdown goes on.
+    RemoveScreenCaptureStep();
 }
 
 } // namespace

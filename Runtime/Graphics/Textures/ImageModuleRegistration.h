@@ -7,5 +7,6 @@
 void RegisterImageConversionModule();
 
 // Registers its script internal calls (ScreenCapture), an initialise callback that creates and publishes
-// ScreenCaptureModuleInterface and a clean-up callback that releases ScreenCaptureModuleInterface.
+// ScreenCaptureModuleInterface and installs the capture step, and a clean-up callback that releases it,
+// removes the step and waits for a screenshot being written.
 void RegisterScreenCaptureModule();

@@ -1,6 +1,6 @@
 #pragma once
-// A null device that records what the texture code hands it: every 2-D upload with a copy of its
-// bytes, the sampler settings per texture id, deleted and named textures and registered native
+// A null device that records what the texture code hands it: every 2-D and cube-array upload with
+// a copy of its bytes, the sampler settings per texture id, deleted and named textures and registered native
 // textures. Installed as the main device (and the real one) for the life of the object, with
 // capabilities the test sets.
 
@@ -48,11 +48,51 @@ public:
 
     void SetRenderer(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
 
-    void UploadTexture2D(TextureID texture, int dimension, const std::uint8_t* data, std::size_t size, int width,
-                         int height, int format, int mipCount, std::uint32_t flags, int usage) override
+    void UploadTexture2D(TextureID texture, int dimension, const std::uint8_t* data, std::size_t size,
+                         int width, int height, int format, int mipCount, std::uint32_t flags,
+                         int usage) override
     {
-        uploads.push_back(Upload{texture, dimension, std::vector<std::uint8_t>(data, data + size), width, height,
-                                 format, mipCount, flags, usage});
+        uploads.push_back(Upload{texture, dimension, std::vector<std::uint8_t>(data, data + size), width,
+                                 height, format, mipCount, flags, usage});
+    }
+    struct CubeArrayUpload
+    {
+        TextureID texture;
+        std::vector<std::uint8_t> bytes;
+        std::size_t faceSize;
+        int width;
+        int cubemapCount;
+        int format;
+        int mipCount;
+    };
+    // The bytes of every face of every cube map.
+    void UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::size_t faceSize, int width,
+                                int cubemapCount, int format, int mipCount, std::uint32_t) override
+    {
+        const std::size_t size = faceSize * 6 * static_cast<std::size_t>(cubemapCount);
+        cubeArrayUploads.push_back(CubeArrayUpload{texture, std::vector<std::uint8_t>(data, data + size),
+                                                   faceSize, width, cubemapCount, format, mipCount});
+    }
+    // Every device copy as its call's arguments in order.
+    void CopyTexture(TextureID source, TextureID destination) override
+    {
+        copies.push_back({static_cast<int>(source), static_cast<int>(destination)});
+    }
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceMipCount,
+                            TextureID destination, int destinationElement, int destinationMip,
+                            int destinationMipCount) override
+    {
+        copies.push_back({static_cast<int>(source), sourceElement, sourceMip, sourceMipCount,
+                          static_cast<int>(destination), destinationElement, destinationMip,
+                          destinationMipCount});
+    }
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override
+    {
+        copies.push_back({static_cast<int>(source), sourceElement, sourceMip, x, y, width, height,
+                          static_cast<int>(destination), destinationElement, destinationMip, destinationX,
+                          destinationY});
     }
     void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override
     {
@@ -79,7 +119,8 @@ public:
         if (left < 0 || bottom < 0 || left + width > targetWidth || bottom + height > targetHeight)
             return false;
         const ImageReference source(width, height, targetWidth * 4, 4,
-                                    target.data() + (static_cast<std::size_t>(bottom) * targetWidth + left) * 4);
+                                    target.data() +
+                                        (static_cast<std::size_t>(bottom) * targetWidth + left) * 4);
         source.BlitIntoAt(image, destX, destY);
         return true;
     }
@@ -92,6 +133,8 @@ public:
     }
 
     std::vector<Upload> uploads;
+    std::vector<CubeArrayUpload> cubeArrayUploads;
+    std::vector<std::vector<int>> copies;
     std::map<TextureID, GfxTextureSamplingParams> samplers;
     int samplerCalls = 0;
     std::vector<TextureID> deleted;

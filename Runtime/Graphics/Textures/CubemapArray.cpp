@@ -1,0 +1,542 @@
+#include "Runtime/Graphics/Textures/CubemapArray.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Textures/AsyncUploadManager.h"
+#include "Runtime/Graphics/Textures/TextureUpload.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SafeReadTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
+namespace
+{
+constexpr ClassID kCubemapArrayClassID = 188;
+constexpr int kPixelAlignment = 32;
+constexpr int kMaxStoredTextureSize = 16384;
+
+void RegisterCubemapArrayFactoryEntry(void*)
+{
+    RegisterCubemapArrayFactory();
+}
+
+void RemoveCubemapArrayFactoryEntry(void*)
+{
+    AttachCoreClassFactory(kCubemapArrayClassID, nullptr, 0);
+}
+
+RegisterRuntimeInitializeAndCleanup s_CubemapArrayFactoryEntry(&RegisterCubemapArrayFactoryEntry,
+                                                               &RemoveCubemapArrayFactoryEntry);
+
+int LevelSize(int size, int mip)
+{
+    return mip < 31 ? std::max(1, size >> mip) : 1;
+}
+
+std::uint8_t* AllocatePixels(std::uint64_t bytes)
+{
+    return static_cast<std::uint8_t*>(AllocateWithLabel(static_cast<std::size_t>(bytes), kPixelAlignment,
+                                                        kMemTexture, kAllocNullOnFailure, __FILE__,
+                                                        __LINE__));
+}
+
+ImageReference ColorsView(const void* colors, int size, TextureFormat format)
+{
+    return ImageReference(size, size, size * ImageBytesPerPixel(format), format, const_cast<void*>(colors));
+}
+} // namespace
+
+CubemapArray::CubemapArray(MemLabelIdentifier label) : Texture(label) {}
+
+CubemapArray::~CubemapArray()
+{
+    ReleasePixels();
+}
+
+void CubemapArray::Reset()
+{
+    Super::Reset();
+    m_TextureSettings = GLTextureSettings();
+}
+
+void CubemapArray::DeleteDeviceTexture()
+{
+    if (!m_Uploaded)
+        return;
+    if (GfxDevice* device = GetCurrentGfxDeviceOrMain())
+        device->DeleteTexture(m_TexID);
+    m_Uploaded = false;
+}
+
+void CubemapArray::ReleasePixels()
+{
+    if (m_Data != nullptr)
+        FreeWithLabel(m_Data, kMemTexture);
+    m_Data = nullptr;
+    m_DataSize = 0;
+    m_FaceSize = 0;
+    DeleteDeviceTexture();
+}
+
+void CubemapArray::CleanupBeforeDelete()
+{
+    DeleteDeviceTexture();
+    Super::CleanupBeforeDelete();
+}
+
+bool CubemapArray::HoldsAllFaces() const
+{
+    if (m_Data == nullptr || m_Width <= 0 || m_CubemapCount <= 0)
+        return false;
+    const std::uint64_t chain = CalculateMipChainSize(m_Width, m_Width, m_Format, m_MipCount);
+    return m_FaceSize >= chain && static_cast<std::uint64_t>(m_DataSize) >=
+                                      6ull * static_cast<std::uint64_t>(m_CubemapCount) * m_FaceSize;
+}
+
+bool CubemapArray::CanUpload() const
+{
+    return GetGraphicsCaps()->hasCubeArrayTextures && HoldsAllFaces() && m_FaceSize != 0;
+}
+
+bool CubemapArray::InitTexture(int width, int height, int cubemapCount, TextureFormat format, bool mipmaps)
+{
+    const GraphicsCaps& caps = *GetGraphicsCaps();
+    const int id = GetInstanceID();
+    if (!caps.hasCubeArrayTextures)
+    {
+        ErrorStringObject("TextureCubeArray is not supported on this platform/GPU", id);
+        return false;
+    }
+    if (!IsValidTextureFormat(format))
+    {
+        ErrorStringObject(FormatString("Invalid texture format (%i) for TextureCubeArray", format).c_str(),
+                          id);
+        return false;
+    }
+    const int maximum = caps.textureSizeLimit;
+    if (width <= 0 || width > maximum)
+    {
+        ErrorStringObject(
+            FormatString("TextureCubeArray has out of range width (got %i max supported %i)", width, maximum)
+                .c_str(),
+            id);
+        return false;
+    }
+    if (height <= 0 || height > maximum)
+    {
+        ErrorStringObject(FormatString("TextureCubeArray has out of range height (got %i max supported %i)",
+                                       height, maximum)
+                              .c_str(),
+                          id);
+        return false;
+    }
+    if (cubemapCount <= 0 || 6ll * cubemapCount > caps.arraySliceLimit)
+    {
+        ErrorStringObject(
+            FormatString("TextureCubeArray has out of range cubemap count (got %i max supported %i)",
+                         cubemapCount, caps.arraySliceLimit / 6)
+                .c_str(),
+            id);
+        return false;
+    }
+    const int mips = mipmaps ? CalculateMipMapCount3D(width, width, 1) : 1;
+    const std::uint64_t faceSize = CalculateMipChainSize(width, width, format, mips);
+    const std::uint64_t total = 6ull * static_cast<std::uint64_t>(cubemapCount) * faceSize;
+    if (total > static_cast<std::uint64_t>(INT_MAX))
+    {
+        ErrorStringObject("TextureCubeArray is too large; only support up to 2GB sizes", id);
+        return false;
+    }
+    std::uint8_t* pixels = AllocatePixels(total);
+    if (pixels == nullptr)
+    {
+        ErrorStringObject("TextureCubeArray pixels could not be allocated", id);
+        return false;
+    }
+    std::memset(pixels, 0xFF, static_cast<std::size_t>(total));
+    ReleasePixels();
+    m_Width = width;
+    m_CubemapCount = cubemapCount;
+    m_Format = format;
+    m_MipCount = mips;
+    m_Data = pixels;
+    m_DataSize = static_cast<std::uint32_t>(total);
+    m_FaceSize = static_cast<std::uint32_t>(faceSize);
+    m_TexelSize = Vector2f(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(width));
+    return true;
+}
+
+bool CubemapArray::CheckPixelCall(const void* colors, int count, int face, int cubemap, int mip) const
+{
+    if (colors == nullptr || count == 0)
+        return false;
+    const int id = GetInstanceID();
+    if (!HoldsAllFaces())
+    {
+        ErrorStringObject("CubemapArray has no data", id);
+        return false;
+    }
+    if (static_cast<unsigned>(face) >= 6u)
+    {
+        ErrorStringObject(FormatString("Invalid CubemapArray face %i", face).c_str(), id);
+        return false;
+    }
+    if (cubemap < 0 || cubemap >= GetCubemapCount())
+    {
+        ErrorStringObject(FormatString("Invalid CubemapArray array element (has %i elements, got index %i)",
+                                       GetCubemapCount(), cubemap)
+                              .c_str(),
+                          id);
+        return false;
+    }
+    if (mip < 0 || mip >= CountMipmaps())
+    {
+        ErrorStringObject(
+            FormatString("Invalid CubemapArray mip level (has %i mips, got mip %i)", CountMipmaps(), mip)
+                .c_str(),
+            id);
+        return false;
+    }
+    return true;
+}
+
+ImageReference CubemapArray::LevelView(int face, int cubemap, int mip) const
+{
+    const std::uint64_t offset =
+        (static_cast<std::uint64_t>(face) + 6ull * static_cast<std::uint64_t>(cubemap)) * m_FaceSize +
+        CalculateMipChainSize(m_Width, m_Width, m_Format, mip);
+    const int size = LevelSize(m_Width, mip);
+    return ImageReference(size, size, size * TextureFormatBytesPerPixel(m_Format), m_Format, m_Data + offset);
+}
+
+namespace
+{
+constexpr const char* kUnsupportedFormatMessage =
+    "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
+
+// Colours move between the level and the caller's array by format conversion; formats without
+// whole pixels (the block-compressed ones) are refused.
+bool BlitLevel(const ImageReference& from, const ImageReference& to, int instanceID)
+{
+    if (!from.IsValid() || !to.IsValid())
+    {
+        ErrorStringObject(kUnsupportedFormatMessage, instanceID);
+        return false;
+    }
+    from.BlitInto(to, kImageBlitCopy);
+    return true;
+}
+
+constexpr TextureFormat kTexFormatRGBAFloat = 20;
+} // namespace
+
+void CubemapArray::SetPixels(int colorCount, const ColorRGBAf* colors, int face, int cubemap, int mip)
+{
+    if (!CheckPixelCall(colors, colorCount, face, cubemap, mip))
+        return;
+    const int size = LevelSize(m_Width, mip);
+    if (colorCount < 0 || static_cast<std::int64_t>(colorCount) < static_cast<std::int64_t>(size) * size)
+    {
+        ErrorStringObject("Array size must be at least width*height", GetInstanceID());
+        return;
+    }
+    BlitLevel(ColorsView(colors, size, kTexFormatRGBAFloat), LevelView(face, cubemap, mip), GetInstanceID());
+}
+
+void CubemapArray::SetPixels32(int colorCount, const ColorRGBA32* colors, int face, int cubemap, int mip)
+{
+    if (!CheckPixelCall(colors, colorCount, face, cubemap, mip))
+        return;
+    const int size = LevelSize(m_Width, mip);
+    if (static_cast<std::int64_t>(colorCount) != static_cast<std::int64_t>(size) * size)
+    {
+        ErrorStringObject("SetPixels32 called with invalid number of pixels in the array", GetInstanceID());
+        return;
+    }
+    BlitLevel(ColorsView(colors, size, kTexFormatRGBA32), LevelView(face, cubemap, mip), GetInstanceID());
+}
+
+bool CubemapArray::GetPixels(int bufferCount, ColorRGBAf* colors, int face, int cubemap, int mip) const
+{
+    if (!CheckPixelCall(colors, bufferCount, face, cubemap, mip))
+        return false;
+    const int size = LevelSize(m_Width, mip);
+    if (static_cast<std::int64_t>(bufferCount) < static_cast<std::int64_t>(size) * size)
+    {
+        ErrorStringObject(
+            FormatString("GetPixels called with insufficient pixel buffer size (%d), must be at "
+                         "least %dx%d",
+                         bufferCount, size, size)
+                .c_str(),
+            GetInstanceID());
+        return false;
+    }
+    return BlitLevel(LevelView(face, cubemap, mip), ColorsView(colors, size, kTexFormatRGBAFloat),
+                     GetInstanceID());
+}
+
+bool CubemapArray::GetPixels32(int bufferCount, ColorRGBA32* colors, int face, int cubemap, int mip) const
+{
+    if (!CheckPixelCall(colors, bufferCount, face, cubemap, mip))
+        return false;
+    const int size = LevelSize(m_Width, mip);
+    if (static_cast<std::int64_t>(bufferCount) < static_cast<std::int64_t>(size) * size)
+    {
+        ErrorStringObject(
+            FormatString("GetPixels32 called with insufficient pixel buffer size (%d), must be at "
+                         "least %dx%d",
+                         bufferCount, size, size)
+                .c_str(),
+            GetInstanceID());
+        return false;
+    }
+    return BlitLevel(LevelView(face, cubemap, mip), ColorsView(colors, size, kTexFormatRGBA32),
+                     GetInstanceID());
+}
+
+void CubemapArray::RebuildMipmaps()
+{
+    if (m_MipCount == 1 || !HoldsAllFaces())
+        return;
+    if (IsCompressedTextureFormat(m_Format))
+    {
+        ErrorStringObject("Rebuilding mipmaps of compressed CubemapArray textures is not supported",
+                          GetInstanceID());
+        return;
+    }
+    // Each level halves the one above it bilinearly, which for a halving averages 2 x 2 pixels.
+    for (int cubemap = 0; cubemap < m_CubemapCount; ++cubemap)
+        for (int face = 0; face < 6; ++face)
+            for (int mip = 1; mip < m_MipCount; ++mip)
+                LevelView(face, cubemap, mip - 1)
+                    .BlitInto(LevelView(face, cubemap, mip), kImageBlitBilinearScale);
+}
+
+void CubemapArray::Apply(bool updateMipmaps)
+{
+    if (updateMipmaps)
+        RebuildMipmaps();
+    if (CanUpload())
+        Upload();
+}
+
+void CubemapArray::MakeNoLongerReadable()
+{
+    m_IsReadable = false;
+    m_KeepOnDevice = true;
+}
+
+void CubemapArray::Upload()
+{
+    GfxDevice* device = GetCurrentGfxDeviceOrMain();
+    if (device == nullptr)
+        return;
+    const int format = GetDeviceTextureFormat(m_Format, GetColorSpaceForDevice());
+    device->UploadTextureCubeArray(m_TexID, m_Data, m_FaceSize, m_Width, m_CubemapCount, format, m_MipCount,
+                                   0);
+    RegisterTextureID(m_TexID, this);
+    ApplySettings();
+    device->SetTextureName(m_TexID, GetName());
+    m_Uploaded = true;
+}
+
+void CubemapArray::AwakeFromLoad(int awakeMode)
+{
+    Super::AwakeFromLoad(awakeMode);
+    if ((awakeMode == 0 || awakeMode == 4) && m_Data == nullptr)
+        return;
+    if (!ReloadToGfxDevice() && CanUpload())
+        Upload();
+}
+
+void CubemapArray::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    ScheduleAsyncUpload(0, CountMipmaps());
+}
+
+bool CubemapArray::CanUploadMipLimited() const
+{
+    return m_Data != nullptr || IsAvailableOnDisk();
+}
+
+void CubemapArray::UnloadFromGfxDevice(bool forceUnloadAll)
+{
+    if (!m_KeepOnDevice || forceUnloadAll)
+        DeleteDeviceTexture();
+}
+
+void CubemapArray::UploadToGfxDevice()
+{
+    if (m_KeepOnDevice || ReloadFromDiskIfNoData(m_Data, m_IsReadable))
+        return;
+    if (CanUpload())
+        Upload();
+}
+
+void CubemapArray::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
+{
+    command.sourceFormat = m_Format;
+    command.sourceTarget.format = m_Format;
+    FileSystem* fileSystem = GetFileSystem();
+    command.sourcePath =
+        fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
+    command.sourceOffset = m_StreamData.offset;
+    command.imageSize = m_FaceSize;
+    command.cubemapCount = m_CubemapCount;
+    command.sliceCount = GetSliceCount();
+    if (m_Format == kTexFormatDXT1Crunched || m_Format == kTexFormatDXT5Crunched)
+        command.byteCount = m_StreamData.size;
+    else
+        command.byteCount =
+            CalculateMipChainSize(command.dataWidth, command.dataHeight, m_Format, command.mipCount) *
+            static_cast<std::uint64_t>(command.sliceCount);
+    command.flags = static_cast<std::uint8_t>(
+        command.flags & ~(kAsyncUploadNeedsPadding | kAsyncUploadSecondTexture | kAsyncUploadHasMipMaps));
+    if (HasMipMap())
+        command.flags |= kAsyncUploadHasMipMaps;
+    m_Uploaded = true;
+}
+
+bool CubemapArray::ExtractImage(const ImageReference& destination, int blitMode, bool, int) const
+{
+    if (!HoldsAllFaces())
+        return false;
+    ImageReference level = LevelView(0, 0, 0);
+    if (!level.IsValid())
+        return false;
+    level.BlitInto(destination, blitMode);
+    return true;
+}
+
+namespace
+{
+// Whether stored sizes describe a cube array this build can hold: a face width within the
+// creation limit, a known format, a count whose slices fit an int, and a mip count within the
+// chain. Empty arrays (no width or no cube maps) are valid with one level.
+bool StoredSizesAreValid(int width, int cubemapCount, TextureFormat format, int mipCount)
+{
+    if (width < 0 || cubemapCount < 0 || width > kMaxStoredTextureSize || cubemapCount > INT_MAX / 6)
+        return false;
+    if (width == 0 || cubemapCount == 0)
+        return mipCount >= 0 && mipCount <= 1;
+    return IsValidTextureFormat(format) && mipCount >= 1 &&
+           mipCount <= CalculateMipMapCount3D(width, width, 1);
+}
+} // namespace
+
+template <class TransferFunction>
+void CubemapArray::TransferRead(TransferFunction& transfer)
+{
+    std::int32_t width = 0;
+    std::int32_t cubemapCount = 0;
+    std::int32_t format = kTexFormatARGB32;
+    std::int32_t mipCount = 1;
+    std::uint32_t storedDataSize = 0;
+    transfer.Transfer(width, "m_Width", 0x10);
+    transfer.Transfer(cubemapCount, "m_CubemapCount", 0x10);
+    transfer.Transfer(format, "m_Format");
+    transfer.Transfer(mipCount, "m_MipCount", 0x10);
+    transfer.Transfer(storedDataSize, "m_DataSize", 0x10);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Align();
+    const bool streamed = IsImageDataStreamed(transfer);
+    std::int32_t byteCount = 0;
+    transfer.TransferTypelessDataHeader(&byteCount, "image data", 1);
+    ReleasePixels();
+
+    const bool sizesValid = StoredSizesAreValid(width, cubemapCount, format, mipCount);
+    if (!sizesValid)
+    {
+        ErrorStringObject(
+            FormatString("CubemapArray '%s' was stored with invalid sizes (%d wide, %d cube maps, format "
+                         "%d, %d mips) and is loaded empty",
+                         GetName(), width, cubemapCount, format, mipCount)
+                .c_str(),
+            GetInstanceID());
+        width = cubemapCount = 0;
+        mipCount = 1;
+    }
+    m_Width = width;
+    m_CubemapCount = cubemapCount;
+    m_Format = format;
+    m_MipCount = mipCount;
+    // The face size comes from the stored size; it must cover the chain of the sizes, and pixels
+    // read inline must hold every face, or the calls that index faces would reach past them.
+    const std::uint64_t faceSize = cubemapCount != 0 ? storedDataSize / (6ull * cubemapCount) : 0;
+    const std::uint64_t chain =
+        sizesValid && width > 0 ? CalculateMipChainSize(width, width, format, mipCount) : 0;
+    const bool faceSizeValid = faceSize >= chain && faceSize <= UINT32_MAX;
+    m_FaceSize = faceSizeValid ? static_cast<std::uint32_t>(faceSize) : 0;
+    const std::uint64_t allFaces = 6ull * static_cast<std::uint64_t>(cubemapCount) * m_FaceSize;
+    const bool bytesHoldFaces =
+        byteCount > 0 && static_cast<std::uint64_t>(byteCount) >= allFaces && faceSizeValid;
+    if (byteCount > 0 && !bytesHoldFaces)
+        ErrorStringObject(
+            FormatString("CubemapArray '%s' stores %d bytes of image data, which do not hold its %d cube "
+                         "maps of %d x %d; its pixels are skipped",
+                         GetName(), byteCount, cubemapCount, width, width)
+                .c_str(),
+            GetInstanceID());
+    if ((byteCount != 0 || !streamed) && (byteCount == 0 || bytesHoldFaces))
+    {
+        // A readable array stored without pixels still gets its (empty) buffer.
+        m_Data = AllocatePixels(std::max<std::uint64_t>(static_cast<std::uint64_t>(byteCount), 1));
+        m_DataSize = m_Data != nullptr ? static_cast<std::uint32_t>(byteCount) : 0;
+    }
+    if (width > 0)
+        m_TexelSize = Vector2f(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(width));
+    transfer.TransferTypelessData(byteCount, m_DataSize != 0 ? m_Data : nullptr);
+    transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+}
+
+template <class TransferFunction>
+void CubemapArray::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        return;
+    else
+    {
+        transfer.SetVersion(1);
+        if constexpr (TransferFunction::IsReading())
+            TransferRead(transfer);
+        else
+        {
+            transfer.Transfer(m_Width, "m_Width", 0x10);
+            transfer.Transfer(m_CubemapCount, "m_CubemapCount", 0x10);
+            transfer.Transfer(m_Format, "m_Format");
+            transfer.Transfer(m_MipCount, "m_MipCount", 0x10);
+            transfer.Transfer(m_DataSize, "m_DataSize", 0x10);
+            transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+            transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+            transfer.Transfer(m_IsReadable, "m_IsReadable");
+            transfer.Align();
+            std::int32_t byteCount = static_cast<std::int32_t>(m_DataSize);
+            transfer.TransferTypelessDataHeader(&byteCount, "image data", 1);
+            transfer.TransferTypelessData(byteCount, m_Data);
+            transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+        }
+    }
+}
+
+MOXEL_IMPLEMENT_OBJECT_SERIALIZE(CubemapArray)
+
+bool RegisterCubemapArrayFactory()
+{
+    return AttachCoreClassFactory(kCubemapArrayClassID, &ProduceClassObject<CubemapArray>,
+                                  static_cast<std::int32_t>(sizeof(CubemapArray)));
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Copies between textures on the device: whole textures, one element (array slice or cube face)
+// at one mip level or at all of them, and rectangles of one level. Each call checks its arguments
+// in a fixed order, reports the first failed check as an error and returns false without touching
+// either texture; otherwise it keeps readable CPU copies of 2-D textures in step (sizes compared
+// before any byte moves) and asks the calling thread's device for the copy. Main thread.
+
+class Texture;
+
+bool CopyTextureFull(Texture* source, Texture* destination);
+bool CopyTextureElement(Texture* source, int sourceElement, int sourceMip, Texture* destination,
+                        int destinationElement, int destinationMip);
+bool CopyTextureElementAllMips(Texture* source, int sourceElement, Texture* destination,
+                               int destinationElement);
+bool CopyTextureRegion(Texture* source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                       int height, Texture* destination, int destinationElement, int destinationMip,
+                       int destinationX, int destinationY);
+
+// Elements of a texture: 1 for 2-D textures, 6 for cube maps, 6 per cube map of a cube array.
+int GetTextureSliceCount(const Texture& texture);

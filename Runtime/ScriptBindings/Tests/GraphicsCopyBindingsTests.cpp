@@ -1,0 +1,92 @@
+// Graphics.CopyTexture and ScreenCapture.CaptureScreenshot called from C# on Mono: every overload
+// reaches its copy (the CPU pixels follow), a null texture is reported, and the screenshot
+// request is recorded.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Graphics/Textures/ScreenCapture.h"
+#include "Runtime/Graphics/Textures/Texture2D.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/ScriptingStrings.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/ScriptBindings/Tests/ScriptBindingsTestRuntime.h"
+
+namespace
+{
+class GraphicsCopyBindings : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GetScriptBindingsTestRuntime().started);
+        ASSERT_TRUE(RegisterTexture2DFactory());
+        if (!IsGfxDeviceCreated())
+        {
+            GfxDevice* device = CreateNullGfxDevice();
+            ASSERT_NE(device, nullptr);
+            SetGfxDevice(device);
+            m_MadeDevice = true;
+        }
+    }
+    void TearDown() override
+    {
+        for (Texture2D* texture : m_Made)
+            DeleteObject(texture);
+        if (m_MadeDevice)
+            DestroyGfxDevice();
+    }
+
+    Texture2D* Make(std::uint8_t start)
+    {
+        auto* texture = static_cast<Texture2D*>(
+            ProduceObject(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (texture == nullptr)
+            return nullptr;
+        texture->Reset();
+        m_Made.push_back(texture);
+        if (!texture->InitTexture(4, 4, kTexFormatRGBA32))
+            return nullptr;
+        SharedTextureData* data = texture->GetWritableImageData();
+        for (std::uint64_t i = 0; i < 64; ++i)
+            data->GetData()[i] = static_cast<std::uint8_t>(start + i);
+        return texture;
+    }
+
+    bool m_MadeDevice = false;
+    std::vector<Texture2D*> m_Made;
+};
+
+TEST_F(GraphicsCopyBindings, EveryOverloadCopiesAndANullTextureIsReported)
+{
+    Texture2D* a = Make(0);
+    Texture2D* b = Make(100);
+    ASSERT_TRUE(a && b);
+    LogCapture log;
+    EXPECT_EQ(CallTestsMethod("GraphicsCopyProbe", "CopyEveryWay",
+                              {ScriptingWrapperForObject(a), ScriptingWrapperForObject(b)}),
+              "done");
+    // The whole, element and level copies made b equal to a; the region copy then put a's pixels
+    // (1, 1) and (2, 1), bytes 20-27, at (0, 0).
+    std::vector<std::uint8_t> expected;
+    for (int i = 0; i < 64; ++i)
+        expected.push_back(static_cast<std::uint8_t>(i < 8 ? 20 + i : i));
+    const std::uint8_t* pixels = b->GetImageData()->GetData();
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels, pixels + 64), expected);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Graphics.CopyTexture called with null source texture");
+}
+
+TEST_F(GraphicsCopyBindings, CaptureScreenshotRecordsTheRequest)
+{
+    EXPECT_EQ(
+        CallTestsMethod("GraphicsCopyProbe", "Screenshot", {NewScriptingStringUtf8("/tmp/moxel-shot.png")}),
+        "done");
+    EXPECT_TRUE(IsScreenshotRequested());
+}
+} // namespace
