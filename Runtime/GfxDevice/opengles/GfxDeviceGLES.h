@@ -181,8 +181,8 @@ private:
     void ApplyBlendState(const DeviceBlendStateGLES* state);
     void ApplyDepthState(const DeviceDepthState* state);
     const DeviceBlendStateGLES* BlendWithWriteMasks(const DeviceBlendStateGLES* state, std::uint8_t mask);
-    bool ColorTargetHasStorage() const;
-    bool DepthTargetHasStorage() const;
+    // False for none and for a surface without a buffer behind it.
+    bool SurfaceHasStorage(const RenderSurface* surface) const;
 
     CallLayerGLES m_Api;
     // Made by Init; their GL buffers go while the context is still current.

@@ -112,21 +112,13 @@ void GfxDeviceGLES::SetOddNegativeScale(bool oddNegativeScale)
     ApplyFrontFace();
 }
 
-bool GfxDeviceGLES::ColorTargetHasStorage() const
+bool GfxDeviceGLES::SurfaceHasStorage(const RenderSurface* surface) const
 {
-    const auto* surface = static_cast<const RenderSurfaceGLES*>(m_BackBufferColor);
-    if (surface == nullptr)
+    const auto* gl = static_cast<const RenderSurfaceGLES*>(surface);
+    if (gl == nullptr)
         return false;
     // The window's own surfaces are stored by the window.
-    return surface->renderbuffer != 0 || (surface->backBuffer != 0 && m_Context.defaultFramebuffer.name == 0);
-}
-
-bool GfxDeviceGLES::DepthTargetHasStorage() const
-{
-    const auto* surface = static_cast<const RenderSurfaceGLES*>(m_BackBufferDepth);
-    if (surface == nullptr)
-        return false;
-    return surface->renderbuffer != 0 || (surface->backBuffer != 0 && m_Context.defaultFramebuffer.name == 0);
+    return gl->renderbuffer != 0 || (gl->backBuffer != 0 && m_Context.defaultFramebuffer.name == 0);
 }
 
 const DeviceBlendStateGLES* GfxDeviceGLES::BlendWithWriteMasks(const DeviceBlendStateGLES* state, std::uint8_t mask)
@@ -146,7 +138,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
     if (state == nullptr || !m_Api.IsInitialized())
         return;
     const auto* blend = static_cast<const DeviceBlendStateGLES*>(state);
-    if (!ColorTargetHasStorage())
+    if (!SurfaceHasStorage(m_BackBufferColor))
         blend = BlendWithWriteMasks(blend, 0);
     else if (blend->sourceState.renderTargets[0].writeMask == 0)
         blend = m_NoColorBlendState;
@@ -233,7 +225,7 @@ void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
     if (state == nullptr || !m_Api.IsInitialized())
         return;
-    ApplyDepthState(DepthTargetHasStorage() ? state : m_NoDepthState);
+    ApplyDepthState(SurfaceHasStorage(m_BackBufferDepth) ? state : m_NoDepthState);
 }
 
 void GfxDeviceGLES::ApplyDepthState(const DeviceDepthState* state)
