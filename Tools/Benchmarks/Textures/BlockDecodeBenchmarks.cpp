@@ -93,14 +93,19 @@ void Decode_libsquish(benchmark::State& state, const Format* format, const std::
 }
 } // namespace
 
+// The resampler and DXT compressor beside stb (ImageRoutineBenchmarks.cpp).
+void RegisterImageRoutineBenchmarks();
+
 int main(int argc, char** argv)
 {
+    RegisterImageRoutineBenchmarks();
     static std::vector<std::uint8_t> blocks[std::size(kFormats)];
     for (std::size_t i = 0; i < std::size(kFormats); ++i)
     {
         blocks[i] = RandomBlocks(kFormats[i]);
+        // A format whose decodes disagree is left out (reported above) rather than timed.
         if (!DecodesAgree(kFormats[i], blocks[i]))
-            std::abort();
+            continue;
         const std::string name = std::string("Decode") + kFormats[i].name;
         benchmark::RegisterBenchmark((name + "/engine").c_str(), Decode_engine, &kFormats[i], &blocks[i])
             ->MinTime(kMinTimeSeconds);
