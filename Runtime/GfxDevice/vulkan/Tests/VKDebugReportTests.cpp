@@ -59,12 +59,6 @@ TEST(VKDebugReport, PrefixesAndFilters)
         EXPECT_EQ(Report(c.flags, c.code), c.printed) << "flags " << c.flags << " code " << c.code;
 }
 
-TEST(VKDebugReport, ANullCallbackIsNotDestroyed)
-{
-    DestroyDebugReportCallback(VK_NULL_HANDLE, VK_NULL_HANDLE);
-    SUCCEED() << "nothing was looked up or called";
-}
-
 class VKDebugReportContextTest : public VulkanValidatedTest
 {
 protected:

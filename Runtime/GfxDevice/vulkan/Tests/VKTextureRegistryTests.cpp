@@ -84,7 +84,8 @@ TEST_F(VKTextureRegistryTest, ReservedIdsResolveToNoHolderAndRemovalsDestroyOnce
     EXPECT_EQ(m_Registry->GetOrCreate(7), nullptr);
     m_Registry->Remove(7);
     EXPECT_EQ(m_Registry->GetCount(), 0u);
-    m_Registry->Remove(1234) /* never stored */;
+    m_Registry->Remove(1234); // never stored
+    EXPECT_EQ(m_Registry->GetCount(), 0u);
 
     // Eight threads removing one id destroy its holder once (the address sanitizer would see a
     // second destruction).
