@@ -11,8 +11,10 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/Shaders/ReadWriteSpinLock.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 class GfxDevice;
+class Program;
 class ShaderPropertyStore;
 
 struct StateValue
@@ -43,9 +45,30 @@ struct PassStateObjects
     const DeviceStencilState* stencil = nullptr;
 };
 
+constexpr int kPassProgramSlotCount = 6;
+
 class PassState
 {
 public:
+    PassState() = default;
+    // Drops the pass's reference of every stage program.
+    ~PassState();
+    PassState(const PassState&) = delete;
+    PassState& operator=(const PassState&) = delete;
+
+    // Keeps a reference of a program that has variants (taking its failed variants into the
+    // pass's); a program without any leaves the slot empty and the pass unsupported. Null is
+    // ignored.
+    void SetProgram(int stage, Program* program);
+    Program* GetProgram(int stage) const { return m_Programs[stage]; }
+    bool IsUnsupported() const { return m_Unsupported; }
+    bool HasShadowVariants() const;
+    // Whether a program still holds a variant the pass knows to have failed.
+    bool HasFailedVariantMatch() const;
+    // Removes the failed variants from every program (while nothing draws with the pass); a program
+    // left without variants makes the pass unsupported.
+    void RemoveFailedVariants();
+
     void ResolveBlendDesc(const ShaderPropertyStore* local, const ShaderPropertyStore* global,
                           GfxBlendState& out) const;
     void ResolveDepthDesc(const ShaderPropertyStore* local, const ShaderPropertyStore* global,
@@ -81,6 +104,12 @@ public:
     std::int32_t gpuProgramID = -1;
 
 private:
+    void MergeFailedVariants(Program& program);
+
+    Program* m_Programs[kPassProgramSlotCount] = {};
+    bool m_Unsupported = false;
+    dynamic_array<ShaderKeywordSet> m_FailedVariants{kMemDynamicArray};
+    mutable ReadWriteSpinLock m_FailedLock;
     dynamic_array<PassStateObjects> m_StateObjects{kMemDynamicArray};
     mutable ReadWriteSpinLock m_StateObjectsLock;
 };

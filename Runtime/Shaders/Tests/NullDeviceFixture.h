@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers for shader code that reads the current device: a fixture that makes a null device
-// the main and current one, and property-name ids from a created table.
+// the main and current one (with the sub-program destruction installed), and property-name ids
+// from a created table.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderSubProgram.h"
 
 namespace shadertest
 {
@@ -26,9 +28,12 @@ protected:
     {
         m_Device = std::make_unique<NullGfxDevice>();
         SetGfxDevice(m_Device.get());
+        // The runtime's start-up installs the destruction the device runs for sub-programs.
+        SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
     }
     void TearDown() override
     {
+        SetShaderSubProgramDestroy(nullptr);
         SetGfxDevice(nullptr);
         m_Device.reset();
     }

@@ -11,8 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
 #include "Runtime/Shaders/PassState.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderSubProgram.h"
 #include "Runtime/Shaders/Tests/NullDeviceFixture.h"
 
 namespace
@@ -211,5 +214,53 @@ TEST_F(PassStateTest, StateObjectsAreMadeOncePerKeyWhileRenderJobsRead)
     EXPECT_EQ(objects.key, 17);
     ASSERT_TRUE(state.GetStateObjects(999, objects));
     EXPECT_EQ(objects.key, 0); // an unknown key falls back to the first entry
+}
+
+ShaderSubProgram* Variant(std::initializer_list<int> keywords)
+{
+    ShaderKeywordSet set;
+    for (int keyword : keywords)
+        set.Enable(keyword);
+    dynamic_array<std::uint8_t> code(kMemShader);
+    code.push_back('x');
+    return MOXEL_NEW(ShaderSubProgram, kMemShader, "Test/Pass", 6, code, set);
+}
+
+TEST_F(PassStateTest, StagesKeepProgramsWithVariantsAndFailedVariantsAreRemoved)
+{
+    Program* vertex = Program::Create(kMemShader, 2, 1);
+    vertex->AddSubProgram(Variant({6}));
+    vertex->AddSubProgram(Variant({40}));
+    vertex->AddFailedVariant(ShaderKeywordSet());
+    Program* fragment = Program::Create(kMemShader, 1, 2);
+    fragment->AddSubProgram(Variant({40}));
+    Program* empty = Program::Create(kMemShader, 0, 3);
+    {
+        PassState state;
+        state.SetProgram(1, vertex);
+        state.SetProgram(2, fragment);
+        EXPECT_FALSE(state.IsUnsupported());
+        EXPECT_TRUE(state.HasShadowVariants());
+        // The pass holds its own references: the creation references can go.
+        vertex->Release();
+        fragment->Release();
+        EXPECT_EQ(state.GetProgram(1), vertex);
+        EXPECT_FALSE(state.HasFailedVariantMatch());
+
+        ShaderKeywordSet failed;
+        failed.Enable(40);
+        fragment->AddFailedVariant(failed);
+        PassState other;
+        other.SetProgram(2, fragment);
+        EXPECT_TRUE(other.HasFailedVariantMatch());
+        other.RemoveFailedVariants();
+        EXPECT_EQ(fragment->GetSubProgramCount(), 0u);
+        EXPECT_TRUE(other.IsUnsupported());
+
+        state.SetProgram(3, empty);
+        EXPECT_TRUE(state.IsUnsupported());
+        EXPECT_EQ(state.GetProgram(3), nullptr);
+    }
+    empty->Release();
 }
 } // namespace
