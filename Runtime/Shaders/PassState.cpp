@@ -256,13 +256,20 @@ std::int32_t ComputeStateKey(const dynamic_array<int>& names, const ShaderProper
     if (names.empty())
         return 0;
     const BuiltinShaderParamValues& builtins = CurrentBuiltins();
-    dynamic_array<std::uint32_t> words(kMemTempAlloc);
-    words.resize(names.size());
+    // Gathered on the stack for the usual few names; temporary memory only for long lists.
+    constexpr size_t kStackWords = 499;
+    std::uint32_t stackWords[kStackWords];
+    dynamic_array<std::uint32_t> heapWords(kMemTempAlloc);
+    std::uint32_t* words = stackWords;
+    if (names.size() > kStackWords)
+    {
+        heapWords.resize(names.size());
+        words = heapWords.data();
+    }
     for (size_t i = 0; i < names.size(); ++i)
     {
         const float value = LookupFloatProperty(local, global, builtins, names[i]).value;
         std::memcpy(&words[i], &value, sizeof(float));
     }
-    return static_cast<std::int32_t>(
-        XXH32(words.data(), words.size() * sizeof(std::uint32_t), kStateKeySeed));
+    return static_cast<std::int32_t>(XXH32(words, names.size() * sizeof(std::uint32_t), kStateKeySeed));
 }
