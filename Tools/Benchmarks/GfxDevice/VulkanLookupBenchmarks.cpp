@@ -103,16 +103,16 @@ void SamplerLookup_engine(benchmark::State& state)
 
 void SamplerLookup_rwlock(benchmark::State& state)
 {
+    // The keys come from the engine's set-up, so that both sides probe with the same keys; made
+    // once, not by every case thread.
     static RwlockMap<PackedSamplerKey>* map = []
     {
         auto* made = new RwlockMap<PackedSamplerKey>;
-        for (int i = 0; i < kEntryCount; ++i)
-            made->Insert(KeyOf(i), made);
+        for (const PackedSamplerKey& key : Lookups().keys)
+            made->Insert(key, made);
         return made;
     }();
-    static PackedSamplerKey keys[kEntryCount];
-    for (int k = 0; k < kEntryCount; ++k)
-        keys[k] = KeyOf(k);
+    const PackedSamplerKey* keys = Lookups().keys;
     int i = state.thread_index();
     for (auto _ : state)
         benchmark::DoNotOptimize(map->Find(keys[++i % kEntryCount]));

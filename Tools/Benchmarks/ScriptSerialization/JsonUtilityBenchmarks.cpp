@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/JSON/JSONReadScriptFields.h"
 #include "Runtime/JSON/JSONReadTransfer.h"
 #include "Runtime/JSON/JSONScriptFieldTables.h"
@@ -33,9 +32,7 @@
 #include "Runtime/JSON/JsonUtility.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/Serialization/ScriptSerializationCache.h"
-#include "Runtime/Mono/Tests/ScriptingHostStart.h"
-#include "Runtime/Threads/ThreadIdentity.h"
+#include "Tools/Benchmarks/Common/ScriptSerializationHost.h"
 
 namespace
 {
@@ -197,36 +194,20 @@ BenchmarkHost s_Host;
 
 MonoObject* NewPinnedRecord()
 {
-    MonoObject* object = NewScriptingObject(s_Host.record);
-    if (object == nullptr)
-        Fail("the record could not be made");
-    mono_gchandle_new(object, 1);
     void* arguments[] = {const_cast<int*>(&kSamples), const_cast<int*>(&kTags), const_cast<int*>(&kPoints)};
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(mono_class_get_method_from_name(s_Host.record, "Fill", 3), object, arguments, &exception);
-    if (exception != nullptr)
-        Fail("the record could not be filled");
+    MonoObject* object = scriptserializationhost::NewPinnedFilled(s_Host.record, arguments, 3);
+    if (object == nullptr)
+        Fail("the record could not be made and filled");
     return object;
 }
 
 void StartHost()
 {
-    SetMainThreadIdentity(GetCurrentThreadIdentity());
-    GetMemoryManager().InitializeMainThreadAllocators();
-    if (scriptinghost::StartRuntime(MOXEL_BENCH_MONO_LIBRARY, "JsonUtilityBenchmarks") == nullptr ||
-        !scriptinghost::StartObjectModel())
-        Fail("the scripting runtime did not start");
-    MonoManager* manager = scriptinghost::StartManagerWithLibraries(MOXEL_BENCH_SCRIPT_FOLDER,
-                                                                    {"ScriptSerializationBenchmarkData.dll"});
-    if (manager == nullptr || manager->GetEngineImage() == nullptr)
-        Fail("the engine assembly did not load");
-    InitializeScriptSerialization();
-    ResetScriptSerializationTables();
+    MonoImage* image = nullptr;
+    if (const char* failure = scriptserializationhost::StartHost("JsonUtilityBenchmarks", image))
+        Fail(failure);
     CreateJSONTransferTables();
-    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), MOXEL_BENCH_SCRIPT_FOLDER
-                                                       "/Managed/ScriptSerializationBenchmarkData.dll");
-    MonoImage* image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
-    s_Host.record = image != nullptr ? mono_class_from_name(image, "MoxelBenchmarks", "JsonRecord") : nullptr;
+    s_Host.record = mono_class_from_name(image, "MoxelBenchmarks", "JsonRecord");
     if (s_Host.record == nullptr)
         Fail("the benchmark record class is missing");
     s_Host.cache = new MonoScriptCache(s_Host.record, 0);

@@ -18,23 +18,20 @@
 #include <cstring>
 #include <utility>
 
-#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingArrays.h"
 #include "Runtime/Mono/ScriptingMethods.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Mono/Serialization/ScriptSerializationCache.h"
 #include "Runtime/Mono/Serialization/StreamReadScriptFields.h"
 #include "Runtime/Mono/Serialization/StreamWriteScriptFields.h"
-#include "Runtime/Mono/Tests/ScriptingHostStart.h"
 #include "Runtime/Serialize/MemoryBufferCache.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
-#include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/Utilities/Word.h"
+#include "Tools/Benchmarks/Common/ScriptSerializationHost.h"
 
 namespace
 {
@@ -162,39 +159,21 @@ BenchmarkHost s_Host;
 
 MonoObject* NewPinnedMixed()
 {
-    MonoObject* object = NewScriptingObject(s_Host.mixed);
-    if (object == nullptr)
-        Fail("the mixed object could not be made");
-    mono_gchandle_new(object, 1);
     void* arguments[] = {const_cast<int*>(&kSamples), const_cast<int*>(&kNames), const_cast<int*>(&kPoints),
                          const_cast<int*>(&kReferences)};
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(mono_class_get_method_from_name(s_Host.mixed, "Fill", 4), object, arguments,
-                        &exception);
-    if (exception != nullptr)
-        Fail("the mixed object could not be filled");
+    MonoObject* object = scriptserializationhost::NewPinnedFilled(s_Host.mixed, arguments, 4);
+    if (object == nullptr)
+        Fail("the mixed object could not be made and filled");
     return object;
 }
 
 void StartHost()
 {
-    SetMainThreadIdentity(GetCurrentThreadIdentity());
-    GetMemoryManager().InitializeMainThreadAllocators();
-    if (scriptinghost::StartRuntime(MOXEL_BENCH_MONO_LIBRARY, "ScriptSerializationBenchmarks") == nullptr ||
-        !scriptinghost::StartObjectModel())
-        Fail("the scripting runtime did not start");
-    MonoManager* manager = scriptinghost::StartManagerWithLibraries(MOXEL_BENCH_SCRIPT_FOLDER,
-                                                                    {"ScriptSerializationBenchmarkData.dll"});
-    if (manager == nullptr || manager->GetEngineImage() == nullptr)
-        Fail("the engine assembly did not load");
-    InitializeScriptSerialization();
-    ResetScriptSerializationTables();
-    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), MOXEL_BENCH_SCRIPT_FOLDER
-                                                       "/Managed/ScriptSerializationBenchmarkData.dll");
-    MonoImage* image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
-    s_Host.mixed = image != nullptr ? mono_class_from_name(image, "MoxelBenchmarks", "MixedObject") : nullptr;
-    MonoClass* formatter =
-        image != nullptr ? mono_class_from_name(image, "MoxelBenchmarks", "Formatter") : nullptr;
+    MonoImage* image = nullptr;
+    if (const char* failure = scriptserializationhost::StartHost("ScriptSerializationBenchmarks", image))
+        Fail(failure);
+    s_Host.mixed = mono_class_from_name(image, "MoxelBenchmarks", "MixedObject");
+    MonoClass* formatter = mono_class_from_name(image, "MoxelBenchmarks", "Formatter");
     s_Host.roundTrip =
         formatter != nullptr ? mono_class_get_method_from_name(formatter, "RoundTrip", 1) : nullptr;
     if (s_Host.mixed == nullptr || s_Host.roundTrip == nullptr)

@@ -1,0 +1,54 @@
+#pragma once
+// The scripting host as the script serialization benchmarks start it: the main thread's allocators,
+// Mono through the embedding library, the object model, a MonoManager over the engine assembly and
+// the benchmarks' own "ScriptSerializationBenchmarkData.dll", and the script serialization tables.
+// The including executable defines MOXEL_BENCH_MONO_LIBRARY and MOXEL_BENCH_SCRIPT_FOLDER.
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingMethods.h"
+#include "Runtime/Mono/Serialization/ScriptSerializationCache.h"
+#include "Runtime/Mono/Tests/ScriptingHostStart.h"
+#include "Runtime/Threads/ThreadIdentity.h"
+
+namespace scriptserializationhost
+{
+// Starts the host in a domain of that name and finds the benchmark data assembly's image; null on
+// success, else what failed.
+inline const char* StartHost(const char* domainName, MonoImage*& image)
+{
+    image = nullptr;
+    SetMainThreadIdentity(GetCurrentThreadIdentity());
+    GetMemoryManager().InitializeMainThreadAllocators();
+    if (scriptinghost::StartRuntime(MOXEL_BENCH_MONO_LIBRARY, domainName) == nullptr ||
+        !scriptinghost::StartObjectModel())
+        return "the scripting runtime did not start";
+    MonoManager* manager = scriptinghost::StartManagerWithLibraries(MOXEL_BENCH_SCRIPT_FOLDER,
+                                                                    {"ScriptSerializationBenchmarkData.dll"});
+    if (manager == nullptr || manager->GetEngineImage() == nullptr)
+        return "the engine assembly did not load";
+    InitializeScriptSerialization();
+    ResetScriptSerializationTables();
+    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), MOXEL_BENCH_SCRIPT_FOLDER
+                                                       "/Managed/ScriptSerializationBenchmarkData.dll");
+    image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
+    return image != nullptr ? nullptr : "the benchmark data assembly did not load";
+}
+
+// A new object of the class, held by a pinning GC handle for the life of the process (the cases
+// read it between collections), filled by its Fill method over the arguments; null when it could not
+// be made or Fill threw.
+inline MonoObject* NewPinnedFilled(MonoClass* klass, void** fillArguments, int argumentCount)
+{
+    MonoObject* object = NewScriptingObject(klass);
+    if (object == nullptr)
+        return nullptr;
+    mono_gchandle_new(object, 1);
+    MonoMethod* fill = mono_class_get_method_from_name(klass, "Fill", argumentCount);
+    if (fill == nullptr)
+        return nullptr;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(fill, object, fillArguments, &exception);
+    return exception == nullptr ? object : nullptr;
+}
+} // namespace scriptserializationhost
