@@ -1,7 +1,8 @@
-// Variant selection at draw time: a cached Program::GetSubProgram answer, FindBestVariant over 256
-// candidates and the render-state key, each beside its outside peer in the same run: bare XXH32
-// over the same 32 bytes plus a std::unordered_map probe (the cache hit's work), and XXH32 over the
-// key's words plus one probe per listed name (the state key's lookups).
+// Variant selection at draw time: a cached Program::GetSubProgram answer and the render-state key,
+// each beside its outside peer in the same run (anchor "xxh32-map"): bare XXH32 over the same 32
+// bytes plus a std::unordered_map probe (the cache hit's work), and XXH32 over the key's words plus
+// one probe per listed name (the state key's lookups). FindBestVariant over 256 candidates has no
+// peer and is timed alone.
 
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
@@ -65,7 +66,7 @@ void BM_GetSubProgramHit(benchmark::State& state)
         benchmark::DoNotOptimize(program->GetSubProgram(request, nullptr, &status));
     program->Release();
 }
-BENCHMARK(BM_GetSubProgramHit);
+BENCHMARK(BM_GetSubProgramHit)->Name("GetSubProgramHit/engine");
 
 void BM_PeerXXH32MapProbe(benchmark::State& state)
 {
@@ -83,7 +84,7 @@ void BM_PeerXXH32MapProbe(benchmark::State& state)
         benchmark::DoNotOptimize(map.find(XXH32(bytes, sizeof(bytes), kSeed)));
     }
 }
-BENCHMARK(BM_PeerXXH32MapProbe);
+BENCHMARK(BM_PeerXXH32MapProbe)->Name("GetSubProgramHit/xxh32-map");
 
 void BM_FindBestVariant256(benchmark::State& state)
 {
@@ -95,7 +96,7 @@ void BM_FindBestVariant256(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(FindBestVariant(request, candidates, &failed));
 }
-BENCHMARK(BM_FindBestVariant256);
+BENCHMARK(BM_FindBestVariant256)->Name("FindBestVariant256/engine");
 
 constexpr int kKeyNames = 8;
 
@@ -113,7 +114,7 @@ void BM_ComputeStateKey(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(ComputeStateKey(names, &local, nullptr));
 }
-BENCHMARK(BM_ComputeStateKey);
+BENCHMARK(BM_ComputeStateKey)->Name("ComputeStateKey/engine");
 
 void BM_PeerXXH32ProbedWords(benchmark::State& state)
 {
@@ -135,7 +136,7 @@ void BM_PeerXXH32ProbedWords(benchmark::State& state)
         benchmark::DoNotOptimize(XXH32(words, sizeof(words), kSeed));
     }
 }
-BENCHMARK(BM_PeerXXH32ProbedWords);
+BENCHMARK(BM_PeerXXH32ProbedWords)->Name("ComputeStateKey/xxh32-map");
 } // namespace
 
 BENCHMARK_MAIN();
