@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -230,11 +231,45 @@ __attribute__((noinline)) void PrintNativeStackTrace()
     }
 }
 
+// The unwinder reads the stack of code it may know nothing about (the runtime's compiled methods
+// keep no unwind tables), so a step can read unmapped memory. The handler runs with the crash
+// signals blocked, and a fault there would kill the process before the abort and the rest of the
+// report: a fault during the walk ends the trace instead.
+sigjmp_buf s_StackWalkRecovery;
+
+void EndStackWalkOnFault(int)
+{
+    siglongjmp(s_StackWalkRecovery, 1);
+}
+
+// Lets the stack walk fault: the handler runs with the crash signals blocked.
+void CatchFaultsOfTheStackWalk()
+{
+    struct sigaction recovery = {};
+    recovery.sa_handler = &EndStackWalkOnFault;
+    recovery.sa_flags = SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&recovery.sa_mask);
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (int signalNumber : {SIGSEGV, SIGBUS})
+    {
+        sigaction(signalNumber, &recovery, nullptr);
+        sigaddset(&faults, signalNumber);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+}
+
 void HandleCrashSignal(int, siginfo_t*, void*)
 {
     static const char kCrashLine[] = "Receiving unhandled NULL exception\n";
     WriteAll(LogDescriptor(), kCrashLine, TextLength(kCrashLine));
-    PrintNativeStackTrace();
+    // The walk runs in this frame, which its frame count starts from. The mask saved here, restored
+    // by the jump back, is the handler's: the crash signals blocked again.
+    if (sigsetjmp(s_StackWalkRecovery, 1) == 0)
+    {
+        CatchFaultsOfTheStackWalk();
+        PrintNativeStackTrace();
+    }
     // The scripting runtime's own abort handler would report the abort as another crash.
     struct sigaction defaultAction = {};
     defaultAction.sa_handler = SIG_DFL;
@@ -253,6 +288,20 @@ void InstallCrashSignalHandler(int signalNumber)
     sigemptyset(&action.sa_mask);
     if (sigaction(signalNumber, &action, nullptr) != 0)
         LogPrintf("Error setting signal handler for signal %d\n", signalNumber);
+}
+
+void ReclaimCrashSignalStack()
+{
+    if (!s_AlternateStackInstalled)
+        return;
+    stack_t current = {};
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == s_AlternateStack)
+        return;
+    stack_t stack = {};
+    stack.ss_sp = s_AlternateStack;
+    stack.ss_size = sizeof(s_AlternateStack);
+    if (sigaltstack(&stack, nullptr) != 0)
+        LogPrintf("Error setting the signal stack (errno %d)\n", errno);
 }
 
 void InstallCrashSignalHandlers()

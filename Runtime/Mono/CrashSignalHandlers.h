@@ -19,6 +19,11 @@
 // whose handler cannot be installed is reported ("Error setting signal handler for signal %d") and
 // skipped. Main thread, once, with the runtime bound.
 void InstallCrashSignalHandlers();
+// The runtime gives each thread it attaches a signal stack of its own, the main thread's included,
+// of a few pages: the stack walk of a crash report needs more, and past its end it would write over
+// whatever memory lies below. Puts the handlers' own stack back; main thread, after the runtime
+// attached it.
+void ReclaimCrashSignalStack();
 // The same installation for one signal, without the runtime.
 void InstallCrashSignalHandler(int signalNumber);
 

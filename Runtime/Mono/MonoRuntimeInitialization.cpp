@@ -193,6 +193,7 @@ bool InitializeMonoRuntime(const MonoRuntimeFolders& folders, int argc, const ch
     if (domain == nullptr)
         return false;
     mono_thread_set_main(mono_thread_current());
+    ReclaimCrashSignalStack();
     core::string applicationPath(kMemTempAlloc);
     core::string applicationFolder(kMemTempAlloc);
     if (FileSystem* fileSystem = GetFileSystem())

@@ -244,6 +244,29 @@ TEST(MonoRuntimeStartChild, TheCleanUpEndsTheRuntimeAndResetsTheSegmentationFaul
     EXPECT_EXIT(CleanUpAndReport(), testing::ExitedWithCode(0), "cleaned up segv reset\n");
 }
 
+void StartAndReportTheSignalStack()
+{
+    SendLogToStandardError();
+    if (!LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)))
+        std::_Exit(2);
+    SetScriptingRuntimeVersion(kScriptingRuntimeLatest);
+    if (!InitializeMonoRuntime(PlayerFolders({kDataManaged}), 0, nullptr))
+        std::_Exit(3);
+    stack_t stack = {};
+    if (sigaltstack(nullptr, &stack) != 0)
+        std::_Exit(4);
+    std::fprintf(stderr, "signal stack of %zu KiB\n", stack.ss_size / 1024);
+    std::_Exit(0);
+}
+
+// The runtime attaches the main thread with a signal stack of its own of a few pages; a crash
+// report's stack walk run there went past its end.
+TEST(MonoRuntimeStartChild, TheMainThreadKeepsTheCrashHandlersSignalStackOnceTheRuntimeIsUp)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartAndReportTheSignalStack(), testing::ExitedWithCode(0), "signal stack of 256 KiB\n$");
+}
+
 volatile int* s_NullAddress = nullptr;
 
 // The fault itself, not the sanitizer's report of the null pointer.
