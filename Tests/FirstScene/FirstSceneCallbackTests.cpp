@@ -8,96 +8,33 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Runtime/Assets/PreloadData.h"
-#include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingStrings.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/EngineInitialization.h"
-#include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Player/SceneLoadCleanup.h"
 #include "Runtime/SceneManager/RuntimeScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
-#include "Runtime/Utilities/BuildVersion.h"
-#include "Tests/Support/ScratchFolder.h"
-#include "Tools/DataWriter/ScriptingManagerData.h"
+#include "Tests/FirstScene/FirstSceneEngine.h"
 #include "Tools/DataWriter/Writer/LevelWriter.h"
-#include "Tools/DataWriter/Writer/SerializedFileWriter.h"
 
 namespace
 {
 constexpr const char* kNamespace = "FirstSceneCallbacks";
 constexpr const char* kGameAssembly = "Assembly-CSharp.dll";
-
-template <class T>
-T* Make()
-{
-    return static_cast<T*>(ProduceObject(TypeOf<T>(), 0, kMemManager, kCreateObjectDefault));
-}
-
-// The scripting manager naming the game's assembly, the build's one scene and the delayed calls;
-// the managers' assets file holds an empty preload data.
-bool WriteManagers(const std::string& folder)
-{
-    auto* build = Make<BuildSettings>();
-    auto* calls = Make<DelayedCallManager>();
-    dynamic_array<core::string> game(kMemTempAlloc);
-    game.push_back(core::string(kGameAssembly));
-    MonoManager* scripting = MakeGameMonoManager(game);
-    if (build == nullptr || calls == nullptr || scripting == nullptr)
-        return false;
-    build->scenes.push_back(core::string("Assets/Scenes/Probes.moxel"));
-    build->m_Version = GetShortBuildVersion();
-    SerializedFileWriter writer;
-    const bool written = writer.AddObject(*scripting, kMonoManagerIndex + 1) &&
-                         writer.AddObject(*build, kBuildSettingsIndex + 1) &&
-                         writer.AddObject(*calls, kDelayedCallManagerIndex + 1) &&
-                         writer.WriteToFile(core::string((folder + "/globalgamemanagers").c_str()));
-    DeleteObject(build);
-    DeleteObject(calls);
-    DeleteObject(scripting);
-    auto* preload = Make<PreloadData>();
-    if (preload == nullptr)
-        return false;
-    SerializedFileWriter assets;
-    const bool assetsWritten =
-        assets.AddObject(*preload, 1) &&
-        assets.WriteToFile(core::string((folder + "/globalgamemanagers.assets").c_str()));
-    DeleteObject(preload);
-    return written && assetsWritten;
-}
-
-bool CopyAssemblies(const std::string& folder)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder + "/Managed", error);
-    std::filesystem::copy_file(MOXEL_TEST_MANAGED_DIR "/MoxelEngine.dll", folder + "/Managed/MoxelEngine.dll", error);
-    if (error)
-        return false;
-    std::filesystem::copy_file(MOXEL_TEST_MANAGED_DIR "/FirstSceneCallbacks/Assembly-CSharp.dll",
-                               folder + "/Managed/" + kGameAssembly, error);
-    return !error;
-}
 
 struct ProbeObject
 {
@@ -174,50 +111,33 @@ bool WriteProbeLevel(const std::string& folder)
     return written;
 }
 
-// The scripting runtime first, as the player loads it before its engine; then the engine, the
-// managers (the scripting manager loads the assemblies as it wakes) and the level.
-class FirstSceneCallbackEngine : public testing::Environment
+// The build's one scene and the delayed calls; after the managers, the level of probes, which
+// needs the game's script classes, and the world set playing.
+class FirstSceneCallbackEngine : public FirstSceneEngine
 {
 public:
-    void SetUp() override
+    FirstSceneCallbackEngine()
+        : FirstSceneEngine("FirstSceneCallbackTests", "FirstSceneCallbacks", kDelayedCallManagerIndex)
     {
-        ASSERT_TRUE(m_Folder.IsValid());
-        ASSERT_TRUE(LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)));
-        ASSERT_NE(mono_jit_init_version("FirstSceneCallbackTests", "v4.0.30319"), nullptr);
-        RegisterAllInternalCalls();
-        StartRuntimeServices();
-        const std::string& folder = m_Folder.Path();
-        ASSERT_TRUE(InitializeEngineForDataFolder(core::string(folder.c_str()), core::string(MOXEL_PLAYER_DATA_FOLDER)));
-        SetForcedGfxRenderer(kGfxRendererNull);
-        ASSERT_TRUE(InitializeEngineGraphics(true));
-        ASSERT_TRUE(CopyAssemblies(folder));
-        ASSERT_TRUE(WriteManagers(folder));
-        const core::string error =
-            LoadGlobalManagers(core::string("globalgamemanagers"), core::string("globalgamemanagers.assets"),
-                               (1 << kMonoManagerIndex) | (1 << kBuildSettingsIndex) |
-                                   (1 << kDelayedCallManagerIndex));
-        ASSERT_EQ(std::string(error.c_str()), "");
-        ASSERT_NE(GetMonoManagerPtr(), nullptr);
-        ASSERT_TRUE(WriteProbeLevel(folder));
-        SetWorldPlaying(true);
-        m_Started = true;
     }
-
-    void TearDown() override
-    {
-        if (!m_Started)
-            return;
-        GetPreloadManager()->WaitForAllOperations();
-        CleanupEngine();
-        ShutdownEngineServices();
-        StopRuntimeServices();
-    }
-
-    static bool IsStarted() { return m_Started; }
 
 private:
-    ScratchFolder m_Folder;
-    static inline bool m_Started = false;
+    bool WriteData(const std::string& folder) override
+    {
+        auto* calls = MakeObject<DelayedCallManager>();
+        if (calls == nullptr)
+            return false;
+        const bool written =
+            WriteFirstSceneManagers(folder, {"Assets/Scenes/Probes.moxel"}, *calls, kDelayedCallManagerIndex);
+        DeleteObject(calls);
+        return written;
+    }
+
+    void AfterManagersLoaded(const std::string& folder) override
+    {
+        ASSERT_TRUE(WriteProbeLevel(folder));
+        SetWorldPlaying(true);
+    }
 };
 
 [[maybe_unused]] testing::Environment* const s_Engine =
@@ -284,7 +204,7 @@ void RunFrame()
 
 TEST(FirstSceneCallbacks, ProbeBehavioursOfTheFirstSceneGetTheirCallbacksInOrder)
 {
-    ASSERT_TRUE(FirstSceneCallbackEngine::IsStarted());
+    ASSERT_TRUE(FirstSceneEngine::IsStarted());
     LogCapture capture;
     EXPECT_EQ(BeginFirstSceneLoad(false), nullptr) << "loaded at once";
     GameObject* probe = FindRoot("Probe");
@@ -351,10 +271,3 @@ TEST(FirstSceneCallbacks, ProbeBehavioursOfTheFirstSceneGetTheirCallbacksInOrder
     EXPECT_EQ(CallbacksOf(TakeLog(), "Disabled"), (Calls{"OnDestroy"}));
 }
 } // namespace
-
-// The runtime lives until the process ends and is never shut down, so the blocks it keeps for
-// itself are still held at exit; those are its own, not leaks of the code under test.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libmonosgen-2.0.so\n";
-}

@@ -8,40 +8,27 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Mono/MonoFunctions.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingStrings.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Player/SceneLoadCleanup.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneLoading.h"
-#include "Runtime/Utilities/BuildVersion.h"
-#include "Tests/Support/ScratchFolder.h"
-#include "Tools/DataWriter/ScriptingManagerData.h"
+#include "Tests/FirstScene/FirstSceneEngine.h"
 #include "Tools/DataWriter/Writer/LevelWriter.h"
-#include "Tools/DataWriter/Writer/SerializedFileWriter.h"
 
 namespace
 {
@@ -101,43 +88,17 @@ void FillLists(Manager& m)
     m.m_AfterMethodExecutionOrders.push_back(4);
 }
 
-template <class T>
-T* Make()
-{
-    return static_cast<T*>(ProduceObject(TypeOf<T>(), 0, kMemManager, kCreateObjectDefault));
-}
-
 bool WriteManagers(const std::string& folder)
 {
-    auto* build = Make<BuildSettings>();
-    auto* lists = Make<Manager>();
-    dynamic_array<core::string> game(kMemTempAlloc);
-    game.push_back(core::string("Assembly-CSharp.dll"));
-    MonoManager* scripting = MakeGameMonoManager(game);
-    if (build == nullptr || lists == nullptr || scripting == nullptr)
+    auto* lists = MakeObject<Manager>();
+    if (lists == nullptr)
         return false;
-    build->scenes.push_back(core::string("Assets/Scenes/First.moxel"));
-    build->scenes.push_back(core::string("Assets/Scenes/Second.moxel"));
-    build->m_Version = GetShortBuildVersion();
     FillLists(*lists);
-    SerializedFileWriter writer;
-    const bool written = writer.AddObject(*scripting, kMonoManagerIndex + 1) &&
-                         writer.AddObject(*build, kBuildSettingsIndex + 1) &&
-                         writer.AddObject(*lists, kRuntimeInitializeOnLoadManagerIndex + 1) &&
-                         writer.WriteToFile(core::string((folder + "/globalgamemanagers").c_str()));
-    DeleteObject(build);
+    const bool written =
+        WriteFirstSceneManagers(folder, {"Assets/Scenes/First.moxel", "Assets/Scenes/Second.moxel"}, *lists,
+                                kRuntimeInitializeOnLoadManagerIndex);
     DeleteObject(lists);
-    DeleteObject(scripting);
-    // The managers' assets file holds the preload data, listing nothing.
-    auto* preload = Make<PreloadData>();
-    if (preload == nullptr)
-        return false;
-    SerializedFileWriter assets;
-    const bool assetsWritten =
-        assets.AddObject(*preload, 1) &&
-        assets.WriteToFile(core::string((folder + "/globalgamemanagers.assets").c_str()));
-    DeleteObject(preload);
-    return written && assetsWritten;
+    return written;
 }
 
 // A level of root game objects (each with a child), made at run time, written and destroyed.
@@ -165,68 +126,31 @@ bool WriteLevel(const std::string& folder, int index, std::initializer_list<cons
     return written;
 }
 
-bool CopyAssemblies(const std::string& folder)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder + "/Managed", error);
-    std::filesystem::copy_file(MOXEL_TEST_MANAGED_DIR "/MoxelEngine.dll", folder + "/Managed/MoxelEngine.dll", error);
-    if (error)
-        return false;
-    std::filesystem::copy_file(MOXEL_TEST_MANAGED_DIR "/FirstScene/Assembly-CSharp.dll",
-                               folder + "/Managed/Assembly-CSharp.dll", error);
-    return !error;
-}
-
-// The scripting runtime first, as the player loads it before its engine; then the engine, the
-// written data and the managers read from it (the scripting manager loads the assemblies as it
-// wakes).
-class FirstSceneEngine : public testing::Environment
+// Two levels, and the run-time initialise-on-load manager with the lists.
+class FirstSceneScriptEngine : public FirstSceneEngine
 {
 public:
-    void SetUp() override
+    FirstSceneScriptEngine()
+        : FirstSceneEngine("FirstSceneScriptTests", "FirstScene", kRuntimeInitializeOnLoadManagerIndex)
     {
-        ASSERT_TRUE(m_Folder.IsValid());
-        ASSERT_TRUE(LoadMonoFunctions(core::string(MOXEL_TEST_MONO_LIBRARY)));
-        ASSERT_NE(mono_jit_init_version("FirstSceneScriptTests", "v4.0.30319"), nullptr);
-        RegisterAllInternalCalls();
-        RegisterScriptingInternalCalls(kProbeCalls);
-        StartRuntimeServices();
-        const std::string& folder = m_Folder.Path();
-        ASSERT_TRUE(InitializeEngineForDataFolder(core::string(folder.c_str()), core::string(MOXEL_PLAYER_DATA_FOLDER)));
-        SetForcedGfxRenderer(kGfxRendererNull);
-        ASSERT_TRUE(InitializeEngineGraphics(true));
-        ASSERT_TRUE(CopyAssemblies(folder));
-        ASSERT_TRUE(WriteManagers(folder));
-        ASSERT_TRUE(WriteLevel(folder, 0, {"A", "B"}));
-        ASSERT_TRUE(WriteLevel(folder, 1, {"C"}));
-        const core::string error =
-            LoadGlobalManagers(core::string("globalgamemanagers"), core::string("globalgamemanagers.assets"),
-                               (1 << kMonoManagerIndex) | (1 << kBuildSettingsIndex) |
-                                   (1 << kRuntimeInitializeOnLoadManagerIndex));
-        ASSERT_EQ(std::string(error.c_str()), "");
-        ASSERT_NE(GetMonoManagerPtr(), nullptr);
-        ASSERT_NE(GetRuntimeInitializeOnLoadManagerPtr(), nullptr);
-        m_Started = true;
     }
-
-    void TearDown() override
-    {
-        if (!m_Started)
-            return;
-        GetPreloadManager()->WaitForAllOperations();
-        CleanupEngine();
-        ShutdownEngineServices();
-        StopRuntimeServices();
-    }
-
-    static bool IsStarted() { return m_Started; }
 
 private:
-    ScratchFolder m_Folder;
-    static inline bool m_Started = false;
+    void RegisterTestCalls() override { RegisterScriptingInternalCalls(kProbeCalls); }
+
+    bool WriteData(const std::string& folder) override
+    {
+        return WriteManagers(folder) && WriteLevel(folder, 0, {"A", "B"}) && WriteLevel(folder, 1, {"C"});
+    }
+
+    void AfterManagersLoaded(const std::string&) override
+    {
+        ASSERT_NE(GetRuntimeInitializeOnLoadManagerPtr(), nullptr);
+    }
 };
 
-[[maybe_unused]] testing::Environment* const s_Engine = testing::AddGlobalTestEnvironment(new FirstSceneEngine);
+[[maybe_unused]] testing::Environment* const s_Engine =
+    testing::AddGlobalTestEnvironment(new FirstSceneScriptEngine);
 
 std::vector<std::string> RootNamesOfActiveScene()
 {
@@ -286,10 +210,3 @@ TEST(FirstSceneScripts, ListedMethodsRunBeforeTheFirstSceneAwakesAndAfterItLoade
     GetGlobalCallbackLists().rootAttachedToScene.Unregister(&RecordRootAttached);
 }
 } // namespace
-
-// The runtime lives until the process ends and is never shut down, so the blocks it keeps for
-// itself are still held at exit; those are its own, not leaks of the code under test.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libmonosgen-2.0.so\n";
-}

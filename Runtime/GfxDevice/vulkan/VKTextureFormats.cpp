@@ -95,62 +95,51 @@ constexpr VkComponentMapping kIdentity = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMP
                                           VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY};
 
 constexpr int k10BitRenderTextureFormat = 8;
-// Linear and sRGB tables; entry 1 (depth) is answered from the device's depth-stencil format.
-VkFormat s_RenderTextureFormats[2][kVKRenderTextureFormatCount] = {
-    {F(R8G8B8A8_UNORM),
-     F(D24_UNORM_S8_UINT),
-     F(R16G16B16A16_SFLOAT),
-     F(D16_UNORM),
-     F(R5G6B5_UNORM_PACK16),
-     F(R4G4B4A4_UNORM_PACK16),
-     F(A1R5G5B5_UNORM_PACK16),
-     F(UNDEFINED),
-     F(A2R10G10B10_UNORM_PACK32),
-     F(UNDEFINED),
-     F(R16G16B16A16_UNORM),
-     F(R32G32B32A32_SFLOAT),
-     F(R32G32_SFLOAT),
-     F(R16G16_SFLOAT),
-     F(R32_SFLOAT),
-     F(R16_SFLOAT),
-     F(R8_UNORM),
-     F(R32G32B32A32_SINT),
-     F(R32G32_SINT),
-     F(R32_SINT),
-     F(B8G8R8A8_UNORM),
-     F(UNDEFINED),
-     F(B10G11R11_UFLOAT_PACK32),
-     F(R16G16_UNORM),
-     F(R16G16B16A16_UINT),
-     F(R8G8_UNORM)},
-    {F(R8G8B8A8_SRGB),
-     F(D24_UNORM_S8_UINT),
-     F(R16G16B16A16_SFLOAT),
-     F(D16_UNORM),
-     F(R5G6B5_UNORM_PACK16),
-     F(R4G4B4A4_UNORM_PACK16),
-     F(A1R5G5B5_UNORM_PACK16),
-     F(UNDEFINED),
-     F(A2R10G10B10_UNORM_PACK32),
-     F(UNDEFINED),
-     F(R16G16B16A16_UNORM),
-     F(R32G32B32A32_SFLOAT),
-     F(R32G32_SFLOAT),
-     F(R16G16_SFLOAT),
-     F(R32_SFLOAT),
-     F(R16_SFLOAT),
-     F(R8_UNORM),
-     F(R32G32B32A32_SINT),
-     F(R32G32_SINT),
-     F(R32_SINT),
-     F(B8G8R8A8_SRGB),
-     F(UNDEFINED),
-     F(B10G11R11_UFLOAT_PACK32),
-     F(R16G16_UNORM),
-     F(R16G16B16A16_UINT),
-     F(R8G8_UNORM)},
+// Linear formats; entry 1 (depth) is answered from the device's depth-stencil format.
+VkFormat s_RenderTextureFormats[kVKRenderTextureFormatCount] = {
+    F(R8G8B8A8_UNORM),
+    F(D24_UNORM_S8_UINT),
+    F(R16G16B16A16_SFLOAT),
+    F(D16_UNORM),
+    F(R5G6B5_UNORM_PACK16),
+    F(R4G4B4A4_UNORM_PACK16),
+    F(A1R5G5B5_UNORM_PACK16),
+    F(UNDEFINED),
+    F(A2R10G10B10_UNORM_PACK32),
+    F(UNDEFINED),
+    F(R16G16B16A16_UNORM),
+    F(R32G32B32A32_SFLOAT),
+    F(R32G32_SFLOAT),
+    F(R16G16_SFLOAT),
+    F(R32_SFLOAT),
+    F(R16_SFLOAT),
+    F(R8_UNORM),
+    F(R32G32B32A32_SINT),
+    F(R32G32_SINT),
+    F(R32_SINT),
+    F(B8G8R8A8_UNORM),
+    F(UNDEFINED),
+    F(B10G11R11_UFLOAT_PACK32),
+    F(R16G16_UNORM),
+    F(R16G16B16A16_UINT),
+    F(R8G8_UNORM),
 };
 #undef F
+
+// The sRGB form of a linear render-texture format: the two four-channel 8-bit formats have one;
+// every other format reads the same in both colour spaces.
+VkFormat SRGBRenderFormat(VkFormat linear)
+{
+    switch (linear)
+    {
+    case VK_FORMAT_R8G8B8A8_UNORM:
+        return VK_FORMAT_R8G8B8A8_SRGB;
+    case VK_FORMAT_B8G8R8A8_UNORM:
+        return VK_FORMAT_B8G8R8A8_SRGB;
+    default:
+        return linear;
+    }
+}
 
 std::atomic<VKFormatFeatureHook> s_FeatureHook{nullptr};
 bool s_FormatPropertiesCompleted = false;
@@ -230,7 +219,8 @@ VkFormat GetVKRenderTextureFormat(int renderTextureFormat, int colorSpace)
         return VK_FORMAT_UNDEFINED;
     if (renderTextureFormat == 1)
         return static_cast<VkFormat>(GetVulkanCaps().depthStencilFormat);
-    return s_RenderTextureFormats[colorSpace == kVKColorSpaceSRGB ? 1 : 0][renderTextureFormat];
+    const VkFormat linear = s_RenderTextureFormats[renderTextureFormat];
+    return colorSpace == kVKColorSpaceSRGB ? SRGBRenderFormat(linear) : linear;
 }
 
 VkFormat GetVKDepthFormat(int depthBits, bool sampled)
@@ -256,8 +246,7 @@ void InitVKFormatProperties()
     if (!VKFormatSupports(VK_FORMAT_A2R10G10B10_UNORM_PACK32, VK_IMAGE_TILING_OPTIMAL, renderAndSample) &&
         VKFormatSupports(VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_IMAGE_TILING_OPTIMAL, renderAndSample))
     {
-        s_RenderTextureFormats[0][k10BitRenderTextureFormat] = VK_FORMAT_A2B10G10R10_UNORM_PACK32;
-        s_RenderTextureFormats[1][k10BitRenderTextureFormat] = VK_FORMAT_A2B10G10R10_UNORM_PACK32;
+        s_RenderTextureFormats[k10BitRenderTextureFormat] = VK_FORMAT_A2B10G10R10_UNORM_PACK32;
     }
 }
 

@@ -97,6 +97,25 @@ void WarnUnsupported(int textureFormat, int colorSpace)
 {
     LogPrintf("Warning: Unsupported format %d %d, will likely crash!\n", textureFormat, colorSpace);
 }
+// A render surface of that shape: the usage asked for plus its attachment bit, and, unless the
+// image is transient, the transfer bits that let it be copied and read back.
+VKImageDescription SurfaceDescription(int dimension, std::uint32_t layerCount, VkExtent3D extent,
+                                      VkFormat format, std::uint32_t mipCount, VkImageUsageFlags usage,
+                                      VkImageUsageFlags attachmentUsage, VkSampleCountFlagBits samples)
+{
+    VKImageDescription description;
+    description.dimension = dimension;
+    description.layerCount = layerCount;
+    description.extent = extent;
+    description.format = format;
+    description.mipCount = mipCount;
+    description.samples = samples;
+    description.usage =
+        usage | ((usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT)
+                     ? attachmentUsage
+                     : attachmentUsage | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+    return description;
+}
 } // namespace
 
 void SetVKPixelConversion(VKPixelConversionFunction function)
@@ -285,23 +304,14 @@ VKImage* VKImageFactory::CreateColorSurfaceImage(int dimension, std::uint32_t la
     const VkFormat format = GetVKRenderTextureFormat(renderTextureFormat, colorSpace);
     if (format == VK_FORMAT_UNDEFINED)
         return nullptr;
-    VKImageDescription description;
-    description.dimension = dimension;
-    description.layerCount = layerCount;
-    description.extent = extent;
-    description.format = format;
-    description.mipCount = mipCount;
-    description.samples = samples;
+    VKImageDescription description = SurfaceDescription(dimension, layerCount, extent, format, mipCount,
+                                                        usage, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, samples);
     // Storage views cannot be sRGB: such an image is made linear and viewed as sRGB.
     if ((usage & VK_IMAGE_USAGE_STORAGE_BIT) && colorSpace == kVKColorSpaceSRGB)
     {
         description.format = GetVKRenderTextureFormat(renderTextureFormat, 0);
         description.viewFormat = format;
     }
-    description.usage = usage | ((usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT)
-                                     ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT
-                                     : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
-                                           VK_IMAGE_USAGE_TRANSFER_DST_BIT);
     VKImage* image = CreateImage(description);
     if (image != nullptr)
         image->CreateViews(kIdentity, description.format);
@@ -315,17 +325,9 @@ VKImage* VKImageFactory::CreateDepthSurfaceImage(int dimension, std::uint32_t la
     const VkFormat format = GetVKDepthFormat(depthBits, (usage & VK_IMAGE_USAGE_SAMPLED_BIT) != 0);
     if (format == VK_FORMAT_UNDEFINED)
         return nullptr;
-    VKImageDescription description;
-    description.dimension = dimension;
-    description.layerCount = layerCount;
-    description.extent = extent;
-    description.format = format;
-    description.mipCount = mipCount;
-    description.samples = samples;
-    description.usage = usage | ((usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT)
-                                     ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
-                                     : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT |
-                                           VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+    const VKImageDescription description =
+        SurfaceDescription(dimension, layerCount, extent, format, mipCount, usage,
+                           VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, samples);
     VKImage* image = CreateImage(description);
     if (image != nullptr)
         image->CreateViews(kIdentity, VK_FORMAT_UNDEFINED);

@@ -7,59 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/ObjectLookup.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/Textures/ScreenCapture.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/ScriptBindings/Tests/ScriptBindingsTestRuntime.h"
+#include "Runtime/ScriptBindings/Tests/TextureBindingsTest.h"
 
 namespace
 {
-class GraphicsCopyBindings : public ::testing::Test
+class GraphicsCopyBindings : public TextureBindingsTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(GetScriptBindingsTestRuntime().started);
-        ASSERT_TRUE(RegisterTexture2DFactory());
-        if (!IsGfxDeviceCreated())
-        {
-            GfxDevice* device = CreateNullGfxDevice();
-            ASSERT_NE(device, nullptr);
-            SetGfxDevice(device);
-            m_MadeDevice = true;
-        }
-    }
-    void TearDown() override
-    {
-        for (Texture2D* texture : m_Made)
-            DeleteObject(texture);
-        if (m_MadeDevice)
-            DestroyGfxDevice();
-    }
-
     Texture2D* Make(std::uint8_t start)
     {
-        auto* texture = static_cast<Texture2D*>(
-            ProduceObject(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+        Texture2D* texture = MakeTexture(4, 4, kTexFormatRGBA32);
         if (texture == nullptr)
-            return nullptr;
-        texture->Reset();
-        m_Made.push_back(texture);
-        if (!texture->InitTexture(4, 4, kTexFormatRGBA32))
             return nullptr;
         SharedTextureData* data = texture->GetWritableImageData();
         for (std::uint64_t i = 0; i < 64; ++i)
             data->GetData()[i] = static_cast<std::uint8_t>(start + i);
         return texture;
     }
-
-    bool m_MadeDevice = false;
-    std::vector<Texture2D*> m_Made;
 };
 
 TEST_F(GraphicsCopyBindings, EveryOverloadCopiesAndANullTextureIsReported)

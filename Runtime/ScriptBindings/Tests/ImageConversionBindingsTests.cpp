@@ -3,57 +3,27 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/BaseClasses/ObjectLookup.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/Textures/ImageConversion.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/ScriptBindings/Tests/ScriptBindingsTestRuntime.h"
+#include "Runtime/ScriptBindings/Tests/TextureBindingsTest.h"
 
 namespace
 {
-class ImageConversionBindings : public ::testing::Test
+class ImageConversionBindings : public TextureBindingsTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(GetScriptBindingsTestRuntime().started);
-        ASSERT_TRUE(RegisterTexture2DFactory());
-        if (!IsGfxDeviceCreated())
-        {
-            GfxDevice* device = CreateNullGfxDevice();
-            ASSERT_NE(device, nullptr);
-            SetGfxDevice(device);
-            m_MadeDevice = true;
-        }
-    }
-    void TearDown() override
-    {
-        for (Texture2D* texture : m_Made)
-            DeleteObject(texture);
-        if (m_MadeDevice)
-            DestroyGfxDevice();
-    }
-
     Texture2D* Make(int width, int height, TextureFormat format)
     {
-        auto* texture = static_cast<Texture2D*>(ProduceObject(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+        Texture2D* texture = MakeTexture(width, height, format);
         if (texture == nullptr)
-            return nullptr;
-        texture->Reset();
-        m_Made.push_back(texture);
-        if (!texture->InitTexture(width, height, format))
             return nullptr;
         SharedTextureData* data = texture->GetWritableImageData();
         for (std::uint64_t i = 0; i < data->GetDataSize(); ++i)
             data->GetData()[i] = static_cast<std::uint8_t>(i * 37);
         return texture;
     }
-
-    bool m_MadeDevice = false;
-    std::vector<Texture2D*> m_Made;
 };
 
 TEST_F(ImageConversionBindings, EncodersReturnTheFileOrNull)

@@ -19,8 +19,6 @@
 #include <rapidjson/writer.h>
 #include <simdjson.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,11 +38,7 @@ constexpr int kSamples = 2000;
 constexpr int kTags = 50;
 constexpr int kPoints = 200;
 
-[[noreturn]] void Fail(const char* why)
-{
-    std::fprintf(stderr, "JsonUtilityBenchmarks: %s; nothing was timed\n", why);
-    std::abort();
-}
+using scriptserializationhost::Fail;
 
 struct NativePoint
 {
@@ -203,9 +197,7 @@ MonoObject* NewPinnedRecord()
 
 void StartHost()
 {
-    MonoImage* image = nullptr;
-    if (const char* failure = scriptserializationhost::StartHost("JsonUtilityBenchmarks", image))
-        Fail(failure);
+    MonoImage* image = scriptserializationhost::StartHost("JsonUtilityBenchmarks");
     CreateJSONTransferTables();
     s_Host.record = mono_class_from_name(image, "MoxelBenchmarks", "JsonRecord");
     if (s_Host.record == nullptr)

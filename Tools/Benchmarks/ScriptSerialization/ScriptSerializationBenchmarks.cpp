@@ -13,8 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -40,11 +38,7 @@ constexpr int kNames = 100;
 constexpr int kPoints = 50;
 constexpr int kReferences = 10;
 
-[[noreturn]] void Fail(const char* why)
-{
-    std::fprintf(stderr, "ScriptSerializationBenchmarks: %s; nothing was timed\n", why);
-    std::abort();
-}
+using scriptserializationhost::Fail;
 
 struct NativePoint
 {
@@ -169,9 +163,7 @@ MonoObject* NewPinnedMixed()
 
 void StartHost()
 {
-    MonoImage* image = nullptr;
-    if (const char* failure = scriptserializationhost::StartHost("ScriptSerializationBenchmarks", image))
-        Fail(failure);
+    MonoImage* image = scriptserializationhost::StartHost("ScriptSerializationBenchmarks");
     s_Host.mixed = mono_class_from_name(image, "MoxelBenchmarks", "MixedObject");
     MonoClass* formatter = mono_class_from_name(image, "MoxelBenchmarks", "Formatter");
     s_Host.roundTrip =

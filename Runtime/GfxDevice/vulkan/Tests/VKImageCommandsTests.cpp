@@ -7,9 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/vulkan/Tests/VulkanFrameTest.h"
-#include "Runtime/GfxDevice/vulkan/VKImageCommands.h"
-#include "Runtime/GfxDevice/vulkan/VKImageFactory.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTest.h"
 
 namespace
 {
@@ -54,7 +52,7 @@ void VKAPI_CALL WatchCopy(VkCommandBuffer buffer, VkImage source, VkImageLayout 
     s_RealCopy(buffer, source, sourceLayout, destination, destinationLayout, count, regions);
 }
 
-class VKImageCommandsTest : public VulkanFrameTest
+class VKImageCommandsTest : public VulkanImageTest
 {
 protected:
     void SetUp() override
@@ -63,7 +61,7 @@ protected:
         s_Blits.clear();
         s_BlitFilters.clear();
         s_Copies.clear();
-        VulkanFrameTest::SetUp();
+        VulkanImageTest::SetUp();
         if (HasFatalFailure())
             return;
         s_RealBarrier = g_VulkanAPI.vkCmdPipelineBarrier;
@@ -75,22 +73,13 @@ protected:
             std::make_shared<ScopedEntryPoint<PFN_vkCmdBlitImage>>(g_VulkanAPI.vkCmdBlitImage, &WatchBlit));
         m_Watches.push_back(
             std::make_shared<ScopedEntryPoint<PFN_vkCmdCopyImage>>(g_VulkanAPI.vkCmdCopyImage, &WatchCopy));
-        m_Factory = std::make_unique<VKImageFactory>(m_Context->physicalDevice, m_Device, m_ReleaseQueue);
-        BeginFrame();
+        StartImages();
     }
     void TearDown() override
     {
-        for (VKImage* image : m_Images)
-            m_ReleaseQueue.Release(image, true);
-        if (m_Recorder != nullptr && m_Recorder->GetCommandBuffer() != VK_NULL_HANDLE)
-            FinishRendering();
-        // The images' memory belongs to the factory: they go before it.
-        if (m_Device != VK_NULL_HANDLE)
-            g_VulkanAPI.vkDeviceWaitIdle(m_Device);
-        m_ReleaseQueue.DestroyAll();
-        m_Factory.reset();
+        StopImages();
         m_Watches.clear();
-        VulkanFrameTest::TearDown();
+        VulkanImageTest::TearDown();
     }
 
     VKImage* Make(int dimension, VkExtent3D extent, std::uint32_t layers, std::uint32_t mips, VkFormat format,
@@ -116,23 +105,9 @@ protected:
     }
 
     // The texels of mip 0, layer 0, after the GPU has finished.
-    std::vector<std::uint8_t> ReadBack(const VKImage& image)
-    {
-        VKBufferResource* buffer =
-            CopyImageToBuffer(*m_Recorder, image, Allocator(), {0, 0, 0}, image.extent);
-        EXPECT_NE(buffer, nullptr);
-        if (buffer == nullptr)
-            return {};
-        FinishRendering();
-        const std::uint8_t* bytes = static_cast<const std::uint8_t*>(buffer->GetMapped());
-        std::vector<std::uint8_t> texels(bytes, bytes + buffer->GetSize());
-        m_ReleaseQueue.Release(buffer);
-        return texels;
-    }
+    std::vector<std::uint8_t> ReadBack(const VKImage& image) { return ReadTexels(image, image.extent); }
 
     std::vector<std::shared_ptr<void>> m_Watches;
-    std::unique_ptr<VKImageFactory> m_Factory;
-    std::vector<VKImage*> m_Images;
 };
 
 std::vector<std::uint8_t> Repeated(std::vector<std::uint8_t> texel, std::size_t count)

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/vulkan/Tests/ThreadsStartingTogether.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanDeviceTest.h"
 #include "Runtime/GfxDevice/vulkan/VKImageFactory.h"
 
@@ -55,23 +54,14 @@ TEST_F(VKSamplerCacheTest, EightThreadsAskingForOneKeyMakeOneSampler)
     SamplerCache cache(*m_Queue, 1, MaxLodBias());
     constexpr int kThreads = 8;
     constexpr int kKeys = 16;
-    std::atomic<int> ready{0};
     std::vector<std::vector<VKSampler*>> seen(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-    {
-        threads.emplace_back(
-            [&, t]
-            {
-                ++ready;
-                while (ready.load() < kThreads)
-                    std::this_thread::yield();
-                for (int k = 0; k < kKeys; ++k)
-                    seen[t].push_back(cache.GetOrCreate(KeyOf(k % 3, k % 4, float(k)), m_Device));
-            });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    RunOnThreadsStartingTogether(kThreads,
+                                 [&](int t)
+                                 {
+                                     for (int k = 0; k < kKeys; ++k)
+                                         seen[t].push_back(
+                                             cache.GetOrCreate(KeyOf(k % 3, k % 4, float(k)), m_Device));
+                                 });
     EXPECT_EQ(cache.GetCreatedCount(), std::uint64_t(kKeys));
     EXPECT_EQ(cache.GetCount(), std::size_t(kKeys));
     for (int t = 1; t < kThreads; ++t)

@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/vulkan/Tests/VulkanFrameTest.h"
-#include "Runtime/GfxDevice/vulkan/VKImageCommands.h"
-#include "Runtime/GfxDevice/vulkan/VKImageFactory.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTest.h"
 #include "Runtime/GfxDevice/vulkan/VKTextureFormats.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -64,32 +62,24 @@ VkFormatFeatureFlags VKAPI_CALL WithoutSampling(VkFormat format, VkImageTiling, 
                                  : reported;
 }
 
-class VKTextureImagesTest : public VulkanFrameTest
+class VKTextureImagesTest : public VulkanImageTest
 {
 protected:
     void SetUp() override
     {
         s_ConvertedSizes.clear();
-        VulkanFrameTest::SetUp();
+        VulkanImageTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_Factory = std::make_unique<VKImageFactory>(m_Context->physicalDevice, m_Device, m_ReleaseQueue);
-        BeginFrame();
+        StartImages();
     }
     void TearDown() override
     {
         SetVKPixelConversion(nullptr);
         SetVKFormatFeatureHook(nullptr);
         s_Unsampled = VK_FORMAT_UNDEFINED;
-        for (VKImage* image : m_Images)
-            m_ReleaseQueue.Release(image, true);
-        if (m_Recorder != nullptr && m_Recorder->GetCommandBuffer() != VK_NULL_HANDLE)
-            FinishRendering();
-        if (m_Device != VK_NULL_HANDLE)
-            g_VulkanAPI.vkDeviceWaitIdle(m_Device);
-        m_ReleaseQueue.DestroyAll();
-        m_Factory.reset();
-        VulkanFrameTest::TearDown();
+        StopImages();
+        VulkanImageTest::TearDown();
     }
 
     VKImage* Upload(int dimension, const std::vector<std::uint8_t>& pixels, int layers, VkExtent3D extent,
@@ -118,16 +108,7 @@ protected:
         m_Images.push_back(level);
         EXPECT_TRUE(CopyImageRegion(*m_Recorder, image, layer, mip, {0, 0, 0}, image.extent, *level, 0, 0,
                                     {0, 0, 0}));
-        VKBufferResource* buffer =
-            CopyImageToBuffer(*m_Recorder, *level, Allocator(), {0, 0, 0}, description.extent);
-        EXPECT_NE(buffer, nullptr);
-        if (buffer == nullptr)
-            return {};
-        FinishRendering();
-        const std::uint8_t* bytes = static_cast<const std::uint8_t*>(buffer->GetMapped());
-        std::vector<std::uint8_t> texels(bytes, bytes + buffer->GetSize());
-        m_ReleaseQueue.Release(buffer);
-        return texels;
+        return ReadTexels(*level, description.extent);
     }
 
     // The expected bytes of (layer, mip) within packed source data.
@@ -141,9 +122,6 @@ protected:
         const std::uint64_t size = GetVKImageSize(format, GetVKMipExtent(extent, mip));
         return std::vector<std::uint8_t>(pixels.begin() + offset, pixels.begin() + offset + size);
     }
-
-    std::unique_ptr<VKImageFactory> m_Factory;
-    std::vector<VKImage*> m_Images;
 };
 } // namespace
 

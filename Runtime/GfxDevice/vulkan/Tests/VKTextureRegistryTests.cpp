@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/vulkan/Tests/ThreadsStartingTogether.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanFrameTest.h"
 #include "Runtime/GfxDevice/vulkan/VKImageCommands.h"
 #include "Runtime/GfxDevice/vulkan/VKTextureRegistry.h"
@@ -38,25 +37,6 @@ protected:
         VulkanFrameTest::TearDown();
     }
 
-    template <class Body>
-    static void OnEightThreads(Body body)
-    {
-        constexpr int kThreads = 8;
-        std::atomic<int> ready{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back(
-                [&, t]
-                {
-                    ++ready;
-                    while (ready.load() < kThreads)
-                        std::this_thread::yield();
-                    body(t);
-                });
-        for (std::thread& thread : threads)
-            thread.join();
-    }
-
     std::unique_ptr<VKImageFactory> m_Factory;
     std::unique_ptr<VKTextureRegistry> m_Registry;
 };
@@ -65,7 +45,7 @@ protected:
 TEST_F(VKTextureRegistryTest, EightThreadsAskingForOneIdShareOneHolder)
 {
     std::vector<TextureImageHolder*> seen(8);
-    OnEightThreads([&](int t) { seen[t] = m_Registry->GetOrCreate(42); });
+    RunOnThreadsStartingTogether(8, [&](int t) { seen[t] = m_Registry->GetOrCreate(42); });
     ASSERT_NE(seen[0], nullptr);
     for (TextureImageHolder* holder : seen)
         EXPECT_EQ(holder, seen[0]);
@@ -90,7 +70,7 @@ TEST_F(VKTextureRegistryTest, ReservedIdsResolveToNoHolderAndRemovalsDestroyOnce
     // Eight threads removing one id destroy its holder once (the address sanitizer would see a
     // second destruction).
     ASSERT_NE(m_Registry->GetOrCreate(9), nullptr);
-    OnEightThreads([&](int) { m_Registry->Remove(9); });
+    RunOnThreadsStartingTogether(8, [&](int) { m_Registry->Remove(9); });
     EXPECT_EQ(m_Registry->Lookup(9), nullptr);
     EXPECT_NE(m_Registry->GetOrCreate(9), nullptr) << "a removed id can be made again";
 }
@@ -125,7 +105,7 @@ TEST_F(VKTextureRegistryTest, BuffersAndSamplerSlots)
 
     const std::uint64_t before = m_Factory->GetSamplerCache().GetCreatedCount();
     std::vector<VKSampler*> seen(8);
-    OnEightThreads([&](int t) { seen[t] = m_Factory->GetSamplerForState(511); });
+    RunOnThreadsStartingTogether(8, [&](int t) { seen[t] = m_Factory->GetSamplerForState(511); });
     for (VKSampler* sampler : seen)
         EXPECT_EQ(sampler, seen[0]);
     EXPECT_NE(seen[0], nullptr);
