@@ -104,6 +104,23 @@ TEST(GUIStyleTransfer, WritesTheDocumentedLayoutAndReadsItBackInBothByteOrders)
     }
 }
 
+TEST(GUIStyleTransfer, OutsideFilesAReferenceIsReadFromItsFileIDAloneAndItsPathIDDropped)
+{
+    GUIStyle style = MakeDistinctStyle();
+    TestBytes bytes = StyleFixture(style, false);
+    // The path ID of the first background and of the font set to values that must be dropped.
+    const size_t firstPathID = 4 + 4 + 4;
+    const size_t fontPathID = 4 + 4 + 8 * 28 + 4 * 16 + 4;
+    for (size_t i = 0; i < 8; ++i)
+    {
+        bytes[firstPathID + i] = static_cast<std::uint8_t>(0x11 * (i + 1));
+        bytes[fontPathID + i] = 0xFF;
+    }
+    GUIStyle read;
+    EXPECT_FALSE(ReadFromBytes(read, bytes).outOfBounds);
+    EXPECT_EQ(DescribeStyleDifferences(read, style), "");
+}
+
 TEST(GUIStyleTransfer, ATruncatedStreamIsReportedAndKeepsWhatWasRead)
 {
     GUIStyle style = MakeDistinctStyle();
