@@ -18,6 +18,40 @@
 // Meta flags of the two fields of a serialized reference.
 constexpr TransferMetaFlags kPPtrFieldMetaFlags = 0x1;
 
+// The body of every stored reference held as an instance ID. Visitors that declare
+// kTransfersReferencesAsInstanceIDs (the JSON ones) take it as the member "instanceID" alone; a
+// reference read from a value without that member is none.
+template <class TransferFunction>
+void TransferInstanceIDReference(InstanceID& instanceID, TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+    {
+        transfer.RemapInstanceID(instanceID);
+    }
+    else if constexpr (requires { TransferFunction::kTransfersReferencesAsInstanceIDs; })
+    {
+        if (TransferFunction::IsReading())
+            instanceID = 0;
+        transfer.Transfer(instanceID, "instanceID");
+    }
+    else
+    {
+        const bool inFile = transfer.NeedsFlag(kTransferReadWriteFromSerializedFile);
+        FileReference reference{instanceID, 0};
+        if (TransferFunction::IsWriting() && inFile)
+            InstanceIDToFileReference(instanceID, reference);
+        transfer.Transfer(reference.m_FileID, "m_FileID", kPPtrFieldMetaFlags);
+        transfer.Transfer(reference.m_PathID, "m_PathID", kPPtrFieldMetaFlags);
+        if (TransferFunction::IsReading())
+        {
+            if (inFile)
+                FileReferenceToInstanceID(reference, instanceID);
+            else
+                instanceID = reference.m_FileID;
+        }
+    }
+}
+
 template <class T>
 class PPtr
 {
@@ -51,26 +85,7 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
-        {
-            transfer.RemapInstanceID(m_InstanceID);
-        }
-        else
-        {
-            const bool inFile = transfer.NeedsFlag(kTransferReadWriteFromSerializedFile);
-            FileReference reference{m_InstanceID, 0};
-            if (TransferFunction::IsWriting() && inFile)
-                InstanceIDToFileReference(m_InstanceID, reference);
-            transfer.Transfer(reference.m_FileID, "m_FileID", kPPtrFieldMetaFlags);
-            transfer.Transfer(reference.m_PathID, "m_PathID", kPPtrFieldMetaFlags);
-            if (TransferFunction::IsReading())
-            {
-                if (inFile)
-                    FileReferenceToInstanceID(reference, m_InstanceID);
-                else
-                    m_InstanceID = reference.m_FileID;
-            }
-        }
+        TransferInstanceIDReference(m_InstanceID, transfer);
     }
 
 private:

@@ -55,6 +55,17 @@ double JSONNodeToDouble(const JSONValue& node)
     return 0.0;
 }
 
+bool JSONNodeToBool(const JSONValue& node)
+{
+    if (node.IsBool())
+        return node.GetBool();
+    if (node.IsString())
+        return node.GetStringLength() == 4 && StrICmp(node.GetString(), "true") == 0;
+    if (node.IsNumber())
+        return node.GetDouble() != 0.0;
+    return false;
+}
+
 void JSONNodeToText(const JSONValue& node, core::string& out)
 {
     if (node.IsString())

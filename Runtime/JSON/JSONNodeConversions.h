@@ -18,4 +18,7 @@ std::uint8_t JSONNodeToByte(const JSONValue& node, bool booleanField);
 std::uint64_t JSONNodeTo64Bits(const JSONValue& node, bool hex);
 // A number as a double; a string by the engine's simple decimal parse, to float precision.
 double JSONNodeToDouble(const JSONValue& node);
+// A boolean member: true and false as they are, a string when it is "true" in any letter case, a
+// number when it is not 0; every other node is false.
+bool JSONNodeToBool(const JSONValue& node);
 void JSONNodeToText(const JSONValue& node, core::string& out);

@@ -228,6 +228,16 @@ void JSONReadTransfer::Transfer(double& value, const char* name, std::uint32_t m
     ReadMember(name, metaFlags, "double", [&](const JSONValue& node) { value = JSONNodeToDouble(node); });
 }
 
+void JSONReadTransfer::Transfer(bool& value, const char* name, std::uint32_t metaFlags)
+{
+    ReadMember(name, metaFlags, "bool", [&](const JSONValue& node) { value = JSONNodeToBool(node); });
+}
+
+void JSONReadTransfer::Transfer(core::string& value, const char* name, std::uint32_t metaFlags)
+{
+    ReadMember(name, metaFlags, "string", [&](const JSONValue&) { ReadStringValue(value); });
+}
+
 void JSONReadTransfer::ReadStringValue(core::string& out) const
 {
     if (m_CurrentNode == nullptr)

@@ -108,6 +108,11 @@ public:
     void Transfer(std::uint64_t& value, const char* name, std::uint32_t metaFlags = 0);
     void Transfer(float& value, const char* name, std::uint32_t metaFlags = 0);
     void Transfer(double& value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(bool& value, const char* name, std::uint32_t metaFlags = 0);
+    // The text of the member as ReadStringValue gives it.
+    void Transfer(core::string& value, const char* name, std::uint32_t metaFlags = 0);
+    // References held as instance IDs are read from the member "instanceID".
+    static constexpr bool kTransfersReferencesAsInstanceIDs = true;
 
     // A value of a type with its own Transfer routine, from the object member of that name (or the
     // next element of the current array when name is null); a member of another kind reads as an

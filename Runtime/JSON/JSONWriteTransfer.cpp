@@ -117,6 +117,11 @@ void JSONWriteTransfer::Transfer(double value, const char* name, std::uint32_t m
     TransferScalar(name, metaFlags, [stored](JSONValue& node) { node.SetDouble(stored); });
 }
 
+void JSONWriteTransfer::Transfer(bool value, const char* name, std::uint32_t metaFlags)
+{
+    TransferScalar(name, metaFlags, [value](JSONValue& node) { node.SetBool(value); });
+}
+
 void JSONWriteTransfer::TransferString(const char* text, size_t length, const char* name, std::uint32_t metaFlags)
 {
     TransferScalar(name, metaFlags, [this, text, length](JSONValue& node) {

@@ -41,6 +41,13 @@ public:
     void Transfer(std::uint64_t value, const char* name, std::uint32_t metaFlags = 0);
     void Transfer(float value, const char* name, std::uint32_t metaFlags = 0);
     void Transfer(double value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(bool value, const char* name, std::uint32_t metaFlags = 0);
+    void Transfer(core::string& value, const char* name, std::uint32_t metaFlags = 0)
+    {
+        TransferString(value.c_str(), value.size(), name, metaFlags);
+    }
+    // References held as instance IDs are written as the member "instanceID".
+    static constexpr bool kTransfersReferencesAsInstanceIDs = true;
     void TransferString(const char* text, size_t length, const char* name, std::uint32_t metaFlags);
 
     // A value of a type with its own Transfer routine, as an object of its members; its elements

@@ -156,6 +156,24 @@ public:
         EndField();
     }
 
+    // Like Transfer, for types whose stored type name changed over time: a field stored under
+    // another type name goes through its registered converter, else is read member by member.
+    // True when the data held the field and it was read.
+    template <typename T>
+    bool TransferAcceptingOtherTypeNames(T& data, const char* name)
+    {
+        ConversionFunction* converter = nullptr;
+        const int result = BeginField(name, SerializeTraits<T>::GetTypeString(), &converter, true);
+        if (result == kFieldAbsent)
+            return false;
+        if (result == kFieldTypeDiffers && converter != nullptr)
+            converter(&data, *this);
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+        EndField();
+        return DidReadLastField();
+    }
+
     template <typename Container>
     void TransferArray(Container& data, TransferMetaFlags = kNoMetaFlags);
 

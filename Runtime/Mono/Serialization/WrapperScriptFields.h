@@ -120,19 +120,7 @@ template <class Visitor, typename T>
 bool ReadWrapperData(Visitor& transfer, T& data, const char* name, std::uint32_t metaFlags)
 {
     if constexpr (std::is_same_v<Visitor, SafeReadTransfer>)
-    {
-        // Stored under another type name it is still read member by member, or converted.
-        ConversionFunction* converter = nullptr;
-        const int result = transfer.BeginField(name, SerializeTraits<T>::GetTypeString(), &converter, true);
-        if (result == SafeReadTransfer::kFieldAbsent)
-            return false;
-        if (result == SafeReadTransfer::kFieldTypeDiffers && converter != nullptr)
-            converter(&data, transfer);
-        else
-            SerializeTraits<T>::Transfer(data, transfer);
-        transfer.EndField();
-        return transfer.DidReadLastField();
-    }
+        return transfer.TransferAcceptingOtherTypeNames(data, name);
     else if constexpr (requires { transfer.DidReadLastProperty(); })
     {
         transfer.Transfer(data, name, metaFlags);
