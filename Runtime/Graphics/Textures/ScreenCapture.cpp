@@ -52,6 +52,11 @@ Thread s_WriterThread;
 
 struct ScreenshotWriteJob
 {
+    ScreenshotWriteJob(const core::string& writtenPath, CapturedScreenImage* capturedImage)
+        : path(writtenPath), image(capturedImage)
+    {
+    }
+
     core::string path;
     CapturedScreenImage* image;
 };
