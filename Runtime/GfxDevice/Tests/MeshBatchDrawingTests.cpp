@@ -69,7 +69,7 @@ public:
     std::vector<std::string> events;
 };
 
-struct SubMeshSpec
+struct SubMeshRange
 {
     int topology;
     std::uint32_t firstIndex;
@@ -132,7 +132,7 @@ protected:
     // A single-stream mesh of vertexCount vertices with the channels (positions (v, 0, 0), the rest
     // numbered), its indices and sub-meshes; colour in the given format.
     TestMesh& AddMesh(std::uint32_t channels, std::uint32_t vertexCount,
-                      const std::vector<std::uint16_t>& indices, const std::vector<SubMeshSpec>& subMeshes,
+                      const std::vector<std::uint16_t>& indices, const std::vector<SubMeshRange>& subMeshes,
                       std::uint8_t colorFormat = kChannelFormatColor)
     {
         TestMesh& mesh = m_Meshes.emplace_back();
@@ -156,14 +156,14 @@ protected:
         }
         mesh.data->m_IndexBuffer.resize(indices.size() * 2);
         std::memcpy(mesh.data->m_IndexBuffer.data(), indices.data(), indices.size() * 2);
-        for (const SubMeshSpec& spec : subMeshes)
+        for (const SubMeshRange& range : subMeshes)
         {
             SubMesh subMesh = SubMesh::Empty();
-            subMesh.topology = spec.topology;
-            subMesh.firstByte = spec.firstIndex * 2;
-            subMesh.indexCount = spec.indexCount;
-            subMesh.firstVertex = spec.firstVertex;
-            subMesh.vertexCount = spec.vertexCount;
+            subMesh.topology = range.topology;
+            subMesh.firstByte = range.firstIndex * 2;
+            subMesh.indexCount = range.indexCount;
+            subMesh.firstVertex = range.firstVertex;
+            subMesh.vertexCount = range.vertexCount;
             mesh.data->m_SubMeshes.push_back(subMesh);
         }
         mesh.indexBuffer = std::make_unique<GfxBuffer>(GfxBufferDesc{
