@@ -70,14 +70,20 @@ void LoadUnwinder()
     Resolve(library, "_ULx86_64_get_proc_name", s_Unwinder.getProcedureName);
 }
 
+// Makes the handlers' own stack the calling thread's signal stack.
+bool UseOwnSignalStack()
+{
+    stack_t stack = {};
+    stack.ss_sp = s_AlternateStack;
+    stack.ss_size = sizeof(s_AlternateStack);
+    return sigaltstack(&stack, nullptr) == 0;
+}
+
 void InstallAlternateStack()
 {
     if (s_AlternateStackInstalled)
         return;
-    stack_t stack = {};
-    stack.ss_sp = s_AlternateStack;
-    stack.ss_size = sizeof(s_AlternateStack);
-    s_AlternateStackInstalled = sigaltstack(&stack, nullptr) == 0;
+    s_AlternateStackInstalled = UseOwnSignalStack();
 }
 
 // Where the log's text goes now; read without locks.
@@ -297,10 +303,7 @@ void ReclaimCrashSignalStack()
     stack_t current = {};
     if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == s_AlternateStack)
         return;
-    stack_t stack = {};
-    stack.ss_sp = s_AlternateStack;
-    stack.ss_size = sizeof(s_AlternateStack);
-    if (sigaltstack(&stack, nullptr) != 0)
+    if (!UseOwnSignalStack())
         LogPrintf("Error setting the signal stack (errno %d)\n", errno);
 }
 
