@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/TransformHierarchy.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Threads/ThreadIdentity.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -195,10 +196,5 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((name + "/plain-loop").c_str(), PlainLoopScan)->UseRealTime();
     }
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

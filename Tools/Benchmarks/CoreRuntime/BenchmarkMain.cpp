@@ -12,6 +12,7 @@
 #include "Tools/Benchmarks/CoreRuntime/AllocatorBenchmarks.h"
 #include "Tools/Benchmarks/CoreRuntime/AnchorAllocators.h"
 #include "Tools/Benchmarks/CoreRuntime/BenchmarkHeaps.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -43,10 +44,5 @@ int main(int argc, char** argv)
     RegisterSmallAllocationBenchmarks(anchors);
     RegisterCrossThreadFreeBenchmarks(anchors);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -32,6 +32,7 @@
 #include "Runtime/VirtualFileSystem/Compression/Compressor.h"
 #include "Runtime/VirtualFileSystem/Streams/MemoryFileEntry.h"
 #include "Tools/Benchmarks/Common/RoundCrew.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -351,11 +352,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(name.c_str(), ConcurrentReads, engine)->Arg(2)->Arg(4)->UseRealTime();
     }
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = RunRegisteredBenchmarks(argc, argv);
     for (BenchArchive& archive : s_Archives)
     {
         if (archive.reader != nullptr)
@@ -364,5 +361,5 @@ int main(int argc, char** argv)
             archive.reader->Release();
         }
     }
-    return 0;
+    return status;
 }

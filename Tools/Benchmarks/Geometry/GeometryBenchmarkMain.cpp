@@ -10,6 +10,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Tools/Benchmarks/Geometry/CullingBenchmarks.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 int main(int argc, char** argv)
 {
@@ -25,10 +26,5 @@ int main(int argc, char** argv)
     }
     RegisterCullingBenchmarks(culling);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

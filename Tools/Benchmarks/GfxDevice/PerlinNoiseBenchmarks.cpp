@@ -12,6 +12,7 @@
 #include <libnoise/noise.h>
 
 #include "Runtime/GfxDevice/PerlinNoise.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -81,10 +82,5 @@ int main(int argc, char** argv)
         std::abort();
     benchmark::RegisterBenchmark("PerlinNoiseGrid/engine", PerlinNoiseGrid_engine)->MinTime(kMinTimeSeconds);
     benchmark::RegisterBenchmark("PerlinNoiseGrid/libnoise", PerlinNoiseGrid_libnoise)->MinTime(kMinTimeSeconds);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -41,6 +41,7 @@
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Time/TimeSource.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -317,10 +318,5 @@ int main(int argc, char** argv)
             ->Repetitions(3)
             ->Unit(benchmark::kMicrosecond);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

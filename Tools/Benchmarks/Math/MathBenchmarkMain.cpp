@@ -11,6 +11,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Tools/Benchmarks/Math/MathBenchmarks.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 int main(int argc, char** argv)
 {
@@ -31,10 +32,5 @@ int main(int argc, char** argv)
     RegisterCurveBenchmarks(curves);
     RegisterGradientBenchmarks(gradients);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Physics/MeshCollisionData.h"
 #include "Runtime/Threads/ThreadIdentity.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -140,10 +141,5 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("WeldVertices60k/engine", &BM_WeldEngine);
     benchmark::RegisterBenchmark("WeldVertices60k/meshopt", &BM_WeldMeshopt);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/RuntimeStartup.h"
 #include "Runtime/Player/SceneLoadCleanup.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -127,11 +128,9 @@ int main(int argc, char** argv)
     StartHeadlessPlayer();
     benchmark::AddCustomContext("engine.frame", "headless player on the null device, no frame-rate wait");
     benchmark::AddCustomContext("frames.per.iteration", std::to_string(kFrames));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = RunRegisteredBenchmarks(argc, argv);
     // The process ends here; the engine's shutdown is what the player's quit does, not timed.
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
-    return 0;
+    return status;
 }

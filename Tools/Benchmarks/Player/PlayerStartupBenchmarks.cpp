@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
+
 extern char** environ;
 
 namespace
@@ -302,10 +304,8 @@ int main(int argc, char** argv)
     s_Root = root;
     benchmark::AddCustomContext("engine.start", "built player, -batchmode -nographics, scripting runtime included");
     benchmark::AddCustomContext("godot.start", "godot3-server --quit on an empty project");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = RunRegisteredBenchmarks(argc, argv);
     std::error_code ignored;
     std::filesystem::remove_all(s_Root, ignored);
-    return 0;
+    return status;
 }

@@ -41,6 +41,7 @@
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataWriter/Writer/LevelWriter.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -273,12 +274,10 @@ int main(int argc, char** argv)
     StartEngine();
     benchmark::AddCustomContext("engine.frame", "preload-manager steps back to back, null device");
     benchmark::AddCustomContext("objects.per.group", std::to_string(kGroupSize));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = RunRegisteredBenchmarks(argc, argv);
     // The engine's shutdown is not timed; the files go with the process.
     std::error_code ignored;
     std::filesystem::remove_all(s_Folder, ignored);
     std::filesystem::remove_all(home, ignored);
-    return 0;
+    return status;
 }

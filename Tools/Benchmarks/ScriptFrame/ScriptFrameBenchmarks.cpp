@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Tools/Benchmarks/ScriptFrame/ScriptedPlayer.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -105,10 +106,8 @@ int main(int argc, char** argv)
     benchmark::AddCustomContext("engine.frame", "headless player on the null device with C# Update on Mono, "
                                                 "no frame-rate wait");
     benchmark::AddCustomContext("frames.per.iteration", std::to_string(kFrames));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = RunRegisteredBenchmarks(argc, argv);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
-    return 0;
+    return status;
 }

@@ -31,6 +31,7 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Tools/Benchmarks/Common/ScriptSerializationHost.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -343,10 +344,5 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("FromJsonRun/engine", EngineFromJsonRun);
     benchmark::RegisterBenchmark("FromJsonRun/rapidjson", RapidJSONFromJson);
     benchmark::RegisterBenchmark("FromJsonRun/simdjson", SimdjsonFromJson);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -30,6 +30,7 @@
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tools/Benchmarks/Common/ScriptSerializationHost.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -316,10 +317,5 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ScriptFieldsRoundTrip/engine", EngineRoundTrip);
     benchmark::RegisterBenchmark("ScriptFieldsRoundTrip/native", NativeRoundTrip);
     benchmark::RegisterBenchmark("ScriptFieldsRoundTrip/binaryformatter", BinaryFormatterRoundTrip);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

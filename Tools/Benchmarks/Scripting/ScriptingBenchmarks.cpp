@@ -24,6 +24,7 @@
 #include "Runtime/Mono/ScriptingMethods.h"
 #include "Runtime/Mono/ScriptingObjectLayout.h"
 #include "Runtime/Threads/ThreadIdentity.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -211,10 +212,5 @@ int main(int argc, char** argv)
 
     const char* suspend = std::getenv("MONO_THREADS_SUSPEND");
     benchmark::AddCustomContext("mono_threads_suspend", suspend != nullptr ? suspend : "(runtime default)");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/ShaderExpression/ExpressionEvaluator.h"
 #include "Runtime/Threads/ThreadIdentity.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -282,10 +283,5 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ExpressionVector/muparser", &BM_VectorMuParser)->Iterations(kEvaluations);
     benchmark::RegisterBenchmark("ExpressionVector/lambda", &BM_VectorLambda)->Iterations(kEvaluations);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Runtime/Graphics/Image/TextureDecompression.h"
+#include "Tools/Benchmarks/Common/BenchmarkRunner.h"
 
 namespace
 {
@@ -112,10 +113,5 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((name + "/libsquish").c_str(), Decode_libsquish, &kFormats[i], &blocks[i])
             ->MinTime(kMinTimeSeconds);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }
