@@ -142,19 +142,6 @@ void ChooseLogFile(const PlayerStartupOptions& options)
         RedirectLogOutput(AppendPathName(folder, core::string("Player.log")).c_str());
 }
 
-ScreenDefaults ScreenDefaultsOfPlayerSettings()
-{
-    ScreenDefaults defaults;
-    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
-    {
-        defaults.width = settings->defaultScreenWidth;
-        defaults.height = settings->defaultScreenHeight;
-        defaults.fullscreen = settings->defaultIsFullScreen;
-        defaults.nativeResolution = settings->defaultIsNativeResolution;
-    }
-    return defaults;
-}
-
 ScreenManagerLinux* GetLinuxScreenManager()
 {
     return static_cast<ScreenManagerLinux*>(GetScreenManagerPtr());

@@ -11,6 +11,8 @@
 #include "Runtime/Logging/LogFile.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -162,4 +164,17 @@ bool ChoosePlayerRenderer(void* window)
             return true;
     ErrorString("No supported renderers found, exiting");
     return false;
+}
+
+ScreenDefaults ScreenDefaultsOfPlayerSettings()
+{
+    ScreenDefaults defaults;
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+    {
+        defaults.width = settings->defaultScreenWidth;
+        defaults.height = settings->defaultScreenHeight;
+        defaults.fullscreen = settings->defaultIsFullScreen;
+        defaults.nativeResolution = settings->defaultIsNativeResolution;
+    }
+    return defaults;
 }

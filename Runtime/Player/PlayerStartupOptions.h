@@ -45,6 +45,9 @@ struct ScreenDefaults
     bool nativeResolution = true;
 };
 
+// The first window's size and mode from the player settings, or the defaults above without them.
+ScreenDefaults ScreenDefaultsOfPlayerSettings();
+
 struct ScreenSetup
 {
     int width;

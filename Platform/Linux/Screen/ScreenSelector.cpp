@@ -15,6 +15,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
+#include "Runtime/Player/PlayerStartupOptions.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -87,27 +88,13 @@ const NameList* RefillNames(dynamic_array<char*>& names, NameList& list, const d
 {
     FreeNames(names, list);
     for (const core::string& name : source)
-        names.push_back(strdup(name.c_str()));
+    {
+        // Out of memory leaves a name out rather than handing the dialog a null entry.
+        if (char* copy = strdup(name.c_str()))
+            names.push_back(copy);
+    }
     list = RecordOf(names);
     return &list;
-}
-
-int DefaultScreenWidth()
-{
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr ? settings->defaultScreenWidth : 0;
-}
-
-int DefaultScreenHeight()
-{
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr ? settings->defaultScreenHeight : 0;
-}
-
-int DefaultFullscreen()
-{
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr && settings->defaultIsFullScreen ? 1 : 0;
 }
 
 int CurrentQualityLevel()
@@ -138,8 +125,8 @@ const ResolutionList* GetResolutionListCallback(int displayIndex)
 
 void GetScreenSettingsCallback(int* width, int* height, bool* windowed)
 {
-    int w = PlayerPrefs::GetInt(kWidthKey, DefaultScreenWidth());
-    int h = PlayerPrefs::GetInt(kHeightKey, DefaultScreenHeight());
+    int w = PlayerPrefs::GetInt(kWidthKey, ScreenDefaultsOfPlayerSettings().width);
+    int h = PlayerPrefs::GetInt(kHeightKey, ScreenDefaultsOfPlayerSettings().height);
     const int nearest = FindNearestResolution(State().supported, w, h);
     if (nearest >= 0)
     {
@@ -151,7 +138,7 @@ void GetScreenSettingsCallback(int* width, int* height, bool* windowed)
     if (height != nullptr)
         *height = h;
     if (windowed != nullptr)
-        *windowed = PlayerPrefs::GetInt(kFullscreenKey, DefaultFullscreen()) == 0;
+        *windowed = PlayerPrefs::GetInt(kFullscreenKey, ScreenDefaultsOfPlayerSettings().fullscreen ? 1 : 0) == 0;
 }
 
 void SetScreenSettingsCallback(int width, int height, bool windowed)
