@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -198,6 +199,25 @@ TEST_F(GUIStyleScriptFieldsTest, BinaryFormsAreTheNativeLayoutAndReadBackInBothB
         // The script sees the values through the states and offsets it asks for.
         EXPECT_EQ(CallString(read, "Describe"), CallString(stored, "Describe"));
         EXPECT_EQ(CallString(read, "Describe"), "button 12 True 1,0.5,0.25 0.5 3 -7");
+    }
+}
+
+TEST_F(GUIStyleScriptFieldsTest, AStoredStyleCountBeyondTheDataIsRefused)
+{
+    MonoObject* stored = NewFilled("StyleFields");
+    StyleFieldsMirror mirror = MirrorOf(stored);
+    TestBytes bytes = Write(stored);
+    // The array's count follows the first style.
+    const std::size_t countOffset = WriteToBytes<StreamWriteTransfer>(mirror.style).size();
+    for (std::int32_t count : {-1, 100000, 0x7FFFFFFF})
+    {
+        SCOPED_TRACE(count);
+        std::memcpy(bytes.data() + countOffset, &count, sizeof(count));
+        MonoObject* read = NewFilled("StyleFields", false);
+        EXPECT_TRUE(Read(read, bytes).outOfBounds);
+        EXPECT_EQ(DescribeStyleDifferences(*FieldStyle(read), mirror.style), "");
+        MonoArray* styles = FieldValue<MonoArray*>(read, "styles");
+        EXPECT_EQ(styles != nullptr ? GetArrayLength(styles) : 0u, 0u);
     }
 }
 
