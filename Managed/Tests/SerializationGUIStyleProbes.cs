@@ -63,6 +63,36 @@ namespace MoxelEngine.Tests
         }
     }
 
+    // A behaviour holding styles, as a game's script would.
+    public class StyleBehaviour : MonoBehaviour
+    {
+        public GUIStyle style;
+        public GUIStyle[] styles;
+
+        public void Fill()
+        {
+            style = new GUIStyle();
+            style.name = "label";
+            style.padding.left = 6;
+            GUIStyle element = new GUIStyle();
+            element.name = "element";
+            element.active.textColor = new Color(0, 0.75f, 0, 1);
+            styles = new GUIStyle[] { element, null };
+        }
+
+        // Names, padding and colour as this behaviour's scripts see them.
+        public string Describe()
+        {
+            return style.name + " " + style.padding.left + " " + styles.Length + " " + styles[0].name + " " +
+                   styles[0].active.textColor.g + " " + (styles[1] == null ? "null" : "'" + styles[1].name + "'");
+        }
+
+        public bool SharesStylesWith(StyleBehaviour other)
+        {
+            return other.style == style || other.styles[0] == styles[0] || other.style.padding == style.padding;
+        }
+    }
+
     // A style alone, for its stored size.
     [Serializable]
     public class StyleField

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -19,6 +21,7 @@
 #include "Runtime/IMGUI/Tests/GUIStyleTestHelpers.h"
 #include "Runtime/JSON/Tests/JSONScriptFieldTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Serialization/RemapScriptFields.h"
 #include "Runtime/Mono/Serialization/WrapperScriptFields.h"
 #include "Runtime/ScriptBindings/Tests/ScriptBindingsTestRuntime.h"
@@ -414,6 +417,35 @@ TEST_F(GUIStyleScriptFieldsTest, ReferencesOnlyRemappingMapsBackgroundsAndFontsA
             EXPECT_EQ(DescribeStyleDifferences(*NativeOf(filled), defaultStyle), "");
         }
     }
+}
+
+TEST_F(GUIStyleScriptFieldsTest, AClonedBehaviourGetsStylesOfItsOwn)
+{
+    GameObject* original = MakeGameObject("original");
+    MonoClass* klass = TestClass("StyleBehaviour");
+    ASSERT_NE(ScriptFor(klass), nullptr);
+    MonoBehaviour* behaviour = AddScriptComponent(*original, klass);
+    ASSERT_NE(behaviour, nullptr);
+    MonoObject* instance = behaviour->GetInstance();
+    Call(instance, "Fill");
+    EXPECT_EQ(CallString(instance, "Describe"), "label 6 2 element 0.75 null");
+
+    Object* cloned = CloneObject(*original);
+    ASSERT_NE(cloned, nullptr);
+    m_Made.push_back(cloned->GetInstanceID());
+    MonoBehaviour* copied = nullptr;
+    GameObject& copy = static_cast<GameObject&>(*cloned);
+    for (int i = 0; i < copy.GetComponentCount(); ++i)
+    {
+        Component* component = copy.GetComponentPtrAtIndex(i);
+        if (component->IsDerivedFrom(TypeOf<MonoBehaviour>()))
+            copied = static_cast<MonoBehaviour*>(component);
+    }
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(copied->GetInstance(), instance);
+    // The null element comes back as a new default style.
+    EXPECT_EQ(CallString(copied->GetInstance(), "Describe"), "label 6 2 element 0.75 ''");
+    EXPECT_FALSE(CallBool(copied->GetInstance(), "SharesStylesWith", instance));
 }
 
 TEST_F(GUIStyleScriptFieldsTest, WithoutTheGUIModuleStyleFieldsAreNotTransferred)
