@@ -12,11 +12,11 @@
 namespace
 {
 // In declaration order, as the managed side numbers them.
-GUIStyleState GUIStyle::* const kStates[] = {&GUIStyle::m_Normal,   &GUIStyle::m_Hover,    &GUIStyle::m_Active,
-                                              &GUIStyle::m_Focused,  &GUIStyle::m_OnNormal, &GUIStyle::m_OnHover,
-                                              &GUIStyle::m_OnActive, &GUIStyle::m_OnFocused};
-RectOffset GUIStyle::* const kOffsets[] = {&GUIStyle::m_Border, &GUIStyle::m_Margin, &GUIStyle::m_Padding,
-                                            &GUIStyle::m_Overflow};
+GUIStyleState GUIStyle::*const kStates[] = {
+    &GUIStyle::m_Normal,   &GUIStyle::m_Hover,   &GUIStyle::m_Active,   &GUIStyle::m_Focused,
+    &GUIStyle::m_OnNormal, &GUIStyle::m_OnHover, &GUIStyle::m_OnActive, &GUIStyle::m_OnFocused};
+RectOffset GUIStyle::*const kOffsets[] = {&GUIStyle::m_Border, &GUIStyle::m_Margin, &GUIStyle::m_Padding,
+                                          &GUIStyle::m_Overflow};
 
 GUIStyle& Self(ScriptingObjectPtr self)
 {
@@ -35,7 +35,7 @@ void GUIStyle_Cleanup(ScriptingObjectPtr self)
 
 // The member of that index; IndexOutOfRangeException for another index.
 template <typename Member, std::size_t kCount>
-void* MemberAddress(ScriptingObjectPtr self, std::int32_t index, Member GUIStyle::* const (&members)[kCount],
+void* MemberAddress(ScriptingObjectPtr self, std::int32_t index, Member GUIStyle::*const (&members)[kCount],
                     const char* what)
 {
     GUIStyle& style = Self(self);

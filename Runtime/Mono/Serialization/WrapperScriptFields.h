@@ -1,8 +1,8 @@
 #pragma once
 // Script fields whose managed class wraps an engine value: AnimationCurve, Gradient, RectOffset
-// and, while the GUI module runs, GUIStyle. The managed object holds the address of its native value in
-// its first field, made by its constructor and freed by its finalizer; the handlers here never
-// make, replace or free that value. They copy it into a working value of their own, which the
+// and, while the GUI module runs, GUIStyle. The managed object holds the address of its native
+// value in its first field, made by its constructor and freed by its finalizer; the handlers here
+// never make, replace or free that value. They copy it into a working value of their own, which the
 // visitor moves with the value type's own Transfer routine, and copy the result back.
 //
 // Null fields and elements: the writers transfer a throwaway new object's value and store nothing;

@@ -18,7 +18,10 @@ class GUIStyleBindings : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(GetScriptBindingsTestRuntime().started); }
 
-    static std::string Call(const char* method) { return CallTestsMethod("GUIStyleBindingsProbe", method, {}); }
+    static std::string Call(const char* method)
+    {
+        return CallTestsMethod("GUIStyleBindingsProbe", method, {});
+    }
 };
 
 TEST_F(GUIStyleBindings, StatesAndOffsetsOfAStyleAreItsOwnValues)
@@ -32,11 +35,10 @@ TEST_F(GUIStyleBindings, StatesAndOffsetsOfAStyleAreItsOwnValues)
 
 TEST_F(GUIStyleBindings, IndicesOutsideTheStyleAreRefused)
 {
-    EXPECT_EQ(Call("OutOfRangeIndices"),
-              "IndexOutOfRangeException: A GUI style has no state -1;"
-              "IndexOutOfRangeException: A GUI style has no state 8;"
-              "IndexOutOfRangeException: A GUI style has no offset -1;"
-              "IndexOutOfRangeException: A GUI style has no offset 4;");
+    EXPECT_EQ(Call("OutOfRangeIndices"), "IndexOutOfRangeException: A GUI style has no state -1;"
+                                         "IndexOutOfRangeException: A GUI style has no state 8;"
+                                         "IndexOutOfRangeException: A GUI style has no offset -1;"
+                                         "IndexOutOfRangeException: A GUI style has no offset 4;");
 }
 
 TEST_F(GUIStyleBindings, TheRunningGUIModuleGivesTheEngineAssemblysStyleClass)

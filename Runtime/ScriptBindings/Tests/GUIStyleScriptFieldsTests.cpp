@@ -158,7 +158,8 @@ protected:
     static void RenameNatively(MonoObject* fields, const char* prefix)
     {
         FieldStyle(fields)->m_Name = core::string(prefix) + "style";
-        NativeOf(Element(FieldValue<MonoArray*>(fields, "styles"), 0))->m_Name = core::string(prefix) + "first";
+        NativeOf(Element(FieldValue<MonoArray*>(fields, "styles"), 0))->m_Name =
+            core::string(prefix) + "first";
         NativeOf(Element(ListItems(fields), 1))->m_Name = core::string(prefix) + "second";
     }
 };
@@ -171,8 +172,9 @@ TEST_F(GUIStyleScriptFieldsTest, ANullFieldWritesTheDefaultStyleAndStaysNull)
     EXPECT_EQ(bytes.size(), 348u);
     EXPECT_EQ(bytes, WriteToBytes<StreamWriteTransfer>(defaultStyle));
     EXPECT_EQ(FieldValue<MonoObject*>(field, "style"), nullptr);
-    EXPECT_EQ(ToJson(field).find("\"style\":{\"m_Name\":\"\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0}"),
-              1u)
+    EXPECT_EQ(
+        ToJson(field).find("\"style\":{\"m_Name\":\"\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0}"),
+        1u)
         << ToJson(field);
     EXPECT_EQ(FieldValue<MonoObject*>(field, "style"), nullptr);
 }
@@ -193,9 +195,10 @@ TEST_F(GUIStyleScriptFieldsTest, BinaryFormsAreTheNativeLayoutAndReadBackInBothB
     {
         SCOPED_TRACE(bigEndian);
         MonoObject* read = NewFilled("StyleFields", false);
-        const ReadResult result = bigEndian ? Read<SwappedStreamReadTransfer>(
-                                                  read, WriteToBytes<SwappedStreamWriteTransfer>(mirror))
-                                            : Read(read, bytes);
+        const ReadResult result =
+            bigEndian
+                ? Read<SwappedStreamReadTransfer>(read, WriteToBytes<SwappedStreamWriteTransfer>(mirror))
+                : Read(read, bytes);
         EXPECT_EQ(result.consumed, bytes.size());
         EXPECT_FALSE(result.outOfBounds);
         EXPECT_EQ(Differences(read, mirror), "");
@@ -289,7 +292,7 @@ TEST_F(GUIStyleScriptFieldsTest, EveryReaderTellsTheStylesItFilled)
             StyleFieldsMirror mirror = MirrorOf(source);
             Read<SwappedStreamReadTransfer>(target, WriteToBytes<SwappedStreamWriteTransfer>(mirror));
         }
-            break;
+        break;
         case kSafeRead:
             SafeReadFrom(source, target);
             break;
@@ -411,7 +414,8 @@ TEST_F(GUIStyleScriptFieldsTest, ReferencesOnlyRemappingMapsBackgroundsAndFontsA
         EXPECT_EQ(first->m_OnFocused.m_Background.m_InstanceID, writeBack ? 23 : 13);
         // Null elements received new default styles.
         const GUIStyle defaultStyle;
-        for (MonoObject* filled : {Element(FieldValue<MonoArray*>(fields, "styles"), 1), Element(ListItems(fields), 0)})
+        for (MonoObject* filled :
+             {Element(FieldValue<MonoArray*>(fields, "styles"), 1), Element(ListItems(fields), 0)})
         {
             ASSERT_NE(NativeOf(filled), nullptr);
             EXPECT_EQ(DescribeStyleDifferences(*NativeOf(filled), defaultStyle), "");
