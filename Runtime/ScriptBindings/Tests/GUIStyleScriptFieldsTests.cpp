@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
@@ -434,17 +433,7 @@ TEST_F(GUIStyleScriptFieldsTest, AClonedBehaviourGetsStylesOfItsOwn)
     Call(instance, "Fill");
     EXPECT_EQ(CallString(instance, "Describe"), "label 6 2 element 0.75 null");
 
-    Object* cloned = CloneObject(*original);
-    ASSERT_NE(cloned, nullptr);
-    m_Made.push_back(cloned->GetInstanceID());
-    MonoBehaviour* copied = nullptr;
-    GameObject& copy = static_cast<GameObject&>(*cloned);
-    for (int i = 0; i < copy.GetComponentCount(); ++i)
-    {
-        Component* component = copy.GetComponentPtrAtIndex(i);
-        if (component->IsDerivedFrom(TypeOf<MonoBehaviour>()))
-            copied = static_cast<MonoBehaviour*>(component);
-    }
+    MonoBehaviour* copied = CloneScriptComponent(*original);
     ASSERT_NE(copied, nullptr);
     ASSERT_NE(copied->GetInstance(), instance);
     // The null element comes back as a new default style.
