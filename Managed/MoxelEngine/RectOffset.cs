@@ -1,5 +1,6 @@
 // The four edge offsets of a rectangle, as GUI styles use them for borders, margins and padding;
 // the values live in the engine (m_Ptr), owned by the script object and freed when it is finalized.
+// An offset of a style points into that style's values instead and keeps the style alive.
 using System;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
@@ -12,6 +13,7 @@ namespace MoxelEngine
 #pragma warning disable 649
         internal IntPtr m_Ptr;
 #pragma warning restore 649
+        readonly GUIStyle m_SourceStyle;
 
         public RectOffset()
         {
@@ -27,9 +29,16 @@ namespace MoxelEngine
             this.bottom = bottom;
         }
 
+        internal RectOffset(GUIStyle sourceStyle, IntPtr source)
+        {
+            m_SourceStyle = sourceStyle;
+            m_Ptr = source;
+        }
+
         ~RectOffset()
         {
-            Cleanup();
+            if (m_SourceStyle == null)
+                Cleanup();
         }
 
         public extern int left { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }

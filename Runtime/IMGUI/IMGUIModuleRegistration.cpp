@@ -3,20 +3,15 @@
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-
-// The object the immediate-mode GUI module publishes; its operations come with the module's own code.
-class IMGUIModuleInterface
-{
-public:
-    virtual ~IMGUIModuleInterface() = default;
-};
+#include "Runtime/IMGUI/IMGUIModuleInterface.h"
 
 namespace
 {
 void RegisterIMGUIInternalCalls()
 {
-    // Binding the natives of GUIStyle, GUI, Event, GUIUtility, GUIClip and GUIStyleState needs the
-    // scripting host, which is not part of the runtime yet.
+    // The natives of GUIStyle and GUIStyleState are bound by the script bindings, which lie above
+    // the module with the scripting host; those of GUI, Event, GUIUtility and GUIClip come with
+    // the module's drawing code.
 }
 
 void InitializeIMGUIModule()

@@ -3,7 +3,7 @@
 // once, in the engine's fixed module order; each call puts one callback into each list of the callback
 // registry.
 
-// Registers its script internal calls (GUIStyle, GUI, Event, GUIUtility, GUIClip and GUIStyleState), an
-// initialise callback that creates and publishes IMGUIModuleInterface and a clean-up callback that releases
-// IMGUIModuleInterface.
+// Registers its script internal-call step (GUIStyle and GUIStyleState are bound by the script bindings,
+// above the module), an initialise callback that creates and publishes IMGUIModuleInterface
+// (IMGUIModuleInterface.h) and a clean-up callback that releases IMGUIModuleInterface.
 void RegisterIMGUIModule();

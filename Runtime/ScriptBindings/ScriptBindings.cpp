@@ -5,6 +5,7 @@
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/ScriptBindings/CubemapArrayBindings.h"
 #include "Runtime/ScriptBindings/DebugBindings.h"
+#include "Runtime/ScriptBindings/GUIStyleBindings.h"
 #include "Runtime/ScriptBindings/GradientBindings.h"
 #include "Runtime/ScriptBindings/GraphicsCopyBindings.h"
 #include "Runtime/ScriptBindings/ImageConversionBindings.h"
@@ -27,6 +28,7 @@ void (*const kRegistrars[])() = {
     &RegisterAnimationCurveBindings,
     &RegisterGradientBindings,
     &RegisterRectOffsetBindings,
+    &RegisterGUIStyleBindings,
     &RegisterPlayerPrefsBindings,
     &RegisterTransformBindings,
     &RegisterRandomBindings,

@@ -2,6 +2,8 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/IMGUI/IMGUIModuleInterface.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CorlibScriptingClasses.h"
@@ -13,8 +15,6 @@
 
 namespace
 {
-GUIStyleScriptingClassGetter* s_GUIStyleClassGetter = nullptr;
-
 // By visitor kind; the kinds are small numbers.
 constexpr int kMaxVisitorKinds = 16;
 FieldTransferTable* s_Tables[kMaxVisitorKinds] = {};
@@ -112,15 +112,11 @@ std::uint32_t RowMetaFlags(int row)
 }
 } // namespace
 
-void SetGUIStyleScriptingClassGetter(GUIStyleScriptingClassGetter* getter)
-{
-    s_GUIStyleClassGetter = getter;
-}
-
 void FieldTransferTable::Init(const FieldTransferHandlers& handlers)
 {
     rows.clear();
-    ScriptingClassPtr styleClass = s_GUIStyleClassGetter != nullptr ? s_GUIStyleClassGetter() : nullptr;
+    IMGUIModuleInterface* gui = GetIMGUIModuleInterface();
+    ScriptingClassPtr styleClass = gui != nullptr ? gui->GetGUIStyleClass() : nullptr;
     for (int row = 0; row < kFieldTransferRowCount; ++row)
     {
         if (row == kRowGUIStyle && styleClass == nullptr)

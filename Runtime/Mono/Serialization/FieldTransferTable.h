@@ -102,7 +102,8 @@ struct FieldTransferTable
 
     // Empties the rows and fills them, and the other functions, from the handlers; row classes come
     // from the current domain's class tables (a class the engine assembly lacks stays null and
-    // matches no field). The style row is added only when the GUI module gives its style class.
+    // matches no field). The style row is added only while the GUI module runs and gives its style
+    // class.
     void Init(const FieldTransferHandlers& handlers);
 
     // The row for a field's (or an array element's) class: enums through their underlying type, an
@@ -110,10 +111,6 @@ struct FieldTransferTable
     // type is refused with an error naming the field.
     const FieldTransferRow* FindRow(ScriptingClassPtr klass, ScriptingFieldPtr field) const;
 };
-
-// The GUI module hands its managed style class over through this once it starts; null without it.
-typedef ScriptingClassPtr GUIStyleScriptingClassGetter();
-void SetGUIStyleScriptingClassGetter(GUIStyleScriptingClassGetter* getter);
 
 // The registry of tables by visitor kind. Registering replaces a kind's table (freeing the old one).
 void RegisterFieldTransferTable(std::uint8_t visitorKind, FieldTransferTable* table);

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/Serialization/FieldTransferTable.h"
 #include "Runtime/Mono/Serialization/ScriptArrayFields.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/Serialization/WrapperScriptFields.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 
 namespace
@@ -131,13 +132,15 @@ void HoldsNoReferences(const SerializationCommandArgs&, ScriptTransferState&, in
 FieldTransferHandlers MakeRemapHandlers()
 {
     FieldTransferHandlers handlers;
-    // Values of the rows hold no references; only fixed buffers of them reach these lists.
+    // Values of the plain rows hold no references; only fixed buffers of them reach these lists.
     for (int row = 0; row < kFieldTransferRowCount; ++row)
     {
         if (row == kRowAnimationCurve || row == kRowGradient || row == kRowRectOffset || row == kRowGUIStyle)
             continue;
         handlers.rows[row] = {&HoldsNoReferences, &HoldsNoReferences, &HoldsNoReferences};
     }
+    // A style's backgrounds and font are references.
+    SetWrapperRows<PPtrRemapTransfer>(handlers);
     handlers.SetNonRowHandlers(&RemapCallback, &RemapArrayField, &RemapNestedClass, &RemapNestedClassArray,
                                &RemapObjectReference, &RemapObjectReferenceArray);
     return handlers;

@@ -1,14 +1,17 @@
 #pragma once
 // Script fields whose managed class wraps an engine value: AnimationCurve, Gradient, RectOffset
-// (and GUIStyle, with the GUI module). The managed object holds the address of its native value in
-// its first field, made by its constructor and freed by its finalizer; the handlers here never
-// make, replace or free that value. They copy it into a working value of their own, which the
+// and, while the GUI module runs, GUIStyle. The managed object holds the address of its native
+// value in its first field, made by its constructor and freed by its finalizer; the handlers here
+// never make, replace or free that value. They copy it into a working value of their own, which the
 // visitor moves with the value type's own Transfer routine, and copy the result back.
 //
 // Null fields and elements: the writers transfer a throwaway new object's value and store nothing;
 // the readers (the safe and JSON readers only when the data holds the field) and the remapper
 // store a new object. An object whose native address is not set (its constructor failed) gives
-// the working value's defaults and is never written through.
+// the working value's defaults and is never written through. Every read starts from a default
+// working value, so members the data lacks take their defaults, not the object's former values.
+// A style read into a field or an array is then told so (GUIStyleScriptFields.h), once the field
+// or the whole array holds it.
 //
 // The handlers are templates over the visitor, so that each visitor's handler table takes its
 // rows from here: the stream visitors in this folder, the JSON visitors in theirs.
@@ -16,12 +19,14 @@
 #include <type_traits>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/RectOffset.h"
 #include "Runtime/Math/AnimationCurveTransfer.h"
 #include "Runtime/Math/GradientTransfer.h"
 #include "Runtime/Mono/ScriptingArrays.h"
 #include "Runtime/Mono/ScriptingMethods.h"
 #include "Runtime/Mono/Serialization/FieldTransferTable.h"
+#include "Runtime/Mono/Serialization/GUIStyleScriptFields.h"
 #include "Runtime/Mono/Serialization/ScriptArrayFields.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -115,6 +120,16 @@ void WrapperArrayFromNative(const dynamic_array<Native>& list, ScriptingArraySlo
     }
 }
 
+// After a read has stored the object's new value.
+template <typename Native>
+void NotifyWrapperRead(ScriptingObjectPtr object)
+{
+    if constexpr (std::is_same_v<Native, GUIStyle>)
+        CallInternalOnAfterDeserialize(object);
+    else
+        (void)object;
+}
+
 // Moves data through a reading visitor under name; true when the data held the field.
 template <class Visitor, typename T>
 bool ReadWrapperData(Visitor& transfer, T& data, const char* name, std::uint32_t metaFlags)
@@ -159,6 +174,7 @@ void TransferWrapperValue(const SerializationCommandArgs& args, ScriptTransferSt
         ScriptingObjectPtr object = FetchWrapperObject(args, state);
         CopyIntoWrapper(object, working);
         StoreWrapperObject(args, state, object);
+        NotifyWrapperRead<Native>(object);
     }
 }
 
@@ -183,7 +199,14 @@ void TransferWrapperArray(const SerializationCommandArgs& args, ScriptTransferSt
         WrapperArrayFromNative(list.items, slot, args.elementClass);
     }
     else if (ReadWrapperData(transfer, list, args.name, args.metaFlags))
+    {
         WrapperArrayFromNative(list.items, slot, args.elementClass);
+        if (slot.array == nullptr)
+            return;
+        for (std::uint32_t i = 0; i < slot.length; ++i)
+            NotifyWrapperRead<Native>(GetScriptingArrayObjectElement(
+                reinterpret_cast<ScriptingArrayPtr>(slot.array), static_cast<int>(i)));
+    }
 }
 
 template <class Visitor, typename Native>
@@ -193,11 +216,17 @@ void SetWrapperRow(FieldTransferHandlers& handlers, int row)
                           nullptr};
 }
 
-// The rows of the engine value types for a visitor's handler table.
+// The rows of the engine value types for a visitor's handler table. The remapper takes only the
+// style's row: the other values hold no references, and only the style's row stays in the
+// references-only lists it runs.
 template <class Visitor>
 void SetWrapperRows(FieldTransferHandlers& handlers)
 {
-    SetWrapperRow<Visitor, AnimationCurve>(handlers, kRowAnimationCurve);
-    SetWrapperRow<Visitor, Gradient>(handlers, kRowGradient);
-    SetWrapperRow<Visitor, RectOffset>(handlers, kRowRectOffset);
+    if constexpr (!std::is_same_v<Visitor, PPtrRemapTransfer>)
+    {
+        SetWrapperRow<Visitor, AnimationCurve>(handlers, kRowAnimationCurve);
+        SetWrapperRow<Visitor, Gradient>(handlers, kRowGradient);
+        SetWrapperRow<Visitor, RectOffset>(handlers, kRowRectOffset);
+    }
+    SetWrapperRow<Visitor, GUIStyle>(handlers, kRowGUIStyle);
 }

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/RemapScriptFields.h"
 #include "Runtime/Mono/Serialization/Tests/ScriptFieldTestFixture.h"
@@ -113,19 +112,9 @@ TEST_F(ScriptCloneTest, AClonedScriptComponentCopiesItsFieldsAndReferencesItsOwn
     ASSERT_TRUE(
         CallWith(instance, "Set", ScriptingWrapperForObject(original), ScriptingWrapperForObject(outside)));
 
-    Object* cloned = CloneObject(*original);
-    ASSERT_NE(cloned, nullptr);
-    ASSERT_TRUE(cloned->IsDerivedFrom(TypeOf<GameObject>()));
-    m_Made.push_back(cloned->GetInstanceID());
-    GameObject& copy = static_cast<GameObject&>(*cloned);
-    MonoBehaviour* copiedBehaviour = nullptr;
-    for (int i = 0; i < copy.GetComponentCount(); ++i)
-    {
-        Component* component = copy.GetComponentPtrAtIndex(i);
-        if (component->IsDerivedFrom(TypeOf<MonoBehaviour>()))
-            copiedBehaviour = static_cast<MonoBehaviour*>(component);
-    }
+    MonoBehaviour* copiedBehaviour = CloneScriptComponent(*original);
     ASSERT_NE(copiedBehaviour, nullptr);
+    GameObject& copy = copiedBehaviour->GetGameObject();
     MonoObject* copied = copiedBehaviour->GetInstance();
     ASSERT_NE(copied, nullptr);
     ASSERT_NE(copied, instance);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/ScriptingArrays.h"
 #include "Runtime/Mono/ScriptingClassQueries.h"
@@ -58,6 +59,24 @@ protected:
     static MonoBehaviour* AddScriptComponent(GameObject& go, MonoClass* klass)
     {
         return static_cast<MonoBehaviour*>(AddComponent(go, GetScriptBehaviourType(), klass, nullptr));
+    }
+
+    // Clones the game object (the copy is destroyed with the test's objects) and gives the copy's
+    // script component, null when either is missing.
+    MonoBehaviour* CloneScriptComponent(GameObject& original)
+    {
+        Object* cloned = CloneObject(original);
+        if (cloned == nullptr || !cloned->IsDerivedFrom(TypeOf<GameObject>()))
+            return nullptr;
+        m_Made.push_back(cloned->GetInstanceID());
+        GameObject& copy = static_cast<GameObject&>(*cloned);
+        for (int i = 0; i < copy.GetComponentCount(); ++i)
+        {
+            Component* component = copy.GetComponentPtrAtIndex(i);
+            if (component->IsDerivedFrom(TypeOf<MonoBehaviour>()))
+                return static_cast<MonoBehaviour*>(component);
+        }
+        return nullptr;
     }
 
     template <typename T>
