@@ -45,7 +45,7 @@ Matrix4x4f IdentityMatrix()
 } // namespace
 
 Renderer::Renderer(RendererType type, MemLabelIdentifier label)
-    : Component(label), m_StaticBatchInfo{0, 0}, m_SortingWord(0x80008000u),
+    : Component(label), m_StaticBatchInfo{0, 0},
       m_LightmapTilingOffset(1.0f, 1.0f, 0.0f, 0.0f), m_LightmapTilingOffsetDynamic(1.0f, 1.0f, 0.0f, 0.0f),
       m_LightmapIndex(kNoLightmap), m_LightmapIndexDynamic(kNoLightmap),
       m_TypeByte(static_cast<std::uint8_t>((type & 0x3F) | kShadowsOnMode)), m_FlagsByte(kDefaultFlags),
@@ -255,7 +255,21 @@ void Renderer::RefreshSortingData()
     // Both halves biased into 0..0xFFFF, so unsigned comparison orders by layer, then order.
     const std::uint32_t layer = static_cast<std::uint32_t>(m_SortingLayer + 0x8000) & 0xFFFFu;
     const std::uint32_t order = static_cast<std::uint32_t>(m_SortingOrder + 0x8000) & 0xFFFFu;
-    m_SortingWord = (layer << 16) | order;
+    m_SortingEntry.sortKey = (layer << 16) | order;
+}
+
+void Renderer::SetSortingGroupID(std::uint32_t id, std::uint32_t entry)
+{
+    SortingEntry value = GetSortingEntry(entry);
+    value.sortingGroup = (value.sortingGroup & 0xFFFu) | (id << 12);
+    SetSortingEntry(value, entry);
+}
+
+void Renderer::SetSortingGroupOrder(std::uint32_t order, std::uint32_t entry)
+{
+    SortingEntry value = GetSortingEntry(entry);
+    value.sortingGroup = (value.sortingGroup & 0xFFFFF000u) | (order & 0xFFFu);
+    SetSortingEntry(value, entry);
 }
 
 void Renderer::SetShadowCastingMode(int mode)

@@ -59,6 +59,15 @@ public:
     static const char* GetTypeString() { return "PPtr<Material>"; }
 };
 
+// A renderer's place in the drawing order: sortKey packs ((layer + 0x8000) & 0xFFFF) << 16 |
+// (order + 0x8000); sortingGroup holds the sorting group's ID in bits 12..31 (0xFFFFF: none) and
+// the order within the group in bits 0..11.
+struct SortingEntry
+{
+    std::uint32_t sortKey = 0x80008000u;
+    std::uint32_t sortingGroup = 0xFFFFF000u;
+};
+
 // The renderer's transform data: what it draws with and where its bounds are.
 struct TransformInfo
 {
@@ -130,8 +139,32 @@ class Renderer : public Component
     int GetSortingOrder() const { return m_SortingOrder; }
     int GetSortingLayer() const { return m_SortingLayer; }
     std::int32_t GetStoredSortingLayerID() const { return m_SortingLayerID; }
-    std::uint32_t GetSortingWord() const { return m_SortingWord; }
+    std::uint32_t GetSortingWord() const { return m_SortingEntry.sortKey; }
     virtual void RefreshSortingData();
+
+    // The sorting entries, which sorting groups read and write: a plain renderer has one and
+    // ignores the index; a renderer with more overrides the count and the entry access. Callers
+    // pass an index below the count.
+    virtual std::uint32_t GetSortingEntryCount() const { return 1; }
+    virtual const SortingEntry& GetSortingEntry(std::uint32_t entry) const
+    {
+        (void)entry;
+        return m_SortingEntry;
+    }
+    virtual void SetSortingEntry(const SortingEntry& value, std::uint32_t entry)
+    {
+        (void)entry;
+        m_SortingEntry = value;
+    }
+    std::uint32_t GetSortingGroupID(std::uint32_t entry) const { return GetSortingEntry(entry).sortingGroup >> 12; }
+    // Bits of the ID above bit 19 are lost.
+    void SetSortingGroupID(std::uint32_t id, std::uint32_t entry);
+    std::uint32_t GetSortingGroupOrder(std::uint32_t entry) const
+    {
+        return GetSortingEntry(entry).sortingGroup & 0xFFFu;
+    }
+    // The order's low 12 bits replace those of the group word; its bits 12..31 stay.
+    void SetSortingGroupOrder(std::uint32_t order, std::uint32_t entry);
 
     // Shadows, motion vectors and probes: two-bit modes (receive shadows one bit).
     void SetShadowCastingMode(int mode);
@@ -188,7 +221,7 @@ private:
 
     TransformInfo m_TransformInfo;
     StaticBatchInfo m_StaticBatchInfo;
-    std::uint32_t m_SortingWord;
+    SortingEntry m_SortingEntry;
     Vector4f m_LightmapTilingOffset;
     Vector4f m_LightmapTilingOffsetDynamic;
     std::uint16_t m_LightmapIndex;

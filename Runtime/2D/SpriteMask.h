@@ -1,0 +1,75 @@
+#pragma once
+// SpriteMask (ClassID 331, renderer type 9): a renderer that draws the shape of a sprite into the
+// stencil buffer twice, at a back and at a front sorting position, so that the sprites between the
+// two can be shown or hidden by it. The positions are its two sorting entries: without a custom
+// range the mask spans every position (back key 0, front key 0xFFFFFFFF), with one they come from
+// the back and front layer and order, the back never above the front (CheckConsistency). Main
+// thread only, except the transform job (SpriteMaskTransforms.h).
+
+#include <cstdint>
+
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Renderers/Renderer.h"
+
+class SpriteMask : public Renderer
+{
+    MOXEL_DECLARE_OBJECT_CLASS(SpriteMask, Renderer)
+
+    static constexpr ClassID kClassID = 331;
+    static constexpr float kDefaultAlphaCutoff = 0.2f;
+
+    explicit SpriteMask(MemLabelIdentifier label);
+    ~SpriteMask() override = default;
+
+    // No sprite and the default cutoff; the range and the sorting entries are kept.
+    void Reset() override;
+    // The cutoff kept within 0..1; the back layer lowered to the front one, and for equal layers
+    // the back order lowered to the front one.
+    void CheckConsistency() override;
+    // Renderer's wake-up, then the sprite reference resolved and the sorting keys rewritten.
+    void AwakeFromLoad(int awakeMode) override;
+
+    InstanceID GetSpriteInstanceID() const { return m_Sprite.GetInstanceID(); }
+    // The sprite the reference resolved to when the mask last woke or was given its sprite.
+    Sprite* GetCachedSprite() const { return m_CachedSprite; }
+    void SetSprite(Sprite* sprite);
+    float GetAlphaCutoff() const { return m_MaskAlphaCutoff; }
+    void SetAlphaCutoff(float cutoff) { m_MaskAlphaCutoff = cutoff; }
+
+    // The custom range: the back and front positions, each a layer and an order.
+    bool IsCustomRangeActive() const { return m_IsCustomRangeActive; }
+    void SetCustomRangeActive(bool active);
+    std::int16_t GetFrontSortingLayer() const { return m_FrontSortingLayer; }
+    std::int16_t GetFrontSortingOrder() const { return m_FrontSortingOrder; }
+    std::int16_t GetBackSortingLayer() const { return m_BackSortingLayer; }
+    std::int16_t GetBackSortingOrder() const { return m_BackSortingOrder; }
+    void SetFrontRange(std::int16_t layer, std::int16_t order);
+    void SetBackRange(std::int16_t layer, std::int16_t order);
+
+    // Entry 0 the back position, entry 1 the front one; callers pass an index below the count.
+    std::uint32_t GetSortingEntryCount() const override { return 2; }
+    const SortingEntry& GetSortingEntry(std::uint32_t entry) const override { return m_SortingEntries[entry]; }
+    void SetSortingEntry(const SortingEntry& value, std::uint32_t entry) override
+    {
+        m_SortingEntries[entry] = value;
+    }
+    // The keys of both entries from the range (or the whole span without one).
+    void RefreshSortingData() override;
+
+
+    // Serialization: Renderer's fields, then "m_Sprite", "m_MaskAlphaCutoff", the front and back
+    // layers and orders ("SInt16") and "m_IsCustomRangeActive", aligned.
+    MOXEL_DECLARE_OBJECT_SERIALIZE();
+
+private:
+    PPtr<Sprite> m_Sprite;
+    Sprite* m_CachedSprite = nullptr;
+    float m_MaskAlphaCutoff = kDefaultAlphaCutoff;
+    bool m_IsCustomRangeActive = false;
+    std::int16_t m_FrontSortingOrder = 0;
+    std::int16_t m_FrontSortingLayer = 0;
+    std::int16_t m_BackSortingOrder = 0;
+    std::int16_t m_BackSortingLayer = 0;
+    SortingEntry m_SortingEntries[2];
+};
