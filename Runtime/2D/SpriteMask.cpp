@@ -35,6 +35,7 @@ void SpriteMask::AwakeFromLoad(int awakeMode)
     Super::AwakeFromLoad(awakeMode);
     m_CachedSprite = m_Sprite.GetIfOfType();
     RefreshSortingData();
+    WatchTransform();
 }
 
 void SpriteMask::SetSprite(Sprite* sprite)
@@ -113,6 +114,7 @@ void SpriteMask::RegisterClass()
     record.classID = kClassID;
     record.size = static_cast<std::int32_t>(sizeof(SpriteMask));
     record.isSealed = true;
+    record.initializeHook = &SpriteMask::InitializeClass;
     record.storage = &s_TypeInfo;
     registry->RegisterClass(&record);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/RendererUpdateManager.h"
 
 class SpriteMask : public Renderer
 {
@@ -27,7 +28,8 @@ class SpriteMask : public Renderer
     // The cutoff kept within 0..1; the back layer lowered to the front one, and for equal layers
     // the back order lowered to the front one.
     void CheckConsistency() override;
-    // Renderer's wake-up, then the sprite reference resolved and the sorting keys rewritten.
+    // Renderer's wake-up, then the sprite reference resolved, the sorting keys rewritten and the
+    // transform marked for the sprite masks' transform job.
     void AwakeFromLoad(int awakeMode) override;
 
     InstanceID GetSpriteInstanceID() const { return m_Sprite.GetInstanceID(); }
@@ -58,11 +60,22 @@ class SpriteMask : public Renderer
     void RefreshSortingData() override;
 
 
+    // The transform job of renderer type 9: each changed transform's sprite mask gets its world
+    // matrix, transform type and world bounds (Renderer::ApplyTransformUpdate). Transforms whose
+    // game object has no sprite mask any more are passed over. Runs on job workers.
+    static void UpdateTransformsJob(const RendererJobData& data, const TransformAccess* transforms,
+                                    std::uint32_t count);
+    // The class hook: registers the transform job of renderer type 9.
+    static void InitializeClass();
+
     // Serialization: Renderer's fields, then "m_Sprite", "m_MaskAlphaCutoff", the front and back
     // layers and orders ("SInt16") and "m_IsCustomRangeActive", aligned.
     MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 private:
+    // Asks the transform-change dispatch for the changes of this mask's transform.
+    void WatchTransform();
+
     PPtr<Sprite> m_Sprite;
     Sprite* m_CachedSprite = nullptr;
     float m_MaskAlphaCutoff = kDefaultAlphaCutoff;

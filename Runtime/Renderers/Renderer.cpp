@@ -10,6 +10,8 @@
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Renderers/RendererUpdateManager.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -42,6 +44,12 @@ Matrix4x4f IdentityMatrix()
     identity.SetIdentity();
     return identity;
 }
+
+// The loop's step before culling: the renderers whose transforms changed are brought up to date.
+void UpdateAllRenderers()
+{
+    GetRendererUpdateManager().UpdateChangedRenderers();
+}
 } // namespace
 
 Renderer::Renderer(RendererType type, MemLabelIdentifier label)
@@ -53,6 +61,7 @@ Renderer::Renderer(RendererType type, MemLabelIdentifier label)
       m_SortingLayer(0)
 {
     m_TransformInfo.worldMatrix.SetIdentity();
+    m_TransformInfo.prevWorldMatrix.SetIdentity();
     m_TransformInfo.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     m_TransformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     m_TransformInfo.transformType = 0;
@@ -333,6 +342,19 @@ const TransformInfo& Renderer::GetTransformInfo()
     return m_TransformInfo;
 }
 
+void Renderer::ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType,
+                                    std::int32_t stamp)
+{
+    if (m_LastUpdateStamp != stamp)
+    {
+        m_TransformInfo.prevWorldMatrix = m_LastUpdateStamp == -1 ? worldMatrix : m_TransformInfo.worldMatrix;
+        m_LastUpdateStamp = stamp;
+    }
+    m_TransformInfo.worldMatrix = worldMatrix;
+    m_TransformInfo.transformType = transformType;
+    TransformAABB(m_TransformInfo.localAABB, worldMatrix, m_TransformInfo.worldAABB);
+}
+
 void Renderer::GetWorldAABB(AABB& out)
 {
     UpdateTransformInfo();
@@ -372,10 +394,12 @@ void Renderer::PostInitializeClass()
     s_IdentityTransform = transform;
     go->AppendComponentEntry(transform);
     go->SetHideFlags(kIdentityTransformHideFlags);
+    GetPlayerLoopCallbacks().UpdateAllRenderers = &UpdateAllRenderers;
 }
 
 void Renderer::CleanupClass()
 {
+    GetPlayerLoopCallbacks().UpdateAllRenderers = nullptr;
     s_IdentityTransform = nullptr;
 }
 

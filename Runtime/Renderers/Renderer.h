@@ -72,6 +72,8 @@ struct SortingEntry
 struct TransformInfo
 {
     Matrix4x4f worldMatrix;
+    // The world matrix before the renderer's last transform update (for motion between frames).
+    Matrix4x4f prevWorldMatrix;
     AABB worldAABB;
     AABB localAABB;
     std::uint32_t transformType;
@@ -195,8 +197,19 @@ class Renderer : public Component
     // transform type, and the world bounds as the local bounds carried through that matrix.
     void UpdateTransformInfo();
     const TransformInfo& GetTransformInfo();
+    // The transform data as last computed, without a refresh: what the transform updates wrote.
+    const TransformInfo& GetStoredTransformInfo() const { return m_TransformInfo; }
     void GetWorldAABB(AABB& out);
     void GetLocalAABB(AABB& out);
+
+    // What a renderer type's transform job computed in update `stamp` (RendererUpdateManager.h):
+    // the first change of an update keeps the matrix stored so far as the previous one (the new
+    // one for a renderer never updated); a second change in the same update leaves the previous
+    // matrix alone. Then the new matrix and transform type, and the world bounds from the local
+    // bounds. Safe on job workers for different renderers at once.
+    void ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType, std::int32_t stamp);
+    // The update that last changed the transform data; -1 before the first.
+    std::int32_t GetLastUpdateStamp() const { return m_LastUpdateStamp; }
 
     // The hidden "InternalIdentityTransform" game object (hide flags 125) and its transform are
     // made after start-up and left to the general object teardown at shutdown.
@@ -220,6 +233,7 @@ private:
     void ClampStaticBatchToMaterials();
 
     TransformInfo m_TransformInfo;
+    std::int32_t m_LastUpdateStamp = -1;
     StaticBatchInfo m_StaticBatchInfo;
     SortingEntry m_SortingEntry;
     Vector4f m_LightmapTilingOffset;
