@@ -60,6 +60,14 @@ class SpriteMask : public Renderer
     void RefreshSortingData() override;
 
 
+    // The node of the front position: none without a sprite (the page buffer untouched); else the
+    // common data and 24 bytes of node data from the entry's page buffer, filled by FillRenderNode.
+    std::int32_t PrepareRenderNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry) override;
+    // Fills a node whose custom data is set for the mask's sorting entry (0 back, 1 front): a
+    // reference on the sprite's mesh and the back-entry flag in the custom data, the sorting entry
+    // in the node, and the release of the reference as the node's clean-up.
+    static void FillRenderNode(RenderNode& node, SpriteMask& mask, std::uint32_t entry);
+
     // The transform job of renderer type 9: each changed transform's sprite mask gets its world
     // matrix, transform type and world bounds (Renderer::ApplyTransformUpdate). Transforms whose
     // game object has no sprite mask any more are passed over. Runs on job workers.

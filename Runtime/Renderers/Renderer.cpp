@@ -11,6 +11,7 @@
 #include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Renderers/RenderNodePreparation.h"
 #include "Runtime/Renderers/RendererUpdateManager.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -340,6 +341,11 @@ const TransformInfo& Renderer::GetTransformInfo()
 {
     UpdateTransformInfo();
     return m_TransformInfo;
+}
+
+std::int32_t Renderer::PrepareRenderNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry)
+{
+    return PrepareRenderNodeDefault(nodes, entry);
 }
 
 void Renderer::ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType,

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/SortingEntry.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -18,6 +19,8 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class Transform;
+struct RenderNode;
+struct VisibleRendererEntry;
 
 // The renderer kinds; the low six bits of a renderer's type byte.
 enum RendererType : std::uint8_t
@@ -57,15 +60,6 @@ public:
     MaterialReference() = default;
     explicit MaterialReference(InstanceID id) : PPtr<Object>(id) {}
     static const char* GetTypeString() { return "PPtr<Material>"; }
-};
-
-// A renderer's place in the drawing order: sortKey packs ((layer + 0x8000) & 0xFFFF) << 16 |
-// (order + 0x8000); sortingGroup holds the sorting group's ID in bits 12..31 (0xFFFFF: none) and
-// the order within the group in bits 0..11.
-struct SortingEntry
-{
-    std::uint32_t sortKey = 0x80008000u;
-    std::uint32_t sortingGroup = 0xFFFFF000u;
 };
 
 // The renderer's transform data: what it draws with and where its bounds are.
@@ -201,6 +195,10 @@ class Renderer : public Component
     const TransformInfo& GetStoredTransformInfo() const { return m_TransformInfo; }
     void GetWorldAABB(AABB& out);
     void GetLocalAABB(AABB& out);
+
+    // Adds the renderer's node for this frame and returns its index, or -1 when it makes none. The
+    // base gives the common data alone (PrepareRenderNodeDefault).
+    virtual std::int32_t PrepareRenderNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry);
 
     // What a renderer type's transform job computed in update `stamp` (RendererUpdateManager.h):
     // the first change of an update keeps the matrix stored so far as the previous one (the new
