@@ -115,6 +115,7 @@ void SpriteMask::RegisterClass()
     record.size = static_cast<std::int32_t>(sizeof(SpriteMask));
     record.isSealed = true;
     record.initializeHook = &SpriteMask::InitializeClass;
+    record.cleanupHook = &SpriteMask::CleanupClass;
     record.storage = &s_TypeInfo;
     registry->RegisterClass(&record);
 }

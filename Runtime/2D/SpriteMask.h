@@ -13,6 +13,8 @@
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererUpdateManager.h"
 
+struct DeviceStencilState;
+
 class SpriteMask : public Renderer
 {
     MOXEL_DECLARE_OBJECT_CLASS(SpriteMask, Renderer)
@@ -73,14 +75,29 @@ class SpriteMask : public Renderer
     // game object has no sprite mask any more are passed over. Runs on job workers.
     static void UpdateTransformsJob(const RendererJobData& data, const TransformAccess* transforms,
                                     std::uint32_t count);
-    // The class hook: registers the transform job of renderer type 9.
+    // The class hooks. InitializeClass registers the transform job of renderer type 9, the mask
+    // resources to be made once the player's graphics are up, and the stencil states' creation and
+    // release with the device's create and destroy callbacks. CleanupClass takes the two device
+    // callbacks back and forgets the mask material.
     static void InitializeClass();
+    static void CleanupClass();
+
+    // The stencil states of the back (0) and front (1) entries, made through the current device
+    // where missing; null while no device has made them.
+    static void CreateStencilStates();
+    static void ForgetStencilStates();
+    static const DeviceStencilState* GetStencilState(std::uint32_t entry);
+    // The stencil states, then a material of the "Sprites/Mask" shader (the error shader when it is
+    // missing) with hide flags 61, kept as the mask material (0 when none was made).
+    static void InitializeMaskResources();
+    static InstanceID GetMaskMaterial();
 
     // Serialization: Renderer's fields, then "m_Sprite", "m_MaskAlphaCutoff", the front and back
     // layers and orders ("SInt16") and "m_IsCustomRangeActive", aligned.
     MOXEL_DECLARE_OBJECT_SERIALIZE();
 
 private:
+    static void RegisterResourceCallbacks();
     // Asks the transform-change dispatch for the changes of this mask's transform.
     void WatchTransform();
 

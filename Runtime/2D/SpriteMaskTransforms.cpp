@@ -1,5 +1,6 @@
-// The sprite masks' part in the renderers' transform updates: the class hooks that register their
-// transform job, the job itself, and each mask asking for its transform's changes.
+// The sprite masks' part in the renderers' transform updates: the class start-up that registers
+// their transform job (and their shared resources), the job itself, and each mask asking for its
+// transform's changes.
 
 #include "Runtime/2D/SpriteMask.h"
 
@@ -13,6 +14,7 @@ void SpriteMask::InitializeClass()
 {
     GetRendererUpdateManager().RegisterRendererType(kRendererTypeSpriteMask, &SpriteMask::UpdateTransformsJob,
                                                     &CreateRendererJobData, &FreeRendererJobData);
+    RegisterResourceCallbacks();
 }
 
 void SpriteMask::UpdateTransformsJob(const RendererJobData& data, const TransformAccess* transforms,
