@@ -1,5 +1,7 @@
 #include "Runtime/2D/SpriteMaskModuleRegistration.h"
 
+#include "Runtime/2D/SpriteMask.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 
 namespace
@@ -9,6 +11,13 @@ void RegisterSpriteMaskInternalCalls()
     // Binding the natives of SpriteMask needs the scripting host, which is not part of the runtime yet.
 }
 
+// Modules register while the engine's classes do, so the sprite mask class joins them there;
+// module registration without a type registry (tools, tests) has no classes to add.
+void RegisterSpriteMaskClassOnce(CallbackRegistry&)
+{
+    if (GetTypeRegistry() != nullptr)
+        SpriteMask::RegisterClass();
+}
 } // namespace
 
 void RegisterSpriteMaskModuleExtra()
@@ -19,4 +28,5 @@ void RegisterSpriteMaskModuleExtra()
 void RegisterSpriteMaskModule()
 {
     RegisterModuleCallbacks(&RegisterSpriteMaskInternalCalls, &NoModuleCallback, &NoModuleCallback);
+    RegisterRunOnceCallback(&RegisterSpriteMaskClassOnce);
 }

@@ -6,5 +6,6 @@
 // Registers an empty internal-call callback and empty initialise and clean-up callbacks.
 void RegisterSpriteMaskModuleExtra();
 
-// Registers its script internal calls (SpriteMask) and empty initialise and clean-up callbacks.
+// Registers its script internal calls (SpriteMask), empty initialise and clean-up callbacks and,
+// once, the SpriteMask class.
 void RegisterSpriteMaskModule();

@@ -1,11 +1,13 @@
 #pragma once
 // RenderNode: what the render loop keeps of one visible renderer for the frame's draws: its world
 // matrix and how it scales, its static batch, its renderer type, its own property block and mesh
-// data, and the callbacks that draw it alone or in a batch of consecutive draws that share one
-// material pass. Nodes live in one array of the frame; batches name them by index.
+// data, the callbacks that draw it alone or in a batch of consecutive draws that share one
+// material pass, its place in the drawing order, and its renderer type's own data with the
+// callback that releases it. Nodes live in one array of the frame; batches name them by index.
 
 #include <cstdint>
 
+#include "Runtime/Camera/SortingEntry.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 class ShaderPropertyStore;
@@ -50,6 +52,8 @@ using RenderNodeDrawFunc = void (*)(const RenderNode* nodes, std::uint32_t nodeI
 // Draws a batch of nodes with the channels the pass wants.
 using RenderNodeBatchDrawFunc = void (*)(const RenderNode* nodes, const MeshNodeBatch& batch,
                                          std::uint32_t channels);
+// Lets go of what the node's renderer put into its custom data, when the frame's nodes are freed.
+using RenderNodeCleanupFunc = void (*)(RenderNode& node);
 
 struct RenderNode
 {
@@ -62,6 +66,10 @@ struct RenderNode
     MeshRenderingData* meshRenderingData;
     RenderNodeDrawFunc drawFunc;
     RenderNodeBatchDrawFunc batchDrawFunc;
+    // The renderer type's own per-node data (in the node queue's pages) and its release; null: none.
+    void* customData;
+    RenderNodeCleanupFunc cleanupFunc;
+    SortingEntry sortingEntry;
 
     int GetRendererType() const { return rendererType & 0x3F; }
 };

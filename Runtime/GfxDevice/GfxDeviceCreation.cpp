@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
@@ -296,6 +297,7 @@ GfxDevice* CreateGfxDevice(std::uint32_t flags)
     SetGfxDevice(device);
     GetGraphicsCaps()->PostInitialize();
     GetPlayerLoopCallbacks().FinishAsyncGraphicsWork = &FinishAsyncGraphicsWork;
+    GetGfxDeviceCreateCallbacks().Invoke();
     return device;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 
@@ -102,6 +103,9 @@ void DestroyRealGfxDevice()
 
 void DestroyGfxDevice()
 {
+    if (s_MainDevice.load(std::memory_order_acquire) == nullptr)
+        return;
+    GetGfxDeviceDestroyCallbacks().Invoke();
     GfxDevice* device = s_MainDevice.exchange(nullptr, std::memory_order_acq_rel);
     if (device == nullptr)
         return;

@@ -38,9 +38,10 @@ void SetRealGfxDevice(GfxDevice* device);
 void SetRealGfxDeviceThread();
 // Destroys the device behind the threaded client (label GfxDevice) when one is registered.
 void DestroyRealGfxDevice();
-// Destroys the main device (label GfxDevice), empties the capability texts and clears the main
-// device, and the calling thread's current device when it was that device, so that nothing on the
-// thread reaches the freed device. Other threads must have let go of it before.
+// Runs the device destroy callbacks, then destroys the main device (label GfxDevice), empties the
+// capability texts and clears the main device, and the calling thread's current device when it was
+// that device, so that nothing on the thread reaches the freed device. Other threads must have let
+// go of it before.
 void DestroyGfxDevice();
 // Waits for the asynchronous render jobs of the calling thread's device (clean-up code).
 void SyncCurrentDeviceAsyncJobs();

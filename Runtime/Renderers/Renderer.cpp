@@ -10,6 +10,9 @@
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Renderers/RenderNodePreparation.h"
+#include "Runtime/Renderers/RendererUpdateManager.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -42,10 +45,16 @@ Matrix4x4f IdentityMatrix()
     identity.SetIdentity();
     return identity;
 }
+
+// The loop's step before culling: the renderers whose transforms changed are brought up to date.
+void UpdateAllRenderers()
+{
+    GetRendererUpdateManager().UpdateChangedRenderers();
+}
 } // namespace
 
 Renderer::Renderer(RendererType type, MemLabelIdentifier label)
-    : Component(label), m_StaticBatchInfo{0, 0}, m_SortingWord(0x80008000u),
+    : Component(label), m_StaticBatchInfo{0, 0},
       m_LightmapTilingOffset(1.0f, 1.0f, 0.0f, 0.0f), m_LightmapTilingOffsetDynamic(1.0f, 1.0f, 0.0f, 0.0f),
       m_LightmapIndex(kNoLightmap), m_LightmapIndexDynamic(kNoLightmap),
       m_TypeByte(static_cast<std::uint8_t>((type & 0x3F) | kShadowsOnMode)), m_FlagsByte(kDefaultFlags),
@@ -53,6 +62,7 @@ Renderer::Renderer(RendererType type, MemLabelIdentifier label)
       m_SortingLayer(0)
 {
     m_TransformInfo.worldMatrix.SetIdentity();
+    m_TransformInfo.prevWorldMatrix.SetIdentity();
     m_TransformInfo.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     m_TransformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     m_TransformInfo.transformType = 0;
@@ -255,7 +265,21 @@ void Renderer::RefreshSortingData()
     // Both halves biased into 0..0xFFFF, so unsigned comparison orders by layer, then order.
     const std::uint32_t layer = static_cast<std::uint32_t>(m_SortingLayer + 0x8000) & 0xFFFFu;
     const std::uint32_t order = static_cast<std::uint32_t>(m_SortingOrder + 0x8000) & 0xFFFFu;
-    m_SortingWord = (layer << 16) | order;
+    m_SortingEntry.sortKey = (layer << 16) | order;
+}
+
+void Renderer::SetSortingGroupID(std::uint32_t id, std::uint32_t entry)
+{
+    SortingEntry value = GetSortingEntry(entry);
+    value.sortingGroup = (value.sortingGroup & 0xFFFu) | (id << 12);
+    SetSortingEntry(value, entry);
+}
+
+void Renderer::SetSortingGroupOrder(std::uint32_t order, std::uint32_t entry)
+{
+    SortingEntry value = GetSortingEntry(entry);
+    value.sortingGroup = (value.sortingGroup & 0xFFFFF000u) | (order & 0xFFFu);
+    SetSortingEntry(value, entry);
 }
 
 void Renderer::SetShadowCastingMode(int mode)
@@ -319,6 +343,24 @@ const TransformInfo& Renderer::GetTransformInfo()
     return m_TransformInfo;
 }
 
+std::int32_t Renderer::PrepareRenderNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry)
+{
+    return PrepareRenderNodeDefault(nodes, entry);
+}
+
+void Renderer::ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType,
+                                    std::int32_t stamp)
+{
+    if (m_LastUpdateStamp != stamp)
+    {
+        m_TransformInfo.prevWorldMatrix = m_LastUpdateStamp == -1 ? worldMatrix : m_TransformInfo.worldMatrix;
+        m_LastUpdateStamp = stamp;
+    }
+    m_TransformInfo.worldMatrix = worldMatrix;
+    m_TransformInfo.transformType = transformType;
+    TransformAABB(m_TransformInfo.localAABB, worldMatrix, m_TransformInfo.worldAABB);
+}
+
 void Renderer::GetWorldAABB(AABB& out)
 {
     UpdateTransformInfo();
@@ -358,10 +400,12 @@ void Renderer::PostInitializeClass()
     s_IdentityTransform = transform;
     go->AppendComponentEntry(transform);
     go->SetHideFlags(kIdentityTransformHideFlags);
+    GetPlayerLoopCallbacks().UpdateAllRenderers = &UpdateAllRenderers;
 }
 
 void Renderer::CleanupClass()
 {
+    GetPlayerLoopCallbacks().UpdateAllRenderers = nullptr;
     s_IdentityTransform = nullptr;
 }
 

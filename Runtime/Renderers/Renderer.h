@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/SortingEntry.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -18,6 +19,8 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class Transform;
+struct RenderNode;
+struct VisibleRendererEntry;
 
 // The renderer kinds; the low six bits of a renderer's type byte.
 enum RendererType : std::uint8_t
@@ -63,6 +66,8 @@ public:
 struct TransformInfo
 {
     Matrix4x4f worldMatrix;
+    // The world matrix before the renderer's last transform update (for motion between frames).
+    Matrix4x4f prevWorldMatrix;
     AABB worldAABB;
     AABB localAABB;
     std::uint32_t transformType;
@@ -130,8 +135,32 @@ class Renderer : public Component
     int GetSortingOrder() const { return m_SortingOrder; }
     int GetSortingLayer() const { return m_SortingLayer; }
     std::int32_t GetStoredSortingLayerID() const { return m_SortingLayerID; }
-    std::uint32_t GetSortingWord() const { return m_SortingWord; }
+    std::uint32_t GetSortingWord() const { return m_SortingEntry.sortKey; }
     virtual void RefreshSortingData();
+
+    // The sorting entries, which sorting groups read and write: a plain renderer has one and
+    // ignores the index; a renderer with more overrides the count and the entry access. Callers
+    // pass an index below the count.
+    virtual std::uint32_t GetSortingEntryCount() const { return 1; }
+    virtual const SortingEntry& GetSortingEntry(std::uint32_t entry) const
+    {
+        (void)entry;
+        return m_SortingEntry;
+    }
+    virtual void SetSortingEntry(const SortingEntry& value, std::uint32_t entry)
+    {
+        (void)entry;
+        m_SortingEntry = value;
+    }
+    std::uint32_t GetSortingGroupID(std::uint32_t entry) const { return GetSortingEntry(entry).sortingGroup >> 12; }
+    // Bits of the ID above bit 19 are lost.
+    void SetSortingGroupID(std::uint32_t id, std::uint32_t entry);
+    std::uint32_t GetSortingGroupOrder(std::uint32_t entry) const
+    {
+        return GetSortingEntry(entry).sortingGroup & 0xFFFu;
+    }
+    // The order's low 12 bits replace those of the group word; its bits 12..31 stay.
+    void SetSortingGroupOrder(std::uint32_t order, std::uint32_t entry);
 
     // Shadows, motion vectors and probes: two-bit modes (receive shadows one bit).
     void SetShadowCastingMode(int mode);
@@ -162,8 +191,23 @@ class Renderer : public Component
     // transform type, and the world bounds as the local bounds carried through that matrix.
     void UpdateTransformInfo();
     const TransformInfo& GetTransformInfo();
+    // The transform data as last computed, without a refresh: what the transform updates wrote.
+    const TransformInfo& GetStoredTransformInfo() const { return m_TransformInfo; }
     void GetWorldAABB(AABB& out);
     void GetLocalAABB(AABB& out);
+
+    // Adds the renderer's node for this frame and returns its index, or -1 when it makes none. The
+    // base gives the common data alone (PrepareRenderNodeDefault).
+    virtual std::int32_t PrepareRenderNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry);
+
+    // What a renderer type's transform job computed in update `stamp` (RendererUpdateManager.h):
+    // the first change of an update keeps the matrix stored so far as the previous one (the new
+    // one for a renderer never updated); a second change in the same update leaves the previous
+    // matrix alone. Then the new matrix and transform type, and the world bounds from the local
+    // bounds. Safe on job workers for different renderers at once.
+    void ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType, std::int32_t stamp);
+    // The update that last changed the transform data; -1 before the first.
+    std::int32_t GetLastUpdateStamp() const { return m_LastUpdateStamp; }
 
     // The hidden "InternalIdentityTransform" game object (hide flags 125) and its transform are
     // made after start-up and left to the general object teardown at shutdown.
@@ -187,8 +231,9 @@ private:
     void ClampStaticBatchToMaterials();
 
     TransformInfo m_TransformInfo;
+    std::int32_t m_LastUpdateStamp = -1;
     StaticBatchInfo m_StaticBatchInfo;
-    std::uint32_t m_SortingWord;
+    SortingEntry m_SortingEntry;
     Vector4f m_LightmapTilingOffset;
     Vector4f m_LightmapTilingOffsetDynamic;
     std::uint16_t m_LightmapIndex;

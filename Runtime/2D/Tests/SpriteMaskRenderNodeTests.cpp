@@ -1,0 +1,126 @@
+// Sprite masks turned into render nodes: no node without a sprite, else the front position's node
+// with its per-node data taken from the node queue's page buffer.
+
+#include <gtest/gtest.h>
+
+#include "Runtime/2D/SpriteMaskRenderNodes.h"
+#include "Runtime/2D/Tests/SpriteMaskTestFixture.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Renderers/RenderNodePreparation.h"
+
+using rendertest::MatricesEqual;
+
+class SpriteMaskRenderNodeTest : public SpriteMaskTest
+{
+protected:
+    void SetUp() override
+    {
+        SpriteMaskTest::SetUp();
+        m_Pages.Initialize("SpriteMaskRenderNodeTest", kMemTempAlloc);
+    }
+    void TearDown() override
+    {
+        m_Pages.ReleaseAll();
+        SpriteMaskTest::TearDown();
+    }
+
+    Sprite* MakeSprite()
+    {
+        return static_cast<Sprite*>(ProduceObject(TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    }
+
+    PageAllocator m_Pages;
+    dynamic_array<RenderNode> m_Nodes{kMemTempAlloc};
+};
+
+TEST_F(SpriteMaskRenderNodeTest, WithoutASpriteNoNodeIsMadeAndThePageBufferIsUntouched)
+{
+    SpriteMask* mask = MakeMask();
+    ASSERT_NE(mask, nullptr);
+    PageAllocatedBuffer buffer(&m_Pages);
+    const std::uint8_t* page = buffer.page;
+    EXPECT_EQ(mask->PrepareRenderNode(m_Nodes, VisibleRendererEntry{mask, &buffer}), -1);
+    EXPECT_TRUE(m_Nodes.empty());
+    EXPECT_EQ(buffer.page, page);
+    EXPECT_EQ(buffer.used, 0u);
+}
+
+TEST_F(SpriteMaskRenderNodeTest, TheFrontNodeHoldsTheSpritesMeshAndTheFrontEntryUntilItsCleanUp)
+{
+    SpriteMask* mask = MakeMask();
+    Sprite* sprite = MakeSprite();
+    ASSERT_TRUE(mask != nullptr && sprite != nullptr);
+    mask->SetSprite(sprite);
+    mask->SetFrontRange(2, 7);
+    mask->SetCustomRangeActive(true);
+    mask->SetSortingGroupID(12, 1);
+    TransformOf(mask->GetGameObject()).SetLocalPosition(Vector3f(4, 0, 0));
+    mask->ApplyTransformUpdate(mask->GetTransformInfo().worldMatrix, 1, 3);
+    SharedMeshData* mesh = sprite->GetRenderData().AcquireReadOnlyData();
+    ASSERT_NE(mesh, nullptr);
+    const std::int32_t referencesBefore = mesh->GetRefCount();
+
+    PageAllocatedBuffer buffer(&m_Pages);
+    buffer.used = 40;
+    const std::int32_t index = mask->PrepareRenderNode(m_Nodes, VisibleRendererEntry{mask, &buffer});
+    ASSERT_EQ(index, 0);
+    ASSERT_EQ(m_Nodes.size(), 1u);
+    RenderNode& node = m_Nodes[0];
+    EXPECT_EQ(node.customData, buffer.page + 40) << "taken where the buffer stood";
+    EXPECT_EQ(buffer.used, 40u + kSpriteMaskNodeDataSize);
+    const auto& data = *static_cast<const SpriteMaskNodeData*>(node.customData);
+    EXPECT_EQ(data.mesh, mesh);
+    EXPECT_EQ(data.isBackEntry, 0u) << "the front position";
+    EXPECT_EQ(mesh->GetRefCount(), referencesBefore + 1);
+    EXPECT_EQ(node.sortingEntry.sortKey, mask->GetSortingEntry(1).sortKey);
+    EXPECT_EQ(node.sortingEntry.sortingGroup, mask->GetSortingEntry(1).sortingGroup);
+    EXPECT_EQ(node.GetRendererType(), kRendererTypeSpriteMask);
+    EXPECT_TRUE(MatricesEqual(node.worldMatrix, mask->GetStoredTransformInfo().worldMatrix));
+    EXPECT_EQ(node.worldMatrix[12], 4.0f);
+    EXPECT_EQ(node.transformType, 1u);
+
+    ASSERT_NE(node.cleanupFunc, nullptr);
+    node.cleanupFunc(node);
+    EXPECT_EQ(mesh->GetRefCount(), referencesBefore);
+    mesh->Release();
+    DeleteObject(sprite);
+}
+
+TEST_F(SpriteMaskRenderNodeTest, AFullPageGivesWayToANewPageAndTheBackEntryIsFlagged)
+{
+    SpriteMask* mask = MakeMask();
+    Sprite* sprite = MakeSprite();
+    ASSERT_TRUE(mask != nullptr && sprite != nullptr);
+    mask->SetSprite(sprite);
+    PageAllocatedBuffer buffer(&m_Pages);
+    const std::uint8_t* first = buffer.page;
+    buffer.used = buffer.capacity - kSpriteMaskNodeDataSize + 1;
+    ASSERT_EQ(mask->PrepareRenderNode(m_Nodes, VisibleRendererEntry{mask, &buffer}), 0);
+    EXPECT_NE(buffer.page, first);
+    EXPECT_EQ(buffer.capacity, 32768u);
+    EXPECT_EQ(m_Nodes[0].customData, buffer.page);
+    EXPECT_EQ(buffer.used, kSpriteMaskNodeDataSize);
+
+    // Filled again for the back position.
+    m_Nodes[0].cleanupFunc(m_Nodes[0]);
+    SpriteMask::FillRenderNode(m_Nodes[0], *mask, 0);
+    EXPECT_EQ(static_cast<const SpriteMaskNodeData*>(m_Nodes[0].customData)->isBackEntry, 1u);
+    EXPECT_EQ(m_Nodes[0].sortingEntry.sortKey, 0u) << "the back key without a custom range";
+    m_Nodes[0].cleanupFunc(m_Nodes[0]);
+    DeleteObject(sprite);
+}
+
+TEST_F(SpriteMaskRenderNodeTest, APlainRendererGivesTheCommonDataAlone)
+{
+    GameObject* go = Make("Box", "BoxRenderer");
+    ASSERT_NE(go, nullptr);
+    Renderer& renderer = *go->QueryComponent<rendertest::BoxRenderer>();
+    renderer.SetSortingOrder(3);
+    PageAllocatedBuffer buffer(&m_Pages);
+    ASSERT_EQ(renderer.PrepareRenderNode(m_Nodes, VisibleRendererEntry{&renderer, &buffer}), 0);
+    ASSERT_EQ(renderer.PrepareRenderNode(m_Nodes, VisibleRendererEntry{&renderer, &buffer}), 1);
+    EXPECT_EQ(m_Nodes[1].customData, nullptr);
+    EXPECT_EQ(m_Nodes[1].cleanupFunc, nullptr);
+    EXPECT_EQ(m_Nodes[1].sortingEntry.sortKey, 0x80008003u);
+    EXPECT_EQ(buffer.used, 0u);
+}

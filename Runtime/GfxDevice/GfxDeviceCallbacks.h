@@ -1,0 +1,10 @@
+#pragma once
+// The two lists through which modules keep objects of the graphics device: the create callbacks
+// run once the main device is made, current and its capabilities known; the destroy callbacks run
+// before it is destroyed, while it is still current. Modules append in their class start-up and
+// remove their entries at shutdown. Main thread.
+
+#include "Runtime/Core/Callbacks/CallbackArray.h"
+
+CallbackArray<>& GetGfxDeviceCreateCallbacks();
+CallbackArray<>& GetGfxDeviceDestroyCallbacks();

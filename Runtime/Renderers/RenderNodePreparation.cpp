@@ -1,0 +1,40 @@
+#include "Runtime/Renderers/RenderNodePreparation.h"
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Renderers/Renderer.h"
+
+namespace
+{
+constexpr std::uint32_t kNodeDataPageSize = 32768;
+} // namespace
+
+std::int32_t PrepareRenderNodeDefault(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry)
+{
+    Renderer& renderer = *entry.renderer;
+    const TransformInfo& transform = renderer.GetStoredTransformInfo();
+    RenderNode node{};
+    node.worldMatrix = transform.worldMatrix;
+    node.transformType = transform.transformType;
+    node.rendererType = static_cast<std::uint8_t>(renderer.GetRendererType());
+    node.sortingEntry = renderer.GetSortingEntry(0);
+    if (!nodes.push_back(node))
+    {
+        ErrorString("No memory for another render node");
+        return -1;
+    }
+    return static_cast<std::int32_t>(nodes.size() - 1);
+}
+
+void* TakeRenderNodeData(PageAllocatedBuffer& buffer, std::uint32_t size)
+{
+    if (size > kNodeDataPageSize)
+        return nullptr;
+    if (buffer.page == nullptr || buffer.used + size > buffer.capacity)
+    {
+        if (buffer.NewPage(kNodeDataPageSize) == nullptr)
+            return nullptr;
+    }
+    void* block = buffer.page + buffer.used;
+    buffer.used += size;
+    return block;
+}
