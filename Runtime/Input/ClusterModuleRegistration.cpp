@@ -5,23 +5,21 @@
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Input/ClusterInputManager.h"
 #include "Runtime/Input/ClusterInputModule.h"
+#include "Runtime/Input/ClusterRendererModule.h"
 
 namespace
 {
-void StartClusterRendering()
-{
-    // The cluster network is created here when the player's cluster setting is on; that setting
-    // comes with the player settings, and while it is off there is nothing to start.
-}
-
 void InitializeClusterRendererModule()
 {
-    GetGlobalCallbackLists().engineGraphicsInitialized.Register(&StartClusterRendering);
+    GetGlobalCallbackLists().engineGraphicsInitialized.Register(&InitializeClusterRenderer);
+    GetGlobalCallbackLists().beforeShutdown.Register(&ShutdownClusterRendererOnQuit);
 }
 
 void CleanupClusterRendererModule()
 {
-    GetGlobalCallbackLists().engineGraphicsInitialized.Unregister(&StartClusterRendering);
+    GetGlobalCallbackLists().engineGraphicsInitialized.Unregister(&InitializeClusterRenderer);
+    GetGlobalCallbackLists().beforeShutdown.Unregister(&ShutdownClusterRendererOnQuit);
+    CleanupClusterRenderer();
 }
 
 // The natives of ClusterInput and ClusterNetwork sit with the script bindings, above this layer,

@@ -4,8 +4,9 @@
 // callback registry. Their script internal calls (ClusterNetwork, ClusterInput) are registered by the
 // script bindings, so their internal-call entries are empty.
 
-// Registers an initialise callback that hooks engineGraphicsInitialized and a clean-up callback that
-// unhooks engineGraphicsInitialized.
+// Registers an initialise callback that hooks the start of the cluster renderer (InitializeClusterRenderer)
+// to engineGraphicsInitialized and its shutdown to beforeShutdown, and a clean-up callback that unhooks both
+// and destroys the module.
 void RegisterClusterRendererModule();
 
 // Registers an initialise callback that hooks the start of cluster input (InitializeClusterInput) to

@@ -3,6 +3,7 @@
 namespace
 {
 bool (*s_ClusterRenderingQuery)() = nullptr;
+void (*s_RunInBackgroundHook)() = nullptr;
 } // namespace
 
 void SetClusterRenderingQuery(bool (*query)())
@@ -13,4 +14,15 @@ void SetClusterRenderingQuery(bool (*query)())
 bool IsClusterRenderingEnabled()
 {
     return s_ClusterRenderingQuery != nullptr && s_ClusterRenderingQuery();
+}
+
+void SetClusterRunInBackgroundHook(void (*hook)())
+{
+    s_RunInBackgroundHook = hook;
+}
+
+void RequestClusterRunInBackground()
+{
+    if (s_RunInBackgroundHook != nullptr)
+        s_RunInBackgroundHook();
 }

@@ -1,7 +1,11 @@
 #pragma once
-// Whether the game was built with cluster rendering: the build settings' flag, which the player's
-// layer owns and installs as a query here, so that cluster input and synchronisation, below the
-// player, can ask. Without an installed query the answer is false. Main thread only.
+// What cluster input and synchronisation, below the player, need of the player's layer, which
+// installs it: whether the game was built with cluster rendering (the build settings' flag; false
+// without an installed query), and keeping the player running without window focus once the
+// machine has a cluster role (nothing without an installed hook). Main thread only.
 
 void SetClusterRenderingQuery(bool (*query)());
 bool IsClusterRenderingEnabled();
+
+void SetClusterRunInBackgroundHook(void (*hook)());
+void RequestClusterRunInBackground();
