@@ -21,7 +21,6 @@ public:
 
     // True while the stream is established and unbroken.
     bool connected() const { return m_State == State::kConnected; }
-    bool doing_okay() const { return m_State != State::kFailed; }
 
     // Completes the connect, sends the subscription, reads what arrived; the complete frame bodies
     // received are appended to bodies.

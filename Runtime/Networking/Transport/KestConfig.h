@@ -36,11 +36,8 @@ struct KestConnectionConfig
 {
     std::uint16_t PacketSize = 1440;
     std::uint16_t FragmentSize = 500;
-    std::uint32_t ResendTimeout = 1200;
     std::uint32_t DisconnectTimeout = 2000;
-    std::uint32_t ConnectTimeout = 2000;
     std::uint32_t MinUpdateTimeout = 10;
-    std::uint32_t PingTimeout = 500;
     std::uint32_t AcksType = 1;
 
     // The new channel's index, or -1 (reported) past 255 channels or for an unknown type.
