@@ -12,7 +12,7 @@
 
 #include "Kits/VRPN/TestServer/VrpnTestServer.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/Input/ClusterRendererModuleInterface.h"
+#include "Runtime/Input/Tests/FixedClusterRole.h"
 #include "Runtime/Input/Tests/ScopedClusterInput.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -41,19 +41,6 @@ bool RunFramesUntil(VrpnTestServer& server, const std::function<bool()>& done)
     }
     return false;
 }
-
-// A slave's cluster interface: the step must pump nothing there.
-class SlaveRole : public ClusterRendererModuleInterface
-{
-public:
-    void InitializeFromCommandLine() override {}
-    void Synchronize() override {}
-    bool IsMasterOfCluster() override { return false; }
-    bool IsDisconnected() override { return false; }
-    void Shutdown() override {}
-    std::int32_t GetNodeIndex() override { return 1; }
-    void SetNodeIndex(std::int32_t) override {}
-};
 
 class ClusterInputWithServer : public testing::Test
 {
@@ -170,7 +157,7 @@ TEST_F(ClusterInputWithServer, ASlavePumpsNoDeviceAndCustomAndServerlessInputsKe
     EXPECT_EQ(GetClusterInputDeviceMap()->GetDeviceCount(), 0u);
     EXPECT_FALSE(m_Cluster.Get().CheckConnectionToServer(S("Nowhere")));
 
-    SlaveRole slave;
+    FixedClusterRole slave(false, false);
     SetClusterRendererModuleInterface(&slave);
     ASSERT_TRUE(Add("Pad", "Pad", 0, kClusterInputButton));
     for (int i = 0; i < 20; ++i)

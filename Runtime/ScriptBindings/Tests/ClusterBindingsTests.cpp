@@ -16,7 +16,7 @@
 #include "Runtime/Input/ClusterInputDeviceMap.h"
 #include "Runtime/Input/ClusterInputManager.h"
 #include "Runtime/Input/ClusterInputModule.h"
-#include "Runtime/Input/ClusterRendererModuleInterface.h"
+#include "Runtime/Input/Tests/FixedClusterRole.h"
 #include "Runtime/Input/ClusterRenderingSetting.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -25,22 +25,6 @@
 namespace
 {
 ScriptingTestClassRegistration s_ClusterInputManagerRegistration(&ClusterInputManager::RegisterClass);
-
-// The master's role as the cluster renderer would answer it.
-class MasterRole : public ClusterRendererModuleInterface
-{
-public:
-    void InitializeFromCommandLine() override {}
-    void Synchronize() override {}
-    bool IsMasterOfCluster() override { return true; }
-    bool IsDisconnected() override { return false; }
-    void Shutdown() override {}
-    std::int32_t GetNodeIndex() override { return m_Index; }
-    void SetNodeIndex(std::int32_t index) override { m_Index = index; }
-
-private:
-    std::int32_t m_Index = 0;
-};
 
 bool On()
 {
@@ -118,7 +102,7 @@ protected:
     }
 
     ClusterInputManager* m_Manager = nullptr;
-    MasterRole m_Master;
+    FixedClusterRole m_Master{true, false};
     VrpnTestServer m_Server;
 };
 

@@ -13,7 +13,7 @@
 #include "Runtime/BaseClasses/MemoryCacheWriter.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/Input/ClusterRendererModuleInterface.h"
+#include "Runtime/Input/Tests/FixedClusterRole.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -601,24 +601,6 @@ TEST_F(FramePacingTest, ABaseEqualToTheClockStartsAgainInInteractiveSessions)
     EXPECT_EQ(m_Clock.sleeps.size(), 1u) << "the frame is paced, not mistaken for the base";
 }
 
-// A cluster role as the cluster renderer would answer it.
-class ClusterRole : public ClusterRendererModuleInterface
-{
-public:
-    ClusterRole(bool master, bool disconnected) : m_Master(master), m_Disconnected(disconnected) {}
-    void InitializeFromCommandLine() override {}
-    void Synchronize() override {}
-    bool IsMasterOfCluster() override { return m_Master; }
-    bool IsDisconnected() override { return m_Disconnected; }
-    void Shutdown() override {}
-    std::int32_t GetNodeIndex() override { return 0; }
-    void SetNodeIndex(std::int32_t) override {}
-
-private:
-    bool m_Master;
-    bool m_Disconnected;
-};
-
 TEST_F(TimeManagerTest, AConnectedClusterSlaveSkipsTheTimeStepAndEveryOtherRoleRunsIt)
 {
     InstallTimePlayerLoopSteps();
@@ -631,7 +613,7 @@ TEST_F(TimeManagerTest, AConnectedClusterSlaveSkipsTheTimeStepAndEveryOtherRoleR
     const Case cases[] = {{false, false, 0}, {false, true, 1}, {true, false, 1}, {true, true, 1}};
     for (const Case& c : cases)
     {
-        ClusterRole role(c.master, c.disconnected);
+        FixedClusterRole role(c.master, c.disconnected);
         SetClusterRendererModuleInterface(&role);
         const int before = m_Time->GetFrameCount();
         m_Clock.now += 0.01;
