@@ -365,7 +365,22 @@ TEST(ClusterRendererRoles, AloneAMachineIsItsOwnDisconnectedMasterAndRolesWithTo
     module->InitializeAsMaster(noSlaves);
     EXPECT_EQ(module->GetSynchronizer(), nullptr);
     EXPECT_EQ(log.Entries().size(), 3u);
+
+    // A slave's role: its node index, its own host on a free port, not yet connected to a master.
+    CommandLineStrings slave;
+    for (const char* value : {"1", "127.0.0.1:7000", "*:0", "500"})
+        slave.push_back(S(value));
+    module->InitializeAsSlave(slave);
+    ASSERT_NE(module->GetSynchronizer(), nullptr);
+    EXPECT_FALSE(cluster->IsMasterOfCluster());
+    EXPECT_FALSE(cluster->IsDisconnected());
+    EXPECT_EQ(cluster->GetNodeIndex(), 1);
+    EXPECT_NE(static_cast<SlaveSynchronizer*>(module->GetSynchronizer())->GetSocket().GetHostId(), -1);
+    EXPECT_NE(log.Output().find("Cluster Renderer Log : ARG list\n"), std::string::npos);
+    EXPECT_EQ(log.Entries().back().message, "ClusterReady");
     ShutdownClusterRendererOnQuit();
+    EXPECT_EQ(module->GetSynchronizer(), nullptr);
+    EXPECT_TRUE(cluster->IsMasterOfCluster());
     CleanupClusterRenderer();
     EXPECT_EQ(GetClusterRendererModuleInterface(), nullptr);
     EXPECT_EQ(GetPlayerLoopCallbacks().ClusterRendererSync, nullptr);

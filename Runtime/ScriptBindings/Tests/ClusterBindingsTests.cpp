@@ -16,8 +16,10 @@
 #include "Runtime/Input/ClusterInputDeviceMap.h"
 #include "Runtime/Input/ClusterInputManager.h"
 #include "Runtime/Input/ClusterInputModule.h"
+#include "Runtime/Input/ClusterRendererModule.h"
 #include "Runtime/Input/Tests/FixedClusterRole.h"
 #include "Runtime/Input/ClusterRenderingSetting.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/ScriptBindings/Tests/ScriptBindingsTestRuntime.h"
@@ -122,6 +124,19 @@ TEST_F(ClusterBindings, WithoutClusterRenderingEveryCallGivesItsDefault)
     EXPECT_EQ(CallTestsMethod("ClusterProbe", "Connected", {mono_string_new_wrapper("Stored")}), "false");
     EXPECT_TRUE(m_Manager->GetRuntimeInputs().empty());
     EXPECT_EQ(GetClusterInputDeviceMap(), nullptr);
+    EXPECT_EQ(Network(5), "not-master disconnected -1 -1");
+}
+
+TEST_F(ClusterBindings, WithClusterRenderingAndNoRoleTheMachineIsItsOwnDisconnectedMaster)
+{
+    SetClusterRenderingQuery(&On);
+    LogCapture log;
+    InitializeClusterRenderer();
+    ASSERT_NE(GetClusterRendererModuleInterface(), nullptr);
+    EXPECT_EQ(Network(5), "master disconnected -1 -1");
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_TRUE(log.Output().empty());
+    CleanupClusterRenderer();
     EXPECT_EQ(Network(5), "not-master disconnected -1 -1");
 }
 
