@@ -104,7 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     }
     const dynamic_array<std::uint8_t> before = slave.State();
     if (ReadClusterSyncData(slave.Targets(), payload.data(), payload.size()))
-        FUZZ_CHECK(slave.State().size() == payload.size());
+    {
+        const dynamic_array<std::uint8_t> after = slave.State();
+        FUZZ_CHECK(ReadClusterSyncData(slave.Targets(), after.data(), after.size()));
+        FUZZ_CHECK(Same(slave.State(), after));
+    }
     else
         FUZZ_CHECK(Same(slave.State(), before));
     return 0;
