@@ -138,11 +138,6 @@ void ClusterInputManager::Reset()
     m_RuntimeInputs.clear();
 }
 
-ClusterInputManager& GetClusterInputManager()
-{
-    return *static_cast<ClusterInputManager*>(GetManagerFromContext(kClusterInputManagerIndex));
-}
-
 ClusterInputManager* GetClusterInputManagerPtr()
 {
     return GetManagerOfTypeFromContext<ClusterInputManager>(kClusterInputManagerIndex);

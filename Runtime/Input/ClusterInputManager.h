@@ -52,5 +52,5 @@ private:
     dynamic_array<ClusterInput> m_RuntimeInputs;
 };
 
-ClusterInputManager& GetClusterInputManager();
+// The manager of slot 17, or null when it is not loaded.
 ClusterInputManager* GetClusterInputManagerPtr();

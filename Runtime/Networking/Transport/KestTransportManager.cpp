@@ -190,17 +190,28 @@ void Acknowledge(const KestHost& host, KestConnection& connection, int slot, con
     SendDatagram(host, connection, datagram, now);
 }
 
+// The most payload one datagram of the channel carries: the packet less the data header, and for a
+// fragmented channel no more than a fragment.
+std::size_t GetPiecePayload(const KestConnectionConfig& config, int channel)
+{
+    const std::size_t packet = config.PacketSize > kKestDataHeaderSize ? config.PacketSize - kKestDataHeaderSize : 1;
+    if (!config.IsFragmented(channel))
+        return packet;
+    const std::size_t fragment = config.FragmentSize == 0 ? 1 : config.FragmentSize;
+    return fragment < packet ? fragment : packet;
+}
+
 // Whether the fragment fits what its channel allows; one that does not is refused.
 bool IsFragmentAllowed(const KestHost& host, const KestPacket& data)
 {
     const KestConnectionConfig& config = host.config;
     if (data.channel >= config.channels.size())
         return false;
+    const std::size_t piece = GetPiecePayload(config, data.channel);
     if (!config.IsFragmented(data.channel))
-        return data.fragmentCount == 1 && data.payloadSize <= config.PacketSize;
-    const std::size_t fragmentSize = config.FragmentSize == 0 ? 1 : config.FragmentSize;
-    const std::size_t maxFragments = (kKestMaxMessageSize + fragmentSize - 1) / fragmentSize;
-    return data.payloadSize <= fragmentSize && data.fragmentCount <= maxFragments;
+        return data.fragmentCount == 1 && data.payloadSize <= piece;
+    const std::size_t maxFragments = (kKestMaxMessageSize + piece - 1) / piece;
+    return data.payloadSize <= piece && data.fragmentCount <= maxFragments;
 }
 
 // Stores one fragment of a message; false when it contradicts what was stored for the message.
@@ -713,8 +724,7 @@ bool KestTransportManager::Send(int hostId, int connectionId, int channelId, con
         return false;
     }
     const bool fragmented = host->config.IsFragmented(channelId);
-    const std::size_t piece =
-        fragmented ? (host->config.FragmentSize == 0 ? 1 : host->config.FragmentSize) : host->config.PacketSize;
+    const std::size_t piece = GetPiecePayload(host->config, channelId);
     const std::size_t size = static_cast<std::size_t>(length);
     if (!fragmented && size > piece)
     {
