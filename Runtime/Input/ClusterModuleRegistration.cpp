@@ -1,63 +1,57 @@
 #include "Runtime/Input/ClusterModuleRegistration.h"
 
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
+#include "Runtime/Input/ClusterInputManager.h"
+#include "Runtime/Input/ClusterInputModule.h"
+#include "Runtime/Input/ClusterRendererModule.h"
 
 namespace
 {
-void StartClusterRendering()
-{
-    // The cluster network is created here when the player's cluster setting is on; that setting
-    // comes with the player settings, and while it is off there is nothing to start.
-}
-
-void RegisterClusterRendererInternalCalls()
-{
-    // Binding the natives of ClusterNetwork needs the scripting host, which is not part of the runtime
-    // yet.
-}
-
 void InitializeClusterRendererModule()
 {
-    GetGlobalCallbackLists().engineGraphicsInitialized.Register(&StartClusterRendering);
+    GetGlobalCallbackLists().engineGraphicsInitialized.Register(&InitializeClusterRenderer);
+    GetGlobalCallbackLists().beforeShutdown.Register(&ShutdownClusterRendererOnQuit);
 }
 
 void CleanupClusterRendererModule()
 {
-    GetGlobalCallbackLists().engineGraphicsInitialized.Unregister(&StartClusterRendering);
+    GetGlobalCallbackLists().engineGraphicsInitialized.Unregister(&InitializeClusterRenderer);
+    GetGlobalCallbackLists().beforeShutdown.Unregister(&ShutdownClusterRendererOnQuit);
+    CleanupClusterRenderer();
 }
 
-void StartClusterInput()
-{
-    // Cluster input connects to its VRPN servers here once the input manager's cluster entries exist.
-}
-
-void RegisterClusterInputInternalCalls()
-{
-    // Binding the natives of ClusterInput needs the scripting host, which is not part of the runtime
-    // yet.
-}
-
+// The natives of ClusterInput and ClusterNetwork sit with the script bindings, above this layer,
+// which register them with the other bindings' natives.
 void InitializeClusterInputModule()
 {
-    GetGlobalCallbackLists().engineGraphicsInitialized.Register(&StartClusterInput);
+    GetGlobalCallbackLists().engineGraphicsInitialized.Register(&InitializeClusterInput);
 }
 
 void CleanupClusterInputModule()
 {
-    GetGlobalCallbackLists().engineGraphicsInitialized.Unregister(&StartClusterInput);
+    GetGlobalCallbackLists().engineGraphicsInitialized.Unregister(&InitializeClusterInput);
+    CleanupClusterInput();
+}
+
+// Modules register while the engine's classes do, so the manager's class joins them there; module
+// registration without a type registry (tools, tests) has no classes to add.
+void RegisterClusterInputClassOnce(CallbackRegistry&)
+{
+    if (GetTypeRegistry() != nullptr)
+        ClusterInputManager::RegisterClass();
 }
 
 } // namespace
 
 void RegisterClusterRendererModule()
 {
-    RegisterModuleCallbacks(&RegisterClusterRendererInternalCalls, &InitializeClusterRendererModule,
-                            &CleanupClusterRendererModule);
+    RegisterModuleCallbacks(&NoModuleCallback, &InitializeClusterRendererModule, &CleanupClusterRendererModule);
 }
 
 void RegisterClusterInputModule()
 {
-    RegisterModuleCallbacks(&RegisterClusterInputInternalCalls, &InitializeClusterInputModule,
-                            &CleanupClusterInputModule);
+    RegisterModuleCallbacks(&NoModuleCallback, &InitializeClusterInputModule, &CleanupClusterInputModule);
+    RegisterRunOnceCallback(&RegisterClusterInputClassOnce);
 }

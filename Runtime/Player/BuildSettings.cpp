@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Input/ClusterRenderingSetting.h"
+#include "Runtime/Player/PlayerApplicationState.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/GUIDTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -140,8 +142,26 @@ BuildSettings::BuildSettings(MemLabelIdentifier label)
 {
 }
 
+namespace
+{
+bool QueryClusterRendering()
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr && build->hasClusterRendering;
+}
+
+void RunClusterInBackground()
+{
+    SetRunInBackground(true);
+}
+} // namespace
+
 bool BuildSettings::RegisterFactory()
 {
+    // Cluster input and synchronisation, below the player, ask for the flag through this query,
+    // and a machine with a cluster role keeps running without focus through this hook.
+    SetClusterRenderingQuery(&QueryClusterRendering);
+    SetClusterRunInBackgroundHook(&RunClusterInBackground);
     return AttachCoreClassFactory(kBuildSettingsClassID, &ProduceClassObject<BuildSettings>,
                                   static_cast<std::int32_t>(sizeof(BuildSettings)));
 }

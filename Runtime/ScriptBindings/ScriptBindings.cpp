@@ -3,6 +3,7 @@
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/ScriptBindings/AnimationCurveBindings.h"
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
+#include "Runtime/ScriptBindings/ClusterBindings.h"
 #include "Runtime/ScriptBindings/CubemapArrayBindings.h"
 #include "Runtime/ScriptBindings/DebugBindings.h"
 #include "Runtime/ScriptBindings/GUIStyleBindings.h"
@@ -34,6 +35,7 @@ void (*const kRegistrars[])() = {
     &RegisterRandomBindings,
     &RegisterDebugBindings,
     &RegisterTimeBindings,
+    &RegisterClusterBindings,
     &RegisterApplicationBindings,
     &RegisterImageConversionBindings,
     &RegisterGraphicsCopyBindings,

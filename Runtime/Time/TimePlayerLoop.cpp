@@ -1,6 +1,8 @@
 #include "Runtime/Time/TimePlayerLoop.h"
 
 #include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Input/ClusterRendererModuleInterface.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerLoopState.h"
 #include "Runtime/Time/TimeManager.h"
@@ -35,6 +37,10 @@ void UpdateTimeStep()
 {
     TimeManager* time = GetTimeManagerPtr();
     if (time == nullptr)
+        return;
+    // A connected cluster slave gets its time in the master's sync message instead.
+    ClusterRendererModuleInterface* cluster = GetClusterRendererModuleInterface();
+    if (cluster != nullptr && !cluster->IsMasterOfCluster() && !cluster->IsDisconnected())
         return;
     time->WaitForTargetFrameRate(ChooseFramePacingRate(GetTargetFrameRate()));
     time->Update();

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
+#include "Runtime/Input/ClusterRenderingSetting.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialize/RenamedFields.h"
@@ -137,6 +138,18 @@ TEST_F(BuildSettingsTest, ConstructedSettingsHoldTheDefaults)
     EXPECT_FALSE(s->hasClusterRendering);
     EXPECT_EQ(s->GetSceneCount(), 0);
     EXPECT_EQ(s->GetSceneIndex(core::string("")), -1);
+}
+
+TEST_F(BuildSettingsTest, ClusterCodeBelowThePlayerSeesTheClusterRenderingFlag)
+{
+    EXPECT_FALSE(IsClusterRenderingEnabled()) << "no settings in the slot";
+    BuildSettings* s = Make();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(SetManagerPtrInContext(kBuildSettingsIndex, s));
+    EXPECT_FALSE(IsClusterRenderingEnabled());
+    s->hasClusterRendering = true;
+    EXPECT_TRUE(IsClusterRenderingEnabled());
+    SetManagerPtrInContext(kBuildSettingsIndex, nullptr);
 }
 
 TEST_F(BuildSettingsTest, ScenesAreFoundByNamePathAndRelativeNameIgnoringCase)

@@ -12,6 +12,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MemoryCacheWriter.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Input/Tests/FixedClusterRole.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -597,6 +599,30 @@ TEST_F(FramePacingTest, ABaseEqualToTheClockStartsAgainInInteractiveSessions)
     m_Clock.now = m_Time->GetFramePacingBase() + 0.002;
     m_Time->WaitForTargetFrameRate(60.0f);
     EXPECT_EQ(m_Clock.sleeps.size(), 1u) << "the frame is paced, not mistaken for the base";
+}
+
+TEST_F(TimeManagerTest, AConnectedClusterSlaveSkipsTheTimeStepAndEveryOtherRoleRunsIt)
+{
+    InstallTimePlayerLoopSteps();
+    ASSERT_TRUE(SetManagerPtrInContext(kTimeManagerIndex, m_Time));
+    struct Case
+    {
+        bool master, disconnected;
+        int frames;
+    };
+    const Case cases[] = {{false, false, 0}, {false, true, 1}, {true, false, 1}, {true, true, 1}};
+    for (const Case& c : cases)
+    {
+        FixedClusterRole role(c.master, c.disconnected);
+        SetClusterRendererModuleInterface(&role);
+        const int before = m_Time->GetFrameCount();
+        m_Clock.now += 0.01;
+        GetPlayerLoopCallbacks().UpdateTime();
+        EXPECT_EQ(m_Time->GetFrameCount() - before, c.frames) << c.master << c.disconnected;
+        SetClusterRendererModuleInterface(nullptr);
+    }
+    RemoveTimePlayerLoopSteps();
+    SetManagerPtrInContext(kTimeManagerIndex, nullptr);
 }
 
 TEST_F(TimeManagerTest, ThePlayerLoopStepsDriveTheManagerInSlotSeven)
