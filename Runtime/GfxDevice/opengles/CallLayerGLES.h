@@ -19,6 +19,8 @@
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/Math/Color.h"
 
+class GLContext;
+class RenderTargetManagerGLES;
 struct GraphicsCaps;
 struct GraphicsCapsGLES;
 
@@ -131,6 +133,9 @@ struct ContextRecordGLES
 {
     ContextBoundHandle defaultFramebuffer;
     ContextBoundHandle defaultVertexArray;
+    // Kept by the device's context registry: the platform's context and its render targets.
+    GLContext* context = nullptr;
+    RenderTargetManagerGLES* renderTargets = nullptr;
 };
 
 // Shader stages as GL compiles them.
