@@ -77,7 +77,7 @@ void GLBlitter::Release()
     if (!m_Prepared)
         return;
     CallLayerGLES& api = m_Device.GetApi();
-    if (api.IsInitialized() && api.IsContextCurrent())
+    if (api.IsInitialized() && api.IsContextCurrent() && api.GetCurrentContext() == m_Context)
     {
         api.DeleteProgram(m_Program);
         api.DeleteBuffer(m_VertexBuffer);
@@ -121,6 +121,7 @@ bool GLBlitter::Prepare()
         return false;
     }
     m_Program = program;
+    m_Context = api.GetCurrentContext();
     m_TexLocation = api.gl.glGetUniformLocation(program, "tex");
     m_UVOffsetAndScaleLocation = api.gl.glGetUniformLocation(program, "uvOffsetAndScale");
     m_VertexBuffer = api.CreateBuffer(kGLBufferArray, sizeof(kVertices), kVertices, GL_STATIC_DRAW);

@@ -6,6 +6,8 @@
 // program, attribute 0, the texture on unit 0 and the four render states stay set after a draw; the
 // element array buffer is unbound. Render thread only.
 
+#include <cstdint>
+
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GLEntryPointTable.h"
 
@@ -52,6 +54,7 @@ private:
     int m_ColorMode;
     bool m_Prepared = false;
     bool m_Failed = false;
+    std::uint64_t m_Context = 0; // the context whose objects these are
     GLuint m_Program = 0;
     GLuint m_VertexBuffer = 0;
     GLuint m_IndexBuffer = 0;

@@ -363,6 +363,14 @@ int GfxDeviceGLES::GetActiveRenderTargetCount()
     return targets != nullptr ? targets->GetRequestedSetup().colorCount : 1;
 }
 
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, int x, int y, int width, int height)
+{
+    RenderTargetManagerGLES* targets = GetRenderTargets();
+    if (targets == nullptr || color == nullptr || color->backBuffer != 0)
+        return;
+    targets->GrabIntoTexture(static_cast<RenderSurfaceGLES*>(color), x, y, width, height);
+}
+
 void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& surface)
 {
     if (RenderTargetManagerGLES* targets = GetRenderTargets())

@@ -160,7 +160,10 @@ public:
     void DeleteTexture(TextureID texture) override;
     int GetPresentOverride() override { return 0; }
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int, int, int, int) override {}
+    // The rectangle of colour target 0 into the render texture of the colour surface; back-buffer
+    // surfaces are not grabbed into.
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
+                               int height) override;
     void BeforeDrawCall() override {}
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
 

@@ -102,6 +102,11 @@ public:
     void ProcessPendingPurges();
     void EnsureValidBinding();
 
+    // Copies a rectangle of the bound colour target 0 into mip 0 of the destination's texture at
+    // its origin: drawn with the blitter from a texture of a normalized format, else copied. The
+    // draw and read bindings are restored.
+    void GrabIntoTexture(RenderSurfaceGLES* destination, int x, int y, int width, int height);
+
     const RenderTargetSetup& GetActiveSetup() const { return m_Active; }
     const RenderTargetSetup& GetRequestedSetup() const { return m_Requested; }
     GLObjectHandle GetActiveFramebuffer() const { return m_ActiveFramebuffer; }
