@@ -72,7 +72,11 @@ GLObjectHandle ContextRegistryGLES::GetDefaultVertexArray()
         return GLObjectHandle{};
     GLObjectHandle& vertexArray = m_Current->defaultVertexArray;
     if (m_Api != nullptr && m_Api->GetCapabilities().glHasVertexArrayObjects && !m_Api->IsVertexArray(vertexArray))
+    {
         vertexArray = m_Api->GenVertexArray();
+        // A generated name becomes a vertex array only once it is bound.
+        m_Api->BindVertexArray(vertexArray);
+    }
     return vertexArray;
 }
 
