@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
@@ -52,17 +53,19 @@ TextureInfoGLES* FindRecord(TextureID id)
     return id != 0 ? static_cast<TextureInfoGLES*>(NativeTextureMap::Find(id)) : nullptr;
 }
 
-// Drains GL's error queue; true when storage calls raised none.
-bool StorageAccepted(CallLayerGLES& api)
+// Drains GL's error queue; the first error raised, GL_NO_ERROR when none was.
+GLenum TakeGLError(CallLayerGLES& api)
 {
-    bool accepted = true;
+    GLenum first = GL_NO_ERROR;
     for (int i = 0; i < 16; ++i)
     {
-        if (api.gl.glGetError() == GL_NO_ERROR)
+        const GLenum error = api.gl.glGetError();
+        if (error == GL_NO_ERROR)
             break;
-        accepted = false;
+        if (first == GL_NO_ERROR)
+            first = error;
     }
-    return accepted;
+    return first;
 }
 
 bool PrepareSurface(GfxDeviceGLES& device, RenderSurfaceGLES* surface, int graphicsFormat)
@@ -133,7 +136,7 @@ bool CreateDepthSurface(GfxDeviceGLES& device, RenderSurfaceGLES* surface, int g
 bool CreateSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES* surface)
 {
     CallLayerGLES& api = device.GetApi();
-    StorageAccepted(api); // errors of earlier calls are not this surface's
+    TakeGLError(api); // errors of earlier calls are not this surface's
     TextureInfoGLES* record = FindRecord(surface->textureID);
     if (record != nullptr)
         record->imageFormat = api.GetTranslationTables().GetFormatDesc(static_cast<int>(surface->format)).internalFormat;
@@ -168,19 +171,20 @@ bool CreateSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES* surface)
         if (surface->renderbuffer == 0)
             surface->renderbuffer = api.CreateRenderbuffer(surface->samples, static_cast<int>(surface->format),
                                                            surface->width, surface->height);
+        // Only a format with stencil gets one: the framebuffer attaches it for no other.
         const bool separateStencil = surface->stencilRenderbuffer == 0 && !caps.gles.glHasPackedDepthStencil &&
-                                     caps.gles.glIsNotES20 &&
-                                     (GraphicsFormatHasDepth(surface->format) ||
-                                      GraphicsFormatHasStencil(surface->format));
+                                     caps.gles.glIsNotES20 && GraphicsFormatHasStencil(surface->format) &&
+                                     surface->format != kGraphicsFormatStencil8;
         if (separateStencil)
             surface->stencilRenderbuffer =
                 api.CreateRenderbuffer(surface->samples, static_cast<int>(kGraphicsFormatStencil8), surface->width,
                                        surface->height);
     }
-    if (StorageAccepted(api))
+    const GLenum error = TakeGLError(api);
+    if (error == GL_NO_ERROR)
         return true;
-    ErrorString(FormatString("OpenGL: the storage of a %dx%d render surface in graphics format %u was refused",
-                             surface->width, surface->height, surface->format)
+    ErrorString(FormatString("OpenGL: the storage of a %dx%d render surface in graphics format %u was refused (%s)",
+                             surface->width, surface->height, surface->format, GetGLErrorText(error))
                     .c_str());
     return false;
 }
