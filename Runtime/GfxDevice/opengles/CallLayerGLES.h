@@ -138,6 +138,14 @@ struct ContextRecordGLES
     RenderTargetManagerGLES* renderTargets = nullptr;
 };
 
+// Where the device last checked for a current context, for the reports that follow.
+struct GLCallSite
+{
+    const char* context = nullptr;
+    const char* file = nullptr;
+    int line = 0;
+};
+
 // Shader stages as GL compiles them.
 enum GLShaderStage : int
 {
@@ -405,6 +413,9 @@ public:
     const GLTranslationTables& GetTranslationTables() const { return m_Tables; }
     GLTranslationTables& GetTranslationTables() { return m_Tables; }
 
+    void RecordCallSite(const char* context, const char* file, int line) { m_CallSite = {context, file, line}; }
+    const GLCallSite& GetCallSite() const { return m_CallSite; }
+
     // The loaded entry points; every GL call goes through them.
     GLEntryPointTable gl;
 
@@ -462,6 +473,7 @@ private:
     bool m_CacheValid = false;
     bool m_BaseVertexReported = false;
     bool m_VertexInputDirty = false;
+    GLCallSite m_CallSite;
 };
 using GLApi = CallLayerGLES;
 

@@ -263,6 +263,8 @@ void GfxDeviceGLES::SetTextures(int /*stage*/, int count, const TextureBinding* 
 
 void GfxDeviceGLES::BeginPluginEvent()
 {
+    // A plug-in's GL calls without a current context would be lost without a word.
+    CheckCurrentGLContext(m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
     CheckGLErrors(m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
     GfxThreadableDevice::BeginPluginEvent();
 }
@@ -381,6 +383,7 @@ void GfxDeviceGLES::BeginFrame()
 {
     m_State.insideFrame = true;
     m_State.stateChanged = true;
+    CheckCurrentGLContext(m_Api, "GfxDeviceGLES::BeginFrame", __FILE__, __LINE__);
     // The back buffer's previous contents are not needed.
     if (RenderTargetManagerGLES* targets = GetRenderTargets())
         targets->BindSetupKind(kRenderSetupDefault, true);
