@@ -402,7 +402,12 @@ void GfxDeviceGLES::PresentFrame()
     const GLPlatformServices* services = Services();
     m_Displays.PresentAll(*this);
     if (services != nullptr)
+    {
         services->presentMainWindow(services->getCurrentContext());
+        // Buffers are recycled by presented frames.
+        if (m_BufferPool != nullptr)
+            m_BufferPool->AdvanceFrame();
+    }
 }
 
 bool GfxDeviceGLES::IsValidState()
