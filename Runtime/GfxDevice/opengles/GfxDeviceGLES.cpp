@@ -418,8 +418,11 @@ bool GfxDeviceGLES::IsValidState()
 
 bool GfxDeviceGLES::HandleInvalidState()
 {
-    // Contexts are never lost on this platform: the state only has to be applied again.
+    // Contexts are never lost on this platform: the state only has to be applied again, and the
+    // back buffer takes the screen's size.
     InvalidateState();
+    if (RenderTargetManagerGLES* targets = GetRenderTargets())
+        targets->UpdateDefaultSurfaceSize();
     return true;
 }
 

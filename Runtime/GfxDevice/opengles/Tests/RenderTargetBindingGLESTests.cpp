@@ -273,4 +273,36 @@ TEST_F(RenderTargetBindingTest, DepthOnlyTargetsHaveNoColourAndADrawBufferOfNone
     Bind(m_Device->GetBackBufferColorSurface(), m_Device->GetBackBufferDepthSurface());
     m_Device->ApplyPendingRenderTarget();
 }
+TEST_F(RenderTargetBindingTest, DiscardedContentsAreInvalidatedWhenTheTargetIsLeft)
+{
+    RenderSurface* color = MakeColor(8, 8);
+    RenderSurface* depth = MakeDepth(8, 8);
+    RenderSurface* other = MakeColor(8, 8);
+    Bind(color, depth);
+    m_Device->ApplyPendingRenderTarget();
+    RenderSurfaceHandle handle(color);
+    m_Device->DiscardContents(handle);
+    EXPECT_EQ(color->storeAction, kSurfaceStoreActionDiscard) << "it is the requested target";
+    RenderSurfaceHandle untargeted(other);
+    m_Device->DiscardContents(untargeted);
+    EXPECT_EQ(other->storeAction, kSurfaceStoreActionStore);
+    Count();
+    Bind(other, depth);
+    EXPECT_EQ(FramebufferCallCounter::invalidate, 1);
+    EXPECT_EQ(color->storeAction, kSurfaceStoreActionStore) << "the action is consumed";
+    m_Device->ApplyPendingRenderTarget();
+    Bind(color, depth);
+    EXPECT_EQ(FramebufferCallCounter::invalidate, 1);
+}
+
+TEST_F(RenderTargetBindingTest, HandlingAnInvalidStateGivesTheBackBufferTheScreenSize)
+{
+    m_Device->GetFrameStats().SetScreenMemory(40, 20, 4, 4, 4);
+    ASSERT_TRUE(m_Device->HandleInvalidState());
+    EXPECT_EQ(Targets().GetDefaultColorSurface()->width, 40);
+    EXPECT_EQ(Targets().GetDefaultDepthSurface()->height, 20);
+    m_Device->BeginFrame();
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    EXPECT_EQ(GLViewport(), (RectInt{0, 0, 40, 20}));
+}
 } // namespace
