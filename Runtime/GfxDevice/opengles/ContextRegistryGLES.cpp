@@ -14,7 +14,8 @@ ContextRegistryGLES::~ContextRegistryGLES()
 void ContextRegistryGLES::Release(ContextRecordGLES* record)
 {
     if (m_Api != nullptr && m_Api->GetCapabilities().glHasVertexArrayObjects &&
-        record->defaultVertexArray.name != 0 && m_Api->GetCurrentContext() == record->defaultVertexArray.context)
+        record->defaultVertexArray.name != 0 &&
+        m_Api->GetCurrentContext() == record->defaultVertexArray.context)
         m_Api->DeleteVertexArray(record->defaultVertexArray);
     MOXEL_DELETE(record->renderTargets, kMemGfxDevice);
     MOXEL_DELETE(record, kMemGfxDevice);
@@ -71,7 +72,8 @@ GLObjectHandle ContextRegistryGLES::GetDefaultVertexArray()
     if (m_Current == nullptr)
         return GLObjectHandle{};
     GLObjectHandle& vertexArray = m_Current->defaultVertexArray;
-    if (m_Api != nullptr && m_Api->GetCapabilities().glHasVertexArrayObjects && !m_Api->IsVertexArray(vertexArray))
+    if (m_Api != nullptr && m_Api->GetCapabilities().glHasVertexArrayObjects &&
+        !m_Api->IsVertexArray(vertexArray))
     {
         vertexArray = m_Api->GenVertexArray();
         // A generated name becomes a vertex array only once it is bound.

@@ -24,8 +24,10 @@ core::string Header(int level, bool fragment)
     if (level == kGLContextLevelES20)
         return fragment ? "#version 100\nprecision highp float;\n#define IN varying\n#define TEX texture2D\n"
                         : "#version 100\n#define IN attribute\n#define OUT varying\n";
-    core::string header = IsGLESContextLevel(level) ? "#version 300 es\nprecision highp float;\n" : "#version 150\n";
-    header += fragment ? "#define IN in\n#define TEX texture\nout vec4 fragColor;\n" : "#define IN in\n#define OUT out\n";
+    core::string header =
+        IsGLESContextLevel(level) ? "#version 300 es\nprecision highp float;\n" : "#version 150\n";
+    header += fragment ? "#define IN in\n#define TEX texture\nout vec4 fragColor;\n"
+                       : "#define IN in\n#define OUT out\n";
     return header;
 }
 
@@ -152,7 +154,8 @@ bool GLBlitter::Draw(TextureID texture, const float uvOffsetAndScale[4])
     api.SetVertexAttrib(0, m_VertexBuffer, 0, 4, 4 * sizeof(float), 0);
     api.BindElementArrayBuffer(m_IndexBuffer);
     const auto* record = static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(texture));
-    api.BindTextureOnUnit(0, record != nullptr ? record->name : 0, record != nullptr ? record->target : GL_TEXTURE_2D);
+    api.BindTextureOnUnit(0, record != nullptr ? record->name : 0,
+                          record != nullptr ? record->target : GL_TEXTURE_2D);
     api.BindSampler(0, 0);
     api.gl.glUniform1i(m_TexLocation, 0);
     api.gl.glUniform4fv(m_UVOffsetAndScaleLocation, 1, uvOffsetAndScale);
@@ -182,9 +185,9 @@ bool GLBlitter::BlitRect(TextureID texture, const RectInt& source, int sourceWid
     const RectInt scissorRect = m_Device.GetScissorRect();
     m_Device.SetViewport(destination);
     m_Device.DisableScissor();
-    const float window[4] = {static_cast<float>(source.x) / sourceWidth, static_cast<float>(source.y) / sourceHeight,
-                             static_cast<float>(source.width) / sourceWidth,
-                             static_cast<float>(source.height) / sourceHeight};
+    const float window[4] = {
+        static_cast<float>(source.x) / sourceWidth, static_cast<float>(source.y) / sourceHeight,
+        static_cast<float>(source.width) / sourceWidth, static_cast<float>(source.height) / sourceHeight};
     const bool drawn = Draw(texture, window);
     m_Device.SetViewport(viewport);
     if (scissor)

@@ -19,10 +19,10 @@ struct DeviceStencilState;
 
 enum GLBlitColorMode : int
 {
-    kGLBlitOpaque = 0,        // vec4(c.rgb, 1.0)
-    kGLBlitCopy = 1,          // c
-    kGLBlitOpaqueToSRGB = 2,  // vec4(LinearToSRGB(c.rgb), 1.0)
-    kGLBlitToSRGB = 3,        // vec4(LinearToSRGB(c.rgb), c.a)
+    kGLBlitOpaque = 0,       // vec4(c.rgb, 1.0)
+    kGLBlitCopy = 1,         // c
+    kGLBlitOpaqueToSRGB = 2, // vec4(LinearToSRGB(c.rgb), 1.0)
+    kGLBlitToSRGB = 3,       // vec4(LinearToSRGB(c.rgb), c.a)
     kGLBlitColorModeCount = 4,
 };
 

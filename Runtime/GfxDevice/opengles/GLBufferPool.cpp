@@ -106,8 +106,9 @@ DataBufferGLES* GLBufferPool::AcquireBuffer(std::size_t size, int usageKind, boo
             return buffer;
         }
     }
-    const std::size_t allocated =
-        usageKind == kGLBufferUsageExactSize ? size : static_cast<std::size_t>(std::max<std::uint64_t>(size, minimum));
+    const std::size_t allocated = usageKind == kGLBufferUsageExactSize
+                                      ? size
+                                      : static_cast<std::size_t>(std::max<std::uint64_t>(size, minimum));
     return MOXEL_NEW(DataBufferGLES, kMemGfxDevice, *this, allocated, usageKind, zeroFill);
 }
 
@@ -177,7 +178,8 @@ void GLBufferPool::Trim()
         for (auto entry = list.begin(); entry != list.end();)
         {
             DataBufferGLES* buffer = entry->second;
-            const float bonus = std::min(static_cast<float>(buffer->GetSize()) * kIdleBonusPerByte, kMaxIdleBonus);
+            const float bonus =
+                std::min(static_cast<float>(buffer->GetSize()) * kIdleBonusPerByte, kMaxIdleBonus);
             if (static_cast<float>(buffer->FramesSinceRender()) + bonus >= kIdleFramesBeforeDelete &&
                 !buffer->IsInFlight())
             {

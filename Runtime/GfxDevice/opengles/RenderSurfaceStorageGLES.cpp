@@ -139,7 +139,8 @@ bool CreateSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES* surface)
     TakeGLError(api); // errors of earlier calls are not this surface's
     TextureInfoGLES* record = FindRecord(surface->textureID);
     if (record != nullptr)
-        record->imageFormat = api.GetTranslationTables().GetFormatDesc(static_cast<int>(surface->format)).internalFormat;
+        record->imageFormat =
+            api.GetTranslationTables().GetFormatDesc(static_cast<int>(surface->format)).internalFormat;
     if (record != nullptr && record->name != 0)
     {
         const TextureBinding binding{0, 0, surface->textureID};
@@ -149,8 +150,9 @@ bool CreateSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES* surface)
                                  ? MipCount3D(surface->width, surface->height, depth)
                                  : 1;
         const int layers = surface->dimension == kDimension3D || surface->dimension >= 5 ? surface->depth : 1;
-        record->mipCount = api.AllocateTextureStorage(record->name, record->target, static_cast<int>(surface->format),
-                                                      mipCount, surface->width, surface->height, layers);
+        record->mipCount =
+            api.AllocateTextureStorage(record->name, record->target, static_cast<int>(surface->format),
+                                       mipCount, surface->width, surface->height, layers);
         record->width = surface->width;
         record->height = surface->height;
         record->depth = surface->dimension == kDimensionCube ? 6 : layers;
@@ -169,23 +171,24 @@ bool CreateSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES* surface)
     {
         const GraphicsCaps& caps = api.GetGraphicsCapabilities();
         if (surface->renderbuffer == 0)
-            surface->renderbuffer = api.CreateRenderbuffer(surface->samples, static_cast<int>(surface->format),
-                                                           surface->width, surface->height);
+            surface->renderbuffer = api.CreateRenderbuffer(
+                surface->samples, static_cast<int>(surface->format), surface->width, surface->height);
         // Only a format with stencil gets one: the framebuffer attaches it for no other.
-        const bool separateStencil = surface->stencilRenderbuffer == 0 && !caps.gles.glHasPackedDepthStencil &&
-                                     caps.gles.glIsNotES20 && GraphicsFormatHasStencil(surface->format) &&
+        const bool separateStencil = surface->stencilRenderbuffer == 0 &&
+                                     !caps.gles.glHasPackedDepthStencil && caps.gles.glIsNotES20 &&
+                                     GraphicsFormatHasStencil(surface->format) &&
                                      surface->format != kGraphicsFormatStencil8;
         if (separateStencil)
-            surface->stencilRenderbuffer =
-                api.CreateRenderbuffer(surface->samples, static_cast<int>(kGraphicsFormatStencil8), surface->width,
-                                       surface->height);
+            surface->stencilRenderbuffer = api.CreateRenderbuffer(
+                surface->samples, static_cast<int>(kGraphicsFormatStencil8), surface->width, surface->height);
     }
     const GLenum error = TakeGLError(api);
     if (error == GL_NO_ERROR)
         return true;
-    ErrorString(FormatString("OpenGL: the storage of a %dx%d render surface in graphics format %u was refused (%s)",
-                             surface->width, surface->height, surface->format, GetGLErrorText(error))
-                    .c_str());
+    ErrorString(
+        FormatString("OpenGL: the storage of a %dx%d render surface in graphics format %u was refused (%s)",
+                     surface->width, surface->height, surface->format, GetGLErrorText(error))
+            .c_str());
     return false;
 }
 

@@ -41,7 +41,7 @@ void RenderTargetManagerGLES::BindRenderTargets(const RenderTargetSetup& setup)
 
 void RenderTargetManagerGLES::BindSetupKind(int kind, bool dontCareLoads)
 {
-    RenderTargetSetup setup = kind == kRenderSetupDefault ? m_Default
+    RenderTargetSetup setup = kind == kRenderSetupDefault     ? m_Default
                               : kind == kRenderSetupRequested ? m_Requested
                                                               : m_Active;
     if (dontCareLoads)
@@ -116,7 +116,8 @@ void RenderTargetManagerGLES::ApplyPendingBinding()
     if (caps.glAdrenoWorkaroundFlag && caps.glHasInvalidateFramebuffer)
         DiscardAttachments(colorDontCare, depthDontCare);
     if (caps.glPowerVROrMaliFlag && (colorDontCare[0] || depthDontCare))
-        m_Device.ClearFramebuffer(colorDontCare[0], depthDontCare, depthDontCare, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        m_Device.ClearFramebuffer(colorDontCare[0], depthDontCare, depthDontCare, ColorRGBAf(0, 0, 0, 1),
+                                  1.0f, 0);
     m_BindingPending = false;
 }
 
@@ -135,9 +136,10 @@ void RenderTargetManagerGLES::Clear(std::uint32_t flags, const ColorRGBAf& color
     const RenderSurface* activeDepth = m_Active.depth;
     const bool clearColor = (flags & kGfxClearColor) != 0 && !IsSurfaceWithoutStorage(m_Active.color[0]);
     const bool clearDepth = (flags & kGfxClearDepth) != 0 && !IsSurfaceWithoutStorage(activeDepth);
-    const bool clearStencil = (flags & kGfxClearStencil) != 0 && !IsSurfaceWithoutStorage(activeDepth) &&
-                              (activeDepth->backBuffer != 0 ||
-                               GraphicsFormatHasStencil(static_cast<const RenderSurfaceGLES*>(activeDepth)->format));
+    const bool clearStencil =
+        (flags & kGfxClearStencil) != 0 && !IsSurfaceWithoutStorage(activeDepth) &&
+        (activeDepth->backBuffer != 0 ||
+         GraphicsFormatHasStencil(static_cast<const RenderSurfaceGLES*>(activeDepth)->format));
     m_Device.ClearFramebuffer(clearColor, clearDepth, clearStencil, color, depth, stencil);
 }
 
@@ -215,7 +217,8 @@ void RenderTargetManagerGLES::DiscardDefaultDepthAtFrameEnd()
     if (!m_Api.GetCapabilities().glHasInvalidateFramebuffer)
         return;
     const GLObjectHandle& defaultFramebuffer = m_Record.defaultFramebuffer;
-    if ((defaultFramebuffer.name == 0 && m_ActiveFramebuffer.name == 0) || defaultFramebuffer == m_ActiveFramebuffer)
+    if ((defaultFramebuffer.name == 0 && m_ActiveFramebuffer.name == 0) ||
+        defaultFramebuffer == m_ActiveFramebuffer)
         DiscardAttachments(nullptr, true);
 }
 
@@ -230,14 +233,15 @@ void RenderTargetManagerGLES::RequestDiscard(RenderSurfaceHandle& handle)
                    m_Requested.color + ColorCount(m_Requested);
     else
         targeted = m_Requested.depth == surface;
-    surface->storeAction = targeted && m_Api.GetCapabilities().glHasInvalidateFramebuffer ? kSurfaceStoreActionDiscard
-                                                                                          : kSurfaceStoreActionStore;
+    surface->storeAction = targeted && m_Api.GetCapabilities().glHasInvalidateFramebuffer
+                               ? kSurfaceStoreActionDiscard
+                               : kSurfaceStoreActionStore;
     // Devices that skip loading discarded contents say so in their capabilities; none here does.
     surface->loadAction = kSurfaceLoadActionLoad;
 }
 
-RenderTargetManagerGLES::FramebufferCache::iterator RenderTargetManagerGLES::DeleteEntry(
-    FramebufferCache::iterator entry)
+RenderTargetManagerGLES::FramebufferCache::iterator
+RenderTargetManagerGLES::DeleteEntry(FramebufferCache::iterator entry)
 {
     GLObjectHandle framebuffer = entry->second;
     // The window's framebuffer (also the stand-in for incomplete ones) is not this cache's to delete.
@@ -364,12 +368,11 @@ void RenderTargetManagerGLES::ProcessPendingPurges()
         for (auto entry = m_Framebuffers.begin(); entry != m_Framebuffers.end();)
         {
             const FramebufferKeyGLES& key = entry->first;
-            const bool uses =
-                entry->second.name != 0 &&
-                (std::find(key.colorRenderbuffer, key.colorRenderbuffer + key.colorCount, renderbuffer) !=
-                     key.colorRenderbuffer + key.colorCount ||
-                 (key.hasDepth != 0 &&
-                  (key.depthRenderbuffer == renderbuffer || key.depthStencilRenderbuffer == renderbuffer)));
+            const bool uses = entry->second.name != 0 &&
+                              (std::find(key.colorRenderbuffer, key.colorRenderbuffer + key.colorCount,
+                                         renderbuffer) != key.colorRenderbuffer + key.colorCount ||
+                               (key.hasDepth != 0 && (key.depthRenderbuffer == renderbuffer ||
+                                                      key.depthStencilRenderbuffer == renderbuffer)));
             entry = uses ? DeleteEntry(entry) : std::next(entry);
         }
     }

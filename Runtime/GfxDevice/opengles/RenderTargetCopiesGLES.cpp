@@ -17,7 +17,8 @@ bool IsNormalizedColorFormat(std::uint32_t format)
 }
 } // namespace
 
-void RenderTargetManagerGLES::GrabIntoTexture(RenderSurfaceGLES* destination, int x, int y, int width, int height)
+void RenderTargetManagerGLES::GrabIntoTexture(RenderSurfaceGLES* destination, int x, int y, int width,
+                                              int height)
 {
     if (destination == nullptr || width <= 0 || height <= 0)
         return;

@@ -81,7 +81,8 @@ FramebufferKeyGLES FramebufferKeyGLES::Of(const RenderTargetSetup& setup)
 
 bool FramebufferKeyGLES::RefersTo(const RenderSurfaceGLES& surface) const
 {
-    const auto same = [](std::uint32_t name, std::uint32_t surfaceName) { return name != 0 && name == surfaceName; };
+    const auto same = [](std::uint32_t name, std::uint32_t surfaceName)
+    { return name != 0 && name == surfaceName; };
     for (std::uint32_t i = 0; i < colorCount && i < kMaxColorRenderTargets; ++i)
     {
         if (same(colorTexture[i], surface.textureID) || same(colorRenderbuffer[i], surface.renderbuffer))
@@ -113,7 +114,8 @@ bool FramebufferKeyGLES::operator<(const FramebufferKeyGLES& other) const
         if (depthNames(*this) != depthNames(other))
             return depthNames(*this) < depthNames(other);
     }
-    return std::tie(mipLevel, depthSlice, cubeFace) < std::tie(other.mipLevel, other.depthSlice, other.cubeFace);
+    return std::tie(mipLevel, depthSlice, cubeFace) <
+           std::tie(other.mipLevel, other.depthSlice, other.cubeFace);
 }
 
 RenderTargetManagerGLES::RenderTargetManagerGLES(CallLayerGLES& api, GfxDeviceGLES& device,
@@ -160,9 +162,10 @@ GLObjectHandle RenderTargetManagerGLES::GetOrCreateFramebuffer(const RenderTarge
     // window's framebuffer stands for it.
     if (!m_Api.CheckFramebufferStatus(framebuffer, true))
     {
-        ErrorString(FormatString("OpenGL: the render target of %d colour surfaces is incomplete and is not used",
-                                 setup.colorCount)
-                        .c_str());
+        ErrorString(
+            FormatString("OpenGL: the render target of %d colour surfaces is incomplete and is not used",
+                         setup.colorCount)
+                .c_str());
         m_Api.DeleteFramebuffer(framebuffer, m_Record.defaultFramebuffer);
         framebuffer = ContextBoundHandle{};
     }
@@ -228,7 +231,8 @@ void RenderTargetManagerGLES::AttachColor(const RenderSurfaceGLES& surface, GLen
 {
     const GLuint texture = SurfaceTexture(surface);
     if (texture != 0 && surface.format != 0)
-        AttachTexture(setup, surface, attachment, texture, target, (surface.flags & kRenderSurfaceStereo) != 0);
+        AttachTexture(setup, surface, attachment, texture, target,
+                      (surface.flags & kRenderSurfaceStereo) != 0);
     else
         m_Api.gl.glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, surface.renderbuffer);
 }
@@ -243,7 +247,8 @@ void RenderTargetManagerGLES::AttachDepth(const RenderSurfaceGLES& surface, cons
     {
         AttachTexture(setup, surface, GL_DEPTH_ATTACHMENT, texture, target, multiview);
         if (stencil && surface.stencilRenderbuffer != 0)
-            gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, surface.stencilRenderbuffer);
+            gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                         surface.stencilRenderbuffer);
         else if (stencil)
             AttachTexture(setup, surface, GL_STENCIL_ATTACHMENT, texture, target, multiview);
         else
@@ -285,7 +290,8 @@ void RenderTargetManagerGLES::AttachTexture(const RenderTargetSetup& setup, cons
         {
             for (GLenum point : {attachment, static_cast<GLenum>(GL_DEPTH_STENCIL_ATTACHMENT)})
             {
-                gl.glFramebufferTextureMultiviewOVR(GL_DRAW_FRAMEBUFFER, point, texture, level, 0, surface.depth);
+                gl.glFramebufferTextureMultiviewOVR(GL_DRAW_FRAMEBUFFER, point, texture, level, 0,
+                                                    surface.depth);
                 if (attachment != GL_STENCIL_ATTACHMENT)
                     break;
             }
@@ -309,7 +315,8 @@ void RenderTargetManagerGLES::AttachTexture(const RenderTargetSetup& setup, cons
     }
 }
 
-void RenderTargetManagerGLES::LabelFramebuffer(const RenderTargetSetup& setup, const GLObjectHandle& framebuffer)
+void RenderTargetManagerGLES::LabelFramebuffer(const RenderTargetSetup& setup,
+                                               const GLObjectHandle& framebuffer)
 {
     const auto readLabel = [this](const RenderSurfaceGLES& surface, char* label)
     {
@@ -353,7 +360,8 @@ void RenderTargetManagerGLES::LabelFramebuffer(const RenderTargetSetup& setup, c
         m_Api.SetObjectLabel(kGLLabelFramebuffer, m_Api.NameInCurrentContext(framebuffer), -1, common);
 }
 
-void RenderTargetManagerGLES::RegisterFramebuffer(const RenderTargetSetup& setup, const GLObjectHandle& framebuffer)
+void RenderTargetManagerGLES::RegisterFramebuffer(const RenderTargetSetup& setup,
+                                                  const GLObjectHandle& framebuffer)
 {
     m_Framebuffers[FramebufferKeyGLES::Of(setup)] = framebuffer;
 }
@@ -416,7 +424,8 @@ void RenderTargetManagerGLES::ResetDefaultSurfaces(RenderSurfaceGLES** color, Re
         *depth = &m_DefaultDepth;
 }
 
-void RenderTargetManagerGLES::SetBackBufferSurfaces(const RenderSurfaceGLES* color, const RenderSurfaceGLES* depth)
+void RenderTargetManagerGLES::SetBackBufferSurfaces(const RenderSurfaceGLES* color,
+                                                    const RenderSurfaceGLES* depth)
 {
     if (color != nullptr && color != &m_DefaultColor)
         m_DefaultColor = *color;

@@ -32,6 +32,7 @@ public:
 private:
     CallLayerGLES& m_Api;
     GLuint m_Samplers[kGLSamplerKeyCount] = {};
-    int m_UnitKeys[kGLMaxCachedTextureUnits] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int m_UnitKeys[kGLMaxCachedTextureUnits] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };

@@ -35,7 +35,8 @@ struct SecondContext
         services.getMasterContext = []() { return Record(0); };
         services.makeContextCurrent = [](GLContext* context)
         { return SDL_GL_MakeCurrent(SDLGLPlatform::s_Installed->window, ContextOf(context)) == 0; };
-        services.isContextCurrent = [](GLContext* context) { return SDL_GL_GetCurrentContext() == ContextOf(context); };
+        services.isContextCurrent = [](GLContext* context)
+        { return SDL_GL_GetCurrentContext() == ContextOf(context); };
         SetGLPlatformServices(&services);
     }
 };
@@ -86,7 +87,8 @@ protected:
     }
     static bool IsFramebuffer(GLuint name)
     {
-        auto isFramebuffer = reinterpret_cast<PFNGLISFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glIsFramebuffer"));
+        auto isFramebuffer =
+            reinterpret_cast<PFNGLISFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glIsFramebuffer"));
         return isFramebuffer(name) == GL_TRUE;
     }
 
@@ -113,8 +115,10 @@ TEST_F(ContextRegistryTest, EachContextGetsOneRecordAndTheFirstIsTheMaster)
 
 TEST_F(ContextRegistryTest, ASurfaceDestroyedUnderOneContextLeavesTheOthersAtOnceAndItsFramebuffersLater)
 {
-    RenderSurface* color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 0, 0);
-    RenderSurface* depth = m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 2, 0);
+    RenderSurface* color =
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 0, 0);
+    RenderSurface* depth =
+        m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 2, 0);
     Bind(color, depth);
     const GLuint framebufferOfMaster = TargetsOf(0).GetActiveFramebuffer().name;
     ASSERT_NE(framebufferOfMaster, 0u);
@@ -126,7 +130,8 @@ TEST_F(ContextRegistryTest, ASurfaceDestroyedUnderOneContextLeavesTheOthersAtOnc
     RenderSurfaceHandle handle(color);
     m_Device->DestroyRenderSurface(handle);
 
-    EXPECT_EQ(TargetsOf(0).GetRequestedSetup().colorCount, 0) << "the master's setup forgot the surface at once";
+    EXPECT_EQ(TargetsOf(0).GetRequestedSetup().colorCount, 0)
+        << "the master's setup forgot the surface at once";
     EXPECT_EQ(TargetsOf(0).GetFramebufferCount(), cachedByMaster) << "its framebuffer waits for its context";
     Activate(0);
     EXPECT_EQ(TargetsOf(0).GetFramebufferCount(), cachedByMaster - 1);
@@ -151,7 +156,8 @@ TEST_F(ContextRegistryTest, ALostDefaultVertexArrayIsMadeAgain)
 
 TEST_F(ContextRegistryTest, ResetAllLeavesOnlyTheDefaultFramebuffers)
 {
-    RenderSurface* color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 0, 0);
+    RenderSurface* color =
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 0, 0);
     Bind(color, m_Device->GetBackBufferDepthSurface());
     ASSERT_GT(TargetsOf(0).GetFramebufferCount(), 1u);
     m_Registry->ResetAll();

@@ -16,13 +16,6 @@ constexpr int kSourceHeight = 4;
 class GLBlitterTest : public GLDeviceTest
 {
 protected:
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-            FramebufferCallCounter::Uninstall(Api().gl);
-        GLDeviceTest::TearDown();
-    }
-
     // A render texture whose pixel (x, y) is (32x, 64y, 200, 255 - x - y).
     RenderSurface* MakePatternTexture()
     {
@@ -40,8 +33,8 @@ protected:
             }
         }
         Api().BindTextureOnUnit(0, TextureOf(surface), GL_TEXTURE_2D);
-        Api().gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSourceWidth, kSourceHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                                 m_Pattern.data());
+        Api().gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSourceWidth, kSourceHeight, GL_RGBA,
+                                 GL_UNSIGNED_BYTE, m_Pattern.data());
         return surface;
     }
     std::vector<std::uint8_t> PatternRect(int x0, int y0, int width, int height)
@@ -89,8 +82,8 @@ TEST_F(GLBlitterTest, ATextureWindowFillsTheDestinationAndTheViewportAndScissorA
     m_Device->SetViewport(viewport);
     m_Device->SetScissorRect(scissor);
     // The window at a quarter of the width and half of the height, spanning half of each.
-    ASSERT_TRUE(Targets().GetBlitter().BlitRect(source->textureID, RectInt{2, 2, 4, 2}, kSourceWidth, kSourceHeight,
-                                                RectInt{0, 0, 4, 2}));
+    ASSERT_TRUE(Targets().GetBlitter().BlitRect(source->textureID, RectInt{2, 2, 4, 2}, kSourceWidth,
+                                                kSourceHeight, RectInt{0, 0, 4, 2}));
     EXPECT_EQ(m_Device->GetViewport(), viewport);
     EXPECT_EQ(GLRect(GL_VIEWPORT), viewport);
     EXPECT_TRUE(m_Device->IsScissorEnabled());
@@ -113,8 +106,9 @@ TEST_F(GLBlitterTest, TheColourModesKeepOrReplaceAlphaAndEncodeSRGB)
         std::vector<std::uint8_t> pixel;
     };
     // 128 / 255 encoded: 1.055 * 0.50196^(1/2.4) - 0.055 = 0.7372, stored as 188.
-    for (const Case& c : {Case{kGLBlitOpaque, {128, 128, 128, 255}}, Case{kGLBlitCopy, {128, 128, 128, 100}},
-                          Case{kGLBlitOpaqueToSRGB, {188, 188, 188, 255}}, Case{kGLBlitToSRGB, {188, 188, 188, 100}}})
+    for (const Case& c :
+         {Case{kGLBlitOpaque, {128, 128, 128, 255}}, Case{kGLBlitCopy, {128, 128, 128, 100}},
+          Case{kGLBlitOpaqueToSRGB, {188, 188, 188, 255}}, Case{kGLBlitToSRGB, {188, 188, 188, 100}}})
     {
         GLBlitter blitter(*m_Device, c.mode);
         ASSERT_TRUE(blitter.Blit(source->textureID));

@@ -79,7 +79,9 @@ TEST_F(GLBufferPoolTest, FreeBuffersAreReusedByUsageWithHalfAgainAsManyBytes)
     {
         GLBufferPool pool(m_Layer);
         DataBufferGLES* free = pool.AcquireBuffer(c.freeSize, c.freeUsage);
-        ASSERT_EQ(free->GetSize(), c.freeUsage == kGLBufferUsageExactSize ? c.freeSize : std::max<std::size_t>(c.freeSize, 64));
+        ASSERT_EQ(free->GetSize(), c.freeUsage == kGLBufferUsageExactSize
+                                       ? c.freeSize
+                                       : std::max<std::size_t>(c.freeSize, 64));
         pool.ReleaseBuffer(free);
         DataBufferGLES* acquired = pool.AcquireBuffer(c.requested, c.usage);
         EXPECT_EQ(acquired == free, c.reused) << c.freeSize << " for " << c.requested;

@@ -17,6 +17,78 @@
 #include "Runtime/GfxDevice/opengles/RenderTargetManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
 
+// Counts the calls of a few framebuffer, viewport, clear and binding entry points and passes them
+// on; Install replaces them in the device's table, Uninstall puts the originals back.
+struct FramebufferCallCounter
+{
+    static inline GLEntryPointTable original;
+    static inline bool installed = false;
+    static inline int bindFramebuffer = 0;
+    static inline int viewport = 0;
+    static inline int scissor = 0;
+    static inline int invalidate = 0;
+    static inline int clear = 0;
+    static inline GLbitfield lastClearMask = 0;
+    static inline int bindTexture = 0;
+    static inline int bindSampler = 0;
+    static inline int useProgram = 0;
+
+    static void APIENTRY BindFramebuffer(GLenum target, GLuint name)
+    {
+        ++bindFramebuffer, original.glBindFramebuffer(target, name);
+    }
+    static void APIENTRY Viewport(GLint x, GLint y, GLsizei w, GLsizei h)
+    {
+        ++viewport, original.glViewport(x, y, w, h);
+    }
+    static void APIENTRY Scissor(GLint x, GLint y, GLsizei w, GLsizei h)
+    {
+        ++scissor, original.glScissor(x, y, w, h);
+    }
+    static void APIENTRY Invalidate(GLenum target, GLsizei count, const GLenum* attachments)
+    {
+        ++invalidate, original.glInvalidateFramebuffer(target, count, attachments);
+    }
+    static void APIENTRY Clear(GLbitfield mask) { ++clear, lastClearMask = mask, original.glClear(mask); }
+    static void APIENTRY BindTexture(GLenum target, GLuint name)
+    {
+        ++bindTexture, original.glBindTexture(target, name);
+    }
+    static void APIENTRY BindSampler(GLuint unit, GLuint name)
+    {
+        ++bindSampler, original.glBindSampler(unit, name);
+    }
+    static void APIENTRY UseProgram(GLuint program) { ++useProgram, original.glUseProgram(program); }
+
+    static void Reset()
+    {
+        bindFramebuffer = viewport = scissor = invalidate = clear = bindTexture = bindSampler = useProgram =
+            0;
+        lastClearMask = 0;
+    }
+    static void Install(GLEntryPointTable& gl)
+    {
+        Uninstall(gl);
+        original = gl;
+        installed = true;
+        Reset();
+        gl.glBindFramebuffer = &BindFramebuffer;
+        gl.glViewport = &Viewport;
+        gl.glScissor = &Scissor;
+        gl.glInvalidateFramebuffer = &Invalidate;
+        gl.glClear = &Clear;
+        gl.glBindTexture = &BindTexture;
+        gl.glBindSampler = &BindSampler;
+        gl.glUseProgram = &UseProgram;
+    }
+    static void Uninstall(GLEntryPointTable& gl)
+    {
+        if (installed)
+            gl = original;
+        installed = false;
+    }
+};
+
 class GLDeviceTest : public GLContextTest<false>
 {
 protected:
@@ -33,6 +105,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_Device != nullptr)
+            FramebufferCallCounter::Uninstall(Api().gl);
         for (RenderSurface* surface : m_Surfaces)
         {
             RenderSurfaceHandle handle(surface);
@@ -49,8 +123,8 @@ protected:
     GLint Integer(GLenum name) { return Api().GetInteger(name); }
 
     // A 2D colour surface: of a render texture with a new TextureID, or of renderbuffers.
-    RenderSurface* MakeColor(int width, int height, bool texture = true, int format = 0, std::uint32_t flags = 0,
-                             int dimension = 2, int depth = 1)
+    RenderSurface* MakeColor(int width, int height, bool texture = true, int format = 0,
+                             std::uint32_t flags = 0, int dimension = 2, int depth = 1)
     {
         const TextureID id = texture ? m_Device->CreateTextureID() : 0;
         RenderSurface* surface =
@@ -59,7 +133,8 @@ protected:
         return surface;
     }
     // Depth format 1 is 16-bit depth, 2 24-bit depth with 8-bit stencil.
-    RenderSurface* MakeDepth(int width, int height, bool texture = true, int depthFormat = 2, std::uint32_t flags = 0)
+    RenderSurface* MakeDepth(int width, int height, bool texture = true, int depthFormat = 2,
+                             std::uint32_t flags = 0)
     {
         const TextureID id = texture ? m_Device->CreateTextureID() : 0;
         RenderSurface* surface =
@@ -116,55 +191,4 @@ protected:
     GfxDeviceGLES* m_Device = nullptr;
     std::vector<RenderSurface*> m_Surfaces;
     GraphicsCapsGLES m_SavedCaps;
-};
-
-// Counts the calls of a few framebuffer, viewport, clear and binding entry points and passes them
-// on; Install replaces them in the device's table, Uninstall puts the originals back.
-struct FramebufferCallCounter
-{
-    static inline GLEntryPointTable original;
-    static inline int bindFramebuffer = 0;
-    static inline int viewport = 0;
-    static inline int scissor = 0;
-    static inline int invalidate = 0;
-    static inline int clear = 0;
-    static inline GLbitfield lastClearMask = 0;
-    static inline int bindTexture = 0;
-    static inline int bindSampler = 0;
-    static inline int useProgram = 0;
-
-    static void APIENTRY BindFramebuffer(GLenum target, GLuint name)
-    {
-        ++bindFramebuffer, original.glBindFramebuffer(target, name);
-    }
-    static void APIENTRY Viewport(GLint x, GLint y, GLsizei w, GLsizei h) { ++viewport, original.glViewport(x, y, w, h); }
-    static void APIENTRY Scissor(GLint x, GLint y, GLsizei w, GLsizei h) { ++scissor, original.glScissor(x, y, w, h); }
-    static void APIENTRY Invalidate(GLenum target, GLsizei count, const GLenum* attachments)
-    {
-        ++invalidate, original.glInvalidateFramebuffer(target, count, attachments);
-    }
-    static void APIENTRY Clear(GLbitfield mask) { ++clear, lastClearMask = mask, original.glClear(mask); }
-    static void APIENTRY BindTexture(GLenum target, GLuint name) { ++bindTexture, original.glBindTexture(target, name); }
-    static void APIENTRY BindSampler(GLuint unit, GLuint name) { ++bindSampler, original.glBindSampler(unit, name); }
-    static void APIENTRY UseProgram(GLuint program) { ++useProgram, original.glUseProgram(program); }
-
-    static void Reset()
-    {
-        bindFramebuffer = viewport = scissor = invalidate = clear = bindTexture = bindSampler = useProgram = 0;
-        lastClearMask = 0;
-    }
-    static void Install(GLEntryPointTable& gl)
-    {
-        original = gl;
-        Reset();
-        gl.glBindFramebuffer = &BindFramebuffer;
-        gl.glViewport = &Viewport;
-        gl.glScissor = &Scissor;
-        gl.glInvalidateFramebuffer = &Invalidate;
-        gl.glClear = &Clear;
-        gl.glBindTexture = &BindTexture;
-        gl.glBindSampler = &BindSampler;
-        gl.glUseProgram = &UseProgram;
-    }
-    static void Uninstall(GLEntryPointTable& gl) { gl = original; }
 };

@@ -38,8 +38,9 @@ TEST_F(RenderSurfaceStorageTest, RenderTexturesAreStoredInTexturesWithTheirSizes
         int recordDepth;
         int mipCount;
     };
-    for (const Case& c : {Case{2, 32, 1, 0, GL_TEXTURE_2D, 1, 1}, Case{2, 32, 1, 0x2, GL_TEXTURE_2D, 1, 6},
-                          Case{4, 16, 1, 0, GL_TEXTURE_CUBE_MAP, 6, 1}, Case{5, 32, 3, 0, GL_TEXTURE_2D_ARRAY, 3, 1}})
+    for (const Case& c :
+         {Case{2, 32, 1, 0, GL_TEXTURE_2D, 1, 1}, Case{2, 32, 1, 0x2, GL_TEXTURE_2D, 1, 6},
+          Case{4, 16, 1, 0, GL_TEXTURE_CUBE_MAP, 6, 1}, Case{5, 32, 3, 0, GL_TEXTURE_2D_ARRAY, 3, 1}})
     {
         RenderSurface* surface = MakeColor(c.width, 16, true, 0, c.flags, c.dimension, c.depth);
         ASSERT_EQ(surface->flags & kRenderSurfaceFailed, 0u) << "dimension " << c.dimension;
@@ -86,7 +87,8 @@ TEST_F(RenderSurfaceStorageTest, SurfacesWithoutTextureGetRenderbuffersAndUnpack
     // The separate stencil is attached and cleared with the depth surface.
     Bind(color, separate);
     m_Device->Clear(kGfxClearDepth | kGfxClearStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 7);
-    EXPECT_EQ(Api().gl.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_EQ(Api().gl.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     EXPECT_EQ(ReadStencil(2, 2), 7);
 }
 

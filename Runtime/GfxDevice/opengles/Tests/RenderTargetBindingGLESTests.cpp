@@ -15,12 +15,6 @@ namespace
 class RenderTargetBindingTest : public GLDeviceTest
 {
 protected:
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-            FramebufferCallCounter::Uninstall(Api().gl);
-        GLDeviceTest::TearDown();
-    }
     void Count() { FramebufferCallCounter::Install(Api().gl); }
     GLuint BoundDrawFramebuffer() { return static_cast<GLuint>(Integer(GL_DRAW_FRAMEBUFFER_BINDING)); }
     RectInt GLViewport()
@@ -104,7 +98,6 @@ TEST_F(RenderTargetBindingTest, DontCareLoadsAreInvalidatedOrClearedOnceAtTheFir
         m_Device->ApplyPendingRenderTarget();
         EXPECT_EQ(FramebufferCallCounter::invalidate, c.expectedInvalidates) << "later bindings load it";
         EXPECT_EQ(FramebufferCallCounter::clear, c.expectedClears);
-        FramebufferCallCounter::Uninstall(Api().gl);
     }
 }
 
@@ -141,7 +134,6 @@ TEST_F(RenderTargetBindingTest, StencilIsClearedOnlyWhereTheDepthFormatHasIt)
         EXPECT_EQ((FramebufferCallCounter::lastClearMask & GL_STENCIL_BUFFER_BIT) != 0, c.stencilCleared)
             << "depth format " << c.depthFormat;
         EXPECT_NE(FramebufferCallCounter::lastClearMask & GL_DEPTH_BUFFER_BIT, 0u);
-        FramebufferCallCounter::Uninstall(Api().gl);
     }
 }
 
@@ -205,7 +197,8 @@ TEST_F(RenderTargetBindingTest, DestroyingTheRequestedTargetWarnsOnceAndDrawsGoT
     Forget(color);
     int warnings = 0;
     for (const LogCapture::Entry& entry : log.Entries())
-        warnings += entry.message == "RenderTexture warning: Destroying active render texture. Switching to main context.";
+        warnings += entry.message ==
+                    "RenderTexture warning: Destroying active render texture. Switching to main context.";
     EXPECT_EQ(warnings, 1);
     auto isFramebuffer = reinterpret_cast<PFNGLISFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glIsFramebuffer"));
     EXPECT_FALSE(isFramebuffer(framebuffer)) << "its framebuffer is deleted";

@@ -14,16 +14,11 @@ namespace
 class TextureUnitsTest : public GLDeviceTest
 {
 protected:
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-            FramebufferCallCounter::Uninstall(Api().gl);
-        GLDeviceTest::TearDown();
-    }
     GLint SamplerParameter(GLuint sampler, GLenum name)
     {
         GLint value = 0;
-        auto get = reinterpret_cast<PFNGLGETSAMPLERPARAMETERIVPROC>(SDL_GL_GetProcAddress("glGetSamplerParameteriv"));
+        auto get = reinterpret_cast<PFNGLGETSAMPLERPARAMETERIVPROC>(
+            SDL_GL_GetProcAddress("glGetSamplerParameteriv"));
         get(sampler, name, &value);
         return value;
     }
