@@ -11,64 +11,61 @@
 #include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderTargetManagerGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
 
 namespace
 {
-// A second context sharing the first one's objects, and services that make either current.
+// A second context sharing the first one's objects, and services that make either current; the
+// first is the window platform's own.
 struct SecondContext
 {
-    static inline SDL_GLContext contexts[2] = {};
-    static inline int records[2] = {};
-
-    static GLContext* Record(int index) { return reinterpret_cast<GLContext*>(&records[index]); }
-    static SDL_GLContext ContextOf(GLContext* record)
-    {
-        return record == Record(1) ? contexts[1] : contexts[0];
-    }
-
+    static inline SDL_GLContext context = nullptr;
+    static inline int record = 0;
     static inline GLPlatformServices services = {};
 
-    static void Install(const GLPlatformServices& base)
+    static GLContext* Record(int index)
     {
-        services = base;
-        services.getMasterContext = []() { return Record(0); };
-        services.makeContextCurrent = [](GLContext* context)
-        { return SDL_GL_MakeCurrent(SDLGLPlatform::s_Installed->window, ContextOf(context)) == 0; };
-        services.isContextCurrent = [](GLContext* context)
-        { return SDL_GL_GetCurrentContext() == ContextOf(context); };
+        return index == 0 ? SDLGLPlatform::s_Installed->Record() : reinterpret_cast<GLContext*>(&record);
+    }
+    static SDL_GLContext ContextOf(GLContext* which)
+    {
+        return which == Record(1) ? context : SDLGLPlatform::s_Installed->context;
+    }
+    static void Install()
+    {
+        services = SDLGLPlatform::kServices;
+        services.makeContextCurrent = [](GLContext* which)
+        { return SDL_GL_MakeCurrent(SDLGLPlatform::s_Installed->window, ContextOf(which)) == 0; };
+        services.isContextCurrent = [](GLContext* which)
+        { return SDL_GL_GetCurrentContext() == ContextOf(which); };
         SetGLPlatformServices(&services);
     }
 };
 
-class ContextRegistryTest : public GLContextTest<false>
+class ContextRegistryTest : public GLDeviceTest
 {
 protected:
     void SetUp() override
     {
-        GLContextTest<false>::SetUp();
+        GLDeviceTest::SetUp();
         if (HasFatalFailure())
             return;
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-        SecondContext::contexts[0] = m_Platform.context;
-        SecondContext::contexts[1] = SDL_GL_CreateContext(m_Platform.window);
+        SecondContext::context = SDL_GL_CreateContext(m_Platform.window);
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-        ASSERT_NE(SecondContext::contexts[1], nullptr) << SDL_GetError();
+        ASSERT_NE(SecondContext::context, nullptr) << SDL_GetError();
         SDL_GL_MakeCurrent(m_Platform.window, m_Platform.context);
-        SecondContext::Install(SDLGLPlatform::kServices);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLCore));
-        ASSERT_NE(m_Device, nullptr);
+        SecondContext::Install();
         m_Registry = m_Device->GetContextRegistry();
     }
     void TearDown() override
     {
         if (m_Device != nullptr)
-            m_Device->SetActiveContext(SecondContext::Record(0));
-        MOXEL_DELETE(m_Device, kMemGfxDevice);
-        if (SecondContext::contexts[1] != nullptr)
-            SDL_GL_DeleteContext(SecondContext::contexts[1]);
-        SecondContext::contexts[1] = nullptr;
-        GLContextTest<false>::TearDown();
+            Activate(0);
+        if (SecondContext::context != nullptr)
+            SDL_GL_DeleteContext(SecondContext::context);
+        SecondContext::context = nullptr;
+        GLDeviceTest::TearDown();
     }
 
     void Activate(int index) { m_Device->SetActiveContext(SecondContext::Record(index)); }
@@ -76,13 +73,9 @@ protected:
     {
         return *m_Registry->Find(SecondContext::Record(index))->renderTargets;
     }
-    void Bind(RenderSurface* color, RenderSurface* depth)
+    void BindAndApply(RenderSurface* color, RenderSurface* depth)
     {
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        setup.depth = depth;
-        m_Device->SetRenderTargets(setup);
+        Bind(color, depth);
         m_Device->ApplyPendingRenderTarget();
     }
     static bool IsFramebuffer(GLuint name)
@@ -92,7 +85,6 @@ protected:
         return isFramebuffer(name) == GL_TRUE;
     }
 
-    GfxDeviceGLES* m_Device = nullptr;
     ContextRegistryGLES* m_Registry = nullptr;
 };
 
@@ -108,7 +100,7 @@ TEST_F(ContextRegistryTest, EachContextGetsOneRecordAndTheFirstIsTheMaster)
     EXPECT_EQ(m_Registry->GetMasterRecord(), master);
     EXPECT_NE(m_Registry->GetCurrentRecord(), master);
     EXPECT_NE(m_Registry->GetCurrentRecord()->renderTargets, master->renderTargets);
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), SecondContext::contexts[1]);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), SecondContext::context);
     // Whatever context is current selects the master record.
     EXPECT_EQ(m_Registry->MakeCurrent(m_Device->GetApi(), kAnyCurrentGLContext), master);
 }
@@ -119,13 +111,13 @@ TEST_F(ContextRegistryTest, ASurfaceDestroyedUnderOneContextLeavesTheOthersAtOnc
         m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 0, 0);
     RenderSurface* depth =
         m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 2, 0);
-    Bind(color, depth);
+    BindAndApply(color, depth);
     const GLuint framebufferOfMaster = TargetsOf(0).GetActiveFramebuffer().name;
     ASSERT_NE(framebufferOfMaster, 0u);
     const std::size_t cachedByMaster = TargetsOf(0).GetFramebufferCount();
 
     Activate(1);
-    Bind(color, depth);
+    BindAndApply(color, depth);
     ASSERT_NE(TargetsOf(1).GetActiveFramebuffer().name, 0u);
     RenderSurfaceHandle handle(color);
     m_Device->DestroyRenderSurface(handle);
@@ -158,7 +150,7 @@ TEST_F(ContextRegistryTest, ResetAllLeavesOnlyTheDefaultFramebuffers)
 {
     RenderSurface* color =
         m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 0, 0);
-    Bind(color, m_Device->GetBackBufferDepthSurface());
+    BindAndApply(color, m_Device->GetBackBufferDepthSurface());
     ASSERT_GT(TargetsOf(0).GetFramebufferCount(), 1u);
     m_Registry->ResetAll();
     EXPECT_EQ(m_Registry->GetCurrentRecord(), nullptr);
