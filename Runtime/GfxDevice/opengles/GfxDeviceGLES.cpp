@@ -81,6 +81,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         if (m_TextureUnits.UsesSamplerObjects())
             m_TextureUnits.DeleteSamplers();
     }
+    m_Displays.SetContextRegistry(nullptr);
     MOXEL_DELETE(m_Registry, kMemGfxDevice);
     if (m_Initialized && services != nullptr)
     {
@@ -206,6 +207,7 @@ bool GfxDeviceGLES::Init(int contextLevel)
     m_BufferPool = MOXEL_NEW(GLBufferPool, kMemGfxDevice, m_Api);
     m_ConstantBuffers = MOXEL_NEW(ConstantBufferStore, kMemGfxDevice, m_Api, *m_BufferPool);
     m_Registry = MOXEL_NEW(ContextRegistryGLES, kMemGfxDevice, *this);
+    m_Displays.SetContextRegistry(m_Registry);
     SetGLSLGpuProgramFactory(CreateGlslGpuProgramGLES);
     SetActiveContext(master);
 

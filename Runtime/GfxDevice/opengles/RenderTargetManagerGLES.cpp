@@ -38,12 +38,11 @@ GLuint SurfaceTexture(const RenderSurface& surface)
     return record != nullptr ? record->name : 0;
 }
 
-RenderTargetSetup SetupOf(RenderSurface* color, RenderSurface* depth)
+RenderTargetSetup ColorOnlySetup(RenderSurface* color)
 {
     RenderTargetSetup setup;
     setup.color[0] = color;
     setup.colorCount = color != nullptr ? 1 : 0;
-    setup.depth = depth;
     setup.cubemapFace = -1;
     return setup;
 }
@@ -175,13 +174,7 @@ GLObjectHandle RenderTargetManagerGLES::GetOrCreateFramebuffer(const RenderTarge
 
 GLObjectHandle RenderTargetManagerGLES::GetColorOnlyFramebuffer(RenderSurfaceGLES* color)
 {
-    RenderTargetSetup setup = SetupOf(color, nullptr);
-    return GetOrCreateFramebuffer(setup);
-}
-
-GLObjectHandle RenderTargetManagerGLES::GetDepthOnlyFramebuffer(RenderSurfaceGLES* depth)
-{
-    RenderTargetSetup setup = SetupOf(nullptr, depth);
+    RenderTargetSetup setup = ColorOnlySetup(color);
     return GetOrCreateFramebuffer(setup);
 }
 

@@ -64,7 +64,6 @@ public:
     // reported once and the window's framebuffer stands for it.
     GLObjectHandle GetOrCreateFramebuffer(const RenderTargetSetup& setup);
     GLObjectHandle GetColorOnlyFramebuffer(RenderSurfaceGLES* color);
-    GLObjectHandle GetDepthOnlyFramebuffer(RenderSurfaceGLES* depth);
     void RegisterFramebuffer(const RenderTargetSetup& setup, const GLObjectHandle& framebuffer);
     void RegisterDefaultFramebuffer();
     void EnsureDefaultRegistered();
