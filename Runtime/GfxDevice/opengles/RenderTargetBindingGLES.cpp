@@ -285,6 +285,13 @@ void RenderTargetManagerGLES::DestroySurface(RenderSurfaceGLES* surface, Context
     }
     if (restore)
         m_Api.BindFramebuffer(kGLFramebufferDraw, remembered);
+    // A back buffer made of the surface is the window's again.
+    RenderTargetSetup backBuffer = m_Default;
+    if (FramebufferKeyGLES::Of(backBuffer).RefersTo(*surface))
+    {
+        ResetDefaultSurfaces(nullptr, nullptr, ContextBoundHandle{});
+        RegisterDefaultFramebuffer();
+    }
     m_ActiveFramebuffer = m_Api.GetBoundFramebuffer(kGLFramebufferDraw);
     m_RequestedValid = !FramebufferKeyGLES::Of(m_Requested).RefersTo(*surface);
     m_ActiveValid = !FramebufferKeyGLES::Of(m_Active).RefersTo(*surface);

@@ -298,4 +298,25 @@ TEST_F(RenderTargetBindingTest, HandlingAnInvalidStateGivesTheBackBufferTheScree
     m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     EXPECT_EQ(GLViewport(), (RectInt{0, 0, 40, 20}));
 }
+TEST_F(RenderTargetBindingTest, DestroyingTheInstalledBackBufferSurfacesGivesTheWindowBack)
+{
+    RenderSurface* color = MakeColor(16, 8, false);
+    RenderSurface* depth = MakeDepth(16, 8, false);
+    m_Device->SetBackBufferColorDepthSurface(color, depth);
+    ASSERT_NE(m_Device->GetDefaultFramebuffer().name, 0u);
+    m_Device->BeginFrame();
+    m_Device->Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    for (RenderSurface* surface : {color, depth})
+    {
+        RenderSurfaceHandle handle(surface);
+        m_Device->DestroyRenderSurface(handle);
+        Forget(surface);
+    }
+    EXPECT_EQ(m_Device->GetDefaultFramebuffer().name, 0u);
+    m_Device->BeginFrame();
+    m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    EXPECT_EQ(BoundDrawFramebuffer(), 0u);
+    EXPECT_EQ(ReadColor(kWidth - 1, 0, 1, 1), (std::vector<std::uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(Api().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
 } // namespace
