@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderTargetManagerGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLDeviceTargetsFixture.h"
 
 namespace
 {
@@ -42,12 +42,12 @@ struct SecondContext
     }
 };
 
-class ContextRegistryTest : public GLDeviceTest
+class ContextRegistryTest : public GLDeviceTargetsTest
 {
 protected:
     void SetUp() override
     {
-        GLDeviceTest::SetUp();
+        GLDeviceTargetsTest::SetUp();
         if (HasFatalFailure())
             return;
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
@@ -65,7 +65,7 @@ protected:
         if (SecondContext::context != nullptr)
             SDL_GL_DeleteContext(SecondContext::context);
         SecondContext::context = nullptr;
-        GLDeviceTest::TearDown();
+        GLDeviceTargetsTest::TearDown();
     }
 
     void Activate(int index) { m_Device->SetActiveContext(SecondContext::Record(index)); }

@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/opengles/GLBlitter.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLDeviceTargetsFixture.h"
 
 namespace
 {
 constexpr int kSourceWidth = 8;
 constexpr int kSourceHeight = 4;
 
-class GLBlitterTest : public GLDeviceTest
+class GLBlitterTest : public GLDeviceTargetsTest
 {
 protected:
     // A render texture whose pixel (x, y) is (32x, 64y, 200, 255 - x - y).

@@ -8,7 +8,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLDeviceTargetsFixture.h"
 
 namespace
 {
@@ -28,10 +28,7 @@ struct StateCallCounter
     {
         ++calls, original.glBlendFuncSeparate(a, b, c, d);
     }
-    static void APIENTRY BlendEquationSeparate(GLenum a, GLenum b)
-    {
-        ++calls, original.glBlendEquationSeparate(a, b);
-    }
+    static void APIENTRY BlendEquationSeparate(GLenum a, GLenum b) { ++calls, original.glBlendEquationSeparate(a, b); }
     static void APIENTRY DepthFunc(GLenum f) { ++calls, original.glDepthFunc(f); }
     static void APIENTRY DepthMask(GLboolean m) { ++calls, original.glDepthMask(m); }
     static void APIENTRY PolygonOffset(GLfloat f, GLfloat u) { ++calls, original.glPolygonOffset(f, u); }
@@ -74,7 +71,7 @@ GfxBlendState AlphaBlending()
     return state;
 }
 
-class GfxDeviceGLESStatesTest : public GLDeviceTest
+class GfxDeviceGLESStatesTest : public GLDeviceTargetsTest
 {
 protected:
     bool Enabled(GLenum cap) { return m_Device->GetApi().gl.glIsEnabled(cap) == GL_TRUE; }
@@ -195,8 +192,7 @@ TEST_F(GfxDeviceGLESStatesTest, TargetsWithoutDepthStorageAndSilentFirstTargetsG
     EXPECT_EQ(m_Device->GetCurrentDepthState(), device.CreateDepthState(GfxDepthState{0, 0}));
     EXPECT_EQ(Booleans(GL_DEPTH_WRITEMASK, 1)[0], GL_FALSE);
     device.SetBlendState(device.CreateBlendState(AlphaBlending()));
-    EXPECT_EQ(Booleans(GL_COLOR_WRITEMASK, 4), std::vector<GLboolean>(4, GL_TRUE))
-        << "the colour has storage";
+    EXPECT_EQ(Booleans(GL_COLOR_WRITEMASK, 4), std::vector<GLboolean>(4, GL_TRUE)) << "the colour has storage";
 
     // A first target that writes nothing gets the device's no-colour state, blending off.
     GfxBlendState silent = AlphaBlending();

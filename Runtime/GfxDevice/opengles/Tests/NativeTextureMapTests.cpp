@@ -183,8 +183,7 @@ TEST_F(NativeTextureMapDeviceTest, TheDeviceBindsTheTexturesItFindsToTheirUnits)
     EXPECT_EQ(layer.GetBoundTexture(5), volume.name);
     EXPECT_EQ(layer.GetBoundTexture(4), 0u) << "an identifier without a record binds no texture";
     layer.ActiveTexture(5);
-    EXPECT_EQ(static_cast<GLuint>(layer.GetInteger(GL_TEXTURE_BINDING_3D)), volume.name)
-        << "what GL itself has bound";
+    EXPECT_EQ(static_cast<GLuint>(layer.GetInteger(GL_TEXTURE_BINDING_3D)), volume.name) << "what GL itself has bound";
 
     LogCapture log;
     const TextureBinding outside[] = {{32, -1, kBase + 7}, {-1, -1, kBase + 7}};

@@ -8,12 +8,12 @@
 #include <SDL2/SDL.h>
 
 #include "Runtime/GfxDevice/opengles/RenderSurfaceStorageGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLDeviceTargetsFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
-using RenderSurfaceStorageTest = GLDeviceTest;
+using RenderSurfaceStorageTest = GLDeviceTargetsTest;
 
 bool IsTexture(GLuint name)
 {

@@ -7,12 +7,12 @@
 
 #include <cmath>
 
-#include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLDeviceTargetsFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
-class RenderTargetBindingTest : public GLDeviceTest
+class RenderTargetBindingTest : public GLDeviceTargetsTest
 {
 protected:
     void Count() { FramebufferCallCounter::Install(Api().gl); }

@@ -7,11 +7,11 @@
 #include <SDL2/SDL.h>
 
 #include "Runtime/GfxDevice/opengles/GLShaderFeatures.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLDeviceTargetsFixture.h"
 
 namespace
 {
-class TextureUnitsTest : public GLDeviceTest
+class TextureUnitsTest : public GLDeviceTargetsTest
 {
 protected:
     GLint SamplerParameter(GLuint sampler, GLenum name)

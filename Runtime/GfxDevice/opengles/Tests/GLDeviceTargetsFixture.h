@@ -1,8 +1,8 @@
 #pragma once
-// Test helper: the OpenGL device initialised on a GL core context of kWidth x kHeight (SDL2's
-// offscreen driver on Mesa's llvmpipe), the screen size told to the device as the screen manager
-// does, and helpers that make render surfaces, bind them and read pixels, depth and stencil back
-// through the device's entry points.
+// Test helper for render targets, surfaces and their bindings: the OpenGL device initialised on a
+// GL core context of kWidth x kHeight (SDL2's offscreen driver on Mesa's llvmpipe), the screen size
+// told to the device as the screen manager does, helpers that make render surfaces, bind them and
+// read pixels, depth and stencil back, and a counter of a few GL calls.
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ struct FramebufferCallCounter
     }
 };
 
-class GLDeviceTest : public GLContextTest<false>
+class GLDeviceTargetsTest : public GLContextTest<false>
 {
 protected:
     void SetUp() override
