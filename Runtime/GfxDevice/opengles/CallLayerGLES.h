@@ -19,6 +19,8 @@
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/Math/Color.h"
 
+class GLContext;
+class RenderTargetManagerGLES;
 struct GraphicsCaps;
 struct GraphicsCapsGLES;
 
@@ -131,6 +133,17 @@ struct ContextRecordGLES
 {
     ContextBoundHandle defaultFramebuffer;
     ContextBoundHandle defaultVertexArray;
+    // Kept by the device's context registry: the platform's context and its render targets.
+    GLContext* context = nullptr;
+    RenderTargetManagerGLES* renderTargets = nullptr;
+};
+
+// Where the device last checked for a current context, for the reports that follow.
+struct GLCallSite
+{
+    const char* context = nullptr;
+    const char* file = nullptr;
+    int line = 0;
 };
 
 // Shader stages as GL compiles them.
@@ -400,6 +413,9 @@ public:
     const GLTranslationTables& GetTranslationTables() const { return m_Tables; }
     GLTranslationTables& GetTranslationTables() { return m_Tables; }
 
+    void RecordCallSite(const char* context, const char* file, int line) { m_CallSite = {context, file, line}; }
+    const GLCallSite& GetCallSite() const { return m_CallSite; }
+
     // The loaded entry points; every GL call goes through them.
     GLEntryPointTable gl;
 
@@ -457,6 +473,7 @@ private:
     bool m_CacheValid = false;
     bool m_BaseVertexReported = false;
     bool m_VertexInputDirty = false;
+    GLCallSite m_CallSite;
 };
 using GLApi = CallLayerGLES;
 

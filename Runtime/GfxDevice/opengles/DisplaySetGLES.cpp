@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 
 namespace
@@ -26,6 +27,10 @@ void SetGLDisplayServices(const GLDisplayServices* services)
 void DisplaySetGLES::Close(Display& display)
 {
     const GLDisplayServices* services = DisplayServices();
+    // The device's record of the context would outlive it and be found again for a new context
+    // at the same address.
+    if (m_Registry != nullptr && display.context != nullptr)
+        m_Registry->DestroyContext(display.context);
     if (display.window != nullptr && services != nullptr)
         services->destroyWindow(display.window, display.context);
     display = Display{};

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 
+class ContextRegistryGLES;
 class GLContext;
 class GfxDevice;
 
@@ -47,6 +48,8 @@ public:
     bool Resize();
     // Closes every display and empties the set.
     void Shutdown();
+    // The registry whose records of display contexts go with the displays' windows.
+    void SetContextRegistry(ContextRegistryGLES* registry) { m_Registry = registry; }
     // Makes the display's window and context. False for display 0 (the main window), a display the
     // platform does not list or that is absent, and when the window or context cannot be made.
     bool Open(int index);
@@ -66,7 +69,8 @@ private:
         GLContext* context = nullptr;
         void* window = nullptr;
     };
-    static void Close(Display& display);
+    void Close(Display& display);
 
     dynamic_array<Display> m_Displays{kMemGfxDevice};
+    ContextRegistryGLES* m_Registry = nullptr;
 };

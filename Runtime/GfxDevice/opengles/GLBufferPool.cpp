@@ -1,84 +1,214 @@
 #include "Runtime/GfxDevice/opengles/GLBufferPool.h"
 
+#include <algorithm>
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
-DataBufferGLES::DataBufferGLES(CallLayerGLES& layer, std::size_t size, int usageKind)
-    : m_Layer(layer), m_Size(size), m_UsageKind(usageKind)
+namespace
 {
-    m_Name =
-        m_Layer.CreateBuffer(kGLBufferCopyWrite, static_cast<GLsizeiptr>(size), nullptr, GL_DYNAMIC_DRAW);
+constexpr GLenum kUsageHints[kGLBufferUsageCount] = {
+    GL_STATIC_DRAW, GL_DYNAMIC_DRAW, GL_STREAM_DRAW,  GL_STATIC_COPY,  GL_STATIC_DRAW, GL_DYNAMIC_DRAW,
+    GL_STREAM_DRAW, GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW};
+constexpr std::uint32_t kTrimInterval = 10;
+constexpr std::uint32_t kIdleFramesBeforeDelete = 59;
+// Big buffers are deleted sooner: one frame earlier per 6000 bytes, at most 50.
+constexpr float kIdleBonusPerByte = 1.0f / 6000.0f;
+constexpr float kMaxIdleBonus = 50.0f;
+
+bool IsValidUsage(int usage)
+{
+    return usage >= 0 && usage < kGLBufferUsageCount;
+}
+} // namespace
+
+DataBufferGLES::DataBufferGLES(GLBufferPool& pool, std::size_t size, int usageKind, bool zeroFill)
+    : m_Pool(pool), m_Size(size), m_UsageKind(usageKind)
+{
+    GLenum hint = GL_DYNAMIC_DRAW;
+    if (IsValidUsage(usageKind))
+        hint = kUsageHints[usageKind];
+    else
+        ErrorString(FormatString("ERROR: Invalid DataBufferGLES usage: %d", usageKind).c_str());
+    m_Name = pool.GetLayer().CreateBuffer(kGLBufferCopyWrite, static_cast<GLsizeiptr>(size), nullptr, hint);
+    if (zeroFill)
+        ZeroFill();
 }
 
 DataBufferGLES::~DataBufferGLES()
 {
-    ForgetFence();
-    m_Layer.DeleteBuffer(m_Name);
+    m_Pool.GetLayer().DeleteBuffer(m_Name);
 }
 
 void DataBufferGLES::Update(std::size_t offset, std::size_t size, const void* data)
 {
     if (data == nullptr || offset > m_Size || size > m_Size - offset || size == 0)
         return;
-    m_Layer.BufferSubData(m_Name, kGLBufferCopyWrite, static_cast<GLintptr>(offset),
-                          static_cast<GLsizeiptr>(size), data);
+    m_Pool.GetLayer().BufferSubData(m_Name, kGLBufferCopyWrite, static_cast<GLintptr>(offset),
+                                    static_cast<GLsizeiptr>(size), data);
+    m_WriteFrame = m_Pool.GetCurrentFrame();
 }
 
-void DataBufferGLES::ForgetFence()
+void DataBufferGLES::ZeroFill()
 {
-    if (m_Fence != nullptr && m_Layer.gl.glDeleteSync != nullptr)
-        m_Layer.gl.glDeleteSync(m_Fence);
-    m_Fence = nullptr;
+    m_Pool.GetLayer().ClearBuffer(m_Name, kGLBufferCopyWrite, 0, static_cast<GLsizeiptr>(m_Size));
+    m_WriteFrame = m_Pool.GetCurrentFrame();
 }
 
 void DataBufferGLES::StampFrameUse()
 {
-    ForgetFence();
-    m_Stamped = true;
-    if (m_Layer.GetCapabilities().glHasFenceSync && m_Layer.gl.glFenceSync != nullptr)
-        m_Fence = m_Layer.gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    m_RenderFrame = m_Pool.GetCurrentFrame();
 }
 
-bool DataBufferGLES::IsInFlight()
+bool DataBufferGLES::IsInFlight() const
 {
-    if (!m_Stamped)
-        return false;
-    // Without a fence nothing tells when the GPU is done: the buffer stays in flight.
-    if (m_Fence == nullptr || m_Layer.gl.glClientWaitSync == nullptr)
-        return true;
-    const GLenum state = m_Layer.gl.glClientWaitSync(m_Fence, 0, 0);
-    if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED)
-        return true;
-    ForgetFence();
-    m_Stamped = false;
-    return false;
+    return m_Pool.GetCurrentFrame() >= m_RenderFrame && m_Pool.GetCompletedFrame() < m_RenderFrame;
+}
+
+std::uint32_t DataBufferGLES::FramesSinceRender() const
+{
+    return m_Pool.GetCurrentFrame() - m_RenderFrame;
 }
 
 GLBufferPool::~GLBufferPool()
 {
-    for (DataBufferGLES* buffer : m_Free)
+    for (DataBufferGLES* buffer : m_Pending)
         MOXEL_DELETE(buffer, kMemGfxDevice);
+    for (FreeList& list : m_Free)
+    {
+        for (auto& [size, buffer] : list)
+            MOXEL_DELETE(buffer, kMemGfxDevice);
+    }
+    for (const FrameFence& fence : m_Fences)
+    {
+        if (m_Layer.gl.glDeleteSync != nullptr)
+            m_Layer.gl.glDeleteSync(fence.sync);
+    }
 }
 
-DataBufferGLES* GLBufferPool::AcquireBuffer(std::size_t size, int usageKind)
+DataBufferGLES* GLBufferPool::AcquireBuffer(std::size_t size, int usageKind, bool zeroFill)
 {
-    for (size_t index = 0; index < m_Free.size(); ++index)
+    const std::uint64_t minimum = std::max<std::uint64_t>(m_Layer.GetCapabilities().glMinBufferSize, 1);
+    if (IsValidUsage(usageKind))
     {
-        DataBufferGLES* buffer = m_Free[index];
-        if (buffer->GetUsageKind() != usageKind || buffer->GetSize() < size || buffer->IsInFlight())
-            continue;
-        m_Free.erase(m_Free.begin() + index);
-        return buffer;
+        FreeList& list = m_Free[usageKind];
+        const auto found = list.lower_bound(size);
+        const std::uint64_t largest =
+            usageKind == kGLBufferUsageExactSize ? size : std::max<std::uint64_t>(size * 3 / 2, minimum);
+        if (found != list.end() && found->first <= largest)
+        {
+            DataBufferGLES* buffer = found->second;
+            list.erase(found);
+            if (zeroFill)
+                buffer->ZeroFill();
+            return buffer;
+        }
     }
-    std::size_t allocated = size;
-    const std::uint64_t minimum = m_Layer.GetCapabilities().glMinBufferSize;
-    if (usageKind != kGLBufferUsageExactSize && allocated < minimum)
-        allocated = static_cast<std::size_t>(minimum);
-    return MOXEL_NEW(DataBufferGLES, kMemGfxDevice, m_Layer, allocated, usageKind);
+    const std::size_t allocated = usageKind == kGLBufferUsageExactSize
+                                      ? size
+                                      : static_cast<std::size_t>(std::max<std::uint64_t>(size, minimum));
+    return MOXEL_NEW(DataBufferGLES, kMemGfxDevice, *this, allocated, usageKind, zeroFill);
 }
 
 void GLBufferPool::ReleaseBuffer(DataBufferGLES* buffer)
 {
-    if (buffer != nullptr)
-        m_Free.push_back(buffer);
+    if (buffer == nullptr)
+        return;
+    if (buffer->IsInFlight())
+        m_Pending.push_back(buffer);
+    else
+        Free(buffer);
+}
+
+void GLBufferPool::Free(DataBufferGLES* buffer)
+{
+    // A buffer of no known usage has no list: it goes at once.
+    if (!IsValidUsage(buffer->GetUsageKind()))
+    {
+        MOXEL_DELETE(buffer, kMemGfxDevice);
+        return;
+    }
+    m_Free[buffer->GetUsageKind()].emplace(buffer->GetSize(), buffer);
+}
+
+void GLBufferPool::AdvanceFrame()
+{
+    const GLEntryPointTable& gl = m_Layer.gl;
+    const bool fences = m_Layer.GetCapabilities().glHasFenceSync && gl.glFenceSync != nullptr &&
+                        gl.glClientWaitSync != nullptr && gl.glDeleteSync != nullptr;
+    if (fences)
+    {
+        std::size_t passed = 0;
+        for (; passed < m_Fences.size(); ++passed)
+        {
+            const GLenum state = gl.glClientWaitSync(m_Fences[passed].sync, 0, 0);
+            if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED)
+                break;
+            m_CompletedFrame = m_Fences[passed].frame;
+            gl.glDeleteSync(m_Fences[passed].sync);
+        }
+        m_Fences.erase(m_Fences.begin(), m_Fences.begin() + passed);
+        m_Fences.push_back(FrameFence{gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), m_CurrentFrame});
+    }
+    else
+        ++m_CompletedFrame;
+    ++m_CurrentFrame;
+
+    for (std::size_t i = 0; i < m_Pending.size();)
+    {
+        if (m_Pending[i]->IsInFlight())
+        {
+            ++i;
+            continue;
+        }
+        Free(m_Pending[i]);
+        m_Pending[i] = m_Pending.back();
+        m_Pending.pop_back();
+    }
+    if (m_CurrentFrame % kTrimInterval == 0)
+        Trim();
+}
+
+void GLBufferPool::Trim()
+{
+    for (FreeList& list : m_Free)
+    {
+        for (auto entry = list.begin(); entry != list.end();)
+        {
+            DataBufferGLES* buffer = entry->second;
+            const float bonus =
+                std::min(static_cast<float>(buffer->GetSize()) * kIdleBonusPerByte, kMaxIdleBonus);
+            if (static_cast<float>(buffer->FramesSinceRender()) + bonus >= kIdleFramesBeforeDelete &&
+                !buffer->IsInFlight())
+            {
+                MOXEL_DELETE(buffer, kMemGfxDevice);
+                entry = list.erase(entry);
+            }
+            else
+                ++entry;
+        }
+    }
+}
+
+std::size_t GLBufferPool::GetFreeCount() const
+{
+    std::size_t count = 0;
+    for (const FreeList& list : m_Free)
+        count += list.size();
+    return count;
+}
+
+std::uint64_t GLBufferPool::TotalSize() const
+{
+    std::uint64_t total = 0;
+    for (const DataBufferGLES* buffer : m_Pending)
+        total += buffer->GetSize();
+    for (const FreeList& list : m_Free)
+    {
+        for (const auto& [size, buffer] : list)
+            total += size;
+    }
+    return total;
 }

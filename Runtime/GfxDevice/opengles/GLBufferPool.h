@@ -1,12 +1,16 @@
 #pragma once
-// GLBufferPool: GL buffer objects handed out by size and reused once they come back, and
-// DataBufferGLES, one such buffer with the frame use that tells whether the GPU may still read it.
-// A buffer stamped as used by a frame carries a fence; it is in flight until GL reports the fence
-// passed (without fences, from the stamp on). Buffers are made and deleted through the current call
-// layer, so the pool is destroyed while its context is current. Used on the thread that owns it.
+// GLBufferPool (DataBufferPoolGLES): GL buffer objects handed out by usage and size and recycled by
+// presented frames, and DataBufferGLES, one such buffer with the frame it was last drawn with. A
+// buffer is never handed back to GL while the GPU may still read it: released in flight it waits
+// in the pending list; the pool counts presented frames and, with fences, learns which frame the
+// GPU has finished (without fences it assumes the GPU trails by four frames). Free buffers idle for
+// long are deleted every tenth frame, big ones sooner. Buffers are made and deleted through the
+// call layer, so the pool is destroyed while its context is current. Used on the thread that owns
+// the context; no locks.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
@@ -14,15 +18,27 @@
 // The usage kinds buffers are acquired for.
 enum GLBufferUsageKind : int
 {
+    kGLBufferUsageStaticVertex = 0,
+    kGLBufferUsageDynamicVertex = 1,
+    kGLBufferUsageStreamVertex = 2,
+    kGLBufferUsageGPUWrittenVertex = 3,
+    kGLBufferUsageStaticIndex = 4,
+    kGLBufferUsageDynamicIndex = 5,
+    kGLBufferUsageStreamIndex = 6,
     kGLBufferUsageConstants = 8,
-    // Exact sizes: the pool's minimum size does not apply.
+    // Exact sizes: the pool's minimum size does not apply and only equal sizes are reused.
     kGLBufferUsageExactSize = 9,
+    kGLBufferUsageComputeCounters = 10,
+    kGLBufferUsageCount = 11,
 };
+
+class GLBufferPool;
 
 class DataBufferGLES
 {
 public:
-    DataBufferGLES(CallLayerGLES& layer, std::size_t size, int usageKind);
+    // With zeroFill the storage is zeroed at once.
+    DataBufferGLES(GLBufferPool& pool, std::size_t size, int usageKind, bool zeroFill);
     ~DataBufferGLES();
     DataBufferGLES(const DataBufferGLES&) = delete;
     DataBufferGLES& operator=(const DataBufferGLES&) = delete;
@@ -32,37 +48,65 @@ public:
     int GetUsageKind() const { return m_UsageKind; }
     // Writes the bytes; a range past the end is refused.
     void Update(std::size_t offset, std::size_t size, const void* data);
-    // The GPU work issued so far reads the buffer.
+    void ZeroFill();
+    // A draw or dispatch of the current frame reads the buffer (RecordRender).
     void StampFrameUse();
-    bool IsInFlight();
+    // The GPU may still read it: it was drawn with in a frame the GPU has not finished.
+    bool IsInFlight() const;
+    std::uint32_t FramesSinceRender() const;
 
 private:
-    void ForgetFence();
-
-    CallLayerGLES& m_Layer;
+    GLBufferPool& m_Pool;
     GLuint m_Name = 0;
     std::size_t m_Size = 0;
     int m_UsageKind = 0;
-    bool m_Stamped = false;
-    GLsync m_Fence = nullptr;
+    std::uint32_t m_RenderFrame = 0;
+    std::uint32_t m_WriteFrame = 0;
 };
 
 class GLBufferPool
 {
 public:
     explicit GLBufferPool(CallLayerGLES& layer) : m_Layer(layer) {}
+    // Deletes every pending and free buffer and the fences.
     ~GLBufferPool();
     GLBufferPool(const GLBufferPool&) = delete;
     GLBufferPool& operator=(const GLBufferPool&) = delete;
 
-    // A free buffer of the kind with at least size bytes, else a new one (at least the
-    // capabilities' minimum buffer size, except for exact sizes). A buffer the GPU may still read
-    // is not handed out again.
-    DataBufferGLES* AcquireBuffer(std::size_t size, int usageKind);
+    // The smallest free buffer of the usage that is big enough with at most half again as many
+    // bytes (or the minimum buffer size; exact sizes only equal), else a new one of at least the
+    // minimum buffer size (exact sizes: the size).
+    DataBufferGLES* AcquireBuffer(std::size_t size, int usageKind, bool zeroFill = false);
+    // Free at once when the GPU is past it, pending until then.
     void ReleaseBuffer(DataBufferGLES* buffer);
-    std::size_t GetFreeCount() const { return m_Free.size(); }
+    // Once per presented frame, after the swap: learns which frames the GPU finished, moves pending
+    // buffers past them to the free lists and, every tenth frame, deletes long idle free buffers.
+    void AdvanceFrame();
+
+    std::size_t GetFreeCount() const;
+    std::size_t GetPendingCount() const { return m_Pending.size(); }
+    // Bytes of every pending and free buffer.
+    std::uint64_t TotalSize() const;
+    std::uint32_t GetCurrentFrame() const { return m_CurrentFrame; }
+    std::uint32_t GetCompletedFrame() const { return m_CompletedFrame; }
+    CallLayerGLES& GetLayer() { return m_Layer; }
 
 private:
+    struct FrameFence
+    {
+        GLsync sync;
+        std::uint32_t frame;
+    };
+    using FreeList = std::multimap<std::uint64_t, DataBufferGLES*>;
+
+    void Free(DataBufferGLES* buffer);
+    void Trim();
+
     CallLayerGLES& m_Layer;
-    dynamic_array<DataBufferGLES*> m_Free{kMemGfxDevice};
+    std::uint32_t m_CurrentFrame = 4;
+    std::uint32_t m_CompletedFrame = 0;
+    dynamic_array<DataBufferGLES*> m_Pending{kMemGfxDevice};
+    FreeList m_Free[kGLBufferUsageCount];
+    dynamic_array<FrameFence> m_Fences{kMemGfxDevice};
 };
+using DataBufferPoolGLES = GLBufferPool;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
+#include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -62,4 +63,11 @@ bool CheckGLErrors(CallLayerGLES& layer, const char* context, const char* file, 
         if (error == GL_NO_ERROR)
             return false;
     }
+}
+
+void CheckCurrentGLContext(CallLayerGLES& layer, const char* context, const char* file, int line)
+{
+    layer.RecordCallSite(context, file, line);
+    if (GetCurrentGLContext() == kNoGLContext)
+        ReportGLError(context, "no current context", file, line);
 }

@@ -12,3 +12,6 @@ const char* GetGLErrorText(unsigned int error);
 void ReportGLError(const char* context, const char* text, const char* file, int line);
 // True when no error was pending (or GL gives no glGetError).
 bool CheckGLErrors(CallLayerGLES& layer, const char* context, const char* file, int line);
+// Records the call site in the layer and reports "no current context" when the calling thread has
+// no GL context current.
+void CheckCurrentGLContext(CallLayerGLES& layer, const char* context, const char* file, int line);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NativePlugins.h"
 #include "Runtime/GfxDevice/opengles/ConstantBufferStore.h"
+#include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
 #include "Runtime/GfxDevice/opengles/GLBufferPool.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
@@ -16,6 +17,8 @@
 #include "Runtime/GfxDevice/opengles/GLShaderFeatures.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceStorageGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderTargetManagerGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -24,6 +27,27 @@ namespace
 const GLPlatformServices* Services()
 {
     return GetGLPlatformServices();
+}
+
+// The graphics format of a render-texture format (sRGB when asked and the format has an sRGB
+// form); 0 for formats this device does not render into.
+int ColorGraphicsFormat(int format, bool srgb)
+{
+    if (format == kRTFormatDefault)
+        format = GetGraphicsCaps()->gles.glDefaultRenderTextureFormat;
+    else if (format == kRTFormatDefaultHDR)
+        format = kRTFormatARGBHalf;
+    switch (format)
+    {
+    case kRTFormatARGB32:
+        return srgb ? 4 : 8;
+    case kRTFormatARGBHalf:
+        return 48;
+    case 4: // RGB565
+        return 53;
+    default:
+        return 0;
+    }
 }
 
 RenderSurface* MakeBackBufferSurface(GfxDevice& device, bool color)
@@ -54,8 +78,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventShutdown);
         MOXEL_DELETE(m_ConstantBuffers, kMemGfxDevice);
         MOXEL_DELETE(m_BufferPool, kMemGfxDevice);
-        m_Api.DeleteFramebuffer(m_Context.defaultFramebuffer, m_Context.defaultFramebuffer);
+        if (m_TextureUnits.UsesSamplerObjects())
+            m_TextureUnits.DeleteSamplers();
     }
+    m_Displays.SetContextRegistry(nullptr);
+    MOXEL_DELETE(m_Registry, kMemGfxDevice);
     if (m_Initialized && services != nullptr)
     {
         // The platform's contexts go with the device; the master must be current while they do.
@@ -72,66 +99,84 @@ GfxDeviceGLES::~GfxDeviceGLES()
 
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurface* surface, int format)
 {
-    if (format != 0 || !m_Api.IsInitialized())
+    const int graphicsFormat = ColorGraphicsFormat(format, (surface->flags & kRenderSurfaceSRGB) != 0);
+    if (graphicsFormat == 0 || !m_Api.IsInitialized())
         return false;
-    RenderSurfaceGLES& gl = *static_cast<RenderSurfaceGLES*>(surface);
-    const bool srgb = (surface->flags & kRenderSurfaceSRGB) != 0;
-    gl.renderbuffer =
-        m_Api.CreateRenderbuffer(srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, surface->width, surface->height);
-    return gl.renderbuffer != 0;
+    return CreateColorSurface(*this, static_cast<RenderSurfaceGLES*>(surface), graphicsFormat);
 }
 
 bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurface* surface, int depthFormat)
 {
-    RenderSurfaceGLES& gl = *static_cast<RenderSurfaceGLES*>(surface);
     if (depthFormat == 0)
         return true; // a depth surface without depth
     if ((depthFormat != 1 && depthFormat != 2) || !m_Api.IsInitialized())
         return false;
-    gl.stencil = depthFormat == 2 ? 1 : 0;
-    gl.renderbuffer = m_Api.CreateRenderbuffer(depthFormat == 2 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
-                                               surface->width, surface->height);
-    return gl.renderbuffer != 0;
+    return CreateDepthSurface(*this, static_cast<RenderSurfaceGLES*>(surface), depthFormat == 2 ? 85 : 83);
 }
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
 {
-    RenderSurfaceGLES& gl = *static_cast<RenderSurfaceGLES*>(surface);
-    if (gl.renderbuffer == 0)
-        return;
-    // A back buffer still drawn into it goes back to the window's framebuffer first.
-    for (RenderSurface* backBuffer : {m_BackBufferColor, m_BackBufferDepth})
-    {
-        RenderSurfaceGLES* installed = static_cast<RenderSurfaceGLES*>(backBuffer);
-        if (installed != nullptr && installed->renderbuffer == gl.renderbuffer)
-            installed->renderbuffer = 0;
-    }
-    RebuildDefaultFramebuffer();
-    m_Api.DeleteRenderbuffer(gl.renderbuffer);
+    if (RenderTargetManagerGLES* targets = GetRenderTargets())
+        targets->DestroySurface(static_cast<RenderSurfaceGLES*>(surface), m_Registry);
+}
+
+void GfxDeviceGLES::RegisterRenderSurfaceTexture(RenderSurface* surface, TextureID textureID)
+{
+    AliasSurfaceTexture(static_cast<RenderSurfaceGLES*>(surface), textureID);
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    if (m_Api.IsInitialized())
+        DeleteTextureRecord(*this, texture);
 }
 
 void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth)
 {
     GfxThreadableDevice::SetBackBufferColorDepthSurface(color, depth);
-    RebuildDefaultFramebuffer();
+    if (RenderTargetManagerGLES* targets = GetRenderTargets())
+        targets->SetBackBufferSurfaces(static_cast<const RenderSurfaceGLES*>(m_BackBufferColor),
+                                       static_cast<const RenderSurfaceGLES*>(m_BackBufferDepth));
 }
 
-void GfxDeviceGLES::RebuildDefaultFramebuffer()
+RenderTargetManagerGLES* GfxDeviceGLES::GetRenderTargets() const
 {
-    if (!m_Api.IsInitialized())
-        return;
-    ContextBoundHandle& framebuffer = m_Context.defaultFramebuffer;
-    const bool wasBound = m_Api.GetBoundFramebuffer(kGLFramebufferDraw) == framebuffer;
-    m_Api.DeleteFramebuffer(framebuffer, framebuffer);
-    const RenderSurfaceGLES* color = static_cast<const RenderSurfaceGLES*>(m_BackBufferColor);
-    const RenderSurfaceGLES* depth = static_cast<const RenderSurfaceGLES*>(m_BackBufferDepth);
-    if (color != nullptr && color->renderbuffer != 0)
-        framebuffer = m_Api.CreateFramebuffer(color->renderbuffer, depth != nullptr ? depth->renderbuffer : 0,
-                                              depth != nullptr && depth->stencil != 0);
-    else
-        framebuffer = m_Api.MakeHandle(0);
-    if (wasBound)
-        m_Api.BindFramebuffer(kGLFramebufferDraw, framebuffer);
+    return m_Registry != nullptr ? m_Registry->GetRenderTargets() : nullptr;
+}
+
+ContextBoundHandle GfxDeviceGLES::GetDefaultFramebuffer() const
+{
+    return m_Registry != nullptr ? m_Registry->GetDefaultFramebuffer() : ContextBoundHandle{};
+}
+
+void GfxDeviceGLES::ApplyPendingRenderTarget()
+{
+    if (RenderTargetManagerGLES* targets = GetRenderTargets())
+        targets->ApplyPendingBinding();
+}
+
+void GfxDeviceGLES::QueueMipGeneration(RenderSurface* surface)
+{
+    if (std::find(m_PendingMips.begin(), m_PendingMips.end(), surface) == m_PendingMips.end())
+        m_PendingMips.push_back(surface);
+}
+
+void GfxDeviceGLES::ForgetQueuedMips(RenderSurface* surface)
+{
+    m_PendingMips.erase(std::remove(m_PendingMips.begin(), m_PendingMips.end(), surface), m_PendingMips.end());
+}
+
+void GfxDeviceGLES::GenerateQueuedMips()
+{
+    for (RenderSurface* surface : m_PendingMips)
+    {
+        const auto* texture = static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(surface->textureID));
+        if (texture == nullptr || texture->name == 0)
+            continue;
+        m_TextureUnits.BindTexture(texture->name, texture->target, 0, -1);
+        m_Api.gl.glGenerateMipmap(texture->target);
+    }
+    m_PendingMips.clear();
 }
 
 bool GfxDeviceGLES::Init(int contextLevel)
@@ -161,15 +206,15 @@ bool GfxDeviceGLES::Init(int contextLevel)
     m_Initialized = true;
     m_BufferPool = MOXEL_NEW(GLBufferPool, kMemGfxDevice, m_Api);
     m_ConstantBuffers = MOXEL_NEW(ConstantBufferStore, kMemGfxDevice, m_Api, *m_BufferPool);
+    m_Registry = MOXEL_NEW(ContextRegistryGLES, kMemGfxDevice, *this);
+    m_Displays.SetContextRegistry(m_Registry);
     SetGLSLGpuProgramFactory(CreateGlslGpuProgramGLES);
-    m_Context.defaultFramebuffer = m_Api.MakeHandle(0);
     SetActiveContext(master);
 
     LogPrintf("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
-    LogPrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+    LogPrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %p\n",
               IsGLESContextLevel(level) ? " ES " : " ", caps.gles.glMajorVersion, caps.gles.glMinorVersion,
-              GetGLContextLevelName(level),
-              static_cast<int>(reinterpret_cast<std::intptr_t>(services->getCurrentContextHandle())));
+              GetGLContextLevelName(level), services->getCurrentContextHandle());
 
     InvalidateState();
     m_Displays.Resize();
@@ -196,6 +241,8 @@ void GfxDeviceGLES::BindProgram(GLuint program, bool usesTessellation, int patch
 
 void GfxDeviceGLES::SetTextures(int /*stage*/, int count, const TextureBinding* textures)
 {
+    if (!m_Api.IsInitialized())
+        return;
     const int limit = std::min(m_Api.GetGraphicsCapabilities().textureUnitLimit, kGLMaxCachedTextureUnits);
     for (int i = 0; i < count; ++i)
     {
@@ -208,16 +255,18 @@ void GfxDeviceGLES::SetTextures(int /*stage*/, int count, const TextureBinding* 
             continue;
         }
         const auto* texture = static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(binding.textureID));
-        const GLuint unit = static_cast<GLuint>(binding.textureUnit);
+        // Textures sample with their own parameters: no sampler object.
         if (texture != nullptr)
-            m_Api.BindTextureOnUnit(unit, texture->name, texture->target);
+            m_TextureUnits.BindTexture(texture->name, texture->target, binding.textureUnit, -1);
         else
-            m_Api.BindTextureOnUnit(unit, 0, GL_TEXTURE_2D);
+            m_TextureUnits.BindTexture(0, GL_TEXTURE_2D, binding.textureUnit, -1);
     }
 }
 
 void GfxDeviceGLES::BeginPluginEvent()
 {
+    // A plug-in's GL calls without a current context would be lost without a word.
+    CheckCurrentGLContext(m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
     CheckGLErrors(m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
     GfxThreadableDevice::BeginPluginEvent();
 }
@@ -240,7 +289,12 @@ void GfxDeviceGLES::IssuePluginEventAndData(PluginEventAndDataCallback callback,
 
 void GfxDeviceGLES::ApplyDefaultState()
 {
-    m_Api.ApplyDefaultState(m_Context);
+    if (ContextRecordGLES* record = m_Registry != nullptr ? m_Registry->GetCurrentRecord() : nullptr)
+        m_Api.ApplyDefaultState(*record);
+    m_TextureUnits.InvalidateBindings();
+    m_SRGBWriteRequested = false;
+    m_SRGBWriteApplied = -1;
+    m_LinearOffscreenTarget = -1;
     if (m_ScissorEnabled)
         SetScissorRect(m_ScissorRect);
 }
@@ -252,6 +306,8 @@ void GfxDeviceGLES::InvalidateState()
     {
         ApplyDefaultState();
         ResetRenderStates();
+        if (RenderTargetManagerGLES* targets = GetRenderTargets())
+            targets->InvalidateBinding();
     }
 }
 
@@ -262,45 +318,85 @@ int GfxDeviceGLES::GetContextLevel() const
 
 void GfxDeviceGLES::Clear(std::uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
+    if (RenderTargetManagerGLES* targets = GetRenderTargets())
+        targets->Clear(clearFlags, color, depth, stencil);
+}
+
+void GfxDeviceGLES::ClearFramebuffer(bool color, bool depth, bool stencil, const ColorRGBAf& colorValue,
+                                     float depthValue, int stencilValue)
+{
     GLbitfield bits = 0;
-    if ((clearFlags & kGfxClearColor) != 0)
+    if (color)
         bits |= GL_COLOR_BUFFER_BIT;
-    if ((clearFlags & kGfxClearDepth) != 0)
+    if (depth)
         bits |= GL_DEPTH_BUFFER_BIT;
-    if ((clearFlags & kGfxClearStencil) != 0)
+    if (stencil)
         bits |= GL_STENCIL_BUFFER_BIT;
-    m_Api.Clear(bits, color, false, depth, stencil);
+    if (bits == 0)
+        return;
+    m_Api.Clear(bits, colorValue, false, depthValue, stencilValue);
     // The clear leaves every colour channel writable.
-    if ((bits & GL_COLOR_BUFFER_BIT) != 0 && m_CurrentBlend != nullptr)
+    if (color && m_CurrentBlend != nullptr)
         m_CurrentBlend = BlendWithWriteMasks(m_CurrentBlend, 15);
 }
 
 RenderSurface* GfxDeviceGLES::GetActiveRenderColorSurface(int index)
 {
-    return index == 0 ? m_BackBufferColor : nullptr;
+    const RenderTargetManagerGLES* targets = GetRenderTargets();
+    if (targets == nullptr)
+        return index == 0 ? m_BackBufferColor : nullptr;
+    const RenderTargetSetup& setup = targets->GetRequestedSetup();
+    if (index < 0 || index >= setup.colorCount || index >= kMaxColorRenderTargets)
+        return nullptr;
+    RenderSurface* surface = setup.color[index];
+    return surface != nullptr && surface->backBuffer != 0 ? m_BackBufferColor : surface;
 }
 
 RenderSurface* GfxDeviceGLES::GetActiveRenderDepthSurface()
 {
-    return m_BackBufferDepth;
+    const RenderTargetManagerGLES* targets = GetRenderTargets();
+    if (targets == nullptr)
+        return m_BackBufferDepth;
+    RenderSurface* surface = targets->GetRequestedSetup().depth;
+    return surface != nullptr && surface->backBuffer != 0 ? m_BackBufferDepth : surface;
 }
 
 int GfxDeviceGLES::GetActiveRenderTargetCount()
 {
-    return 1;
+    const RenderTargetManagerGLES* targets = GetRenderTargets();
+    return targets != nullptr ? targets->GetRequestedSetup().colorCount : 1;
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, int x, int y, int width, int height)
+{
+    RenderTargetManagerGLES* targets = GetRenderTargets();
+    if (targets == nullptr || color == nullptr || color->backBuffer != 0)
+        return;
+    targets->GrabIntoTexture(static_cast<RenderSurfaceGLES*>(color), x, y, width, height);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& surface)
+{
+    if (RenderTargetManagerGLES* targets = GetRenderTargets())
+        targets->RequestDiscard(surface);
 }
 
 void GfxDeviceGLES::BeginFrame()
 {
     m_State.insideFrame = true;
     m_State.stateChanged = true;
-    m_Api.BindFramebuffer(kGLFramebufferDraw, m_Context.defaultFramebuffer);
+    CheckCurrentGLContext(m_Api, "GfxDeviceGLES::BeginFrame", __FILE__, __LINE__);
+    // The back buffer's previous contents are not needed.
+    if (RenderTargetManagerGLES* targets = GetRenderTargets())
+        targets->BindSetupKind(kRenderSetupDefault, true);
 }
 
 void GfxDeviceGLES::EndFrame()
 {
     m_State.insideFrame = false;
     m_State.stateChanged = true;
+    if (RenderTargetManagerGLES* targets = GetRenderTargets())
+        targets->DiscardDefaultDepthAtFrameEnd();
 }
 
 void GfxDeviceGLES::PresentFrame()
@@ -308,7 +404,12 @@ void GfxDeviceGLES::PresentFrame()
     const GLPlatformServices* services = Services();
     m_Displays.PresentAll(*this);
     if (services != nullptr)
+    {
         services->presentMainWindow(services->getCurrentContext());
+        // Buffers are recycled by presented frames.
+        if (m_BufferPool != nullptr)
+            m_BufferPool->AdvanceFrame();
+    }
 }
 
 bool GfxDeviceGLES::IsValidState()
@@ -319,8 +420,11 @@ bool GfxDeviceGLES::IsValidState()
 
 bool GfxDeviceGLES::HandleInvalidState()
 {
-    // Contexts are never lost on this platform: the state only has to be applied again.
+    // Contexts are never lost on this platform: the state only has to be applied again, and the
+    // back buffer takes the screen's size.
     InvalidateState();
+    if (RenderTargetManagerGLES* targets = GetRenderTargets())
+        targets->UpdateDefaultSurfaceSize();
     return true;
 }
 
@@ -353,6 +457,7 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
             "CaptureScreenshot: the rectangle must have a positive size inside the target and an output");
         return false;
     }
+    ApplyPendingRenderTarget();
     m_Api.BindFramebuffer(kGLFramebufferRead, m_Api.GetBoundFramebuffer(kGLFramebufferDraw));
     m_Api.ReadPixels(left, bottom, width, height, rgba32);
     return true;
@@ -361,24 +466,35 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
 void GfxDeviceGLES::SetActiveContext(GLContext* context)
 {
     const GLPlatformServices* services = Services();
-    if (services == nullptr || context == nullptr)
+    if (services == nullptr || context == nullptr || m_Registry == nullptr || !m_Api.IsInitialized())
         return;
     if (!services->isContextCurrent(context))
         services->makeContextCurrent(context);
-    // The cached state is the previous context's.
-    if (m_Api.IsInitialized() && m_Api.GetCurrentContext() != GetCurrentGLContext())
-    {
-        ApplyDefaultState();
-        ResetRenderStates();
-    }
-    else if (m_Api.IsInitialized())
-        m_Api.BindFramebuffer(kGLFramebufferDraw, m_Context.defaultFramebuffer);
+    // The registry resets GL and the call layer for the context; the device's state follows.
+    ContextRecordGLES* record = m_Registry->MakeCurrent(m_Api, context);
+    m_TextureUnits.InvalidateBindings();
+    m_SRGBWriteRequested = false;
+    m_SRGBWriteApplied = -1;
+    m_LinearOffscreenTarget = -1;
+    ResetRenderStates();
+    if (m_ScissorEnabled)
+        SetScissorRect(m_ScissorRect);
+    GenerateQueuedMips();
+    record->renderTargets->OnContextActivated(static_cast<RenderSurfaceGLES*>(m_BackBufferColor),
+                                              static_cast<RenderSurfaceGLES*>(m_BackBufferDepth));
 }
 
-void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup&)
+void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
-    // Only the back buffer can be drawn into on this device.
-    m_Api.BindFramebuffer(kGLFramebufferDraw, m_Context.defaultFramebuffer);
+    RenderTargetManagerGLES* targets = GetRenderTargets();
+    if (targets == nullptr)
+        return;
+    targets->BindRenderTargets(setup);
+    // sRGB writes to an off-screen target without sRGB colour may be refused by the device.
+    const RenderSurface* color = targets->GetRequestedSetup().color[0];
+    const bool offscreen = color != nullptr && color->backBuffer == 0;
+    m_LinearOffscreenTarget = offscreen && (color->flags & kRenderSurfaceSRGB) == 0 ? 1 : 0;
+    ApplySRGBWrite();
 }
 
 void GfxDeviceGLES::SetWireframe(bool wireframe)
@@ -391,8 +507,8 @@ void GfxDeviceGLES::SetWireframe(bool wireframe)
 void GfxDeviceGLES::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    if (m_Api.IsInitialized())
-        m_Api.SetViewport(rect);
+    if (RenderTargetManagerGLES* targets = GetRenderTargets())
+        targets->SetViewport(rect);
 }
 
 void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
@@ -402,8 +518,8 @@ void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
     if (!m_Api.IsInitialized())
         return;
     m_Api.Enable(kGLCapScissorTest);
-    if (m_Api.gl.glScissor != nullptr)
-        m_Api.gl.glScissor(rect.x, rect.y, rect.width, rect.height);
+    if (RenderTargetManagerGLES* targets = GetRenderTargets())
+        targets->SetScissor(rect);
 }
 
 void GfxDeviceGLES::DisableScissor()

@@ -13,22 +13,25 @@
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/DisplaySetGLES.h"
 #include "Runtime/GfxDevice/opengles/GLBlendStencilStates.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureUnitsGLES.h"
 
 class ConstantBufferStore;
+class ContextRegistryGLES;
 class GLBufferPool;
-
-// The device's render-surface record: the shared part and the GL objects behind it.
-struct RenderSurfaceGLES : RenderSurface
-{
-    GLuint renderbuffer;  // 0 for the window's own surfaces and for a depth surface without depth
-    std::uint8_t stencil; // the depth renderbuffer has stencil too
-};
+class RenderTargetManagerGLES;
 
 // The device's record of a texture, found by its TextureID in the NativeTextureMap.
 struct TextureInfoGLES
 {
-    GLuint name;
-    GLenum target;
+    GLuint name = 0;
+    GLenum target = GL_TEXTURE_2D;
+    std::uint32_t format = 8;  // graphics format
+    int width = 1;
+    int height = 1;
+    int depth = 1;             // 6 for a cube
+    int mipCount = 1;
+    GLenum imageFormat = 0;    // the GL internal format of render textures
 };
 
 // State objects that carry their GL form, translated when they are made.
@@ -58,12 +61,14 @@ public:
     RenderSurface* GetActiveRenderDepthSurface() override;
     int GetActiveRenderTargetCount() override;
     std::size_t GetRenderSurfaceSize(bool) const override { return sizeof(RenderSurfaceGLES); }
-    // Surfaces are renderbuffers: colour format 0 (8-bit RGBA, sRGB when the surface's flags ask),
-    // depth formats 1 (16-bit) and 2 (24-bit with stencil), depth format 0 without a buffer. Other
-    // colour formats need textures, which this device does not make yet: false.
+    // A surface of a render texture is stored in its texture, others in renderbuffers. Colour
+    // formats: 0 (8-bit RGBA, sRGB when the surface's flags ask), 2 (16-bit float RGBA), 7 and 9
+    // (the defaults); depth formats 1 (16-bit) and 2 (24-bit with stencil), 0 without depth.
+    // Other formats, and storage GL refuses, fail.
     bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void RegisterRenderSurfaceTexture(RenderSurface* surface, TextureID textureID) override;
     // With renderbuffer surfaces the default framebuffer becomes a framebuffer over them; with the
     // window's surfaces it is the window's framebuffer again.
     void SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth) override;
@@ -100,8 +105,9 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
-    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    // sRGB writes reach GL only where the context controls them; the request is kept either way.
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
     // Front faces are clockwise when the inversion equals the odd negative scale.
     void SetInvertCulling(bool invert) override;
     void SetOddNegativeScale(bool oddNegativeScale) override;
@@ -134,7 +140,7 @@ public:
     void EndBufferWrite(GfxBuffer*, std::size_t) override {}
     void DeleteBuffer(GfxBuffer*) override {}
     void ResolveColorSurface(RenderSurface*, RenderSurface*) override {}
-    void DiscardContents(RenderSurfaceHandle&) override {}
+    void DiscardContents(RenderSurfaceHandle& surface) override;
     void UploadTexture2D(TextureID, int, const std::uint8_t*, std::size_t, int, int, int, int, std::uint32_t,
                          int) override
     {
@@ -151,10 +157,13 @@ public:
                          std::uint32_t) override
     {
     }
-    void DeleteTexture(TextureID) override {}
+    void DeleteTexture(TextureID texture) override;
     int GetPresentOverride() override { return 0; }
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int, int, int, int) override {}
+    // The rectangle of colour target 0 into the render texture of the colour surface; back-buffer
+    // surfaces are not grabbed into.
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
+                               int height) override;
     void BeforeDrawCall() override {}
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
 
@@ -168,10 +177,22 @@ public:
     // tessellation) and switches the clip distances of the mask on, the others off.
     void BindProgram(GLuint program, bool usesTessellation, int patchVertices, std::uint32_t clipDistanceMask);
     // The framebuffer the back buffer is drawn into: name 0 for the window's.
-    ContextBoundHandle GetDefaultFramebuffer() const { return m_Context.defaultFramebuffer; }
+    ContextBoundHandle GetDefaultFramebuffer() const;
+    // The current context's render targets; null before Init.
+    RenderTargetManagerGLES* GetRenderTargets() const;
+    ContextRegistryGLES* GetContextRegistry() const { return m_Registry; }
+    TextureUnitsGLES& GetTextureUnits() { return m_TextureUnits; }
+    // Binds the requested render target when its binding is still pending.
+    void ApplyPendingRenderTarget();
+    // Clears the bound framebuffer's colour, depth and stencil, whatever the current states mask.
+    void ClearFramebuffer(bool color, bool depth, bool stencil, const ColorRGBAf& colorValue, float depthValue,
+                          int stencilValue);
+    // Render textures whose mip chains are built when they stop being drawn into.
+    void QueueMipGeneration(RenderSurface* surface);
+    void ForgetQueuedMips(RenderSurface* surface);
+    void GenerateQueuedMips();
 
 private:
-    void RebuildDefaultFramebuffer();
     // Resets GL and the call layer's cache for the current context, then applies the device's own
     // viewport and scissor again.
     void ApplyDefaultState();
@@ -183,20 +204,28 @@ private:
     const DeviceBlendStateGLES* BlendWithWriteMasks(const DeviceBlendStateGLES* state, std::uint8_t mask);
     // False for none and for a surface without a buffer behind it.
     bool SurfaceHasStorage(const RenderSurface* surface) const;
+    const RenderSurface* TargetColorSurface() const;
+    const RenderSurface* TargetDepthSurface() const;
+    void ApplySRGBWrite();
 
     CallLayerGLES m_Api;
     // Made by Init; their GL buffers go while the context is still current.
     GLBufferPool* m_BufferPool = nullptr;
     ConstantBufferStore* m_ConstantBuffers = nullptr;
     DisplaySetGLES m_Displays;
+    ContextRegistryGLES* m_Registry = nullptr;
+    TextureUnitsGLES m_TextureUnits{m_Api};
+    dynamic_array<RenderSurface*> m_PendingMips{kMemDynamicArray};
     dynamic_array<DeviceBlendStateGLES*> m_BlendStates{kMemGfxDevice};
     dynamic_array<DeviceStencilStateGLES*> m_StencilStates{kMemGfxDevice};
     bool m_Initialized = false;
-    ContextRecordGLES m_Context;
     RectInt m_Viewport{0, 0, 0, 0};
     RectInt m_ScissorRect{0, 0, 0, 0};
     bool m_ScissorEnabled = false;
-    bool m_SRGBWrite = false;
+    bool m_SRGBWriteRequested = false;
+    int m_SRGBWriteApplied = -1;
+    // 1 while the target is off-screen without an sRGB colour surface.
+    int m_LinearOffscreenTarget = -1;
     const DeviceBlendStateGLES* m_CurrentBlend = nullptr;
     const DeviceDepthState* m_CurrentDepth = nullptr;
     const DeviceRasterState* m_CurrentRaster = nullptr;

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderTargetManagerGLES.h"
 
 namespace
 {
@@ -115,10 +116,51 @@ void GfxDeviceGLES::SetOddNegativeScale(bool oddNegativeScale)
 bool GfxDeviceGLES::SurfaceHasStorage(const RenderSurface* surface) const
 {
     const auto* gl = static_cast<const RenderSurfaceGLES*>(surface);
-    if (gl == nullptr)
+    if (IsSurfaceWithoutStorage(gl))
         return false;
     // The window's own surfaces are stored by the window.
-    return gl->renderbuffer != 0 || (gl->backBuffer != 0 && m_Context.defaultFramebuffer.name == 0);
+    return gl->renderbuffer != 0 || gl->textureID != 0 || (gl->backBuffer != 0 && GetDefaultFramebuffer().name == 0);
+}
+
+const RenderSurface* GfxDeviceGLES::TargetColorSurface() const
+{
+    const RenderTargetManagerGLES* targets = GetRenderTargets();
+    return targets != nullptr ? targets->GetRequestedSetup().color[0] : m_BackBufferColor;
+}
+
+const RenderSurface* GfxDeviceGLES::TargetDepthSurface() const
+{
+    const RenderTargetManagerGLES* targets = GetRenderTargets();
+    return targets != nullptr ? targets->GetRequestedSetup().depth : m_BackBufferDepth;
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_SRGBWriteRequested = enable;
+    ApplySRGBWrite();
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    const GraphicsCaps& caps = *GetGraphicsCaps();
+    return caps.hasSRGBTextures && caps.gles.glHasSRGBWriteControl && m_SRGBWriteRequested;
+}
+
+void GfxDeviceGLES::ApplySRGBWrite()
+{
+    if (!m_Api.IsInitialized() || !m_Api.GetGraphicsCapabilities().hasSRGBTextures)
+        return;
+    const int effective = m_SRGBWriteRequested ? 1 : 0;
+    if (effective == m_SRGBWriteApplied)
+        return;
+    if (m_Api.GetCapabilities().glHasSRGBWriteControl)
+    {
+        if (effective != 0)
+            m_Api.Enable(kGLCapFramebufferSRGB);
+        else
+            m_Api.Disable(kGLCapFramebufferSRGB);
+    }
+    m_SRGBWriteApplied = effective;
 }
 
 const DeviceBlendStateGLES* GfxDeviceGLES::BlendWithWriteMasks(const DeviceBlendStateGLES* state, std::uint8_t mask)
@@ -138,7 +180,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
     if (state == nullptr || !m_Api.IsInitialized())
         return;
     const auto* blend = static_cast<const DeviceBlendStateGLES*>(state);
-    if (!SurfaceHasStorage(m_BackBufferColor))
+    if (!SurfaceHasStorage(TargetColorSurface()))
         blend = BlendWithWriteMasks(blend, 0);
     else if (blend->sourceState.renderTargets[0].writeMask == 0)
         blend = m_NoColorBlendState;
@@ -225,7 +267,7 @@ void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
     if (state == nullptr || !m_Api.IsInitialized())
         return;
-    ApplyDepthState(SurfaceHasStorage(m_BackBufferDepth) ? state : m_NoDepthState);
+    ApplyDepthState(SurfaceHasStorage(TargetDepthSurface()) ? state : m_NoDepthState);
 }
 
 void GfxDeviceGLES::ApplyDepthState(const DeviceDepthState* state)

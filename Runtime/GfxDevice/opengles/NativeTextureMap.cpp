@@ -48,7 +48,11 @@ std::uint32_t JenkinsHash32(std::uint32_t key)
 
 namespace NativeTextureMap
 {
-bool Set(TextureID id, void* value)
+namespace
+{
+// Stores under the write lock; with keepExisting a value already stored stays. False when nothing
+// was stored.
+bool Store(TextureID id, void* value, bool keepExisting)
 {
     if (id == kEmptyKey || id == kDeletedKey)
         return false;
@@ -62,11 +66,27 @@ bool Set(TextureID id, void* value)
             s_Table->set_deleted_key(kDeletedKey);
         }
     }
-    if (s_Table != nullptr)
+    bool stored = false;
+    if (s_Table != nullptr && keepExisting)
+        stored = s_Table->insert(std::make_pair(id, value)).second;
+    else if (s_Table != nullptr)
+    {
         (*s_Table)[id] = value;
-    const bool stored = s_Table != nullptr;
+        stored = true;
+    }
     s_Lock.WriteUnlock();
     return stored;
+}
+} // namespace
+
+bool Set(TextureID id, void* value)
+{
+    return Store(id, value, false);
+}
+
+bool SetIfAbsent(TextureID id, void* value)
+{
+    return Store(id, value, true);
 }
 
 void Remove(TextureID id)

@@ -13,6 +13,8 @@ namespace NativeTextureMap
 {
 // Inserts or replaces. False for a reserved identifier.
 bool Set(TextureID id, void* value);
+// Inserts unless the identifier holds a value already (which stays). False when nothing was stored.
+bool SetIfAbsent(TextureID id, void* value);
 // Erases when present.
 void Remove(TextureID id);
 // The value, or null.

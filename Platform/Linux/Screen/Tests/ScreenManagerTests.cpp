@@ -199,7 +199,8 @@ TEST_F(ScreenManagerTest, ADownscaledFullscreenIsStretchedOverTheWindowAndPositi
     ASSERT_TRUE(Screen().SetResolutionImmediate(800, 600, false, 60));
     EXPECT_FALSE(Screen().HasDownscaledViewport());
     EXPECT_EQ(m_Device->GetDefaultFramebuffer().name, 0u);
-    EXPECT_EQ(m_Device->GetBackBufferColorSurface()->width, 0) << "the window's own back buffer again";
+    EXPECT_EQ(static_cast<const RenderSurfaceGLES*>(m_Device->GetBackBufferColorSurface())->renderbuffer, 0u)
+        << "the window's own back buffer again";
 }
 
 TEST_F(ScreenManagerTest, ResizesWaitForTheFullscreenWindowBeforeRebuildingTheViewport)

@@ -134,8 +134,10 @@ TEST_F(ConstantBufferStoreTest, AUniformBlockIsDrawnFromItsBindingPointAndWritte
     EXPECT_EQ(pixels[0], 0);
     EXPECT_EQ(pixels[1], 255);
 
-    // Finished work: the same buffer takes the new contents.
+    // Finished work: once a presented frame's fence passed, the same buffer takes the new contents.
+    m_Pool->AdvanceFrame();
     m_Layer.Submit(kGLSubmitFinish);
+    m_Pool->AdvanceFrame();
     const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     m_Store->SetData(index, 16, blue, 16);
     m_Store->UploadAndBind();
@@ -174,7 +176,8 @@ TEST(ConstantBufferStoreInFlight, ABufferTheGPUMayStillReadIsReplacedNotOverwrit
         DataBufferGLES* second = store.GetEntry(index).gpuBuffer;
         EXPECT_NE(second, first);
         EXPECT_NE(second->GetName(), first->GetName());
-        EXPECT_EQ(pool.GetFreeCount(), 1u);
+        EXPECT_EQ(pool.GetPendingCount(), 1u) << "the first waits for the GPU";
+        EXPECT_EQ(pool.GetFreeCount(), 0u);
         // The new buffer got the data and took the binding point.
         EXPECT_EQ(driver.CallsOf("glBufferSubData").size(), 1u);
         const std::vector<FakeGLCall> bases = driver.CallsOf("glBindBufferBase");
@@ -186,6 +189,7 @@ TEST(ConstantBufferStoreInFlight, ABufferTheGPUMayStillReadIsReplacedNotOverwrit
         EXPECT_TRUE(driver.CallsOf("glBufferSubData").empty());
         EXPECT_TRUE(driver.CallsOf("glBindBufferBase").empty());
     }
-    EXPECT_EQ(pool.GetFreeCount(), 2u);
+    EXPECT_EQ(pool.GetFreeCount(), 1u);
+    EXPECT_EQ(pool.GetPendingCount(), 1u);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
 #include "Runtime/GfxDevice/opengles/DisplaySetGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
@@ -22,6 +23,8 @@ struct FakeDisplays
     static inline int windowsMade = 0;
     static inline bool refuseWindows = false;
     static inline char contexts[8];
+    // The device's registry, asked whether a context's record is gone when its window goes.
+    static inline ContextRegistryGLES* registry = nullptr;
 
     static constexpr GLDisplayServices kServices = {
         []() { return 4; },
@@ -43,8 +46,12 @@ struct FakeDisplays
         {
             return reinterpret_cast<GLContext*>(&contexts[reinterpret_cast<std::uintptr_t>(window) - 100]);
         },
-        [](void* window, GLContext*)
-        { events.push_back("destroy " + std::to_string(reinterpret_cast<std::uintptr_t>(window) - 100)); },
+        [](void* window, GLContext* context)
+        {
+            const bool recorded = registry != nullptr && registry->Find(context) != nullptr;
+            events.push_back("destroy " + std::to_string(reinterpret_cast<std::uintptr_t>(window) - 100) +
+                             (recorded ? " recorded" : ""));
+        },
         [](void* window) { events.push_back("swap " + std::to_string(reinterpret_cast<std::uintptr_t>(window) - 100)); },
     };
 };
@@ -94,10 +101,14 @@ TEST_F(DisplaySetGLESTest, SecondaryDisplaysOpenOncePresentInOrderAndCloseWithTh
     EXPECT_EQ(FakeDisplays::events, (std::vector<std::string>{"swap 1", "swap 2"}));
     EXPECT_EQ(m_Platform.presents, presentsBefore + 1) << "then the main window";
     EXPECT_EQ(m_Platform.current, m_Platform.Record()) << "the main context is current again";
+    FakeDisplays::registry = static_cast<GfxDeviceGLES*>(device)->GetContextRegistry();
+    EXPECT_EQ(FakeDisplays::registry->GetRecordCount(), 3u) << "one record per display context";
 
     FakeDisplays::events.clear();
     MOXEL_DELETE(device, kMemGfxDevice);
-    EXPECT_EQ(FakeDisplays::events, (std::vector<std::string>{"destroy 1", "destroy 2"}));
+    FakeDisplays::registry = nullptr;
+    EXPECT_EQ(FakeDisplays::events, (std::vector<std::string>{"destroy 1", "destroy 2"}))
+        << "the records went before the windows";
 }
 
 TEST_F(DisplaySetGLESTest, ADisplayWhoseWindowCannotBeMadeStaysClosed)

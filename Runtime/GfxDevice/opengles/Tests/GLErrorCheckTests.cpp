@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <string>
 #include <vector>
 
@@ -117,6 +119,31 @@ TEST_F(GLErrorCheckDeviceTest, AnErrorAPluginEventCausesIsReportedAsThePluginsEr
         LogCapture log;
         device->IssuePluginEventWithCallback([](int) {}, 1);
         EXPECT_TRUE(log.Entries().empty());
+    }
+    MOXEL_DELETE(device, kMemGfxDevice);
+}
+TEST_F(GLErrorCheckDeviceTest, AMissingCurrentContextIsReportedAtTheCallSite)
+{
+    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLCore);
+    ASSERT_NE(device, nullptr);
+    GLApi& api = static_cast<GfxDeviceGLES*>(device)->GetApi();
+    {
+        LogCapture log;
+        CheckCurrentGLContext(api, "SITE", "file.cpp", 12);
+        EXPECT_TRUE(log.Entries().empty()) << "the context is current";
+        EXPECT_STREQ(api.GetCallSite().context, "SITE");
+        EXPECT_STREQ(api.GetCallSite().file, "file.cpp");
+        EXPECT_EQ(api.GetCallSite().line, 12);
+    }
+    {
+        SDL_GL_MakeCurrent(m_Platform.window, nullptr);
+        LogCapture log;
+        CheckCurrentGLContext(api, "SITE", "other.cpp", 34);
+        EXPECT_EQ(Messages(log), std::vector<std::string>{"SITE: no current context"});
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].line, 34);
+        EXPECT_EQ(api.GetCallSite().line, 34);
+        SDL_GL_MakeCurrent(m_Platform.window, m_Platform.context);
     }
     MOXEL_DELETE(device, kMemGfxDevice);
 }

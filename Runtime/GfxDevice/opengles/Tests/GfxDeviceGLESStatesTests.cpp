@@ -8,7 +8,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLDeviceTargetsFixture.h"
 
 namespace
 {
@@ -71,24 +71,9 @@ GfxBlendState AlphaBlending()
     return state;
 }
 
-class GfxDeviceGLESStatesTest : public GLContextTest<false>
+class GfxDeviceGLESStatesTest : public GLDeviceTargetsTest
 {
 protected:
-    void SetUp() override
-    {
-        GLContextTest<false>::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLCore));
-        ASSERT_NE(m_Device, nullptr);
-    }
-    void TearDown() override
-    {
-        MOXEL_DELETE(m_Device, kMemGfxDevice);
-        GLContextTest<false>::TearDown();
-    }
-
-    GLint Integer(GLenum name) { return m_Device->GetApi().GetInteger(name); }
     bool Enabled(GLenum cap) { return m_Device->GetApi().gl.glIsEnabled(cap) == GL_TRUE; }
     std::vector<GLboolean> Booleans(GLenum name, int count)
     {
@@ -98,8 +83,6 @@ protected:
         getBooleans(name, values.data());
         return values;
     }
-
-    GfxDeviceGLES* m_Device = nullptr;
 };
 
 TEST_F(GfxDeviceGLESStatesTest, EqualDescriptionsGiveOneObjectAndSettingItAgainSendsNothing)

@@ -249,8 +249,8 @@ TEST_F(GfxDeviceGLESTest, RenderbufferSurfacesBecomeTheBackBufferAndAreBlittedTo
     device->DestroyRenderSurface(colorHandle);
     device->DestroyRenderSurface(depthHandle);
 
-    // Formats the device does not store in renderbuffers fail and say so in the surface.
-    RenderSurface* unsupported = device->CreateRenderColorSurface(0, 4, 4, 1, 1, 2, 2, 0);
+    // Formats the device does not render into fail and say so in the surface.
+    RenderSurface* unsupported = device->CreateRenderColorSurface(0, 4, 4, 1, 1, 2, 25, 0);
     EXPECT_NE(unsupported->flags & kRenderSurfaceFailed, 0u);
     RenderSurfaceHandle unsupportedHandle(unsupported);
     device->DestroyRenderSurface(unsupportedHandle);

@@ -125,6 +125,31 @@ TEST(NativeTextureMapTest, ReadersOnManyThreadsSeeEachEntryWhileWritersChangeOth
         NativeTextureMap::Remove(kStable + i);
 }
 
+TEST(NativeTextureMapTest, ThreadsStoringTheSameIdentifierIfAbsentKeepTheFirstValue)
+{
+    // Render-surface records are stored this way: a record others may hold is never replaced.
+    constexpr int kThreads = 8;
+    constexpr TextureID kShared = kBase + 0x9000;
+    std::atomic<int> stored{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [t, &stored]()
+            {
+                if (NativeTextureMap::SetIfAbsent(kShared, Value(0x100 + static_cast<std::uintptr_t>(t))))
+                    stored.fetch_add(1);
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(stored.load(), 1);
+    void* kept = NativeTextureMap::Find(kShared);
+    EXPECT_NE(kept, nullptr);
+    EXPECT_FALSE(NativeTextureMap::SetIfAbsent(kShared, Value(0x999)));
+    EXPECT_EQ(NativeTextureMap::Find(kShared), kept);
+    EXPECT_FALSE(NativeTextureMap::SetIfAbsent(0xFFFFFFFFu, Value(1)));
+    NativeTextureMap::Remove(kShared);
+}
+
 TEST(NativeTextureMapTest, SequentialIdentifiersSpreadOverTheBuckets)
 {
     // Texture identifiers are handed out one after another; the hash must not put them in a run.
