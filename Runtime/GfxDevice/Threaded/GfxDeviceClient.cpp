@@ -1,0 +1,645 @@
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Threaded/CommandWriting.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/ThreadIdentity.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+constexpr std::uint32_t kMainRingSize = 0x800000;
+
+template <class T>
+std::basic_string<std::uint8_t> KeyOf(const T& value)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    return std::basic_string<std::uint8_t>(bytes, bytes + sizeof(T));
+}
+
+template <class Map>
+void FreeRecords(Map& map)
+{
+    for (auto& entry : map)
+        MOXEL_DELETE(entry.second, kMemGfxThread);
+    map.clear();
+}
+} // namespace
+
+GfxDeviceClient::GfxDeviceClient(std::uint32_t flags)
+    : GfxDevice(kMemGfxDevice),
+      m_CreationFlags(flags),
+      m_ClientThread(GetCurrentThreadIdentity()),
+      m_Threaded((flags & kGfxCreateThreaded) != 0),
+      m_Serialize(m_Threaded)
+{
+    if (m_Threaded)
+        m_MainStream.Create(StreamRingBuffer::kModeThreadedRing, kMainRingSize, kMemGfxDevice);
+    m_RecordingStream.Create(StreamRingBuffer::kModeGrowable, 0, kMemGfxThread);
+    m_Contexts[0].stream = &m_MainStream;
+    m_Contexts[1].stream = &m_RecordingStream;
+    m_BackBufferColorRecord.common.samples = 1;
+    m_BackBufferColorRecord.common.dimension = 2;
+    m_BackBufferColorRecord.common.backBuffer = 1;
+    m_BackBufferColorRecord.common.colorSurface = 1;
+    m_BackBufferDepthRecord.common.samples = 1;
+    m_BackBufferDepthRecord.common.dimension = 2;
+    m_BackBufferDepthRecord.common.backBuffer = 1;
+    m_BackBufferColor = &m_BackBufferColorRecord.common;
+    m_BackBufferDepth = &m_BackBufferDepthRecord.common;
+}
+
+GfxDeviceClient::~GfxDeviceClient()
+{
+    ReleaseDefaultVertexBuffers();
+    if (m_Threaded && m_RealDevice != nullptr && m_Worker != nullptr && !WorkerFailed())
+    {
+        ThreadedStreamWriter writer(m_MainStream, 0, false);
+        writer.WriteCommand(kGfxCmdDestroyClient);
+        m_MainStream.SubmitWriteData();
+        m_Worker->WaitForCompletion();
+    }
+    // The worker joins its thread and destroys the real device.
+    if (m_Worker != nullptr)
+        MOXEL_DELETE(m_Worker, kMemGfxDevice);
+    FreeRecords(m_RasterStates);
+    FreeRecords(m_StencilStates);
+    FreeRecords(m_DepthStates);
+    FreeRecords(m_BlendStates);
+    FreeRecords(m_VertexDeclarationHolders);
+    m_RecordingStream.Destroy();
+    m_MainStream.Destroy();
+}
+
+bool GfxDeviceClient::CreateWorkerAndDevice(GfxRealDeviceFactory factory, int renderer)
+{
+    if ((m_CreationFlags & kGfxClientNoWorker) != 0)
+    {
+        m_Renderer = kGfxRendererNull;
+        m_MaxQueuedFrames = 1;
+        return true;
+    }
+    m_Worker = MOXEL_NEW(GfxDeviceWorker, kMemGfxDevice, &m_MainStream);
+    const bool workerThread = m_Threaded && (m_CreationFlags & kGfxClientWorkerWithoutThread) == 0;
+    GfxDevice* real = m_Worker->Startup(factory, renderer, m_CreationFlags & kGfxClientFactoryFlag, workerThread);
+    if (real == nullptr)
+        return false;
+    BindRealDevice(real);
+    AcquireThreadOwnership();
+    if (GfxThreadableDevice* threadable = real->AsThreadableDevice())
+        threadable->BindToCurrentThread(false);
+    ReleaseThreadOwnership();
+    return true;
+}
+
+void GfxDeviceClient::BindRealDevice(GfxDevice* real)
+{
+    m_RealDevice = real;
+    m_Renderer = real->GetRenderer();
+    m_MaxQueuedFrames = real->GetMaxQueuedFrames();
+    m_DeviceCacheKey = real->GetDeviceCacheKey();
+    LinkBackBuffers();
+}
+
+void GfxDeviceClient::LinkBackBuffers()
+{
+    m_BackBufferColorRecord.real.store(m_RealDevice->GetBackBufferColorSurface(), std::memory_order_release);
+    m_BackBufferDepthRecord.real.store(m_RealDevice->GetBackBufferDepthSurface(), std::memory_order_release);
+}
+
+ThreadedStreamWriter GfxDeviceClient::Writer()
+{
+    return ThreadedStreamWriter(GetCurrentStream(), 0, m_RecordingDepth != 0);
+}
+
+void GfxDeviceClient::SubmitAndWait()
+{
+    Submit();
+    if (m_Worker != nullptr && m_Threaded)
+        m_Worker->WaitForCompletion();
+}
+
+void GfxDeviceClient::WriteDataBlock(const void* data, std::uint64_t size)
+{
+    ThreadedStreamWriter writer = Writer();
+    if (!writer.IsBlockChunked(size))
+        Submit();
+    writer.WriteBlock(data, size);
+    Submit();
+}
+
+void GfxDeviceClient::WritePixelData(const std::uint8_t* data, std::uint64_t size, std::uint32_t uploadFlags)
+{
+    // A caller's pointer alone is only safe while the caller waits for the command: uploads are
+    // always copied into the stream.
+    (void)uploadFlags;
+    WriteDataBlock(data, size);
+}
+
+void GfxDeviceClient::WriteStateCommand(GfxCommand command, const void* record)
+{
+    ThreadedStreamWriter writer = Writer();
+    WriteItems(writer, std::uint32_t(command), record);
+}
+
+// --- render state ---------------------------------------------------------------------------
+
+void GfxDeviceClient::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_State.worldMatrix.SetIdentity();
+    m_State.builtinParams.matrices[kShaderMatView].SetIdentity();
+    m_State.builtinParams.matrices[kShaderMatProjection].SetIdentity();
+    m_State.projectionAsPassed.SetIdentity();
+    m_State.worldViewMatrix.SetIdentity();
+    m_State.worldViewDirty = false;
+    if (ToStream())
+    {
+        ThreadedStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdInvalidateState);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->InvalidateState();
+}
+
+int GfxDeviceClient::GetContextLevel() const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetContextLevel() : 0;
+}
+
+void GfxDeviceClient::SetMaxQueuedFrames(int frames)
+{
+    m_MaxQueuedFrames = frames;
+    if (ToStream())
+    {
+        ThreadedStreamWriter writer = Writer();
+        WriteItems(writer, std::uint32_t(kGfxCmdSetMaxQueuedFrames), std::int32_t(frames));
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetMaxQueuedFrames(frames);
+}
+
+void GfxDeviceClient::Clear(std::uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
+{
+    SetSurfaceStates(kClientSurfaceCleared, (clearFlags & kGfxClearColor) != 0,
+                     (clearFlags & (kGfxClearDepth | kGfxClearStencil)) != 0);
+    if (!ToStream())
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->Clear(clearFlags, color, depth, stencil);
+        return;
+    }
+    struct ClearRecord
+    {
+        std::uint32_t flags;
+        float r, g, b, a;
+        float depth;
+        std::int32_t stencil;
+    };
+    const ClearRecord record{clearFlags, color.r, color.g, color.b, color.a, depth, stencil};
+    ThreadedStreamWriter writer = Writer();
+    writer.WriteCommand(kGfxCmdClear);
+    writer.WriteRecord(&record, sizeof(record));
+    Submit();
+}
+
+void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
+{
+    if (invert == m_State.invertProjection)
+        return;
+    GfxDevice::SetInvertProjectionMatrix(invert);
+    if (ToStream())
+    {
+        ThreadedStreamWriter writer = Writer();
+        WriteItems(writer, std::uint32_t(kGfxCmdSetInvertProjectionMatrix), invert);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetInvertProjectionMatrix(invert);
+}
+
+void GfxDeviceClient::RenderTargetBarrier()
+{
+    if (ToStream())
+    {
+        ThreadedStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdRenderTargetBarrier);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->RenderTargetBarrier();
+}
+
+int GfxDeviceClient::GetRenderJobCount(int itemCount, int flags) const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetRenderJobCount(itemCount, flags) : 1;
+}
+
+int GfxDeviceClient::GetMinRenderJobItems() const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetMinRenderJobItems() : GfxDevice::GetMinRenderJobItems();
+}
+
+template <class Device, class Desc>
+const Device* GfxDeviceClient::CreateState(std::map<StateKey, ClientStateRecord<Device>*>& cache, const Desc& desc,
+                                           GfxCommand command, const Device* (GfxDevice::*create)(const Desc&))
+{
+    const StateKey key = KeyOf(desc);
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return &found->second->state;
+    auto* record = MOXEL_NEW(ClientStateRecord<Device>, kMemGfxThread);
+    record->state.sourceState = desc;
+    cache.emplace(key, record);
+    if (ToStream())
+    {
+        WriteStateCommand(command, record);
+        Submit();
+    }
+    else if (m_RealDevice != nullptr)
+        record->real.store((m_RealDevice->*create)(desc), std::memory_order_release);
+    return &record->state;
+}
+
+const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+{
+    return CreateState(m_BlendStates, state, kGfxCmdCreateBlendState, &GfxDevice::CreateBlendState);
+}
+
+const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
+{
+    return CreateState(m_DepthStates, state, kGfxCmdCreateDepthState, &GfxDevice::CreateDepthState);
+}
+
+const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
+{
+    return CreateState(m_StencilStates, state, kGfxCmdCreateStencilState, &GfxDevice::CreateStencilState);
+}
+
+const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
+{
+    return CreateState(m_RasterStates, state, kGfxCmdCreateRasterState, &GfxDevice::CreateRasterState);
+}
+
+void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
+{
+    if (ToStream())
+        WriteStateCommand(kGfxCmdSetBlendState, state);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetBlendState(RealState(state));
+}
+
+void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
+{
+    if (ToStream())
+        WriteStateCommand(kGfxCmdSetRasterState, state);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetRasterState(RealState(state));
+}
+
+void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
+{
+    if (ToStream())
+        WriteStateCommand(kGfxCmdSetDepthState, state);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetDepthState(RealState(state));
+}
+
+void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    if (ToStream())
+    {
+        ThreadedStreamWriter writer = Writer();
+        WriteItems(writer, std::uint32_t(kGfxCmdSetStencilState), static_cast<const void*>(state),
+                   std::int32_t(stencilRef));
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetStencilState(RealState(state), stencilRef);
+}
+
+void GfxDeviceClient::SetStencilRefBits(int bits)
+{
+    m_StencilRefBits = bits;
+    m_CurrentContext->stencilRefBits = bits;
+}
+
+// The boolean and integer setters that mirror their value and send it on.
+#define MOXEL_CLIENT_SETTER(Name, Type, ItemType, Command, Mirror)                                          \
+    void GfxDeviceClient::Name(Type value)                                                                   \
+    {                                                                                                        \
+        Mirror;                                                                                              \
+        if (ToStream())                                                                                      \
+        {                                                                                                    \
+            ThreadedStreamWriter writer = Writer();                                                          \
+            WriteItems(writer, std::uint32_t(Command), ItemType(value));                                     \
+        }                                                                                                    \
+        else if (m_RealDevice != nullptr)                                                                    \
+            m_RealDevice->Name(value);                                                                       \
+    }
+
+MOXEL_CLIENT_SETTER(SetSRGBWrite, bool, bool, kGfxCmdSetSRGBWrite, m_SRGBWrite = value)
+MOXEL_CLIENT_SETTER(SetInvertCulling, bool, bool, kGfxCmdSetInvertCulling,
+                    (m_State.userBackfaceInversion = value, m_State.stateChanged = true))
+MOXEL_CLIENT_SETTER(SetForceCullMode, int, std::int32_t, kGfxCmdSetForceCullMode,
+                    (m_State.forcedCullMode = value, m_State.stateChanged = true))
+MOXEL_CLIENT_SETTER(SetWireframe, bool, bool, kGfxCmdSetWireframe, m_Wireframe = value)
+MOXEL_CLIENT_SETTER(SetOddNegativeScale, bool, bool, kGfxCmdSetOddNegativeScale, (void)0)
+#undef MOXEL_CLIENT_SETTER
+
+void GfxDeviceClient::SetUserDepthBias(float bias, float slopeBias)
+{
+    GfxDevice::SetUserDepthBias(bias, slopeBias);
+    if (ToStream())
+    {
+        ThreadedStreamWriter writer = Writer();
+        WriteItems(writer, std::uint32_t(kGfxCmdSetUserDepthBias), bias, slopeBias);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetUserDepthBias(bias, slopeBias);
+}
+
+// --- matrices, viewport and scissor -----------------------------------------------------------
+
+#define MOXEL_CLIENT_MATRIX(Name, Command)                                                                   \
+    void GfxDeviceClient::Name(const Matrix4x4f& matrix)                                                     \
+    {                                                                                                        \
+        GfxDevice::Name(matrix);                                                                             \
+        if (ToStream())                                                                                      \
+        {                                                                                                    \
+            ThreadedStreamWriter writer = Writer();                                                          \
+            writer.WriteCommand(Command);                                                                    \
+            writer.WriteRecord(&matrix, sizeof(Matrix4x4f));                                                 \
+        }                                                                                                    \
+        else if (m_RealDevice != nullptr)                                                                    \
+            m_RealDevice->Name(matrix);                                                                      \
+    }
+
+MOXEL_CLIENT_MATRIX(SetWorldMatrix, kGfxCmdSetWorldMatrix)
+MOXEL_CLIENT_MATRIX(SetViewMatrix, kGfxCmdSetViewMatrix)
+MOXEL_CLIENT_MATRIX(SetProjectionMatrix, kGfxCmdSetProjectionMatrix)
+#undef MOXEL_CLIENT_MATRIX
+
+void GfxDeviceClient::UpdateViewProjectionMatrix()
+{
+    GfxDevice::UpdateViewProjectionMatrix();
+    if (ToStream())
+    {
+        ThreadedStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdUpdateViewProjectionMatrix);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->UpdateViewProjectionMatrix();
+}
+
+void GfxDeviceClient::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    if (ToStream())
+    {
+        ThreadedStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdSetViewport);
+        writer.WriteRecord(&rect, sizeof(RectInt));
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetViewport(rect);
+}
+
+void GfxDeviceClient::SetScissorRect(const RectInt& rect)
+{
+    m_ScissorRect = rect;
+    m_ScissorState = 1;
+    if (ToStream())
+    {
+        ThreadedStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdSetScissorRect);
+        writer.WriteRecord(&rect, sizeof(RectInt));
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetScissorRect(rect);
+}
+
+void GfxDeviceClient::DisableScissor()
+{
+    m_ScissorState = 0;
+    if (ToStream())
+    {
+        ThreadedStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdDisableScissor);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->DisableScissor();
+}
+
+// --- textures, shaders and programs ----------------------------------------------------------
+
+void GfxDeviceClient::SetTextures(int stage, int count, const TextureBinding* textures)
+{
+    if (count < 0 || (count > 0 && textures == nullptr))
+    {
+        ErrorString("SetTextures: a negative count or missing bindings");
+        return;
+    }
+    if (!ToStream())
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->SetTextures(stage, count, textures);
+        return;
+    }
+    ThreadedStreamWriter writer = Writer();
+    WriteItems(writer, std::uint32_t(kGfxCmdSetTextures), std::int32_t(stage), std::int32_t(count));
+    writer.WriteInline(textures, std::uint64_t(count) * sizeof(TextureBinding));
+}
+
+void GfxDeviceClient::SetSamplers(int stage, int count, const SamplerBinding* samplers)
+{
+    if (count < 0 || (count > 0 && samplers == nullptr))
+    {
+        ErrorString("SetSamplers: a negative count or missing bindings");
+        return;
+    }
+    if (!ToStream())
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->SetSamplers(stage, count, samplers);
+        return;
+    }
+    ThreadedStreamWriter writer = Writer();
+    WriteItems(writer, std::uint32_t(kGfxCmdSetSamplers), std::int32_t(stage), std::int32_t(count));
+    writer.WriteInline(samplers, std::uint64_t(count) * sizeof(SamplerBinding));
+}
+
+void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params)
+{
+    if (!ToStream())
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->SetTextureParams(texture, params);
+        return;
+    }
+    ThreadedStreamWriter writer = Writer();
+    WriteItems(writer, std::uint32_t(kGfxCmdSetTextureParams), std::int32_t(texture));
+    writer.WriteRecord(&params, sizeof(params));
+    Submit();
+}
+
+void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertyStore& properties)
+{
+    // The property block cannot be flattened into the stream from this layer: only the direct
+    // path carries it.
+    if (ToStream())
+    {
+        ErrorString("SetShaderPropertiesCopied cannot be sent to the graphics worker thread");
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->SetShaderPropertiesCopied(properties);
+}
+
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output)
+{
+    if (!m_Threaded || IsRenderThread() || m_Worker == nullptr || WorkerFailed())
+        return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(programType, source, output) : nullptr;
+    GfxDeviceWorker::GpuProgramRequest* request = m_Worker->QueueGpuProgramCreation(programType, source, output);
+    if (request == nullptr)
+        return nullptr;
+    // The main stream has one writer, the client's thread. A request of another thread is served
+    // when the client's thread next publishes its commands (WriteQueuedProgramCreations).
+    if (pthread_equal(GetCurrentThreadIdentity(), m_ClientThread))
+        WriteQueuedProgramCreations();
+    return m_Worker->WaitForGpuProgram(request);
+}
+
+void GfxDeviceClient::WriteQueuedProgramCreations()
+{
+    if (m_Worker == nullptr || !m_Worker->HasQueuedGpuPrograms())
+        return;
+    // Always the main stream, even while a display list is being recorded.
+    ThreadedStreamWriter writer(m_MainStream, 0, false);
+    writer.WriteCommand(kGfxCmdCreateGpuProgram);
+    m_MainStream.SubmitWriteData();
+}
+
+void GfxDeviceClient::Submit()
+{
+    GetCurrentStream().SubmitWriteData();
+    if (m_Threaded)
+        WriteQueuedProgramCreations();
+}
+
+void GfxDeviceClient::SetShadersMainThread(const GpuProgramState& state, const ShaderPropertyStore* localProperties,
+                                           const ShaderPropertyStore* globalProperties)
+{
+    // The per-stage values are packed by the materials layer above the device: only the direct
+    // path can bind programs.
+    if (ToStream())
+    {
+        ErrorString("SetShadersMainThread cannot be sent to the graphics worker thread");
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    if (auto* threadable = m_RealDevice->AsThreadableDevice())
+        threadable->SetShadersThreadable(state, localProperties, globalProperties);
+    else
+        m_RealDevice->SetShadersMainThread(state, localProperties, globalProperties);
+    m_RealDevice->ClearMatrixChangeBits();
+}
+
+bool GfxDeviceClient::IsShaderActive(int stage) const
+{
+    if (stage < 0 || stage >= kClientShaderStageCount)
+        return false;
+    return m_CurrentContext->shaderActive[stage];
+}
+
+void GfxDeviceClient::DestroySubProgram(ShaderSubProgram* subProgram)
+{
+    if (ToStream())
+    {
+        MarkNonReplayable();
+        ThreadedStreamWriter writer = Writer();
+        WriteItems(writer, std::uint32_t(kGfxCmdDestroySubProgram), static_cast<const void*>(subProgram));
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->DestroySubProgram(subProgram);
+}
+
+void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
+{
+    if (!m_Threaded || IsRenderThread() || WorkerFailed())
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DestroyGpuProgram(program);
+        return;
+    }
+    MarkNonReplayable();
+    ThreadedStreamWriter writer = Writer();
+    WriteItems(writer, std::uint32_t(kGfxCmdDestroyGpuProgram), static_cast<const void*>(program));
+}
+
+void GfxDeviceClient::AddSetPassCall()
+{
+    ++m_FrameStats.setPassCalls;
+    if (ToStreamThreaded())
+    {
+        ThreadedStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdAddSetPassCall);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->AddSetPassCall();
+}
+
+void GfxDeviceClient::IssuePluginEvent(int eventID)
+{
+    if (ToStream())
+    {
+        ThreadedStreamWriter writer = Writer();
+        WriteItems(writer, std::uint32_t(kGfxCmdIssuePluginEvent), std::int32_t(eventID));
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->IssuePluginEvent(eventID);
+}
+
+int GfxDeviceClient::GetDefaultRTFormat() const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRTFormat() : GfxDevice::GetDefaultRTFormat();
+}
+
+int GfxDeviceClient::GetDefaultHDRRTFormat() const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : GfxDevice::GetDefaultHDRRTFormat();
+}
+
+bool GfxDeviceClient::AlwaysTrueQuery()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->AlwaysTrueQuery() : true;
+}
+
+void GfxDeviceClient::RenderThreadHook(int argument)
+{
+    if (GfxDevice* real = GetRealGfxDeviceTwin(); real != nullptr && real != this)
+        real->RenderThreadHook(argument);
+}
+
+// --- creation ----------------------------------------------------------------------------------
+
+GfxDevice* CreateGfxDeviceClient(int renderer, std::uint32_t flags, GfxRealDeviceFactory factory)
+{
+    if ((flags & kGfxCreateDirect) != 0)
+        return factory(renderer, flags & kGfxClientFactoryFlag);
+    const bool threaded = (flags & kGfxCreateThreaded) != 0;
+    LogPrintf("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
+    SetGfxThreadingMode(threaded ? kGfxThreadingModeThreaded : kGfxThreadingModeNonThreadedClient);
+    auto* client = MOXEL_NEW(GfxDeviceClient, kMemGfxDevice, flags);
+    if (client == nullptr || !client->CreateWorkerAndDevice(factory, renderer))
+    {
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+        if (client != nullptr)
+            MOXEL_DELETE(client, kMemGfxDevice);
+        return nullptr;
+    }
+    return client;
+}
