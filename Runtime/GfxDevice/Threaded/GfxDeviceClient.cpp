@@ -57,7 +57,7 @@ GfxDeviceClient::GfxDeviceClient(std::uint32_t flags)
 GfxDeviceClient::~GfxDeviceClient()
 {
     ReleaseDefaultVertexBuffers();
-    if (m_Threaded && m_RealDevice != nullptr && m_Worker != nullptr && !WorkerFailed())
+    if (m_Threaded && DirectDevice() != nullptr && m_Worker != nullptr && !WorkerFailed())
     {
         ThreadedStreamWriter writer(m_MainStream, 0, false);
         writer.WriteCommand(kGfxCmdDestroyClient);
@@ -163,13 +163,13 @@ void GfxDeviceClient::InvalidateState()
         ThreadedStreamWriter writer = Writer();
         writer.WriteCommand(kGfxCmdInvalidateState);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->InvalidateState();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->InvalidateState();
 }
 
 int GfxDeviceClient::GetContextLevel() const
 {
-    return m_RealDevice != nullptr ? m_RealDevice->GetContextLevel() : 0;
+    return DirectDevice() != nullptr ? DirectDevice()->GetContextLevel() : 0;
 }
 
 void GfxDeviceClient::SetMaxQueuedFrames(int frames)
@@ -180,8 +180,8 @@ void GfxDeviceClient::SetMaxQueuedFrames(int frames)
         ThreadedStreamWriter writer = Writer();
         WriteItems(writer, std::uint32_t(kGfxCmdSetMaxQueuedFrames), std::int32_t(frames));
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetMaxQueuedFrames(frames);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->SetMaxQueuedFrames(frames);
 }
 
 void GfxDeviceClient::Clear(std::uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
@@ -190,8 +190,8 @@ void GfxDeviceClient::Clear(std::uint32_t clearFlags, const ColorRGBAf& color, f
                      (clearFlags & (kGfxClearDepth | kGfxClearStencil)) != 0);
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->Clear(clearFlags, color, depth, stencil);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->Clear(clearFlags, color, depth, stencil);
         return;
     }
     struct ClearRecord
@@ -218,8 +218,8 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
         ThreadedStreamWriter writer = Writer();
         WriteItems(writer, std::uint32_t(kGfxCmdSetInvertProjectionMatrix), invert);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetInvertProjectionMatrix(invert);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->SetInvertProjectionMatrix(invert);
 }
 
 void GfxDeviceClient::RenderTargetBarrier()
@@ -229,18 +229,18 @@ void GfxDeviceClient::RenderTargetBarrier()
         ThreadedStreamWriter writer = Writer();
         writer.WriteCommand(kGfxCmdRenderTargetBarrier);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->RenderTargetBarrier();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->RenderTargetBarrier();
 }
 
 int GfxDeviceClient::GetRenderJobCount(int itemCount, int flags) const
 {
-    return m_RealDevice != nullptr ? m_RealDevice->GetRenderJobCount(itemCount, flags) : 1;
+    return DirectDevice() != nullptr ? DirectDevice()->GetRenderJobCount(itemCount, flags) : 1;
 }
 
 int GfxDeviceClient::GetMinRenderJobItems() const
 {
-    return m_RealDevice != nullptr ? m_RealDevice->GetMinRenderJobItems() : GfxDevice::GetMinRenderJobItems();
+    return DirectDevice() != nullptr ? DirectDevice()->GetMinRenderJobItems() : GfxDevice::GetMinRenderJobItems();
 }
 
 template <class Device, class Desc>
@@ -259,8 +259,8 @@ const Device* GfxDeviceClient::CreateState(std::map<StateKey, ClientStateRecord<
         WriteStateCommand(command, record);
         Submit();
     }
-    else if (m_RealDevice != nullptr)
-        record->real.store((m_RealDevice->*create)(desc), std::memory_order_release);
+    else if (DirectDevice() != nullptr)
+        record->real.store((DirectDevice()->*create)(desc), std::memory_order_release);
     return &record->state;
 }
 
@@ -288,24 +288,24 @@ void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
 {
     if (ToStream())
         WriteStateCommand(kGfxCmdSetBlendState, state);
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetBlendState(RealState(state));
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->SetBlendState(RealState(state));
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
 {
     if (ToStream())
         WriteStateCommand(kGfxCmdSetRasterState, state);
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetRasterState(RealState(state));
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->SetRasterState(RealState(state));
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 {
     if (ToStream())
         WriteStateCommand(kGfxCmdSetDepthState, state);
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetDepthState(RealState(state));
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->SetDepthState(RealState(state));
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
@@ -316,8 +316,8 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stenc
         WriteItems(writer, std::uint32_t(kGfxCmdSetStencilState), static_cast<const void*>(state),
                    std::int32_t(stencilRef));
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetStencilState(RealState(state), stencilRef);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->SetStencilState(RealState(state), stencilRef);
 }
 
 void GfxDeviceClient::SetStencilRefBits(int bits)
@@ -336,8 +336,8 @@ void GfxDeviceClient::SetStencilRefBits(int bits)
             ThreadedStreamWriter writer = Writer();                                                          \
             WriteItems(writer, std::uint32_t(Command), ItemType(value));                                     \
         }                                                                                                    \
-        else if (m_RealDevice != nullptr)                                                                    \
-            m_RealDevice->Name(value);                                                                       \
+        else if (DirectDevice() != nullptr)                                                                    \
+            DirectDevice()->Name(value);                                                                       \
     }
 
 MOXEL_CLIENT_SETTER(SetSRGBWrite, bool, bool, kGfxCmdSetSRGBWrite, m_SRGBWrite = value)
@@ -357,8 +357,8 @@ void GfxDeviceClient::SetUserDepthBias(float bias, float slopeBias)
         ThreadedStreamWriter writer = Writer();
         WriteItems(writer, std::uint32_t(kGfxCmdSetUserDepthBias), bias, slopeBias);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetUserDepthBias(bias, slopeBias);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->SetUserDepthBias(bias, slopeBias);
 }
 
 // --- matrices, viewport and scissor -----------------------------------------------------------
@@ -373,8 +373,8 @@ void GfxDeviceClient::SetUserDepthBias(float bias, float slopeBias)
             writer.WriteCommand(Command);                                                                    \
             writer.WriteRecord(&matrix, sizeof(Matrix4x4f));                                                 \
         }                                                                                                    \
-        else if (m_RealDevice != nullptr)                                                                    \
-            m_RealDevice->Name(matrix);                                                                      \
+        else if (DirectDevice() != nullptr)                                                                    \
+            DirectDevice()->Name(matrix);                                                                      \
     }
 
 MOXEL_CLIENT_MATRIX(SetWorldMatrix, kGfxCmdSetWorldMatrix)
@@ -390,8 +390,8 @@ void GfxDeviceClient::UpdateViewProjectionMatrix()
         ThreadedStreamWriter writer = Writer();
         writer.WriteCommand(kGfxCmdUpdateViewProjectionMatrix);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->UpdateViewProjectionMatrix();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->UpdateViewProjectionMatrix();
 }
 
 void GfxDeviceClient::SetViewport(const RectInt& rect)
@@ -403,8 +403,8 @@ void GfxDeviceClient::SetViewport(const RectInt& rect)
         writer.WriteCommand(kGfxCmdSetViewport);
         writer.WriteRecord(&rect, sizeof(RectInt));
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetViewport(rect);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->SetViewport(rect);
 }
 
 void GfxDeviceClient::SetScissorRect(const RectInt& rect)
@@ -417,8 +417,8 @@ void GfxDeviceClient::SetScissorRect(const RectInt& rect)
         writer.WriteCommand(kGfxCmdSetScissorRect);
         writer.WriteRecord(&rect, sizeof(RectInt));
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetScissorRect(rect);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->SetScissorRect(rect);
 }
 
 void GfxDeviceClient::DisableScissor()
@@ -429,8 +429,8 @@ void GfxDeviceClient::DisableScissor()
         ThreadedStreamWriter writer = Writer();
         writer.WriteCommand(kGfxCmdDisableScissor);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->DisableScissor();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->DisableScissor();
 }
 
 // --- textures, shaders and programs ----------------------------------------------------------
@@ -444,8 +444,8 @@ void GfxDeviceClient::SetTextures(int stage, int count, const TextureBinding* te
     }
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->SetTextures(stage, count, textures);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->SetTextures(stage, count, textures);
         return;
     }
     ThreadedStreamWriter writer = Writer();
@@ -462,8 +462,8 @@ void GfxDeviceClient::SetSamplers(int stage, int count, const SamplerBinding* sa
     }
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->SetSamplers(stage, count, samplers);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->SetSamplers(stage, count, samplers);
         return;
     }
     ThreadedStreamWriter writer = Writer();
@@ -475,8 +475,8 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureSampli
 {
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->SetTextureParams(texture, params);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->SetTextureParams(texture, params);
         return;
     }
     ThreadedStreamWriter writer = Writer();
@@ -494,14 +494,14 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertyStore& prope
         ErrorString("SetShaderPropertiesCopied cannot be sent to the graphics worker thread");
         return;
     }
-    if (m_RealDevice != nullptr)
-        m_RealDevice->SetShaderPropertiesCopied(properties);
+    if (DirectDevice() != nullptr)
+        DirectDevice()->SetShaderPropertiesCopied(properties);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output)
 {
     if (!m_Threaded || IsRenderThread() || m_Worker == nullptr || WorkerFailed())
-        return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(programType, source, output) : nullptr;
+        return DirectDevice() != nullptr ? DirectDevice()->CreateGpuProgram(programType, source, output) : nullptr;
     GfxDeviceWorker::GpuProgramRequest* request = m_Worker->QueueGpuProgramCreation(programType, source, output);
     if (request == nullptr)
         return nullptr;
@@ -539,13 +539,13 @@ void GfxDeviceClient::SetShadersMainThread(const GpuProgramState& state, const S
         ErrorString("SetShadersMainThread cannot be sent to the graphics worker thread");
         return;
     }
-    if (m_RealDevice == nullptr)
+    if (DirectDevice() == nullptr)
         return;
-    if (auto* threadable = m_RealDevice->AsThreadableDevice())
+    if (auto* threadable = DirectDevice()->AsThreadableDevice())
         threadable->SetShadersThreadable(state, localProperties, globalProperties);
     else
-        m_RealDevice->SetShadersMainThread(state, localProperties, globalProperties);
-    m_RealDevice->ClearMatrixChangeBits();
+        DirectDevice()->SetShadersMainThread(state, localProperties, globalProperties);
+    DirectDevice()->ClearMatrixChangeBits();
 }
 
 bool GfxDeviceClient::IsShaderActive(int stage) const
@@ -563,16 +563,16 @@ void GfxDeviceClient::DestroySubProgram(ShaderSubProgram* subProgram)
         ThreadedStreamWriter writer = Writer();
         WriteItems(writer, std::uint32_t(kGfxCmdDestroySubProgram), static_cast<const void*>(subProgram));
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->DestroySubProgram(subProgram);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->DestroySubProgram(subProgram);
 }
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
     if (!m_Threaded || IsRenderThread() || WorkerFailed())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->DestroyGpuProgram(program);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->DestroyGpuProgram(program);
         return;
     }
     MarkNonReplayable();
@@ -588,8 +588,8 @@ void GfxDeviceClient::AddSetPassCall()
         ThreadedStreamWriter writer = Writer();
         writer.WriteCommand(kGfxCmdAddSetPassCall);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->AddSetPassCall();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->AddSetPassCall();
 }
 
 void GfxDeviceClient::IssuePluginEvent(int eventID)
@@ -599,23 +599,23 @@ void GfxDeviceClient::IssuePluginEvent(int eventID)
         ThreadedStreamWriter writer = Writer();
         WriteItems(writer, std::uint32_t(kGfxCmdIssuePluginEvent), std::int32_t(eventID));
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->IssuePluginEvent(eventID);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->IssuePluginEvent(eventID);
 }
 
 int GfxDeviceClient::GetDefaultRTFormat() const
 {
-    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRTFormat() : GfxDevice::GetDefaultRTFormat();
+    return DirectDevice() != nullptr ? DirectDevice()->GetDefaultRTFormat() : GfxDevice::GetDefaultRTFormat();
 }
 
 int GfxDeviceClient::GetDefaultHDRRTFormat() const
 {
-    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : GfxDevice::GetDefaultHDRRTFormat();
+    return DirectDevice() != nullptr ? DirectDevice()->GetDefaultHDRRTFormat() : GfxDevice::GetDefaultHDRRTFormat();
 }
 
 bool GfxDeviceClient::AlwaysTrueQuery()
 {
-    return m_RealDevice != nullptr ? m_RealDevice->AlwaysTrueQuery() : true;
+    return DirectDevice() != nullptr ? DirectDevice()->AlwaysTrueQuery() : true;
 }
 
 void GfxDeviceClient::RenderThreadHook(int argument)

@@ -203,6 +203,9 @@ private:
     bool ToStream() const { return m_Serialize && !WorkerFailed(); }
     bool ToStreamThreaded() const { return m_Threaded && m_Serialize && !WorkerFailed(); }
     bool WorkerFailed() const { return m_Worker != nullptr && m_Worker->HasFailed(); }
+    // The real device for calls on the calling thread; none once the worker has failed, as the
+    // device then stays with the stopped worker.
+    GfxDevice* DirectDevice() const { return WorkerFailed() ? nullptr : m_RealDevice; }
     ThreadedStreamWriter Writer();
     // Publishes the current stream, and then the program creations other threads asked for.
     void Submit();
@@ -259,6 +262,12 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
 };
+
+// The CPU fence after fence: numbers wrap from 0xFFFFFFFF to 1, as 0 is never a fence.
+constexpr std::uint32_t NextCPUFence(std::uint32_t fence)
+{
+    return fence == 0xFFFFFFFFu ? 1u : fence + 1u;
+}
 
 // The real declaration behind a client declaration, asked of the real device on first use.
 VertexDeclaration* ResolveClientDeclaration(GfxDevice& real, VertexDeclaration* declaration);

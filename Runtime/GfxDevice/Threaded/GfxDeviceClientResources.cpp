@@ -24,8 +24,8 @@ GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc, const void* 
     RegisterBuffer(record);
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            record->real.store(m_RealDevice->CreateBuffer(desc, initialData, flags), std::memory_order_release);
+        if (DirectDevice() != nullptr)
+            record->real.store(DirectDevice()->CreateBuffer(desc, initialData, flags), std::memory_order_release);
         return record;
     }
     ThreadedStreamWriter writer = Writer();
@@ -43,8 +43,8 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, std::uin
         return;
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UpdateBuffer(RealBuffer(buffer), data, flags);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->UpdateBuffer(RealBuffer(buffer), data, flags);
         return;
     }
     // The caller's pointer is never sent alone: the caller does not wait for the command.
@@ -60,7 +60,7 @@ void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, std::size_t offset, s
     if (buffer == nullptr)
         return nullptr;
     if (!ToStream())
-        return m_RealDevice != nullptr ? m_RealDevice->BeginBufferWrite(RealBuffer(buffer), offset, size) : nullptr;
+        return DirectDevice() != nullptr ? DirectDevice()->BeginBufferWrite(RealBuffer(buffer), offset, size) : nullptr;
     auto* record = static_cast<ClientGfxBuffer*>(buffer);
     if (offset == 0 && size == 0)
         size = buffer->GetSize();
@@ -85,8 +85,8 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, std::size_t bytesWritten
         return;
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->EndBufferWrite(RealBuffer(buffer), bytesWritten);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->EndBufferWrite(RealBuffer(buffer), bytesWritten);
         return;
     }
     auto* record = static_cast<ClientGfxBuffer*>(buffer);
@@ -120,8 +120,8 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
         Submit();
         return;
     }
-    if (m_RealDevice != nullptr)
-        m_RealDevice->DeleteBuffer(RealBuffer(buffer));
+    if (DirectDevice() != nullptr)
+        DirectDevice()->DeleteBuffer(RealBuffer(buffer));
     MOXEL_DELETE(record, kMemGfxThread);
 }
 
@@ -140,7 +140,7 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexDeclaration
 
 VertexDeclaration* GfxDeviceClient::ResolveDeclaration(VertexDeclaration* declaration)
 {
-    return ResolveClientDeclaration(*m_RealDevice, declaration);
+    return ResolveClientDeclaration(*DirectDevice(), declaration);
 }
 
 VertexDeclaration* ResolveClientDeclaration(GfxDevice& real, VertexDeclaration* declaration)
@@ -170,12 +170,12 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
     }
     if (!ToStreamThreaded())
     {
-        if (m_RealDevice == nullptr)
+        if (DirectDevice() == nullptr)
             return;
         VertexStreamSource real[kMaxVertexStreamSources];
         for (int i = 0; i < streamCount; ++i)
             real[i] = VertexStreamSource{RealBuffer(streams[i].buffer), streams[i].stride};
-        m_RealDevice->DrawBuffers(RealBuffer(indexBuffer), real, streamCount, ranges, rangeCount,
+        DirectDevice()->DrawBuffers(RealBuffer(indexBuffer), real, streamCount, ranges, rangeCount,
                                   ResolveDeclaration(declaration), channelMask);
         return;
     }
@@ -216,8 +216,8 @@ void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCoun
         WriteItems(writer, std::uint32_t(kGfxCmdDrawNullGeometry), std::int32_t(topology), std::int32_t(vertexCount),
                    std::int32_t(instanceCount));
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->DrawNullGeometry(topology, vertexCount, instanceCount);
 }
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const std::uint8_t* data, std::size_t size,
@@ -226,8 +226,8 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const st
 {
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount,
+        if (DirectDevice() != nullptr)
+            DirectDevice()->UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount,
                                           uploadFlags, usageMode);
         return;
     }
@@ -250,8 +250,8 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const std::uint8
 {
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UploadTextureSubData2D(texture, data, size, mipLevel, x, y, width, height, format);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->UploadTextureSubData2D(texture, data, size, mipLevel, x, y, width, height, format);
         return;
     }
     if (size > kThreadedStreamMaxBlock)
@@ -273,8 +273,8 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const std::uint8_t* d
 {
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UploadTextureCube(texture, data, size, faceDataSize, width, format, mipCount, uploadFlags);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->UploadTextureCube(texture, data, size, faceDataSize, width, format, mipCount, uploadFlags);
         return;
     }
     if (size > kThreadedStreamMaxBlock || faceDataSize > size)
@@ -296,8 +296,8 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const std::uint8_t* dat
 {
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->UploadTexture3D(texture, data, size, width, height, depth, format, mipCount, uploadFlags);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->UploadTexture3D(texture, data, size, width, height, depth, format, mipCount, uploadFlags);
         return;
     }
     if (size > kThreadedStreamMaxBlock)
@@ -322,8 +322,8 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
         ThreadedStreamWriter writer = Writer();
         WriteItems(writer, std::uint32_t(kGfxCmdDeleteTexture), std::int32_t(texture));
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->DeleteTexture(texture);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->DeleteTexture(texture);
 }
 
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
@@ -336,6 +336,6 @@ void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
         writer.WriteCommand(kGfxCmdCopyTexture);
         writer.WriteRecord(record, sizeof(record));
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->CopyTexture(source, destination);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->CopyTexture(source, destination);
 }

@@ -57,8 +57,8 @@ RenderSurface* GfxDeviceClient::AllocRenderSurface(bool color)
         ThreadedStreamWriter writer = Writer();
         WriteItems(writer, std::uint32_t(kGfxCmdAllocRenderSurface), static_cast<const void*>(record), color);
     }
-    else if (m_RealDevice != nullptr)
-        record->real.store(m_RealDevice->AllocRenderSurface(color), std::memory_order_release);
+    else if (DirectDevice() != nullptr)
+        record->real.store(DirectDevice()->AllocRenderSurface(color), std::memory_order_release);
     return &record->common;
 }
 
@@ -72,8 +72,8 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurface* surface)
         WriteItems(writer, std::uint32_t(kGfxCmdDeallocRenderSurface), static_cast<const void*>(surface));
         return;
     }
-    if (m_RealDevice != nullptr && RealSurface(surface) != nullptr)
-        m_RealDevice->DeallocRenderSurface(RealSurface(surface));
+    if (DirectDevice() != nullptr && RealSurface(surface) != nullptr)
+        DirectDevice()->DeallocRenderSurface(RealSurface(surface));
     FreeWithLabel(surface, kMemGfxThread);
 }
 
@@ -87,10 +87,10 @@ bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurface* surface, i
         return true;
     }
     RenderSurface* real = RealSurface(surface);
-    if (m_RealDevice == nullptr || real == nullptr)
+    if (DirectDevice() == nullptr || real == nullptr)
         return false;
     *real = *surface;
-    return m_RealDevice->CreateColorRenderSurfacePlatform(real, format);
+    return DirectDevice()->CreateColorRenderSurfacePlatform(real, format);
 }
 
 bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurface* surface, int depthFormat)
@@ -103,10 +103,10 @@ bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurface* surface, i
         return true;
     }
     RenderSurface* real = RealSurface(surface);
-    if (m_RealDevice == nullptr || real == nullptr)
+    if (DirectDevice() == nullptr || real == nullptr)
         return false;
     *real = *surface;
-    return m_RealDevice->CreateDepthRenderSurfacePlatform(real, depthFormat);
+    return DirectDevice()->CreateDepthRenderSurfacePlatform(real, depthFormat);
 }
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurface* surface)
@@ -124,8 +124,8 @@ void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurface* surface)
         ThreadedStreamWriter writer = Writer();
         WriteItems(writer, std::uint32_t(kGfxCmdDestroyRenderSurfacePlatform), static_cast<const void*>(surface));
     }
-    else if (m_RealDevice != nullptr && RealSurface(surface) != nullptr)
-        m_RealDevice->DestroyRenderSurfacePlatform(RealSurface(surface));
+    else if (DirectDevice() != nullptr && RealSurface(surface) != nullptr)
+        DirectDevice()->DestroyRenderSurfacePlatform(RealSurface(surface));
 }
 
 void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurface* dst, const RenderSurface* src)
@@ -139,9 +139,9 @@ void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurface* dst, const RenderSurf
         WriteItems(writer, std::uint32_t(kGfxCmdCopyRenderSurfaceDesc), static_cast<const void*>(dst),
                    static_cast<const void*>(src));
     }
-    else if (m_RealDevice != nullptr && RealSurface(dst) != nullptr &&
+    else if (DirectDevice() != nullptr && RealSurface(dst) != nullptr &&
              RealSurface(const_cast<RenderSurface*>(src)) != nullptr)
-        m_RealDevice->CopyRenderSurfaceDesc(RealSurface(dst), RealSurface(const_cast<RenderSurface*>(src)));
+        DirectDevice()->CopyRenderSurfaceDesc(RealSurface(dst), RealSurface(const_cast<RenderSurface*>(src)));
 }
 
 void GfxDeviceClient::RegisterRenderSurfaceTexture(RenderSurface* surface, TextureID textureID)
@@ -156,15 +156,15 @@ void GfxDeviceClient::RegisterRenderSurfaceTexture(RenderSurface* surface, Textu
         return;
     }
     RenderSurface* real = RealSurface(surface);
-    if (m_RealDevice == nullptr || real == nullptr)
+    if (DirectDevice() == nullptr || real == nullptr)
         return;
     *real = *surface;
-    m_RealDevice->RegisterRenderSurfaceTexture(real, textureID);
+    DirectDevice()->RegisterRenderSurfaceTexture(real, textureID);
 }
 
 bool GfxDeviceClient::IsRenderTargetSizeSupported(int width, int height) const
 {
-    return m_RealDevice != nullptr ? m_RealDevice->IsRenderTargetSizeSupported(width, height)
+    return DirectDevice() != nullptr ? DirectDevice()->IsRenderTargetSizeSupported(width, height)
                                    : GfxDevice::IsRenderTargetSizeSupported(width, height);
 }
 
@@ -176,8 +176,8 @@ void GfxDeviceClient::ResolveColorSurface(RenderSurface* source, RenderSurface* 
         WriteItems(writer, std::uint32_t(kGfxCmdResolveColorSurface), static_cast<const void*>(source),
                    static_cast<const void*>(destination));
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->ResolveColorSurface(RealSurface(source), RealSurface(destination));
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->ResolveColorSurface(RealSurface(source), RealSurface(destination));
 }
 
 void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
@@ -192,10 +192,10 @@ void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
         ThreadedStreamWriter writer = Writer();
         WriteItems(writer, std::uint32_t(kGfxCmdDiscardContents), static_cast<const void*>(record));
     }
-    else if (m_RealDevice != nullptr)
+    else if (DirectDevice() != nullptr)
     {
         RenderSurfaceHandle real(RealSurface(surface.object));
-        m_RealDevice->DiscardContents(real);
+        DirectDevice()->DiscardContents(real);
     }
 }
 
@@ -250,8 +250,8 @@ void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurface* color, Rende
                    static_cast<const void*>(depth));
         Submit();
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SetBackBufferColorDepthSurface(RealSurface(color), RealSurface(depth));
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->SetBackBufferColorDepthSurface(RealSurface(color), RealSurface(depth));
     if (color != nullptr)
         CopyClientFields(m_BackBufferColorRecord, *AsClientSurface(color));
     if (depth != nullptr)
@@ -291,8 +291,8 @@ void GfxDeviceClient::SetRenderTargetsImpl(const RenderTargetSetup& setup)
         Submit();
         return;
     }
-    if (m_RealDevice != nullptr)
-        m_RealDevice->SetRenderTargets(RealRenderTargets(*m_RealDevice, setup));
+    if (DirectDevice() != nullptr)
+        DirectDevice()->SetRenderTargets(RealRenderTargets(*DirectDevice(), setup));
 }
 
 RenderTargetSetup RealRenderTargets(GfxDevice& real, const RenderTargetSetup& setup)
@@ -320,6 +320,6 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*
                    std::int32_t(height));
         Submit();
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->GrabIntoRenderTexture(RealSurface(color), RealSurface(depth), x, y, width, height);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->GrabIntoRenderTexture(RealSurface(color), RealSurface(depth), x, y, width, height);
 }

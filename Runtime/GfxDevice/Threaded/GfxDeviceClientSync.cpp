@@ -7,20 +7,11 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
 
-namespace
-{
-// The fence after fence: 0 is never a fence number.
-std::uint32_t NextFence(std::uint32_t fence)
-{
-    return fence == 0xFFFFFFFFu ? 1u : fence + 1u;
-}
-} // namespace
-
 int GfxDeviceClient::GetPresentOverride()
 {
     if (m_Threaded)
         return 1;
-    return m_RealDevice != nullptr ? m_RealDevice->GetPresentOverride() : 0;
+    return DirectDevice() != nullptr ? DirectDevice()->GetPresentOverride() : 0;
 }
 
 void GfxDeviceClient::BeginFrame()
@@ -35,10 +26,10 @@ void GfxDeviceClient::BeginFrame()
         ThreadedStreamWriter writer = Writer();
         writer.WriteCommand(kGfxCmdBeginFrame);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->BeginFrame();
-    if (m_RealDevice != nullptr)
-        m_DeviceCacheKey = m_RealDevice->GetDeviceCacheKey();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->BeginFrame();
+    if (DirectDevice() != nullptr)
+        m_DeviceCacheKey = DirectDevice()->GetDeviceCacheKey();
 }
 
 void GfxDeviceClient::EndFrame()
@@ -52,8 +43,8 @@ void GfxDeviceClient::EndFrame()
         ThreadedStreamWriter writer = Writer();
         writer.WriteCommand(kGfxCmdEndFrame);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->EndFrame();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->EndFrame();
 }
 
 void GfxDeviceClient::PresentFrameForDisplay(int displayIndex)
@@ -62,12 +53,12 @@ void GfxDeviceClient::PresentFrameForDisplay(int displayIndex)
     m_BackBufferDepthRecord.state = kClientSurfaceUntouched;
     if (!ToStream())
     {
-        if (m_RealDevice == nullptr)
+        if (DirectDevice() == nullptr)
             return;
         if (displayIndex == -1)
-            m_RealDevice->PresentFrame();
+            DirectDevice()->PresentFrame();
         else
-            m_RealDevice->PresentFrameForDisplay(displayIndex);
+            DirectDevice()->PresentFrameForDisplay(displayIndex);
         return;
     }
     ++m_PresentCount;
@@ -84,7 +75,7 @@ bool GfxDeviceClient::IsValidState()
 {
     if (WorkerFailed())
         return false;
-    return m_RealDevice != nullptr ? m_RealDevice->IsValidState() : true;
+    return DirectDevice() != nullptr ? DirectDevice()->IsValidState() : true;
 }
 
 bool GfxDeviceClient::HandleInvalidState()
@@ -92,13 +83,13 @@ bool GfxDeviceClient::HandleInvalidState()
     if (IsValidState())
         return true;
     // A worker that stopped on a command it could not read cannot be brought back.
-    if (WorkerFailed() || m_RealDevice == nullptr)
+    if (WorkerFailed() || DirectDevice() == nullptr)
         return false;
     const bool insideFrame = m_State.insideFrame;
     if (insideFrame)
         EndFrame();
     AcquireThreadOwnership();
-    const bool valid = m_RealDevice->HandleInvalidState();
+    const bool valid = DirectDevice()->HandleInvalidState();
     ReleaseThreadOwnership();
     if (valid && insideFrame)
         BeginFrame();
@@ -113,8 +104,8 @@ void GfxDeviceClient::Flush()
         writer.WriteCommand(kGfxCmdFlush);
         Submit();
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->Flush();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->Flush();
 }
 
 void GfxDeviceClient::FinishRendering()
@@ -125,8 +116,8 @@ void GfxDeviceClient::FinishRendering()
         writer.WriteCommand(kGfxCmdFinishRendering);
         SubmitAndWait();
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->FinishRendering();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->FinishRendering();
 }
 
 std::uint32_t GfxDeviceClient::InsertCPUFence()
@@ -139,13 +130,13 @@ std::uint32_t GfxDeviceClient::InsertCPUFence()
         writer.WriteCommand(kGfxCmdInsertCPUFence);
         Submit();
     }
-    m_LastCPUFence = NextFence(m_LastCPUFence);
+    m_LastCPUFence = NextCPUFence(m_LastCPUFence);
     return m_LastCPUFence;
 }
 
 std::uint32_t GfxDeviceClient::GetNextCPUFence()
 {
-    return m_Threaded ? NextFence(m_LastCPUFence) : 0;
+    return m_Threaded ? NextCPUFence(m_LastCPUFence) : 0;
 }
 
 void GfxDeviceClient::WaitOnCPUFence(std::uint32_t fence)
@@ -172,8 +163,8 @@ bool GfxDeviceClient::AcquireThreadOwnership()
     if (m_Worker != nullptr && m_Worker->HasThread())
         m_Worker->WaitForCompletion();
     bool acquired = true;
-    if (m_RealDevice != nullptr)
-        acquired = m_RealDevice->AcquireThreadOwnership();
+    if (DirectDevice() != nullptr)
+        acquired = DirectDevice()->AcquireThreadOwnership();
     SetRealGfxDeviceThread();
     m_Serialize = false;
     return acquired;
@@ -191,8 +182,8 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     }
     if (--m_ThreadOwnershipCount != 0)
         return;
-    if (m_RealDevice != nullptr)
-        m_RealDevice->ReleaseThreadOwnership();
+    if (DirectDevice() != nullptr)
+        DirectDevice()->ReleaseThreadOwnership();
     m_Serialize = true;
     ThreadedStreamWriter writer(m_MainStream, 0, false);
     writer.WriteCommand(kGfxCmdReleaseThreadOwnership);
@@ -204,7 +195,7 @@ void GfxDeviceClient::ReleaseThreadOwnership()
 bool GfxDeviceClient::CaptureScreenshot(int left, int bottom, int width, int height, std::uint8_t* rgba32)
 {
     if (!ToStream())
-        return m_RealDevice != nullptr && m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
+        return DirectDevice() != nullptr && DirectDevice()->CaptureScreenshot(left, bottom, width, height, rgba32);
     bool result = false;
     ThreadedStreamWriter writer = Writer();
     WriteItems(writer, std::uint32_t(kGfxCmdCaptureScreenshot), std::int32_t(left), std::int32_t(bottom),
@@ -218,8 +209,8 @@ bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom,
                                     int destY)
 {
     if (!ToStream())
-        return m_RealDevice != nullptr &&
-               m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
+        return DirectDevice() != nullptr &&
+               DirectDevice()->ReadbackImage(image, left, bottom, width, height, destX, destY);
     bool result = false;
     ThreadedStreamWriter writer = Writer();
     WriteItems(writer, std::uint32_t(kGfxCmdReadbackImage), static_cast<const void*>(&image), std::int32_t(left),
@@ -233,8 +224,8 @@ void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
 {
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->ImmediateVertex(x, y, z);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->ImmediateVertex(x, y, z);
         return;
     }
     ThreadedStreamWriter writer = Writer();
@@ -249,16 +240,16 @@ void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
         ThreadedStreamWriter writer = Writer();
         WriteItems(writer, std::uint32_t(kGfxCmdImmediateColor), r, g, b, a);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->ImmediateColor(r, g, b, a);
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->ImmediateColor(r, g, b, a);
 }
 
 void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, std::uint32_t channelMask)
 {
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->ImmediateBegin(type, channelMask);
+        if (DirectDevice() != nullptr)
+            DirectDevice()->ImmediateBegin(type, channelMask);
         return;
     }
     ThreadedStreamWriter writer = Writer();
@@ -271,8 +262,8 @@ void GfxDeviceClient::ImmediateEnd()
     BeforeDrawCall();
     if (!ToStream())
     {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->ImmediateEnd();
+        if (DirectDevice() != nullptr)
+            DirectDevice()->ImmediateEnd();
         return;
     }
     ThreadedStreamWriter writer = Writer();
@@ -288,8 +279,8 @@ void GfxDeviceClient::ResetFrameStats()
         ThreadedStreamWriter writer = Writer();
         writer.WriteCommand(kGfxCmdResetFrameStats);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->ResetFrameStats();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->ResetFrameStats();
 }
 
 void GfxDeviceClient::SaveFrameStats()
@@ -300,8 +291,8 @@ void GfxDeviceClient::SaveFrameStats()
         ThreadedStreamWriter writer = Writer();
         writer.WriteCommand(kGfxCmdSaveFrameStats);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->SaveFrameStats();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->SaveFrameStats();
 }
 
 void GfxDeviceClient::RestoreFrameStats()
@@ -312,8 +303,8 @@ void GfxDeviceClient::RestoreFrameStats()
         ThreadedStreamWriter writer = Writer();
         writer.WriteCommand(kGfxCmdRestoreFrameStats);
     }
-    else if (m_RealDevice != nullptr)
-        m_RealDevice->RestoreFrameStats();
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->RestoreFrameStats();
 }
 
 void GfxDeviceClient::SyncFrameStats()
@@ -328,8 +319,8 @@ void GfxDeviceClient::SyncFrameStats()
         }
         return;
     }
-    if (m_RealDevice != nullptr)
-        m_FrameStats.CopyFrameFiguresFrom(m_RealDevice->GetFrameStats());
+    if (DirectDevice() != nullptr)
+        m_FrameStats.CopyFrameFiguresFrom(DirectDevice()->GetFrameStats());
 }
 
 void GfxDeviceClient::FlushCommandStream()

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Word.h"
@@ -149,10 +150,7 @@ void GfxDeviceWorker::SignalEvent(Event event)
 
 void GfxDeviceWorker::PassFence()
 {
-    std::uint32_t next = m_PassedFence.load(std::memory_order_relaxed) + 1;
-    if (next == 0)
-        next = 1;
-    m_PassedFence.store(next, std::memory_order_release);
+    m_PassedFence.store(NextCPUFence(m_PassedFence.load(std::memory_order_relaxed)), std::memory_order_release);
     SignalEvent(kEventFencePassed);
 }
 
