@@ -36,6 +36,7 @@
 
 class GfxDevice;
 class GfxThreadableDevice;
+class GfxDeviceClient;
 class JobBatchDispatcher;
 // The platform's OpenGL context record (window and context); other devices never see one.
 class GLContext;
@@ -464,6 +465,8 @@ public:
     virtual void WaitOnCPUFence(std::uint32_t /*fence*/) {}
     // The device as one that may run on the graphics worker thread; null for the others.
     virtual GfxThreadableDevice* AsThreadableDevice() { return nullptr; }
+    // The device as the threaded client (display lists play only through it); null otherwise.
+    virtual GfxDeviceClient* AsDeviceClient() { return nullptr; }
     // Makes the device usable on the calling thread and gives it back; false when it could not.
     virtual bool AcquireThreadOwnership() { return true; }
     virtual void ReleaseThreadOwnership() {}

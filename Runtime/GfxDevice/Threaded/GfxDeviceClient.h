@@ -44,6 +44,8 @@ struct ClientRecordingContext
     bool shadersSet = false;
     bool shaderActive[kClientShaderStageCount] = {};
     int stencilRefBits = 0;
+    // Lists called inside the recording: the list made from it keeps a reference to each.
+    dynamic_array<GfxDisplayList*> calledLists = dynamic_array<GfxDisplayList*>(kMemGfxThread);
 };
 
 class GfxDeviceClient : public GfxDevice
@@ -165,6 +167,9 @@ public:
     void ImmediateBegin(GfxPrimitiveType type, std::uint32_t channelMask) override;
     void ImmediateEnd() override;
 
+    bool BeginRecording() override;
+    bool EndRecording(GfxDisplayList** outList, const ShaderPropertyStore* globalProperties) override;
+
     bool CaptureScreenshot(int left, int bottom, int width, int height, std::uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                        int destY) override;
@@ -186,6 +191,13 @@ public:
     bool AlwaysTrueQuery() override;
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+
+    GfxDeviceClient* AsDeviceClient() override { return this; }
+    // Plays a display list: a call command when serialising, else on this thread through the
+    // worker's playback.
+    void PlayDisplayList(GfxDisplayList& list);
+    // The shader stages a played list had bound become those of the current context.
+    void SetRecordedShaderStages(const bool (&active)[kClientShaderStageCount]);
 
     // Binds the real device: its renderer, queued frames, cache key and back-buffer surfaces.
     void BindRealDevice(GfxDevice* real);

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Threaded/GfxDisplayList.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Word.h"
@@ -36,7 +37,7 @@ struct GfxDeviceWorker::GpuProgramRequest
 };
 
 GfxDeviceWorker::GfxDeviceWorker(ThreadedByteStream* mainStream)
-    : m_MainStream(mainStream), m_CurrentStream(mainStream), m_Reader(*mainStream, 0, false)
+    : m_MainStream(mainStream), m_CurrentStream(mainStream), m_MainReader(*mainStream, 0, false)
 {
     m_ProgramRequests = CreateAtomicQueue(kMemThread);
 }
@@ -67,7 +68,10 @@ GfxDeviceWorker::~GfxDeviceWorker()
         }
         DestroyAtomicQueue(m_ProgramRequests, kMemThread);
     }
-    m_Reader.FreeLargeData();
+    m_MainReader.FreeLargeData();
+    for (PlaybackLevel& level : m_Levels)
+        if (level.list != nullptr)
+            level.list->Release();
 }
 
 GfxDevice* GfxDeviceWorker::Startup(GfxRealDeviceFactory factory, int renderer, std::uint32_t factoryFlags,
@@ -119,11 +123,11 @@ void GfxDeviceWorker::Run()
             return;
         if (++sinceRelease == kReleaseEveryCommands)
         {
-            m_Reader.Release();
+            m_MainReader.Release();
             sinceRelease = 0;
         }
     }
-    m_Reader.Release();
+    m_MainReader.Release();
 }
 
 void GfxDeviceWorker::Fail(std::uint32_t id)
@@ -211,4 +215,50 @@ void GfxDeviceWorker::RunGpuProgramCreations()
                                                          *request->output);
         request->done.Signal();
     }
+}
+
+bool GfxDeviceWorker::PushDisplayList(GfxDisplayList* list)
+{
+    if (list == nullptr)
+        return false;
+    if (m_Depth >= kMaxDisplayListDepth)
+    {
+        ErrorString("Display lists nest more than 4 levels deep: the inner call is skipped");
+        return true;
+    }
+    // A call read from a list's bytes is played at every playback of that list: each playback
+    // takes a reference of its own, which the closing command drops.
+    if (m_Depth > 0)
+        list->AddRef();
+    PlaybackLevel& level = m_Levels[m_Depth++];
+    level.list = list;
+    level.stream.CreateFromData(list->GetBytes(), list->GetSize());
+    m_Reader = &level.reader;
+    return true;
+}
+
+bool GfxDeviceWorker::PopDisplayList()
+{
+    // A closing command outside any list means the stream is not what the client wrote.
+    if (m_Depth == 0)
+        return false;
+    PlaybackLevel& level = m_Levels[--m_Depth];
+    GfxDisplayList* list = level.list;
+    level.list = nullptr;
+    level.stream.Destroy();
+    m_Reader = m_Depth > 0 ? &m_Levels[m_Depth - 1].reader : &m_MainReader;
+    list->Release();
+    return true;
+}
+
+void GfxDeviceWorker::CallDisplayList(GfxDisplayList& list)
+{
+    if (m_Depth == 0)
+        list.AddRef();
+    const int outer = m_Depth;
+    if (!PushDisplayList(&list) || m_Depth == outer)
+        return;
+    while (m_Depth > outer && !HasFailed())
+        if (!RunCommand())
+            return;
 }

@@ -20,6 +20,7 @@
 #include "Runtime/Threads/Semaphore.h"
 
 class GfxDevice;
+class GfxDisplayList;
 class Thread;
 
 // Makes the real device of a renderer (the creation flags' factory bit passed on); null when it
@@ -70,6 +71,11 @@ public:
     GpuProgram* WaitForGpuProgram(GpuProgramRequest* request);
     bool HasQueuedGpuPrograms() const { return m_QueuedPrograms.load(std::memory_order_acquire) != 0; }
 
+    // Plays a display list on the calling thread: its commands until its closing command.
+    void CallDisplayList(GfxDisplayList& list);
+    // How deeply display lists may call display lists.
+    static constexpr int kMaxDisplayListDepth = 4;
+
     GfxDevice* GetRealDevice() const { return m_RealDevice; }
     bool HasThread() const { return m_Thread != nullptr; }
     bool HasFailed() const { return m_Failed.load(std::memory_order_acquire); }
@@ -87,10 +93,25 @@ private:
     bool RunResourceCommand(std::uint32_t id);
     bool RunSurfaceCommand(std::uint32_t id);
     bool RunFrameCommand(std::uint32_t id);
+    // Enters a display list's bytes (one level deeper); false, dropping the call's reference,
+    // when the lists nest too deeply.
+    bool PushDisplayList(GfxDisplayList* list);
+    bool PopDisplayList();
+
+    // One level of display-list playback: a read-only view of the list's bytes.
+    struct PlaybackLevel
+    {
+        ThreadedByteStream stream;
+        ThreadedStreamReader reader{stream, 0, true};
+        GfxDisplayList* list = nullptr;
+    };
 
     ThreadedByteStream* m_MainStream;
     ThreadedByteStream* m_CurrentStream;
-    ThreadedStreamReader m_Reader;
+    ThreadedStreamReader m_MainReader;
+    ThreadedStreamReader* m_Reader = &m_MainReader;
+    PlaybackLevel m_Levels[kMaxDisplayListDepth];
+    int m_Depth = 0;
     Semaphore m_Events[kEventCount];
     Mutex m_StatsLock;
     GfxDeviceStats m_PublishedStats;

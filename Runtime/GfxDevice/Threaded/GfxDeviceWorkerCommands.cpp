@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Threaded/CommandWriting.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -78,7 +79,7 @@ void CreateRealSurfacePlatform(ThreadedStreamReader& reader, GfxDevice& real, bo
 bool GfxDeviceWorker::RunCommand()
 {
     std::uint32_t id = 0;
-    if (!m_Reader.ReadU32(id))
+    if (!m_Reader->ReadU32(id))
     {
         Fail(id);
         return false;
@@ -96,7 +97,7 @@ bool GfxDeviceWorker::RunCommand()
 bool GfxDeviceWorker::RunStateCommand(std::uint32_t id)
 {
     GfxDevice& real = *m_RealDevice;
-    ThreadedStreamReader& reader = m_Reader;
+    ThreadedStreamReader& reader = *m_Reader;
     bool flag = false;
     std::int32_t value = 0;
     switch (id)
@@ -249,7 +250,7 @@ bool GfxDeviceWorker::RunStateCommand(std::uint32_t id)
 bool GfxDeviceWorker::RunResourceCommand(std::uint32_t id)
 {
     GfxDevice& real = *m_RealDevice;
-    ThreadedStreamReader& reader = m_Reader;
+    ThreadedStreamReader& reader = *m_Reader;
     switch (id)
     {
     case kGfxCmdSetTextures:
@@ -457,7 +458,7 @@ bool GfxDeviceWorker::RunResourceCommand(std::uint32_t id)
 bool GfxDeviceWorker::RunSurfaceCommand(std::uint32_t id)
 {
     GfxDevice& real = *m_RealDevice;
-    ThreadedStreamReader& reader = m_Reader;
+    ThreadedStreamReader& reader = *m_Reader;
     switch (id)
     {
     case kGfxCmdAllocRenderSurface:
@@ -561,7 +562,7 @@ bool GfxDeviceWorker::RunSurfaceCommand(std::uint32_t id)
 bool GfxDeviceWorker::RunFrameCommand(std::uint32_t id)
 {
     GfxDevice& real = *m_RealDevice;
-    ThreadedStreamReader& reader = m_Reader;
+    ThreadedStreamReader& reader = *m_Reader;
     switch (id)
     {
     case kGfxCmdBeginFrame:
@@ -624,6 +625,14 @@ bool GfxDeviceWorker::RunFrameCommand(std::uint32_t id)
         m_PublishedStats.CopyFrameFiguresFrom(real.GetFrameStats());
         return true;
     }
+    case kGfxCmdCallDisplayList:
+    {
+        GfxDisplayList* list = nullptr;
+        ReadItem(reader, list);
+        return PushDisplayList(list);
+    }
+    case kGfxCmdEndDisplayList:
+        return PopDisplayList();
     case kGfxCmdDestroyClient:
         m_Quit = true;
         SignalEvent(kEventCompletion);

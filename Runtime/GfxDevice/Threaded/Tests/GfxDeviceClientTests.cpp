@@ -22,38 +22,9 @@
 
 namespace
 {
-GfxTrace* s_FactoryTrace = nullptr;
-
-GfxDevice* MakeTraceDevice(int, std::uint32_t)
-{
-    return MOXEL_NEW(TraceGfxDevice, kMemGfxDevice, *s_FactoryTrace);
-}
-
 GfxDevice* MakeNothing(int, std::uint32_t)
 {
     return nullptr;
-}
-
-enum Mode
-{
-    kDirect = 0,
-    kThreaded = 1,
-    kClientOnCallingThread = 2,
-};
-
-// A device of the mode over the trace: the trace device itself, or a client in front of it.
-GfxDevice* MakeDevice(Mode mode, GfxTrace& trace)
-{
-    s_FactoryTrace = &trace;
-    if (mode == kDirect)
-        return MakeTraceDevice(kGfxRendererNull, 0);
-    return CreateGfxDeviceClient(kGfxRendererNull, mode == kThreaded ? std::uint32_t(kGfxCreateThreaded) : 0u, &MakeTraceDevice);
-}
-
-void DestroyDevice(GfxDevice* device)
-{
-    MOXEL_DELETE(device, kMemGfxDevice);
-    SetGfxThreadingMode(kGfxThreadingModeAutomatic);
 }
 
 std::vector<std::uint8_t> Pattern(std::size_t size, unsigned seed)
@@ -149,11 +120,11 @@ void RunScript(GfxDevice& device)
 TEST(GfxDeviceClient, OneScriptGivesTheSameCallsDirectlyThroughTheWorkerAndOnTheCallingThread)
 {
     std::vector<std::string> traces[3];
-    for (Mode mode : {kDirect, kThreaded, kClientOnCallingThread})
+    for (TracedDeviceMode mode : {kDirect, kThreaded, kClientOnCallingThread})
     {
         SCOPED_TRACE(mode);
         GfxTrace trace;
-        GfxDevice* device = MakeDevice(mode, trace);
+        GfxDevice* device = MakeTracedDevice(mode, trace);
         ASSERT_NE(device, nullptr);
         RunScript(*device);
         if (mode == kThreaded)
@@ -169,7 +140,7 @@ TEST(GfxDeviceClient, OneScriptGivesTheSameCallsDirectlyThroughTheWorkerAndOnThe
         {
             EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNonThreadedClient);
         }
-        DestroyDevice(device);
+        DestroyTracedDevice(device);
         traces[mode] = trace.Lines();
     }
     ASSERT_GT(traces[kDirect].size(), 20u);
@@ -197,7 +168,7 @@ TEST(GfxDeviceClient, FencesAreNumberedFromOneWrapToOneAndAFutureFenceIsReported
     }
 
     GfxTrace trace;
-    GfxDevice* device = MakeDevice(kThreaded, trace);
+    GfxDevice* device = MakeTracedDevice(kThreaded, trace);
     ASSERT_NE(device, nullptr);
     device->Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1, 0);
     const std::uint32_t fence = device->InsertCPUFence();
@@ -210,20 +181,20 @@ TEST(GfxDeviceClient, FencesAreNumberedFromOneWrapToOneAndAFutureFenceIsReported
         device->WaitOnCPUFence(fence + 5);
         EXPECT_NE(log.Output().find("CPU fence is invalid or very old!"), std::string::npos);
     }
-    DestroyDevice(device);
+    DestroyTracedDevice(device);
 
     GfxTrace direct;
-    device = MakeDevice(kClientOnCallingThread, direct);
+    device = MakeTracedDevice(kClientOnCallingThread, direct);
     EXPECT_EQ(device->InsertCPUFence(), 0u) << "without a worker there are no fences";
     EXPECT_EQ(device->GetNextCPUFence(), 0u);
     device->WaitOnCPUFence(7);
-    DestroyDevice(device);
+    DestroyTracedDevice(device);
 }
 
 TEST(GfxDeviceClient, NestedOwnershipHandsTheDeviceOverOnceAndTheWorkerWaitsUntilItComesBack)
 {
     GfxTrace trace;
-    auto* client = static_cast<GfxDeviceClient*>(MakeDevice(kThreaded, trace));
+    auto* client = static_cast<GfxDeviceClient*>(MakeTracedDevice(kThreaded, trace));
     ASSERT_NE(client, nullptr);
     EXPECT_FALSE(IsRenderThread());
     EXPECT_TRUE(client->AcquireThreadOwnership());
@@ -250,13 +221,13 @@ TEST(GfxDeviceClient, NestedOwnershipHandsTheDeviceOverOnceAndTheWorkerWaitsUnti
     const std::vector<std::string> expected = {"SetViewport 0 0 1 1", "SetViewport 0 0 2 2", "SetViewport 0 0 3 3",
                                                "FinishRendering"};
     EXPECT_EQ(lines, expected);
-    DestroyDevice(client);
+    DestroyTracedDevice(client);
 }
 
 TEST(GfxDeviceClient, AnUnknownCommandStopsTheWorkerAndLeavesTheDeviceInvalidWithoutHanging)
 {
     GfxTrace trace;
-    auto* client = static_cast<GfxDeviceClient*>(MakeDevice(kThreaded, trace));
+    auto* client = static_cast<GfxDeviceClient*>(MakeTracedDevice(kThreaded, trace));
     ASSERT_NE(client, nullptr);
     client->SetViewport(RectInt{0, 0, 4, 4});
     LogCapture log;
@@ -271,14 +242,13 @@ TEST(GfxDeviceClient, AnUnknownCommandStopsTheWorkerAndLeavesTheDeviceInvalidWit
     client->FinishRendering();
     const std::vector<std::string> expected = {"SetViewport 0 0 4 4"};
     EXPECT_EQ(trace.Lines(), expected) << "nothing after the unknown command reached the device";
-    DestroyDevice(client);
+    DestroyTracedDevice(client);
 }
 
 TEST(GfxDeviceClient, CreationGoesDirectFailsCleanlyAndLogsTheClient)
 {
     GfxTrace trace;
-    s_FactoryTrace = &trace;
-    GfxDevice* direct = CreateGfxDeviceClient(kGfxRendererNull, kGfxCreateDirect | kGfxCreateThreaded, &MakeTraceDevice);
+    GfxDevice* direct = CreateTracedDevice(trace, kGfxCreateDirect | kGfxCreateThreaded);
     ASSERT_NE(direct, nullptr);
     EXPECT_EQ(direct->GetRenderSurfaceSize(true), sizeof(RenderSurface)) << "the direct flag gives the real device itself";
     MOXEL_DELETE(direct, kMemGfxDevice);
@@ -296,11 +266,11 @@ TEST(GfxDeviceClient, CreationGoesDirectFailsCleanlyAndLogsTheClient)
 
 TEST(GfxDeviceClient, MirrorsAnswerWithoutTheWorkerAndRepeatsAreDropped)
 {
-    for (Mode mode : {kThreaded, kClientOnCallingThread})
+    for (TracedDeviceMode mode : {kThreaded, kClientOnCallingThread})
     {
         SCOPED_TRACE(mode);
         GfxTrace trace;
-        GfxDevice* device = MakeDevice(mode, trace);
+        GfxDevice* device = MakeTracedDevice(mode, trace);
         ASSERT_NE(device, nullptr);
         EXPECT_FALSE(device->IsScissorEnabled()) << "never set";
         device->SetScissorRect(RectInt{1, 2, 3, 4});
@@ -343,14 +313,14 @@ TEST(GfxDeviceClient, MirrorsAnswerWithoutTheWorkerAndRepeatsAreDropped)
         EXPECT_EQ(surface->colorSurface, 1);
         EXPECT_EQ(AsClientSurface(surface)->state, kClientSurfaceUntouched);
         device->DeallocRenderSurface(surface);
-        DestroyDevice(device);
+        DestroyTracedDevice(device);
     }
 }
 
 TEST(GfxDeviceClient, MismatchedTargetsAndBadBufferRangesAreReported)
 {
     GfxTrace trace;
-    GfxDevice* device = MakeDevice(kThreaded, trace);
+    GfxDevice* device = MakeTracedDevice(kThreaded, trace);
     ASSERT_NE(device, nullptr);
     RenderSurface* color = device->CreateRenderColorSurface(1, 512, 512, 1, 1, 2, 0, 0);
     RenderSurface* depth = device->CreateRenderDepthSurface(1, 256, 256, 1, 1, 2, 0, 0);
@@ -384,7 +354,7 @@ TEST(GfxDeviceClient, MismatchedTargetsAndBadBufferRangesAreReported)
     device->FinishRendering();
     for (const std::string& line : trace.Lines())
         EXPECT_EQ(line.find("BufferWrite"), std::string::npos) << "an empty write sends nothing: " << line;
-    DestroyDevice(device);
+    DestroyTracedDevice(device);
 }
 
 // Threads that create programs while the main thread uploads, fences and presents: the requests
@@ -392,7 +362,7 @@ TEST(GfxDeviceClient, MismatchedTargetsAndBadBufferRangesAreReported)
 TEST(GfxDeviceClient, ProgramsFromManyThreadsWhileTheMainThreadRendersAndFences)
 {
     GfxTrace trace;
-    GfxDevice* device = MakeDevice(kThreaded, trace);
+    GfxDevice* device = MakeTracedDevice(kThreaded, trace);
     ASSERT_NE(device, nullptr);
     constexpr int kThreads = 4;
     constexpr int kProgramsPerThread = 25;
@@ -431,7 +401,7 @@ TEST(GfxDeviceClient, ProgramsFromManyThreadsWhileTheMainThreadRendersAndFences)
             ++created;
         }
     EXPECT_EQ(created, kThreads * kProgramsPerThread);
-    DestroyDevice(device);
+    DestroyTracedDevice(device);
     int creations = 0, presents = 0;
     for (const std::string& line : trace.Lines())
     {

@@ -2,6 +2,10 @@
 
 #include <map>
 
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+
 #include "Runtime/Utilities/Word.h"
 
 void GfxTrace::Add(const std::string& line)
@@ -98,6 +102,11 @@ void TraceGfxDevice::SetInvertCulling(bool invert)
 void TraceGfxDevice::SetInvertProjectionMatrix(bool invert)
 {
     Add(FormatString("SetInvertProjectionMatrix %d", invert ? 1 : 0).c_str());
+}
+
+void TraceGfxDevice::CopyTexture(TextureID source, TextureID destination)
+{
+    Add(FormatString("CopyTexture %u %u", source, destination).c_str());
 }
 
 void TraceGfxDevice::SetWorldMatrix(const Matrix4x4f& world)
@@ -275,4 +284,33 @@ bool TraceGfxDevice::AcquireThreadOwnership()
 
 void TraceGfxDevice::ReleaseThreadOwnership()
 {
+}
+
+namespace
+{
+GfxTrace* s_FactoryTrace = nullptr;
+
+GfxDevice* MakeTraceDevice(int, std::uint32_t)
+{
+    return MOXEL_NEW(TraceGfxDevice, kMemGfxDevice, *s_FactoryTrace);
+}
+} // namespace
+
+GfxDevice* CreateTracedDevice(GfxTrace& trace, std::uint32_t flags)
+{
+    s_FactoryTrace = &trace;
+    return CreateGfxDeviceClient(kGfxRendererNull, flags, &MakeTraceDevice);
+}
+
+GfxDevice* MakeTracedDevice(TracedDeviceMode mode, GfxTrace& trace)
+{
+    if (mode == kDirect)
+        return MOXEL_NEW(TraceGfxDevice, kMemGfxDevice, trace);
+    return CreateTracedDevice(trace, mode == kThreaded ? std::uint32_t(kGfxCreateThreaded) : 0u);
+}
+
+void DestroyTracedDevice(GfxDevice* device)
+{
+    MOXEL_DELETE(device, kMemGfxDevice);
+    SetGfxThreadingMode(kGfxThreadingModeAutomatic);
 }

@@ -40,6 +40,7 @@ public:
     void SetBlendState(const DeviceBlendState* state) override;
     void SetInvertCulling(bool invert) override;
     void SetInvertProjectionMatrix(bool invert) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
     void SetWorldMatrix(const Matrix4x4f& world) override;
     void SetViewport(const RectInt& rect) override;
     void SetScissorRect(const RectInt& rect) override;
@@ -77,3 +78,18 @@ private:
     GfxTrace& m_Trace;
     std::vector<std::vector<std::uint8_t>> m_Mapped;
 };
+
+// The threading modes a test runs a script in.
+enum TracedDeviceMode
+{
+    kDirect = 0,
+    kThreaded = 1,
+    kClientOnCallingThread = 2,
+};
+
+// The device of a mode over a trace: the trace device itself (mode 0), or a client in front of
+// one; CreateTracedDevice passes any creation flags to the client creator.
+GfxDevice* MakeTracedDevice(TracedDeviceMode mode, GfxTrace& trace);
+GfxDevice* CreateTracedDevice(GfxTrace& trace, std::uint32_t flags);
+// Destroys it and puts the threading mode back.
+void DestroyTracedDevice(GfxDevice* device);
