@@ -189,7 +189,8 @@ public:
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
     std::uint64_t GetDeviceCacheKey() const override { return m_DeviceCacheKey; }
     bool AlwaysTrueQuery() override;
-    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+    void AdvanceDynamicGeometryBufferFrame(unsigned frameIndex) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
     GfxDeviceClient* AsDeviceClient() override { return this; }
@@ -202,6 +203,9 @@ public:
     // Binds the real device: its renderer, queued frames, cache key and back-buffer surfaces.
     void BindRealDevice(GfxDevice* real);
     GfxDevice* GetRealDevice() const { return m_RealDevice; }
+    // The real device when the calling thread may call it (the client does not serialise, or
+    // holds the device); null once the worker has failed.
+    GfxDevice* GetDirectDevice() const { return DirectDevice(); }
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
     bool IsThreaded() const { return m_Threaded; }
     bool IsSerializing() const { return m_Serialize; }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Threaded/ClientDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/Threaded/CommandWriting.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -338,4 +339,22 @@ void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
     }
     else if (DirectDevice() != nullptr)
         DirectDevice()->CopyTexture(source, destination);
+}
+
+DynamicGeometryBuffer* GfxDeviceClient::CreateDynamicGeometryBuffer()
+{
+    return MOXEL_NEW(ClientDynamicGeometryBuffer, kMemGfxDevice, *this);
+}
+
+void GfxDeviceClient::AdvanceDynamicGeometryBufferFrame(unsigned frameIndex)
+{
+    GfxDevice::AdvanceDynamicGeometryBufferFrame(frameIndex);
+    if (ToStreamThreaded())
+    {
+        ThreadedStreamWriter writer = Writer();
+        WriteItems(writer, std::uint32_t(kGfxCmdAdvanceDynamicGeometryBufferFrame), std::int32_t(frameIndex));
+        Submit();
+    }
+    else if (DirectDevice() != nullptr)
+        DirectDevice()->AdvanceDynamicGeometryBufferFrame(frameIndex);
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedStream.h"
@@ -93,6 +94,7 @@ private:
     bool RunResourceCommand(std::uint32_t id);
     bool RunSurfaceCommand(std::uint32_t id);
     bool RunFrameCommand(std::uint32_t id);
+    bool RunGeometryCommand(std::uint32_t id);
     // Enters a display list's bytes (one level deeper); false, dropping the call's reference,
     // when the lists nest too deeply.
     bool PushDisplayList(GfxDisplayList* list);
@@ -122,6 +124,13 @@ private:
     bool m_Quit = false;
     std::atomic<bool> m_Failed{false};
     std::atomic<bool> m_HandedOver{false};
+    // The real chunks of the dynamic geometry the client released this frame, by client chunk.
+    struct GeometryChunkPair
+    {
+        std::int32_t clientIndex;
+        DynamicGeometryChunk real;
+    };
+    dynamic_array<GeometryChunkPair> m_GeometryChunks = dynamic_array<GeometryChunkPair>(kMemGfxThread);
     AtomicQueue* m_ProgramRequests = nullptr;
     std::atomic<int> m_QueuedPrograms{0};
 };

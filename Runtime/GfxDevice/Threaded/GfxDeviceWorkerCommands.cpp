@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Threaded/ClientDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/Threaded/ClientRecords.h"
 #include "Runtime/GfxDevice/Threaded/CommandWriting.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
@@ -84,7 +85,8 @@ bool GfxDeviceWorker::RunCommand()
         Fail(id);
         return false;
     }
-    const bool handled = RunStateCommand(id) || RunResourceCommand(id) || RunSurfaceCommand(id) || RunFrameCommand(id);
+    const bool handled = RunStateCommand(id) || RunResourceCommand(id) || RunSurfaceCommand(id) || RunFrameCommand(id) ||
+                         RunGeometryCommand(id);
     if (!handled)
     {
         Fail(id);
@@ -689,6 +691,79 @@ bool GfxDeviceWorker::RunFrameCommand(std::uint32_t id)
         real.ImmediateEnd();
         reader.Release();
         return true;
+    default:
+        return false;
+    }
+}
+
+bool GfxDeviceWorker::RunGeometryCommand(std::uint32_t id)
+{
+    GfxDevice& real = *m_RealDevice;
+    ThreadedStreamReader& reader = *m_Reader;
+    switch (id)
+    {
+    case kGfxCmdReleaseDynamicGeometryChunk:
+    {
+        const auto* stored = ReadRecordOf<ClientDynamicGeometryBuffer::ReleaseRecord>(reader, 8);
+        if (stored == nullptr)
+            return false;
+        const ClientDynamicGeometryBuffer::ReleaseRecord record = *stored;
+        const std::uint64_t vertexBytes = std::uint64_t(record.stride) * record.vertexCount;
+        const void* vertices = reader.ReadBlock(vertexBytes);
+        dynamic_array<std::uint8_t> vertexCopy(kMemTempAlloc);
+        // Chunked blocks share one gathering buffer: the vertices are kept apart from the indices.
+        if (vertices != nullptr && record.indexCount > 0)
+        {
+            vertexCopy.assign(static_cast<const std::uint8_t*>(vertices),
+                              static_cast<const std::uint8_t*>(vertices) + vertexBytes);
+            vertices = vertexCopy.data();
+        }
+        const void* indices = record.indexCount > 0 ? reader.ReadBlock(std::uint64_t(record.indexCount) * 2) : nullptr;
+        DynamicGeometryBuffer* buffer = real.GetDynamicGeometryBuffer();
+        DynamicGeometryChunk chunk;
+        if (buffer != nullptr && real.IsValidState() && vertices != nullptr &&
+            buffer->GetChunk(record.stride, record.vertexCount, record.indexCount, int(record.topology), chunk))
+        {
+            if (chunk.vertices != nullptr)
+                std::memcpy(chunk.vertices, vertices, vertexBytes);
+            if (chunk.indices != nullptr && indices != nullptr)
+                std::memcpy(chunk.indices, indices, std::size_t(record.indexCount) * 2);
+            buffer->ReleaseChunk(chunk, record.vertexCount, record.indexCount);
+            m_GeometryChunks.push_back(GeometryChunkPair{record.chunk.index, chunk});
+        }
+        reader.Release();
+        return true;
+    }
+    case kGfxCmdDrawDynamicGeometryChunk:
+    {
+        const auto* stored = ReadRecordOf<ClientDynamicGeometryBuffer::DrawRecord>(reader, 8);
+        if (stored == nullptr || stored->rangeCount < 0)
+            return false;
+        const ClientDynamicGeometryBuffer::DrawRecord record = *stored;
+        const auto* ranges = static_cast<const DynamicGeometryDrawRange*>(
+            reader.ReadInline(std::uint64_t(record.rangeCount) * sizeof(DynamicGeometryDrawRange)));
+        DynamicGeometryBuffer* buffer = real.GetDynamicGeometryBuffer();
+        for (GeometryChunkPair& pair : m_GeometryChunks)
+        {
+            if (pair.clientIndex != record.chunk.index || buffer == nullptr || !real.IsValidState())
+                continue;
+            buffer->DrawChunk(pair.real, record.channelMask, record.availableChannelMask,
+                              ResolveClientDeclaration(real, record.declaration), ranges,
+                              ranges != nullptr ? record.rangeCount : 0);
+            break;
+        }
+        reader.Release();
+        return true;
+    }
+    case kGfxCmdAdvanceDynamicGeometryBufferFrame:
+    {
+        std::int32_t frame = 0;
+        ReadItem(reader, frame);
+        m_GeometryChunks.clear();
+        real.AdvanceDynamicGeometryBufferFrame(unsigned(frame));
+        reader.Release();
+        return true;
+    }
     default:
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Tests/RecordingGeometryBuffer.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 #include "Runtime/Utilities/Word.h"
@@ -275,6 +276,11 @@ GpuProgram* TraceGfxDevice::CreateGpuProgram(int programType, const char* source
 {
     Add(FormatString("CreateGpuProgram %d %s", programType, source).c_str());
     return NullGfxDevice::CreateGpuProgram(programType, source, output);
+}
+
+DynamicGeometryBuffer* TraceGfxDevice::CreateDynamicGeometryBuffer()
+{
+    return MOXEL_NEW(RecordingGeometryBuffer, GetMemoryLabel());
 }
 
 bool TraceGfxDevice::AcquireThreadOwnership()

@@ -69,6 +69,8 @@ public:
     void FinishRendering() override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, std::uint8_t* rgba32) override;
     GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override;
+    // A buffer that records what it is given (RecordingGeometryBuffer).
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
     bool AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
 
