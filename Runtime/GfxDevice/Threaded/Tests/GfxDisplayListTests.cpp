@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,68 @@ TEST(GfxDisplayListRouting, WithoutAWorkerThreadDrawsGoStraightToTheDeviceWhileS
     GfxDisplayList* list = nullptr;
     ASSERT_TRUE(device->EndRecording(&list, nullptr));
     EXPECT_EQ(trace.Lines(), (std::vector<std::string>{"DrawBuffers none 0 decl 0 mask 0", "SetViewport 0 0 7 7"}));
+    list->Release();
+    DestroyTracedDevice(device);
+}
+} // namespace
+
+namespace
+{
+// The recorded bytes read back by the command layout alone: each command a 32-bit id and its
+// payload items, pointers on multiples of 8, the list closed by the end command.
+TEST(GfxDisplayListBytes, ARecordingHoldsEachCommandWithItsPayloadInOrder)
+{
+    GfxTrace trace;
+    GfxDevice* device = MakeTracedDevice(kClientOnCallingThread, trace);
+    ASSERT_TRUE(device->BeginRecording());
+    device->SetViewport(RectInt{1, 2, 3, 4});
+    device->Clear(kGfxClearDepth, ColorRGBAf(0.5f, 0.25f, 0, 1), 0.75f, 9);
+    device->SetInvertCulling(true);
+    GfxBlendState blend{};
+    const DeviceBlendState* state = device->CreateBlendState(blend);
+    device->SetBlendState(state);
+    device->DrawNullGeometry(kPrimitiveTriangleStrip, 6, 2);
+    GfxDisplayList* list = nullptr;
+    ASSERT_TRUE(device->EndRecording(&list, nullptr));
+
+    const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(list->GetBytes());
+    std::size_t position = 0;
+    const auto u32 = [&] {
+        std::uint32_t value;
+        std::memcpy(&value, bytes + position, 4);
+        position += 4;
+        return value;
+    };
+    const auto f32 = [&] {
+        float value;
+        std::memcpy(&value, bytes + position, 4);
+        position += 4;
+        return value;
+    };
+    const auto ptr = [&] {
+        position = (position + 7) & ~std::size_t(7);
+        const void* value;
+        std::memcpy(&value, bytes + position, 8);
+        position += 8;
+        return value;
+    };
+    EXPECT_EQ(u32(), 10027u);
+    EXPECT_EQ(std::vector<std::uint32_t>({u32(), u32(), u32(), u32()}), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(u32(), 10003u);
+    EXPECT_EQ(u32(), std::uint32_t(kGfxClearDepth));
+    EXPECT_EQ(std::vector<float>({f32(), f32(), f32(), f32(), f32()}),
+              (std::vector<float>{0.5f, 0.25f, 0, 1, 0.75f}));
+    EXPECT_EQ(u32(), 9u);
+    EXPECT_EQ(u32(), 10004u);
+    EXPECT_EQ(u32(), 1u) << "a flag is a 32-bit 0 or 1";
+    EXPECT_EQ(u32(), 10008u) << "the state record is made inside the recording";
+    EXPECT_EQ(ptr(), static_cast<const void*>(state));
+    EXPECT_EQ(u32(), 10012u);
+    EXPECT_EQ(ptr(), static_cast<const void*>(state));
+    EXPECT_EQ(u32(), 10168u);
+    EXPECT_EQ(std::vector<std::uint32_t>({u32(), u32(), u32()}), (std::vector<std::uint32_t>{1, 6, 2}));
+    EXPECT_EQ(u32(), 10124u);
+    EXPECT_EQ(position, list->GetSize()) << "nothing follows the end command";
     list->Release();
     DestroyTracedDevice(device);
 }
