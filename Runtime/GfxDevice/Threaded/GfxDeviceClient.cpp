@@ -133,11 +133,15 @@ void GfxDeviceClient::WriteDataBlock(const void* data, std::uint64_t size)
     Submit();
 }
 
-void GfxDeviceClient::WritePixelData(const std::uint8_t* data, std::uint64_t size, std::uint32_t uploadFlags)
+void GfxDeviceClient::WriteUpload(GfxCommand command, const std::int32_t* record, int fields, const void* data,
+                                  std::uint64_t size)
 {
-    // A caller's pointer alone is only safe while the caller waits for the command: uploads are
-    // always copied into the stream.
-    (void)uploadFlags;
+    // Uploads never send the caller's pointer alone (the caller does not wait for the command):
+    // the pixels are always copied into the stream.
+    MarkNonReplayable();
+    ThreadedStreamWriter writer = Writer();
+    writer.WriteCommand(command);
+    writer.WriteRecord(record, std::uint32_t(fields) * 4);
     WriteDataBlock(data, size);
 }
 

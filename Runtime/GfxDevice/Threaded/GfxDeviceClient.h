@@ -232,7 +232,8 @@ private:
     void MarkNonReplayable() { m_CurrentContext->nonReplayable = true; }
     // Writes a data block by the stream's rule.
     void WriteDataBlock(const void* data, std::uint64_t size);
-    void WritePixelData(const std::uint8_t* data, std::uint64_t size, std::uint32_t uploadFlags);
+    // A texture upload: its record of 32-bit fields, then the data, copied.
+    void WriteUpload(GfxCommand command, const std::int32_t* record, int fields, const void* data, std::uint64_t size);
     VertexDeclaration* ResolveDeclaration(VertexDeclaration* declaration);
     void SetSurfaceStates(std::int32_t state, bool colors, bool depth);
     bool FrameStatsEnabled() const;

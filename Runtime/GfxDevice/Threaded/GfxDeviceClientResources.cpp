@@ -237,13 +237,9 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const st
         ErrorString("UploadTexture2D: the texture data is too large to upload");
         return;
     }
-    MarkNonReplayable();
     const std::int32_t record[9] = {std::int32_t(texture), dimension, std::int32_t(size), width, height, format,
                                     mipCount, std::int32_t(uploadFlags & ~kThreadedDataByPointer), usageMode};
-    ThreadedStreamWriter writer = Writer();
-    writer.WriteCommand(kGfxCmdUploadTexture2D);
-    writer.WriteRecord(record, sizeof(record));
-    WritePixelData(data, size, uploadFlags);
+    WriteUpload(kGfxCmdUploadTexture2D, record, 9, data, size);
 }
 
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, std::size_t size,
@@ -260,12 +256,8 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const std::uint8
         ErrorString("UploadTextureSubData2D: the texture data is too large to upload");
         return;
     }
-    MarkNonReplayable();
     const std::int32_t record[8] = {std::int32_t(texture), std::int32_t(size), mipLevel, x, y, width, height, format};
-    ThreadedStreamWriter writer = Writer();
-    writer.WriteCommand(kGfxCmdUploadTextureSubData2D);
-    writer.WriteRecord(record, sizeof(record));
-    WriteDataBlock(data, size);
+    WriteUpload(kGfxCmdUploadTextureSubData2D, record, 8, data, size);
 }
 
 void GfxDeviceClient::UploadTextureCube(TextureID texture, const std::uint8_t* data, std::size_t size,
@@ -283,13 +275,9 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const std::uint8_t* d
         ErrorString("UploadTextureCube: the texture data is too large or its faces larger than the data");
         return;
     }
-    MarkNonReplayable();
     const std::int32_t record[7] = {std::int32_t(texture), std::int32_t(size), std::int32_t(faceDataSize), width,
                                     format, mipCount, std::int32_t(uploadFlags & ~kThreadedDataByPointer)};
-    ThreadedStreamWriter writer = Writer();
-    writer.WriteCommand(kGfxCmdUploadTextureCube);
-    writer.WriteRecord(record, sizeof(record));
-    WritePixelData(data, size, uploadFlags);
+    WriteUpload(kGfxCmdUploadTextureCube, record, 7, data, size);
 }
 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, const std::uint8_t* data, std::size_t size, int width,
@@ -306,13 +294,9 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const std::uint8_t* dat
         ErrorString("UploadTexture3D: the texture data is too large to upload");
         return;
     }
-    MarkNonReplayable();
     const std::int32_t record[8] = {std::int32_t(texture), std::int32_t(size), width, height, depth, format,
                                     mipCount, std::int32_t(uploadFlags & ~kThreadedDataByPointer)};
-    ThreadedStreamWriter writer = Writer();
-    writer.WriteCommand(kGfxCmdUploadTexture3D);
-    writer.WriteRecord(record, sizeof(record));
-    WritePixelData(data, size, uploadFlags);
+    WriteUpload(kGfxCmdUploadTexture3D, record, 8, data, size);
 }
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)

@@ -381,58 +381,31 @@ bool GfxDeviceWorker::RunResourceCommand(std::uint32_t id)
         return true;
     }
     case kGfxCmdUploadTexture2D:
-    {
-        const auto* r = static_cast<const std::int32_t*>(reader.ReadRecord(36));
-        if (r == nullptr)
-            return false;
-        std::int32_t f[9];
-        std::memcpy(f, r, sizeof(f));
-        const void* data = reader.ReadBlock(std::uint32_t(f[2]));
-        real.UploadTexture2D(TextureID(f[0]), f[1], static_cast<const std::uint8_t*>(data), std::uint32_t(f[2]), f[3],
-                             f[4], f[5], f[6], std::uint32_t(f[7]), f[8]);
-        reader.Release();
-        reader.FreeLargeData();
-        return true;
-    }
     case kGfxCmdUploadTextureSubData2D:
-    {
-        const auto* r = static_cast<const std::int32_t*>(reader.ReadRecord(32));
-        if (r == nullptr)
-            return false;
-        std::int32_t f[8];
-        std::memcpy(f, r, sizeof(f));
-        const void* data = reader.ReadBlock(std::uint32_t(f[1]));
-        real.UploadTextureSubData2D(TextureID(f[0]), static_cast<const std::uint8_t*>(data), std::uint32_t(f[1]), f[2],
-                                    f[3], f[4], f[5], f[6], f[7]);
-        reader.Release();
-        reader.FreeLargeData();
-        return true;
-    }
     case kGfxCmdUploadTextureCube:
-    {
-        const auto* r = static_cast<const std::int32_t*>(reader.ReadRecord(28));
-        if (r == nullptr)
-            return false;
-        std::int32_t f[7];
-        std::memcpy(f, r, sizeof(f));
-        const void* data = reader.ReadBlock(std::uint32_t(f[1]));
-        real.UploadTextureCube(TextureID(f[0]), static_cast<const std::uint8_t*>(data), std::uint32_t(f[1]),
-                               std::uint32_t(f[2]), f[3], f[4], f[5], std::uint32_t(f[6]));
-        reader.Release();
-        reader.FreeLargeData();
-        return true;
-    }
     case kGfxCmdUploadTexture3D:
     {
-        const auto* r = static_cast<const std::int32_t*>(reader.ReadRecord(32));
-        if (r == nullptr)
+        // A record of 32-bit fields, then the pixel data; the data's size is one of the fields.
+        const int fields = id == kGfxCmdUploadTexture2D ? 9 : id == kGfxCmdUploadTextureCube ? 7 : 8;
+        const int sizeField = id == kGfxCmdUploadTexture2D ? 2 : 1;
+        const auto* stored = static_cast<const std::int32_t*>(reader.ReadRecord(std::uint32_t(fields * 4)));
+        if (stored == nullptr)
             return false;
-        std::int32_t f[8];
-        std::memcpy(f, r, sizeof(f));
-        const void* data = reader.ReadBlock(std::uint32_t(f[1]));
-        real.UploadTexture3D(TextureID(f[0]), static_cast<const std::uint8_t*>(data), std::uint32_t(f[1]), f[2], f[3],
-                             f[4], f[5], f[6], std::uint32_t(f[7]));
+        std::int32_t f[9] = {};
+        std::memcpy(f, stored, std::size_t(fields) * 4);
+        const std::uint32_t size = std::uint32_t(f[sizeField]);
+        const auto* data = static_cast<const std::uint8_t*>(reader.ReadBlock(size));
+        if (id == kGfxCmdUploadTexture2D)
+            real.UploadTexture2D(TextureID(f[0]), f[1], data, size, f[3], f[4], f[5], f[6], std::uint32_t(f[7]), f[8]);
+        else if (id == kGfxCmdUploadTextureSubData2D)
+            real.UploadTextureSubData2D(TextureID(f[0]), data, size, f[2], f[3], f[4], f[5], f[6], f[7]);
+        else if (id == kGfxCmdUploadTextureCube)
+            real.UploadTextureCube(TextureID(f[0]), data, size, std::uint32_t(f[2]), f[3], f[4], f[5],
+                                   std::uint32_t(f[6]));
+        else
+            real.UploadTexture3D(TextureID(f[0]), data, size, f[2], f[3], f[4], f[5], f[6], std::uint32_t(f[7]));
         reader.Release();
+        // One large texture does not keep its memory for the rest of the run.
         reader.FreeLargeData();
         return true;
     }
