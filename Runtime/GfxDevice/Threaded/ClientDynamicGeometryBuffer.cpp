@@ -75,12 +75,14 @@ void ClientDynamicGeometryBuffer::ReleaseChunk(DynamicGeometryChunk& chunk, std:
     if (vertexCount > 0 && (m_MaxIndices == 0 || indexCount > 0))
     {
         const ReleaseRecord record{m_Stride, vertexCount, indexCount, m_Topology, chunk};
-        ThreadedStreamWriter writer(m_Client.GetCurrentStream(), 0, false);
+        ThreadedStreamWriter writer = m_Client.Writer();
         writer.WriteCommand(kGfxCmdReleaseDynamicGeometryChunk);
         writer.WriteRecord(&record, sizeof(record), 8);
-        writer.WriteChunked(m_VertexStaging.data(), std::uint64_t(m_Stride) * vertexCount);
+        // Blocks by the stream's rule, which the worker's reading follows: chunked in the ring,
+        // inline in a display list.
+        writer.WriteBlock(m_VertexStaging.data(), std::uint64_t(m_Stride) * vertexCount);
         if (indexCount > 0)
-            writer.WriteChunked(m_IndexStaging.data(), std::uint64_t(indexCount) * 2);
+            writer.WriteBlock(m_IndexStaging.data(), std::uint64_t(indexCount) * 2);
         m_Client.GetCurrentStream().SubmitWriteData();
     }
     FreeStaging();
@@ -109,7 +111,7 @@ void ClientDynamicGeometryBuffer::DrawChunk(DynamicGeometryChunk& chunk, std::ui
     if (ranges[0].vertexCount == 0)
         return;
     const DrawRecord record{channelMask, availableChannelMask, declaration, chunk, rangeCount, 0};
-    ThreadedStreamWriter writer(m_Client.GetCurrentStream(), 0, false);
+    ThreadedStreamWriter writer = m_Client.Writer();
     writer.WriteCommand(kGfxCmdDrawDynamicGeometryChunk);
     writer.WriteRecord(&record, sizeof(record), 8);
     writer.WriteInline(ranges, std::uint64_t(rangeCount) * sizeof(DynamicGeometryDrawRange));

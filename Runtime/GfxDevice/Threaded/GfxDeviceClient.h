@@ -187,6 +187,25 @@ public:
     int GetDefaultHDRRTFormat() const override;
     void IssuePluginEvent(int eventID) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments,
+                                  std::uint32_t argumentsOffset) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount, int instanceCount,
+                                 int startIndex) override;
+    void SetStereoTarget(int eye) override;
+    void SetActiveStereoEye(int eye) override;
+    void SendVRDeviceEvent(int eventType, int data) override;
+    void IssuePluginEventWithCallback(PluginEventCallback callback, int eventID) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX,
+                           int destinationY) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTargets() const override { return m_RandomWriteTargetsActive; }
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, std::size_t size,
+                              std::size_t offset) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, std::size_t size,
+                              std::size_t offset) override;
     std::uint64_t GetDeviceCacheKey() const override { return m_DeviceCacheKey; }
     bool AlwaysTrueQuery() override;
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
@@ -211,6 +230,8 @@ public:
     bool IsSerializing() const { return m_Serialize; }
     // The stream commands go into now (the main stream, or a display list's recording).
     ThreadedByteStream& GetCurrentStream() { return *m_CurrentContext->stream; }
+    // A writer of the current stream by its block rule (inline while recording).
+    ThreadedStreamWriter Writer();
     // Creates the worker and, through it, the real device; false when none could be made.
     bool CreateWorkerAndDevice(GfxRealDeviceFactory factory, int renderer);
 
@@ -223,7 +244,6 @@ private:
     // The real device for calls on the calling thread; none once the worker has failed, as the
     // device then stays with the stopped worker.
     GfxDevice* DirectDevice() const { return WorkerFailed() ? nullptr : m_RealDevice; }
-    ThreadedStreamWriter Writer();
     // Publishes the current stream, and then the program creations other threads asked for.
     void Submit();
     void WriteQueuedProgramCreations();
@@ -277,6 +297,7 @@ private:
     std::uint64_t m_DeviceCacheKey = 0;
     int m_PresentCount = 0;
     bool m_PresentPending = false;
+    bool m_RandomWriteTargetsActive = false;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
 };

@@ -227,6 +227,38 @@ bool GfxDeviceWorker::RunStateCommand(std::uint32_t id)
         ReadItem(reader, value);
         real.IssuePluginEvent(value);
         return true;
+    case kGfxCmdIssuePluginEventWithCallback:
+    {
+        const void* callback = nullptr;
+        ReadItems(reader, callback, value);
+        real.IssuePluginEventWithCallback(reinterpret_cast<PluginEventCallback>(const_cast<void*>(callback)), value);
+        return true;
+    }
+    case kGfxCmdSetStereoTarget:
+        ReadItem(reader, value);
+        real.SetStereoTarget(value);
+        return true;
+    case kGfxCmdSetActiveStereoEye:
+        ReadItem(reader, value);
+        real.SetActiveStereoEye(value);
+        return true;
+    case kGfxCmdSendVRDeviceEvent:
+    {
+        std::int32_t data = 0;
+        ReadItems(reader, value, data);
+        real.SendVRDeviceEvent(value, data);
+        return true;
+    }
+    case kGfxCmdSetRandomWriteTargetTexture:
+    {
+        std::int32_t texture = 0;
+        ReadItems(reader, value, texture);
+        real.SetRandomWriteTargetTexture(value, TextureID(texture));
+        return true;
+    }
+    case kGfxCmdClearRandomWriteTargets:
+        real.ClearRandomWriteTargets();
+        return true;
     case kGfxCmdCreateGpuProgram:
         RunGpuProgramCreations();
         return true;
@@ -371,6 +403,61 @@ bool GfxDeviceWorker::RunResourceCommand(std::uint32_t id)
                          ranges != nullptr ? draw.rangeCount : 0, ResolveClientDeclaration(real, draw.declaration),
                          draw.channelMask);
         reader.Release();
+        return true;
+    }
+    case kGfxCmdDrawNullGeometryIndirect:
+    {
+        std::int32_t topology = 0, arguments = 0;
+        std::uint32_t offset = 0;
+        ReadItems(reader, topology, arguments, offset);
+        real.DrawNullGeometryIndirect(GfxPrimitiveType(topology), ComputeBufferID(arguments), offset);
+        return true;
+    }
+    case kGfxCmdDrawIndexedNullGeometry:
+    {
+        std::int32_t topology = 0, indexCount = 0, instanceCount = 0, startIndex = 0;
+        GfxBuffer* indices = nullptr;
+        ReadItems(reader, topology, indices, indexCount, instanceCount, startIndex);
+        real.DrawIndexedNullGeometry(GfxPrimitiveType(topology), RealBuffer(indices), indexCount, instanceCount,
+                                     startIndex);
+        return true;
+    }
+    case kGfxCmdCopyTextureRegion:
+    {
+        const auto* r = static_cast<const std::int32_t*>(reader.ReadRecord(48));
+        if (r != nullptr)
+            real.CopyTextureRegion(TextureID(r[0]), r[1], r[2], r[3], r[4], r[5], r[6], TextureID(r[7]), r[8], r[9],
+                                   r[10], r[11]);
+        reader.Release();
+        return true;
+    }
+    case kGfxCmdSetTextureName:
+    {
+        std::int32_t texture = 0;
+        std::uint32_t size = 0;
+        ReadItems(reader, texture, size);
+        if (size == 0 || size > kThreadedStreamPieceSize)
+            return false;
+        real.SetTextureName(TextureID(texture), reader.ReadText(size));
+        return true;
+    }
+    case kGfxCmdSetComputeBufferData:
+    case kGfxCmdGetComputeBufferData:
+    {
+        std::int32_t buffer = 0;
+        std::uint64_t size = 0, offset = 0;
+        ReadItems(reader, buffer, size, offset);
+        if (id == kGfxCmdSetComputeBufferData)
+        {
+            const void* data = size > 0 ? reader.ReadBlock(size) : nullptr;
+            real.SetComputeBufferData(ComputeBufferID(buffer), data, std::size_t(size), std::size_t(offset));
+            return true;
+        }
+        void* destination = nullptr;
+        ReadItem(reader, destination);
+        real.GetComputeBufferData(ComputeBufferID(buffer), destination, std::size_t(size), std::size_t(offset));
+        reader.Release();
+        SignalEvent(kEventCompletion);
         return true;
     }
     case kGfxCmdDrawNullGeometry:

@@ -93,6 +93,18 @@ void RunScript(GfxDevice& device)
     setup.colorCount = 1;
     device.SetRenderTargets(setup);
     device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    device.DrawIndexedNullGeometry(kPrimitiveLines, indexBuffer, 30, 2, 4);
+    device.SetActiveStereoEye(1);
+    device.SendVRDeviceEvent(3, -9);
+    device.SetRandomWriteTargetTexture(2, 77);
+    device.CopyTextureRegion(11, 0, 1, 2, 3, 4, 5, 12, 1, 0, 6, 7);
+    device.SetTextureName(11, "albedo");
+    const std::vector<std::uint8_t> computeData = Pattern(9000, 6);
+    device.SetComputeBufferData(3, computeData.data(), computeData.size(), 16);
+    std::vector<std::uint8_t> readBack(300, 0xEE);
+    device.GetComputeBufferData(3, readBack.data(), readBack.size(), 8);
+    for (std::size_t i = 0; i < readBack.size(); ++i)
+        ASSERT_EQ(readBack[i], std::uint8_t(i)) << "the read-back reached the caller's memory before returning";
     RenderTargetSetup back;
     back.color[0] = device.GetBackBufferColorSurface();
     back.depth = device.GetBackBufferDepthSurface();
@@ -291,12 +303,16 @@ TEST(GfxDeviceClient, MirrorsAnswerWithoutTheWorkerAndRepeatsAreDropped)
         device->SetInvertProjectionMatrix(false);
         device->SetInvertProjectionMatrix(true);
         device->SetInvertProjectionMatrix(true);
+        device->SetActiveStereoEye(0);
+        device->SetActiveStereoEye(1);
+        device->SetActiveStereoEye(1);
         device->FinishRendering();
         const std::vector<std::string> lines = trace.Lines();
         const std::vector<std::string> expected = {"SetInvertCulling 0", "SetInvertCulling 0",
-                                                   "SetInvertProjectionMatrix 1", "FinishRendering"};
+                                                   "SetInvertProjectionMatrix 1", "SetActiveStereoEye 1",
+                                                   "FinishRendering"};
         EXPECT_EQ(std::vector<std::string>(lines.begin() + before, lines.end()), expected)
-            << "only the projection flip drops a repeat of the value in effect";
+            << "the projection flip and the stereo eye drop a repeat of the value in effect";
 
         GfxBlendState blend{};
         blend.renderTargets[0].writeMask = 7;

@@ -110,6 +110,59 @@ void TraceGfxDevice::CopyTexture(TextureID source, TextureID destination)
     Add(FormatString("CopyTexture %u %u", source, destination).c_str());
 }
 
+void TraceGfxDevice::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width,
+                                       int height, TextureID destination, int destinationElement, int destinationMip,
+                                       int destinationX, int destinationY)
+{
+    Add(FormatString("CopyTextureRegion %u %d %d %d %d %d %d %u %d %d %d %d", source, sourceElement, sourceMip, x, y,
+                     width, height, destination, destinationElement, destinationMip, destinationX, destinationY)
+            .c_str());
+}
+
+void TraceGfxDevice::SetTextureName(TextureID texture, const char* name)
+{
+    Add(FormatString("SetTextureName %u %s", texture, name).c_str());
+}
+
+void TraceGfxDevice::SetActiveStereoEye(int eye)
+{
+    Add(FormatString("SetActiveStereoEye %d", eye).c_str());
+}
+
+void TraceGfxDevice::SendVRDeviceEvent(int eventType, int data)
+{
+    Add(FormatString("SendVRDeviceEvent %d %d", eventType, data).c_str());
+}
+
+void TraceGfxDevice::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount,
+                                             int instanceCount, int startIndex)
+{
+    Add(FormatString("DrawIndexedNullGeometry %d %s %d %d %d", int(topology), Describe(indices).c_str(), indexCount,
+                     instanceCount, startIndex)
+            .c_str());
+}
+
+void TraceGfxDevice::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    Add(FormatString("SetRandomWriteTargetTexture %d %u", index, texture).c_str());
+}
+
+void TraceGfxDevice::SetComputeBufferData(ComputeBufferID buffer, const void* data, std::size_t size,
+                                          std::size_t offset)
+{
+    Add(FormatString("SetComputeBufferData %u %zu %zu %llx", buffer, size, offset,
+                     static_cast<unsigned long long>(HashBytes(data, size)))
+            .c_str());
+}
+
+void TraceGfxDevice::GetComputeBufferData(ComputeBufferID buffer, void* destination, std::size_t size,
+                                          std::size_t offset)
+{
+    Add(FormatString("GetComputeBufferData %u %zu %zu", buffer, size, offset).c_str());
+    for (std::size_t i = 0; i < size; ++i)
+        static_cast<std::uint8_t*>(destination)[i] = static_cast<std::uint8_t>(i);
+}
+
 void TraceGfxDevice::SetWorldMatrix(const Matrix4x4f& world)
 {
     GfxDevice::SetWorldMatrix(world);

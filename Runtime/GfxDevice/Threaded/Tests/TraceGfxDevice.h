@@ -41,6 +41,20 @@ public:
     void SetInvertCulling(bool invert) override;
     void SetInvertProjectionMatrix(bool invert) override;
     void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX,
+                           int destinationY) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetActiveStereoEye(int eye) override;
+    void SendVRDeviceEvent(int eventType, int data) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount, int instanceCount,
+                                 int startIndex) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, std::size_t size,
+                              std::size_t offset) override;
+    // Fills the destination with its byte offsets.
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, std::size_t size,
+                              std::size_t offset) override;
     void SetWorldMatrix(const Matrix4x4f& world) override;
     void SetViewport(const RectInt& rect) override;
     void SetScissorRect(const RectInt& rect) override;
