@@ -489,17 +489,33 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureSampli
     Submit();
 }
 
-void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertyStore& properties)
+bool GfxDeviceClient::TakeDeviceForCall(bool& acquired)
 {
-    // The property block cannot be flattened into the stream from this layer: only the direct
-    // path carries it.
+    acquired = false;
+    if (m_RecordingDepth != 0)
+    {
+        // A display list cannot hold the call: the recording is played once and not kept. Only
+        // a client without a worker thread can still make the call now.
+        MarkNonReplayable();
+        return !m_Threaded && DirectDevice() != nullptr;
+    }
     if (ToStream())
     {
-        ErrorString("SetShaderPropertiesCopied cannot be sent to the graphics worker thread");
-        return;
+        AcquireThreadOwnership();
+        acquired = true;
     }
-    if (DirectDevice() != nullptr)
+    return DirectDevice() != nullptr;
+}
+
+void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertyStore& properties)
+{
+    // The property block is flattened by the materials layer above the device, which the stream
+    // cannot reach: the worker finishes what is queued and the call is made on this thread.
+    bool acquired = false;
+    if (TakeDeviceForCall(acquired))
         DirectDevice()->SetShaderPropertiesCopied(properties);
+    if (acquired)
+        ReleaseThreadOwnership();
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output)
@@ -536,20 +552,20 @@ void GfxDeviceClient::Submit()
 void GfxDeviceClient::SetShadersMainThread(const GpuProgramState& state, const ShaderPropertyStore* localProperties,
                                            const ShaderPropertyStore* globalProperties)
 {
-    // The per-stage values are packed by the materials layer above the device: only the direct
-    // path can bind programs.
-    if (ToStream())
+    // The per-stage values are packed by the materials layer above the device: as for property
+    // blocks, the call is made on this thread once the worker has finished what is queued.
+    bool acquired = false;
+    if (TakeDeviceForCall(acquired))
     {
-        ErrorString("SetShadersMainThread cannot be sent to the graphics worker thread");
-        return;
+        GfxDevice* real = DirectDevice();
+        if (GfxThreadableDevice* threadable = real->AsThreadableDevice())
+            threadable->SetShadersThreadable(state, localProperties, globalProperties);
+        else
+            real->SetShadersMainThread(state, localProperties, globalProperties);
+        real->ClearMatrixChangeBits();
     }
-    if (DirectDevice() == nullptr)
-        return;
-    if (auto* threadable = DirectDevice()->AsThreadableDevice())
-        threadable->SetShadersThreadable(state, localProperties, globalProperties);
-    else
-        DirectDevice()->SetShadersMainThread(state, localProperties, globalProperties);
-    DirectDevice()->ClearMatrixChangeBits();
+    if (acquired)
+        ReleaseThreadOwnership();
 }
 
 bool GfxDeviceClient::IsShaderActive(int stage) const

@@ -250,6 +250,11 @@ private:
     // Publishes the command and blocks until the worker has executed it.
     void SubmitAndWait();
     void MarkNonReplayable() { m_CurrentContext->nonReplayable = true; }
+    // For the calls the stream cannot carry: while serialising, the calling thread takes the real
+    // device over (acquired: the worker first runs everything queued; the caller releases it
+    // after the call); false when no call can be made now (no device, or a recording on the
+    // worker thread, which then cannot be kept).
+    bool TakeDeviceForCall(bool& acquired);
     // Writes a data block by the stream's rule.
     void WriteDataBlock(const void* data, std::uint64_t size);
     // A texture upload: its record of 32-bit fields, then the data, copied.

@@ -236,6 +236,38 @@ TEST(GfxDeviceClient, NestedOwnershipHandsTheDeviceOverOnceAndTheWorkerWaitsUnti
     DestroyTracedDevice(client);
 }
 
+// Shader binding is packed above the device layer, so the stream cannot carry it: the worker
+// first runs what is queued, then the call is made on the calling thread, in stream order.
+TEST(GfxDeviceClient, ShaderBindingRunsOnTheCallingThreadAfterEverythingQueued)
+{
+    GfxTrace trace;
+    GfxDevice* device = MakeTracedDevice(kThreaded, trace);
+    ASSERT_NE(device, nullptr);
+    // The devices here never look into the shader state.
+    const std::uint64_t stateBytes[4] = {};
+    const auto& state = *reinterpret_cast<const GpuProgramState*>(stateBytes);
+    device->SetViewport(RectInt{0, 0, 1, 1});
+    device->SetShadersMainThread(state, nullptr, nullptr);
+    device->SetViewport(RectInt{0, 0, 2, 2});
+    device->FinishRendering();
+    const std::vector<std::string> expected = {"SetViewport 0 0 1 1", "SetShadersThreadable 0 0",
+                                               "SetViewport 0 0 2 2", "FinishRendering"};
+    EXPECT_EQ(trace.Lines(), expected);
+    {
+        std::lock_guard<std::mutex> guard(trace.lock);
+        ASSERT_EQ(trace.threads.size(), 4u);
+        EXPECT_FALSE(pthread_equal(trace.threads[0], GetCurrentThreadIdentity()));
+        EXPECT_TRUE(pthread_equal(trace.threads[1], GetCurrentThreadIdentity()));
+        EXPECT_FALSE(pthread_equal(trace.threads[2], GetCurrentThreadIdentity()));
+    }
+    ASSERT_TRUE(device->BeginRecording());
+    device->SetShadersMainThread(state, nullptr, nullptr);
+    GfxDisplayList* list = nullptr;
+    EXPECT_FALSE(device->EndRecording(&list, nullptr)) << "a recording that binds shaders cannot be kept";
+    EXPECT_EQ(trace.Lines().size(), 4u);
+    DestroyTracedDevice(device);
+}
+
 TEST(GfxDeviceClient, AnUnknownCommandStopsTheWorkerAndLeavesTheDeviceInvalidWithoutHanging)
 {
     GfxTrace trace;

@@ -331,6 +331,14 @@ GpuProgram* TraceGfxDevice::CreateGpuProgram(int programType, const char* source
     return NullGfxDevice::CreateGpuProgram(programType, source, output);
 }
 
+void TraceGfxDevice::SetShadersThreadable(const GpuProgramState&, const ShaderPropertyStore* localProperties,
+                                          const ShaderPropertyStore* globalProperties)
+{
+    Add(FormatString("SetShadersThreadable %d %d", localProperties != nullptr ? 1 : 0,
+                     globalProperties != nullptr ? 1 : 0)
+            .c_str());
+}
+
 DynamicGeometryBuffer* TraceGfxDevice::CreateDynamicGeometryBuffer()
 {
     return MOXEL_NEW(RecordingGeometryBuffer, GetMemoryLabel());

@@ -83,6 +83,8 @@ public:
     void FinishRendering() override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, std::uint8_t* rgba32) override;
     GpuProgram* CreateGpuProgram(int programType, const char* source, CreateGpuProgramOutput& output) override;
+    void SetShadersThreadable(const GpuProgramState& state, const ShaderPropertyStore* localProperties,
+                              const ShaderPropertyStore* globalProperties) override;
     // A buffer that records what it is given (RecordingGeometryBuffer).
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
     bool AcquireThreadOwnership() override;
