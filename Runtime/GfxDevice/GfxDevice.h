@@ -35,6 +35,8 @@
 #include "Runtime/Math/Vector2.h"
 
 class GfxDevice;
+class GfxThreadableDevice;
+class GfxDeviceClient;
 class JobBatchDispatcher;
 // The platform's OpenGL context record (window and context); other devices never see one.
 class GLContext;
@@ -461,6 +463,10 @@ public:
     virtual std::uint32_t InsertCPUFence() { return 0; }
     virtual std::uint32_t GetNextCPUFence() { return 0; }
     virtual void WaitOnCPUFence(std::uint32_t /*fence*/) {}
+    // The device as one that may run on the graphics worker thread; null for the others.
+    virtual GfxThreadableDevice* AsThreadableDevice() { return nullptr; }
+    // The device as the threaded client (display lists play only through it); null otherwise.
+    virtual GfxDeviceClient* AsDeviceClient() { return nullptr; }
     // Makes the device usable on the calling thread and gives it back; false when it could not.
     virtual bool AcquireThreadOwnership() { return true; }
     virtual void ReleaseThreadOwnership() {}
@@ -771,6 +777,8 @@ class GfxThreadableDevice : public GfxDevice
 {
 public:
     explicit GfxThreadableDevice(MemLabelIdentifier label) : GfxDevice(label) {}
+
+    GfxThreadableDevice* AsThreadableDevice() override { return this; }
 
     // A real device binds shaders only through SetShadersThreadable: this reports an error.
     void SetShadersMainThread(const GpuProgramState& state, const ShaderPropertyStore* localProperties,

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/vulkan/VKDetection.h"
@@ -134,7 +135,9 @@ std::uint32_t ThreadingFlags()
     case kGfxThreadingModeDirect:
         return automaticFlags | kGfxCreateDirect;
     default:
-        return automaticFlags;
+        // The automatic mode makes the device directly until the client stands in for every
+        // operation of the device; "force-gfx-mt" and "force-gfx-st" ask for the client.
+        return automaticFlags | kGfxCreateDirect;
     }
 }
 
@@ -153,15 +156,20 @@ bool HasDeviceInThisBuild(int renderer)
     return renderer == kGfxRendererNull || IsOpenGLRenderer(renderer);
 }
 
-// The device of the renderer's kind. This build has no threaded client, so the device is always
-// made directly, whatever the threading flags ask.
-GfxDevice* CreateRealDevice(int renderer, std::uint32_t)
+// The device of the renderer's kind.
+GfxDevice* CreateDeviceOfRenderer(int renderer, std::uint32_t)
 {
     if (renderer == kGfxRendererNull)
         return CreateNullGfxDevice();
     if (IsOpenGLRenderer(renderer))
         return CreateGfxDeviceGLES(renderer);
     return nullptr;
+}
+
+// The device of the renderer, behind the threaded client unless the flags say direct.
+GfxDevice* CreateRealDevice(int renderer, std::uint32_t flags)
+{
+    return CreateGfxDeviceClient(renderer, flags, &CreateDeviceOfRenderer);
 }
 
 bool IsInBuildList(int renderer)
@@ -272,6 +280,9 @@ GfxDevice* CreateGfxDevice(std::uint32_t flags)
     if (!jobClient)
         GetGlobalCallbackLists().graphicsDeviceCreated.Invoke();
     flags |= ThreadingFlags();
+    // Graphics-job clients of the threaded client are still to come: job devices are made directly.
+    if (jobClient)
+        flags |= kGfxCreateDirect;
 
     // A forced renderer that cannot be made leaves the build's list and OpenGL core to try.
     const int forced = GetForcedGfxRenderer();

@@ -172,6 +172,35 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
     EXPECT_TRUE(Contains(forcedLog, "Forced renderer 21 is not supported, exiting")) << forcedLog;
 }
 
+// With "force-gfx-mt" the OpenGL device runs on the graphics worker thread behind the device
+// client, with "force-gfx-st" behind the client on the main thread: the splash screen is
+// presented in the window either way.
+TEST_F(PlayerRunTest, UnderAnXServerThePlayerRendersThroughTheDeviceClient)
+{
+    XvfbServer server("640x480x24");
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb could not be started";
+    UseBuiltData();
+    struct Case
+    {
+        const char* option;
+        const char* creation;
+    };
+    for (const Case& c : {Case{"-force-gfx-mt", "GfxDevice: creating device client; threaded=1\n"},
+                          Case{"-force-gfx-st", "GfxDevice: creating device client; threaded=0\n"}})
+    {
+        SCOPED_TRACE(c.option);
+        const Run run = Start({c.option}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
+        const std::string log = PrefsFolder() + "/Player.log";
+        ASSERT_TRUE(WaitForText(log, "Default vsync count ")) << ReadFile(run.outputPath) << ReadFile(log);
+        EXPECT_EQ(WaitForScreenCentre(server.Display(), 0x231F20), 0x231F20) << ReadFile(log);
+        ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+        EXPECT_EQ(Wait(run), 0) << ReadFile(log);
+        const std::string text = ReadFile(log);
+        EXPECT_TRUE(Contains(text, c.creation)) << text;
+        EXPECT_FALSE(Contains(text, "Gfx command not handled")) << text;
+    }
+}
+
 TEST_F(PlayerRunTest, HeadlessRunEndsOnSigtermThroughTheQuitAndWritesItsLogAndPrefs)
 {
     const std::string data = UseBuiltData();

@@ -1,0 +1,90 @@
+// Display-list recording on the client: between BeginRecording and EndRecording the recordable
+// operations go into the recording stream (the operations that are never recorded keep going to
+// the real device or the main stream); EndRecording turns the bytes into a GfxDisplayList and
+// plays it once, so that the recorded state takes effect now.
+
+#include <cstring>
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/Threaded/CommandWriting.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Threaded/GfxDisplayList.h"
+#include "Runtime/Logging/LogAssert.h"
+
+bool GfxDeviceClient::BeginRecording()
+{
+    // There is one recording context: a second recording would write into the open one.
+    if (m_RecordingDepth != 0)
+    {
+        ErrorString("BeginRecording: a display list is already being recorded");
+        return false;
+    }
+    m_RecordingDepth = 1;
+    ClientRecordingContext& recording = m_Contexts[1];
+    std::memcpy(recording.shaderActive, m_Contexts[0].shaderActive, sizeof(recording.shaderActive));
+    recording.shadersSet = false;
+    recording.stencilRefBits = 0;
+    recording.nonReplayable = false;
+    m_CurrentContext = &recording;
+    m_Serialize = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderPropertyStore* /*globalProperties*/)
+{
+    if (outList != nullptr)
+        *outList = nullptr;
+    if (m_RecordingDepth == 0)
+    {
+        ErrorString("EndRecording: no display list is being recorded");
+        return false;
+    }
+    ClientRecordingContext& recording = m_Contexts[1];
+    {
+        ThreadedStreamWriter writer = Writer();
+        writer.WriteCommand(kGfxCmdEndDisplayList);
+    }
+    const bool replayable = !recording.nonReplayable;
+    auto* list = MOXEL_NEW(GfxDisplayList, kMemGfxDevice, kMemGfxDevice, m_RecordingStream.GetBuffer(),
+                           m_RecordingStream.GetCurrentSize(), recording);
+    m_RecordingStream.Rewind();
+    recording.calledLists.clear();
+    m_RecordingDepth = 0;
+    m_CurrentContext = &m_Contexts[0];
+    m_Serialize = m_Threaded && m_ThreadOwnershipCount == 0;
+    if (list == nullptr)
+        return false;
+    list->CallOn(*this);
+    if (!replayable)
+    {
+        list->Release();
+        return false;
+    }
+    if (outList != nullptr)
+        *outList = list;
+    else
+        list->Release();
+    return true;
+}
+
+void GfxDeviceClient::PlayDisplayList(GfxDisplayList& list)
+{
+    if (ToStream())
+    {
+        // A call in the main stream holds its reference until the worker has played it; a call
+        // recorded into another list is held by that list for as long as it lives.
+        list.AddRef();
+        if (m_RecordingDepth != 0)
+            m_CurrentContext->calledLists.push_back(&list);
+        ThreadedStreamWriter writer = Writer();
+        WriteItems(writer, std::uint32_t(kGfxCmdCallDisplayList), static_cast<const void*>(&list));
+        return;
+    }
+    if (m_Worker != nullptr && DirectDevice() != nullptr)
+        m_Worker->CallDisplayList(list);
+}
+
+void GfxDeviceClient::SetRecordedShaderStages(const bool (&active)[kClientShaderStageCount])
+{
+    std::memcpy(m_CurrentContext->shaderActive, active, sizeof(active));
+}
