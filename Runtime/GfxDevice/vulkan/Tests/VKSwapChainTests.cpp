@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTest.h"
+#include "Runtime/GfxDevice/vulkan/VKCapabilities.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
+#include "Runtime/GfxDevice/vulkan/VKTextureRegistry.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 #include "Tests/Support/XvfbServer.h"
@@ -430,5 +433,57 @@ TEST_F(VKSwapChainTest, AWindowWithoutAnX11SurfaceMakesNoSwapChain)
     EXPECT_EQ(m_SwapChain->GetImageCount(), 0u);
     std::uint32_t index = 0;
     EXPECT_FALSE(m_SwapChain->AcquireNextImage(m_Semaphores[0], &index, nullptr));
+}
+} // namespace
+
+namespace
+{
+TEST_F(VKSwapChainTest, BackBufferSurfacesRenderIntoTheSwapChainsImages)
+{
+    VkPhysicalDeviceProperties properties = {};
+    g_VulkanAPI.vkGetPhysicalDeviceProperties(m_Context->physicalDevice, &properties);
+    const VulkanCaps saved = GetVulkanCaps();
+    GetVulkanCaps().colorSampleCounts = properties.limits.framebufferColorSampleCounts;
+    GetVulkanCaps().depthSampleCounts = properties.limits.framebufferDepthSampleCounts;
+    ASSERT_TRUE(m_SwapChain->Reinitialize(Parameters(100, 50, 0), nullptr));
+    VKTextureRegistry textures(*m_Factory);
+    RenderSurfaceVK color;
+    RenderSurfaceVK depth;
+    InitSurfaceRecord(color);
+    InitSurfaceRecord(depth);
+    InitBackBufferColor(color, m_SwapChain.get());
+    InitBackBufferDepth(depth);
+
+    ASSERT_TRUE(SetupBackBufferColor(color, *m_Recorder, *m_Factory, 1, 1));
+    EXPECT_EQ(color.privateImage, nullptr);
+    EXPECT_EQ(GetRenderImage(color, 1), m_SwapChain->GetCopyImage(1));
+    EXPECT_EQ(GetRenderImage(color, 99), nullptr);
+    EXPECT_EQ(m_SwapChain->GetCopyImage(1)->layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    EXPECT_EQ(GetSurfaceFormat(color), m_SwapChain->GetFormat());
+    EXPECT_EQ(GetSurfaceExtent(color).width, 100u);
+    EXPECT_EQ(GetResolveTarget(color, 1), nullptr);
+
+    // Multisampled: rendered into an image of the swap chain's format, resolved onto its image.
+    ASSERT_TRUE(SetupBackBufferColor(color, *m_Recorder, *m_Factory, 0, 4));
+    ASSERT_NE(color.privateImage, nullptr);
+    EXPECT_EQ(color.privateImage->samples, VK_SAMPLE_COUNT_4_BIT);
+    EXPECT_EQ(color.privateImage->format, m_SwapChain->GetFormat());
+    EXPECT_EQ(GetRenderImage(color, 0), color.privateImage);
+    EXPECT_EQ(GetResolveTarget(color, 0), m_SwapChain->GetCopyImage(0));
+    EXPECT_TRUE(NeedsResolveInPass(color, true));
+
+    ASSERT_TRUE(SetupBackBufferDepth(depth, *m_Recorder, {*m_Factory, textures}, *m_SwapChain, 2, 4));
+    ASSERT_NE(depth.privateImage, nullptr);
+    EXPECT_EQ(depth.privateImage->samples, VK_SAMPLE_COUNT_4_BIT);
+    EXPECT_EQ(depth.privateImage->extent.width, 100u);
+    EXPECT_EQ(depth.privateImage->extent.height, 50u);
+    // Without back-buffer depth the surface has no image.
+    ASSERT_TRUE(SetupBackBufferDepth(depth, *m_Recorder, {*m_Factory, textures}, *m_SwapChain, 0, 4));
+    EXPECT_EQ(depth.privateImage, nullptr);
+
+    DestroySurface(color, {*m_Factory, textures});
+    DestroySurface(depth, {*m_Factory, textures});
+    EXPECT_EQ(color.swapChain, nullptr);
+    GetVulkanCaps() = saved;
 }
 } // namespace
