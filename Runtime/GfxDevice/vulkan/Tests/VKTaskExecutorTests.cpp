@@ -12,6 +12,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/vulkan/Tests/SingleColorRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTest.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -150,29 +151,8 @@ protected:
 
     VkRenderPass MakeRenderPass(VkAttachmentLoadOp load)
     {
-        VkAttachmentDescription attachment = {};
-        attachment.format = VK_FORMAT_R8G8B8A8_UNORM;
-        attachment.samples = VK_SAMPLE_COUNT_1_BIT;
-        attachment.loadOp = load;
-        attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-        attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        attachment.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        attachment.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        const VkAttachmentReference reference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-        VkSubpassDescription subpass = {};
-        subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-        subpass.colorAttachmentCount = 1;
-        subpass.pColorAttachments = &reference;
-        VkRenderPassCreateInfo info = {};
-        info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
-        info.attachmentCount = 1;
-        info.pAttachments = &attachment;
-        info.subpassCount = 1;
-        info.pSubpasses = &subpass;
-        VkRenderPass pass = VK_NULL_HANDLE;
-        EXPECT_EQ(g_VulkanAPI.vkCreateRenderPass(m_Device, &info, nullptr, &pass), VK_SUCCESS);
-        return pass;
+        return MakeSingleColorRenderPass(m_Device, VK_FORMAT_R8G8B8A8_UNORM, load,
+                                         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     }
 
     // A 16 x 16 colour image in the attachment layout (the move recorded into the jobs' stream) and
