@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTest.h"
+#include "Runtime/GfxDevice/vulkan/TextureImageHolder.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
@@ -99,15 +100,16 @@ protected:
         VulkanImageTest::TearDown();
     }
 
-    RenderSurfaceVK& Color(int size, std::uint32_t flags = 0)
+    RenderSurfaceVK& Color(int size, std::uint32_t flags = 0, TextureID texture = 0)
     {
         RenderSurfaceVK& surface = NewSurface(size, flags, true);
+        surface.textureID = texture;
         EXPECT_TRUE(CreateColorSurface(surface, *m_Recorder, {*m_Factory, *m_Textures}, kARGB32));
         return surface;
     }
-    RenderSurfaceVK& Depth(int size)
+    RenderSurfaceVK& Depth(int size, std::uint32_t flags = 0)
     {
-        RenderSurfaceVK& surface = NewSurface(size, 0, false);
+        RenderSurfaceVK& surface = NewSurface(size, flags, false);
         EXPECT_TRUE(CreateDepthSurface(surface, *m_Recorder, {*m_Factory, *m_Textures}, kDepth24));
         return surface;
     }
@@ -275,5 +277,38 @@ TEST_F(VKRenderPassSwitcherTest, MipsAreClampedAndGeneratedOnceAfterThePass)
     Run();
     // One blit per level below the first, once.
     EXPECT_EQ(g_Blits, 5);
+}
+TEST_F(VKRenderPassSwitcherTest, ARenderTextureIsRenderedInPlaceAndSampledAfterwards)
+{
+    RenderSurfaceVK& texture = Color(32, 0, 41);
+    ASSERT_NE(texture.holder, nullptr);
+    VKImage* image = texture.holder->GetImage();
+    m_Switcher->SetRenderTargets(*m_Jobs, Targets(&texture, nullptr));
+    const float color[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    ASSERT_TRUE(m_Switcher->TryDeferClear(kVKClearColor, color, 0, 1.0f));
+    m_Switcher->RestartRenderPass(*m_Jobs);
+    m_Switcher->EndRenderTarget(*m_Jobs, false, 0, 0);
+    // The texture keeps its shader-read layout: only the rendered level moved, and moved back.
+    EXPECT_EQ(image->layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    Run();
+    const std::vector<std::uint8_t> texels = ReadTexels(*image, {32, 32, 1});
+    ASSERT_FALSE(texels.empty());
+    EXPECT_EQ(Texel(texels, 9, 30), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+}
+
+TEST_F(VKRenderPassSwitcherTest, AMemorylessDepthIsNeverStored)
+{
+    RenderSurfaceVK& color = Color(32);
+    RenderSurfaceVK& depth = Depth(32, kRenderSurfaceMemoryless);
+    m_Switcher->SetRenderTargets(*m_Jobs, Targets(&color, &depth));
+    m_Switcher->RestartRenderPass(*m_Jobs);
+    const std::uint8_t depthEntry = static_cast<std::uint8_t>(m_Switcher->GetKey().GetColorCount());
+    EXPECT_EQ(m_Switcher->GetKey().Entry(depthEntry)[2] & kVKKeyDontCareStoreBit, 0);
+    // Asked to store the depth, the pass still stores nothing into memoryless attachments.
+    m_Switcher->FinishRenderTarget(*m_Jobs, 0, kVKColorFinishSamplesOnly);
+    EXPECT_FALSE(m_Switcher->IsInRenderPass());
+    EXPECT_EQ(m_Switcher->GetKey().Entry(depthEntry)[2] & kVKKeyDontCareStoreBit, kVKKeyDontCareStoreBit);
+    Run();
+    EXPECT_EQ(g_Begins, 1);
 }
 } // namespace
