@@ -40,10 +40,11 @@ constexpr int kRTFormatARGBFloat = 11;
 // The graphics format whose support follows the 10-bit render-texture format's.
 constexpr int kGraphicsFormat10Bit = 56;
 
-// The features a format has in any tiling.
-VkFormatFeatureFlags AnyTilingFeatures(VkFormat format)
+// The device's images are all made with optimal tiling, so a feature only linear tiling has is of
+// no use to them.
+VkFormatFeatureFlags ImageFeatures(VkFormat format)
 {
-    return GetVKFormatFeatures(format, VK_IMAGE_TILING_LINEAR) | GetVKFormatFeatures(format, VK_IMAGE_TILING_OPTIMAL);
+    return GetVKFormatFeatures(format, VK_IMAGE_TILING_OPTIMAL);
 }
 
 // Bit n for each supported count n (1 to 16 samples).
@@ -63,7 +64,7 @@ std::uint32_t SampleMask(VkPhysicalDevice device, VkFormat format, VkImageUsageF
 
 std::uint32_t GraphicsFormatUsage(VkFormat format)
 {
-    const VkFormatFeatureFlags features = AnyTilingFeatures(format);
+    const VkFormatFeatureFlags features = ImageFeatures(format);
     std::uint32_t bits = 0;
     if (features & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT)
         bits |= 2;
@@ -122,7 +123,7 @@ void FillRenderTextureFormats(VulkanCaps& vulkan, GraphicsCaps& caps, VkPhysical
             continue;
         const VkFormat format = GetVKRenderTextureFormat(f, 0);
         const bool depth = f == kRTFormatDepth || f == kRTFormatShadowMap;
-        const VkFormatFeatureFlags features = AnyTilingFeatures(format);
+        const VkFormatFeatureFlags features = ImageFeatures(format);
         caps.renderFormatTable[f] =
             format != VK_FORMAT_UNDEFINED && (depth || (features & VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT));
         caps.randomWriteFormatTable[f] =
@@ -247,7 +248,6 @@ void InitVulkanCaps(GraphicsCaps& caps, const VKContext& context)
     vulkan.depthSampleCounts = limits.framebufferDepthSampleCounts;
     caps.hasMultiSample = (limits.framebufferColorSampleCounts & ~VK_SAMPLE_COUNT_1_BIT) != 0;
 
-    // Images are made with optimal tiling, so only its features count for attachments and sampling.
     if (VKFormatSupports(VK_FORMAT_D16_UNORM, VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
         vulkan.depth16SampleMask =
             SampleMask(device, VK_FORMAT_D16_UNORM, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);

@@ -236,4 +236,24 @@ TEST_F(VKCapabilitiesTest, VendorBehaviours)
         EXPECT_EQ(vulkan.keepFragmentStage, c.keepFragment) << std::hex << c.vendor;
     }
 }
+VkFormatFeatureFlags OnlyLinearRGBA8(VkFormat format, VkImageTiling tiling, VkFormatFeatureFlags reported)
+{
+    return format == VK_FORMAT_R8G8B8A8_UNORM && tiling == VK_IMAGE_TILING_OPTIMAL ? 0 : reported;
+}
+
+TEST_F(VKCapabilitiesTest, FormatsAreJudgedByTheTilingImagesAreMadeWith)
+{
+    ASSERT_NE(GetVKFormatFeatures(VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_TILING_LINEAR), 0u);
+    SetVKFormatFeatureHook(&OnlyLinearRGBA8);
+    GraphicsCaps caps;
+    {
+        LogCapture log;
+        InitVulkanCaps(caps, *m_Context);
+    }
+    SetVKFormatFeatureHook(nullptr);
+    EXPECT_FALSE(caps.sampledFormatTable[4]);
+    EXPECT_FALSE(caps.renderFormatTable[0]);
+    EXPECT_FALSE(caps.randomWriteFormatTable[0]);
+    EXPECT_TRUE(caps.renderFormatTable[2]);
+}
 } // namespace
