@@ -83,8 +83,13 @@ void ExecutorRecords_spsc(benchmark::State& state)
             SharedObject* entry = nullptr;
             while (!quit.load(std::memory_order_relaxed))
             {
+                // A consumer with nothing to read gives its processor up, as the ring's reader
+                // eventually sleeps.
                 if (!queue.pop(entry))
+                {
+                    std::this_thread::yield();
                     continue;
+                }
                 if (entry == &closing)
                     done.release();
                 else
@@ -98,12 +103,10 @@ void ExecutorRecords_spsc(benchmark::State& state)
         {
             references.fetch_add(1, std::memory_order_relaxed);
             while (!queue.push(&object))
-            {
-            }
+                std::this_thread::yield();
         }
         while (!queue.push(&closing))
-        {
-        }
+            std::this_thread::yield();
         done.acquire();
     }
     quit.store(true);
