@@ -262,12 +262,17 @@ void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
         release(data);
 }
 
-void GfxDevice::ReleaseRefCountedObject(GfxRefCountedObject* object)
+void ReleaseGfxRefCountedObject(GfxRefCountedObject* object)
 {
     if (object == nullptr || object->m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     const MemLabelIdentifier label = object->m_Label;
     MOXEL_DELETE(object, label);
+}
+
+void GfxDevice::ReleaseRefCountedObject(GfxRefCountedObject* object)
+{
+    ReleaseGfxRefCountedObject(object);
 }
 
 TextureID GfxDevice::CreateTextureID()

@@ -80,9 +80,15 @@ public:
 
 private:
     friend class GfxDevice;
+    friend void ReleaseGfxRefCountedObject(GfxRefCountedObject* object);
     MemLabelIdentifier m_Label;
     std::atomic<int> m_RefCount;
 };
+
+// Drops one reference; the last destroys the object (null is ignored). What
+// GfxDevice::ReleaseRefCountedObject does, for device parts that drop references in order with
+// their own work.
+void ReleaseGfxRefCountedObject(GfxRefCountedObject* object);
 
 // One render job of GfxDevice::ExecuteAsync: the device it renders with is set before the job
 // runs, Complete runs after it.

@@ -116,10 +116,18 @@ struct RectInt
 
 enum RenderSurfaceFlags : std::uint32_t
 {
+    // The surface has a mip chain.
+    kRenderSurfaceMipMaps = 0x2,
     // Colour is stored as sRGB and converted on reads and writes.
     kRenderSurfaceSRGB = 0x4,
+    // A depth surface sampled through a comparison sampler.
+    kRenderSurfaceShadowCompare = 0x8,
+    // Shaders write the surface as a storage image.
+    kRenderSurfaceRandomWrite = 0x10,
     // The device could not create the surface's API object.
     kRenderSurfaceFailed = 0x40,
+    // The mip chain is generated after each pass that renders into the surface.
+    kRenderSurfaceAutoGenerateMips = 0x80,
     // The surface's contents are neither loaded nor stored.
     kRenderSurfaceMemoryless = 0x2000,
 };

@@ -54,6 +54,43 @@ bool TextureImageHolder::UploadSubData(VKCommandBuffer& commandBuffer, VKBufferA
     return written;
 }
 
+bool TextureImageHolder::CreateColorRenderImage(VKCommandBuffer& commandBuffer, int dimension,
+                                                std::uint32_t layerCount, VkExtent3D extent,
+                                                int renderTextureFormat, bool sRGB, std::uint32_t mipCount,
+                                                bool randomWrite)
+{
+    ReleaseImage();
+    m_ColorSpace = sRGB ? kVKColorSpaceSRGB : 0;
+    const VkImageUsageFlags usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
+                                    (randomWrite ? VK_IMAGE_USAGE_STORAGE_BIT : 0);
+    m_Image = m_Factory.CreateColorSurfaceImage(dimension, layerCount, extent, renderTextureFormat, m_ColorSpace,
+                                                mipCount, usage, VK_SAMPLE_COUNT_1_BIT);
+    return FinishRenderImage(commandBuffer);
+}
+
+bool TextureImageHolder::CreateDepthRenderImage(VKCommandBuffer& commandBuffer, int dimension,
+                                                std::uint32_t layerCount, VkExtent3D extent, int depthFormat,
+                                                bool compare, std::uint32_t mipCount)
+{
+    ReleaseImage();
+    m_Image = m_Factory.CreateDepthSurfaceImage(dimension, layerCount, extent, depthFormat, mipCount,
+                                                VK_IMAGE_USAGE_SAMPLED_BIT, VK_SAMPLE_COUNT_1_BIT);
+    // The comparison field holds 0 for a comparison sampler.
+    m_SamplerKey = (m_SamplerKey & ~kCompareBits) | (compare ? 0 : 1ull << 10);
+    return FinishRenderImage(commandBuffer);
+}
+
+bool TextureImageHolder::FinishRenderImage(VKCommandBuffer& commandBuffer)
+{
+    if (m_Image == nullptr)
+        return false;
+    SetImageLayout(commandBuffer, *m_Image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                   VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT);
+    m_Image->Stamp(commandBuffer.GetFrameNumber());
+    UpdateSampler();
+    return true;
+}
+
 void TextureImageHolder::SetSamplerKey(PackedSamplerKey key)
 {
     m_SamplerKey = key;

@@ -26,6 +26,15 @@ public:
     // else into a new image (the whole texture again, or a copy of the old contents).
     bool UploadSubData(VKCommandBuffer& commandBuffer, VKBufferAllocator& buffers,
                        const VKTextureUploadData& data, VkOffset2D offset, VkExtent3D size);
+    // The single-sample image of a colour or depth render texture, sampled after it was rendered
+    // into (and written by shaders with random write), left in the shader-read layout. A depth
+    // image is sampled through a comparison sampler when compare is set. False when no image could
+    // be made.
+    bool CreateColorRenderImage(VKCommandBuffer& commandBuffer, int dimension, std::uint32_t layerCount,
+                                VkExtent3D extent, int renderTextureFormat, bool sRGB, std::uint32_t mipCount,
+                                bool randomWrite);
+    bool CreateDepthRenderImage(VKCommandBuffer& commandBuffer, int dimension, std::uint32_t layerCount,
+                                VkExtent3D extent, int depthFormat, bool compare, std::uint32_t mipCount);
     void SetSamplerKey(PackedSamplerKey key);
     void ReleaseImage();
 
@@ -42,6 +51,8 @@ public:
                                               VkSampler sampler);
 
 private:
+    // A fresh render image into the shader-read layout, its sampler chosen; false without one.
+    bool FinishRenderImage(VKCommandBuffer& commandBuffer);
     // Point filtering for formats the GPU cannot filter linearly; a new sampler when the key changed.
     void UpdateSampler();
 

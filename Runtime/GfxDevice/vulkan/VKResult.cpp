@@ -44,7 +44,12 @@ bool CheckVulkanResult(VkResult result, const char* file, int line)
 {
     if (result >= 0)
         return true;
+    ReportVulkanResult(result, file, line);
+    return false;
+}
+
+void ReportVulkanResult(VkResult result, const char* file, int line)
+{
     LogPrintf("Vulkan error %s (%d) file: %s, line: %d\n", VkResultToString(result), static_cast<int>(result), file,
               line);
-    return false;
 }

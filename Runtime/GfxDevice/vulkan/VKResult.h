@@ -15,3 +15,5 @@ inline const char* VkResultName(VkResult result)
 // Logs "Vulkan error %s (%d) file: %s, line: %d\n" for a failed result; true when the result
 // succeeded (VK_SUCCESS or any other non-negative result).
 bool CheckVulkanResult(VkResult result, const char* file, int line);
+// The same report for any result, for calls whose positive results matter too (presentation).
+void ReportVulkanResult(VkResult result, const char* file, int line);

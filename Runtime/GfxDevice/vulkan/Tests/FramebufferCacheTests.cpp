@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
+#include "Runtime/GfxDevice/vulkan/Tests/SingleColorRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanDeviceTest.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceMemory.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -121,29 +122,8 @@ protected:
 
     VkRenderPass MakeRenderPass()
     {
-        VkAttachmentDescription attachment = {};
-        attachment.format = kColorFormat;
-        attachment.samples = VK_SAMPLE_COUNT_1_BIT;
-        attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-        attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        attachment.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        attachment.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        const VkAttachmentReference reference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-        VkSubpassDescription subpass = {};
-        subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-        subpass.colorAttachmentCount = 1;
-        subpass.pColorAttachments = &reference;
-        VkRenderPassCreateInfo info = {};
-        info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
-        info.attachmentCount = 1;
-        info.pAttachments = &attachment;
-        info.subpassCount = 1;
-        info.pSubpasses = &subpass;
-        VkRenderPass pass = VK_NULL_HANDLE;
-        EXPECT_EQ(g_VulkanAPI.vkCreateRenderPass(m_Device, &info, nullptr, &pass), VK_SUCCESS);
-        return pass;
+        return MakeSingleColorRenderPass(m_Device, kColorFormat, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                                         VK_IMAGE_LAYOUT_UNDEFINED);
     }
 
     static FramebufferSetup ColorSetup(VkImageView view, std::uint32_t size, std::uint32_t layers, std::int32_t mip,
