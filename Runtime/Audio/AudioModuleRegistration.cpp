@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioModuleRegistration.h"
 
+#include "Platform/Linux/Webcam/WebCamDevices.h"
+#include "Platform/Linux/Webcam/WebCamTexture.h"
 #include "Runtime/Audio/AudioModuleInterface.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
@@ -13,6 +15,11 @@ void RegisterAudioInternalCalls()
     // needs the scripting host, which is not part of the runtime yet.
 }
 
+void RegisterAudioClassesOnce(CallbackRegistry&)
+{
+    WebCamTexture::RegisterClass();
+}
+
 void InitializeAudioModule()
 {
     CreateModuleInterface(&GetAudioModuleInterface, &SetAudioModuleInterface, kMemAudio);
@@ -20,6 +27,7 @@ void InitializeAudioModule()
 
 void CleanupAudioModule()
 {
+    ReleaseWebCamDevices();
     ReleaseModuleInterface(&GetAudioModuleInterface, &SetAudioModuleInterface, kMemAudio);
 }
 
@@ -28,4 +36,5 @@ void CleanupAudioModule()
 void RegisterAudioModule()
 {
     RegisterModuleCallbacks(&RegisterAudioInternalCalls, &InitializeAudioModule, &CleanupAudioModule);
+    RegisterRunOnceCallback(&RegisterAudioClassesOnce);
 }
