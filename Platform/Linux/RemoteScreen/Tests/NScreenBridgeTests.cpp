@@ -263,4 +263,17 @@ TEST_F(NScreenBridgeTest, APeerThatDiedHoldingTheMutexCostsTheFrameNotThePlayer)
     bridge.Close();
     EXPECT_EQ(bridge.GetID(), -1);
 }
+
+TEST_F(NScreenBridgeTest, ARobustMutexWhoseOwnerDiedIsTakenOn)
+{
+    RemoteScreenPeer peer;
+    ASSERT_TRUE(peer.Start(RemoteScreenPeer::UniqueID(), RemoteScreenPeer::kFullSize, 800, 600, true));
+    NScreenBridge& bridge = MakeBridge();
+    bridge.Open(peer.ID());
+    peer.DieHoldingTheMutex();
+    bridge.Update();
+    EXPECT_EQ(m_Screen.requests, (std::vector<std::pair<int, int>>{{800, 600}}));
+    bridge.Update();
+    EXPECT_EQ(m_Screen.requests.size(), 1u) << "the mutex is usable again";
+}
 } // namespace

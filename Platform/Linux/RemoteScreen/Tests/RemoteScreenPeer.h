@@ -32,8 +32,9 @@ public:
         return static_cast<int>(getpid()) * 16 + (s_Next++ % 16);
     }
 
-    // The child makes a segment of size bytes wanting width x height; false when it could not.
-    bool Start(int id, std::size_t size, int width, int height)
+    // The child makes a segment of size bytes wanting width x height, with a robust mutex when
+    // asked (one whose owner's death the next locker is told of); false when it could not.
+    bool Start(int id, std::size_t size, int width, int height, bool robust = false)
     {
         m_ID = id;
         std::snprintf(m_Name, sizeof(m_Name), "/MoxelRemoteGameNScreen%d", id);
@@ -46,7 +47,7 @@ public:
         {
             close(commands[1]);
             close(ready[0]);
-            RunChild(size, width, height, commands[0], ready[1]);
+            RunChild(size, width, height, robust, commands[0], ready[1]);
         }
         close(commands[0]);
         close(ready[1]);
@@ -107,7 +108,7 @@ private:
         }
     }
 
-    [[noreturn]] void RunChild(std::size_t size, int width, int height, int commands, int ready)
+    [[noreturn]] void RunChild(std::size_t size, int width, int height, bool robust, int commands, int ready)
     {
         shm_unlink(m_Name);
         const int fd = shm_open(m_Name, O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -123,6 +124,8 @@ private:
                 pthread_mutexattr_t attributes;
                 pthread_mutexattr_init(&attributes);
                 pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+                if (robust)
+                    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
                 pthread_mutex_init(&header->mutex, &attributes);
                 pthread_mutexattr_destroy(&attributes);
                 header->width = width;
