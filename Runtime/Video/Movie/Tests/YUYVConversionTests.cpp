@@ -32,18 +32,26 @@ TEST(YUYVConversion, ConvertsEachPairWithTheFixedPointTerms)
         {41, 240, 110, 0, 0, 255},      // blue: gv = -15, gu = 44 against y = 29
         {0, 0, 0, 0, 135, 0},           // below the range on every input
     };
-    for (const PixelCase& c : cases)
+    // One row of 29 pairs, cycling through the cases: the first 24 pairs go through the 8-pair
+    // vector path, the last 5 through the scalar one, and both must give the exact values.
+    constexpr int kPairs = 29;
+    constexpr int kCaseCount = static_cast<int>(sizeof(cases) / sizeof(cases[0]));
+    std::vector<std::uint8_t> yuyv;
+    for (int pair = 0; pair < kPairs; ++pair)
     {
-        const std::uint8_t yuyv[4] = {c.y, c.u, c.y, c.v};
-        std::uint8_t argb[8] = {};
-        ConvertYUYVToARGB32(yuyv, 2, 1, argb);
-        for (int pixel = 0; pixel < 2; ++pixel)
-        {
-            EXPECT_EQ(argb[pixel * 4 + 0], 255) << "Y " << int(c.y);
-            EXPECT_EQ(argb[pixel * 4 + 1], c.r) << "Y " << int(c.y) << " U " << int(c.u) << " V " << int(c.v);
-            EXPECT_EQ(argb[pixel * 4 + 2], c.g) << "Y " << int(c.y) << " U " << int(c.u) << " V " << int(c.v);
-            EXPECT_EQ(argb[pixel * 4 + 3], c.b) << "Y " << int(c.y) << " U " << int(c.u) << " V " << int(c.v);
-        }
+        const PixelCase& c = cases[pair % kCaseCount];
+        yuyv.insert(yuyv.end(), {c.y, c.u, c.y, c.v});
+    }
+    std::vector<std::uint8_t> argb(kPairs * 8);
+    ConvertYUYVToARGB32(yuyv.data(), kPairs * 2, 1, argb.data());
+    for (int pixel = 0; pixel < kPairs * 2; ++pixel)
+    {
+        const PixelCase& c = cases[(pixel / 2) % kCaseCount];
+        const std::uint8_t* out = &argb[pixel * 4];
+        EXPECT_EQ(out[0], 255) << "pixel " << pixel;
+        EXPECT_EQ(out[1], c.r) << "pixel " << pixel << ": Y " << int(c.y) << " U " << int(c.u) << " V " << int(c.v);
+        EXPECT_EQ(out[2], c.g) << "pixel " << pixel << ": Y " << int(c.y) << " U " << int(c.u) << " V " << int(c.v);
+        EXPECT_EQ(out[3], c.b) << "pixel " << pixel << ": Y " << int(c.y) << " U " << int(c.u) << " V " << int(c.v);
     }
 }
 
