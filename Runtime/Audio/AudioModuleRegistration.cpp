@@ -11,8 +11,8 @@ namespace
 {
 void RegisterAudioInternalCalls()
 {
-    // Binding the natives of AudioSource, AudioClip, the reverb zones and filters and WebCamTexture
-    // needs the scripting host, which is not part of the runtime yet.
+    // Binding the natives of AudioSource, AudioClip, the reverb zones and filters needs the scripting
+    // host, which is not part of the runtime yet; WebCamTexture's are among the script bindings.
 }
 
 void RegisterAudioClassesOnce(CallbackRegistry&)
