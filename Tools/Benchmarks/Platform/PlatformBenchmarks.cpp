@@ -11,28 +11,19 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "Platform/Linux/RemoteScreen/OpaqueAlpha.h"
 #include "Runtime/Video/Movie/YUYVConversion.h"
+#include "Tests/Support/RandomBytes.h"
 
 namespace
 {
-std::vector<std::uint8_t> RandomBytes(std::size_t size)
-{
-    std::mt19937 random(99);
-    std::vector<std::uint8_t> bytes(size);
-    for (std::uint8_t& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    return bytes;
-}
-
 struct Frame
 {
     explicit Frame(const benchmark::State& state)
         : width(static_cast<int>(state.range(0))), height(static_cast<int>(state.range(1))),
-          yuyv(RandomBytes(static_cast<std::size_t>(width) * height * 2)),
+          yuyv(RandomBytes(static_cast<std::size_t>(width) * height * 2, 99)),
           argb(static_cast<std::size_t>(width) * height * 4)
     {
     }
@@ -75,7 +66,7 @@ constexpr std::size_t kScreenPixels = 1280 * 720;
 
 void OpaqueAlphaEngine(benchmark::State& state)
 {
-    std::vector<std::uint8_t> pixels = RandomBytes(kScreenPixels * 4);
+    std::vector<std::uint8_t> pixels = RandomBytes(kScreenPixels * 4, 99);
     for (auto _ : state)
     {
         SetAlphaOpaque(pixels.data(), kScreenPixels);
@@ -87,7 +78,7 @@ void OpaqueAlphaEngine(benchmark::State& state)
 
 void OpaqueAlphaMemcpy(benchmark::State& state)
 {
-    const std::vector<std::uint8_t> source = RandomBytes(kScreenPixels * 4);
+    const std::vector<std::uint8_t> source = RandomBytes(kScreenPixels * 4, 99);
     std::vector<std::uint8_t> destination(source.size());
     for (auto _ : state)
     {

@@ -60,11 +60,8 @@ TEST_F(NScreenBridgeTest, PassesOnSizesThatFitThePixelAreaAndIgnoresTheRest)
         {800, 600, true},   {1280, 720, true}, {1, 1, true},      {1281, 720, false}, {1920, 1080, false},
         {0, 600, false},    {800, -1, false},  {65536, 65536, false}, {-65536, -65536, false},
     };
-    RemoteScreenPeer peer;
-    ASSERT_TRUE(peer.Start(RemoteScreenPeer::UniqueID(), RemoteScreenPeer::kFullSize, 0, 0));
-    NScreenBridge& bridge = MakeBridge();
-    bridge.Open(peer.ID());
-    ASSERT_EQ(bridge.GetID(), peer.ID());
+    NScreenBridge& bridge = MakeBridgeOnPeer(0, 0);
+    RemoteScreenPeer& peer = m_Peer;
     for (const Case& c : cases)
     {
         m_Screen.requests.clear();
@@ -91,10 +88,8 @@ TEST_F(NScreenBridgeTest, PassesOnSizesThatFitThePixelAreaAndIgnoresTheRest)
 
 TEST_F(NScreenBridgeTest, TakesKeyEventsUpToTheArraysAndOnlyKnownKinds)
 {
-    RemoteScreenPeer peer;
-    ASSERT_TRUE(peer.Start(RemoteScreenPeer::UniqueID(), RemoteScreenPeer::kFullSize, 1024, 768));
-    NScreenBridge& bridge = MakeBridge();
-    bridge.Open(peer.ID());
+    NScreenBridge& bridge = MakeBridgeOnPeer(1024, 768);
+    RemoteScreenPeer& peer = m_Peer;
     InputManager& input = m_Input.Get();
     input.SetKeyState(97, true);
 
@@ -140,10 +135,8 @@ TEST_F(NScreenBridgeTest, TakesKeyEventsUpToTheArraysAndOnlyKnownKinds)
 
 TEST_F(NScreenBridgeTest, MouseButtonsPositionsAndTheEventsTheyQueue)
 {
-    RemoteScreenPeer peer;
-    ASSERT_TRUE(peer.Start(RemoteScreenPeer::UniqueID(), RemoteScreenPeer::kFullSize, 1024, 768));
-    NScreenBridge& bridge = MakeBridge();
-    bridge.Open(peer.ID());
+    NScreenBridge& bridge = MakeBridgeOnPeer(1024, 768);
+    RemoteScreenPeer& peer = m_Peer;
     InputManager& input = m_Input.Get();
     InputEventQueue& queue = ScopedInputManager::Queue();
     NScreenHeader& header = peer.Header();
@@ -213,10 +206,8 @@ TEST_F(NScreenBridgeTest, MouseButtonsPositionsAndTheEventsTheyQueue)
 
 TEST_F(NScreenBridgeTest, AnInputResetRestoresTheAxesAndClearsTheRequest)
 {
-    RemoteScreenPeer peer;
-    ASSERT_TRUE(peer.Start(RemoteScreenPeer::UniqueID(), RemoteScreenPeer::kFullSize, 1024, 768));
-    NScreenBridge& bridge = MakeBridge();
-    bridge.Open(peer.ID());
+    NScreenBridge& bridge = MakeBridgeOnPeer(1024, 768);
+    RemoteScreenPeer& peer = m_Peer;
     NScreenHeader& header = peer.Header();
     InputManager& input = m_Input.Get();
     const std::size_t defaultAxes = input.GetAxes().size();
@@ -243,19 +234,14 @@ TEST_F(NScreenBridgeTest, AnInputResetRestoresTheAxesAndClearsTheRequest)
 
 TEST_F(NScreenBridgeTest, APeerThatDiedHoldingTheMutexCostsTheFrameNotThePlayer)
 {
-    RemoteScreenPeer peer;
-    ASSERT_TRUE(peer.Start(RemoteScreenPeer::UniqueID(), RemoteScreenPeer::kFullSize, 800, 600));
-    NScreenBridge& bridge = MakeBridge();
-    bridge.Open(peer.ID());
+    NScreenBridge& bridge = MakeBridgeOnPeer(800, 600);
+    RemoteScreenPeer& peer = m_Peer;
     peer.DieHoldingTheMutex();
     LogCapture log;
     bridge.Update();
     bridge.Update();
     EXPECT_TRUE(m_Screen.requests.empty()) << "nothing is read without the lock";
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    EXPECT_EQ(messages, (std::vector<std::string>{
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{
                             "The remote screen's other process holds its lock; frames skip the exchange until it "
                             "lets go"}))
         << "reported once for a run of skipped frames";
@@ -266,10 +252,8 @@ TEST_F(NScreenBridgeTest, APeerThatDiedHoldingTheMutexCostsTheFrameNotThePlayer)
 
 TEST_F(NScreenBridgeTest, ARobustMutexWhoseOwnerDiedIsTakenOn)
 {
-    RemoteScreenPeer peer;
-    ASSERT_TRUE(peer.Start(RemoteScreenPeer::UniqueID(), RemoteScreenPeer::kFullSize, 800, 600, true));
-    NScreenBridge& bridge = MakeBridge();
-    bridge.Open(peer.ID());
+    NScreenBridge& bridge = MakeBridgeOnPeer(800, 600, true);
+    RemoteScreenPeer& peer = m_Peer;
     peer.DieHoldingTheMutex();
     bridge.Update();
     EXPECT_EQ(m_Screen.requests, (std::vector<std::pair<int, int>>{{800, 600}}));

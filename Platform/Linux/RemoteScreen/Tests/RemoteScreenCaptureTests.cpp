@@ -78,11 +78,8 @@ TEST_F(RemoteScreenCaptureTest, AResizeRequestFirstThenTheRenderedFrameWithOpaqu
 {
     constexpr int kWanted = 48;
     constexpr int kWantedHeight = 24;
-    RemoteScreenPeer peer;
-    ASSERT_TRUE(peer.Start(RemoteScreenPeer::UniqueID(), RemoteScreenPeer::kFullSize, kWanted, kWantedHeight));
-    NScreenBridge& bridge = MakeBridge();
-    bridge.Open(peer.ID());
-    ASSERT_EQ(bridge.GetID(), peer.ID());
+    NScreenBridge& bridge = MakeBridgeOnPeer(kWanted, kWantedHeight);
+    RemoteScreenPeer& peer = m_Peer;
     Render();
 
     bridge.Update();

@@ -63,6 +63,17 @@ protected:
         return *m_Bridge;
     }
 
+    // The peer makes a full segment wanting width x height, and a new bridge opens it.
+    NScreenBridge& MakeBridgeOnPeer(int width, int height, bool robust = false)
+    {
+        EXPECT_TRUE(m_Peer.Start(RemoteScreenPeer::UniqueID(), RemoteScreenPeer::kFullSize, width, height, robust));
+        NScreenBridge& bridge = MakeBridge();
+        bridge.Open(m_Peer.ID());
+        EXPECT_EQ(bridge.GetID(), m_Peer.ID());
+        return bridge;
+    }
+
+    RemoteScreenPeer m_Peer;
     ScopedInputManager m_Input{&AttachBridgeClass, &DetachBridgeClass};
     RecordingScreen m_Screen;
     NScreenBridge* m_Bridge = nullptr;

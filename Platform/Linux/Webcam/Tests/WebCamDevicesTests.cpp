@@ -82,9 +82,7 @@ TEST_F(WebCamDevicesTest, SkipsNodesThatCannotCaptureOrAnswerAndReportsEachCamer
     LogCapture log;
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Capture", "Last"}));
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Capture", "Last"}));
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
+    const std::vector<std::string> messages = log.Messages();
     const std::string queryError = "Error querying /dev/video3: " + std::string(std::strerror(EIO));
     EXPECT_EQ(messages, (std::vector<std::string>{"Camera 0: Capture (/dev/video0)", queryError,
                                                   "Camera 5: Last (/dev/video5)", "Camera 0: Capture (/dev/video0)",

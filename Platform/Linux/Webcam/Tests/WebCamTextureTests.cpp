@@ -9,33 +9,16 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "Platform/Linux/Webcam/Tests/WebCamTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Graphics/Textures/TextureFormat.h"
+#include "Tests/Support/RandomBytes.h"
 
 namespace
 {
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
-std::vector<std::uint8_t> RandomFrame(std::size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> frame(size);
-    for (std::uint8_t& byte : frame)
-        byte = static_cast<std::uint8_t>(random());
-    return frame;
-}
-
 class WebCamTextureTest : public WebCamTest
 {
 protected:
@@ -124,7 +107,7 @@ TEST_F(WebCamTextureTest, AsksForTheRateTruncatedAndRefusesARateBelowOne)
             EXPECT_EQ(m_Camera.timePerFrame.numerator, 1u);
             EXPECT_EQ(m_Camera.timePerFrame.denominator, c.denominator) << c.fps;
         }
-        const std::vector<std::string> messages = Messages(log);
+        const std::vector<std::string> messages = log.Messages();
         EXPECT_EQ(messages.size(), c.warned ? 1u : 0u) << c.fps;
         texture->Stop();
     }
@@ -137,7 +120,7 @@ TEST_F(WebCamTextureTest, AYUYVFrameIsConvertedFlippedAndUploadedAsLibyuvConvert
     GetWebCamDevices(devices, true);
     texture->Play();
     ASSERT_TRUE(texture->IsPlaying());
-    const std::vector<std::uint8_t> frame = RandomFrame(64 * 48 * 2, 7);
+    const std::vector<std::uint8_t> frame = RandomBytes(64 * 48 * 2, 7);
     ASSERT_TRUE(m_Camera.DeliverFrame(frame, 1));
     m_Device->uploads.clear();
 
@@ -168,7 +151,7 @@ TEST_F(WebCamTextureTest, AYUYVFrameIsConvertedFlippedAndUploadedAsLibyuvConvert
     BaseVideoTexture::UpdateVideoTextures();
     EXPECT_FALSE(texture->DidUpdateThisFrame());
     EXPECT_EQ(m_Device->uploads.size(), 1u);
-    EXPECT_TRUE(Messages(log).empty());
+    EXPECT_TRUE(log.Messages().empty());
     EXPECT_EQ(m_Camera.queued, 9) << "eight queued at the start and the taken buffer given back";
 }
 
@@ -210,7 +193,7 @@ TEST_F(WebCamTextureTest, ABufferIndexOutsideTheMappedBuffersOrAShortFrameIsRefu
     LogCapture log;
     texture->Play();
     const std::string queryError = "Error querying buffer status: " + std::string(std::strerror(EINVAL));
-    EXPECT_EQ(Messages(log), (std::vector<std::string>{"Got 4 buffers instead of expected 8, continuing...",
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Got 4 buffers instead of expected 8, continuing...",
                                                         queryError, "Only able to queue 4 buffers, continuing..."}));
     ASSERT_TRUE(texture->IsPlaying());
     ASSERT_EQ(texture->mappedBuffers.size(), 4u);
@@ -223,7 +206,7 @@ TEST_F(WebCamTextureTest, ABufferIndexOutsideTheMappedBuffersOrAShortFrameIsRefu
         m_Camera.forcedDequeueIndex = index;
         BaseVideoTexture::UpdateVideoTextures();
         EXPECT_FALSE(texture->DidUpdateThisFrame()) << index;
-        EXPECT_EQ(Messages(refused), (std::vector<std::string>{"Dequeued image buffer " + std::to_string(index) +
+        EXPECT_EQ(refused.Messages(), (std::vector<std::string>{"Dequeued image buffer " + std::to_string(index) +
                                                                 " is not one of the 4 mapped buffers"}));
     }
     ASSERT_TRUE(m_Camera.DeliverFrame(std::vector<std::uint8_t>(4 * 2 * 2 - 1, 200), 3));
@@ -242,11 +225,11 @@ TEST_F(WebCamTextureTest, ACameraWithoutYUYVFallsBackToRGB32AndItsFramesAreCopie
     GetWebCamDevices(devices, true);
     LogCapture log;
     texture->Play();
-    EXPECT_EQ(Messages(log), (std::vector<std::string>{"YUYV unavailable - falling back to RGB32"}));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"YUYV unavailable - falling back to RGB32"}));
     ASSERT_TRUE(texture->IsPlaying());
     EXPECT_EQ(texture->device->pixelFormat, static_cast<std::uint32_t>(V4L2_PIX_FMT_RGB32));
     EXPECT_EQ(texture->device->bufferLength, 8u * 4 * 4);
-    const std::vector<std::uint8_t> frame = RandomFrame(8 * 4 * 4, 3);
+    const std::vector<std::uint8_t> frame = RandomBytes(8 * 4 * 4, 3);
     ASSERT_TRUE(m_Camera.DeliverFrame(frame, 1));
     texture->UpdateVideoFrame();
     EXPECT_EQ(std::vector<std::uint8_t>(texture->GetImageBuffer(), texture->GetImageBuffer() + frame.size()), frame);
@@ -287,7 +270,7 @@ TEST_F(WebCamTextureTest, FailuresToOpenLeaveTheTextureClosedWithTheirMessages)
         texture->Play();
         EXPECT_FALSE(texture->isDeviceOpen) << c.what;
         EXPECT_FALSE(texture->IsPlaying()) << c.what;
-        EXPECT_EQ(Messages(log), c.messages) << c.what;
+        EXPECT_EQ(log.Messages(), c.messages) << c.what;
         texture->Stop();
     }
 }

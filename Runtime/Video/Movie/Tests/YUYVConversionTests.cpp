@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "Runtime/Video/Movie/YUYVConversion.h"
+#include "Tests/Support/RandomBytes.h"
 
 namespace
 {
@@ -84,12 +84,10 @@ TEST(YUYVConversion, AgreesWithLibyuvOnRandomFrames)
         int width, height;
     };
     const Size sizes[] = {{64, 48}, {640, 480}, {18, 3}};
-    std::mt19937 random(1234);
     for (const Size& size : sizes)
     {
-        std::vector<std::uint8_t> yuyv(static_cast<std::size_t>(size.width) * size.height * 2);
-        for (std::uint8_t& byte : yuyv)
-            byte = static_cast<std::uint8_t>(random());
+        const std::vector<std::uint8_t> yuyv =
+            RandomBytes(static_cast<std::size_t>(size.width) * size.height * 2, 1234);
         std::vector<std::uint8_t> ours(yuyv.size() * 2);
         std::vector<std::uint8_t> theirs(yuyv.size() * 2);
         ConvertYUYVToARGB32(yuyv.data(), size.width, size.height, ours.data());
