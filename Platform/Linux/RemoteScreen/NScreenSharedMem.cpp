@@ -32,7 +32,7 @@ bool NScreenSharedMem::Open()
         return false;
     }
     // Pages past the end of the segment raise SIGBUS when touched: a short segment is refused.
-    struct stat status;
+    struct stat status = {};
     if (fstat(m_Descriptor, &status) != 0 || status.st_size < static_cast<off_t>(m_Size))
     {
         LogPrintf("NScreenSharedMem: Shared memory is %lld bytes, %zu needed\n",
@@ -66,12 +66,13 @@ void NScreenSharedMem::Close()
 
 bool NScreenSharedMem::Lock()
 {
+    // On the monotonic clock, so a change of the system time neither stretches nor cuts the wait.
     timespec deadline;
-    clock_gettime(CLOCK_REALTIME, &deadline);
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_nsec += static_cast<long>(kLockTimeoutMilliseconds) * 1000000L;
     deadline.tv_sec += deadline.tv_nsec / 1000000000L;
     deadline.tv_nsec %= 1000000000L;
-    const int result = pthread_mutex_timedlock(&GetHeader().mutex, &deadline);
+    const int result = pthread_mutex_clocklock(&GetHeader().mutex, CLOCK_MONOTONIC, &deadline);
     if (result == EOWNERDEAD)
     {
         // A robust mutex whose owner died: the header is whole at every field, so it is taken on.

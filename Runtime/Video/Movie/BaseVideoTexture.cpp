@@ -52,6 +52,12 @@ BaseVideoTexture::~BaseVideoTexture()
     textures.erase(std::remove(textures.begin(), textures.end(), this), textures.end());
 }
 
+void BaseVideoTexture::CleanupBeforeDelete()
+{
+    UnloadFromGfxDevice(true);
+    Super::CleanupBeforeDelete();
+}
+
 std::size_t BaseVideoTexture::GetImageBufferSize() const
 {
     return m_ImageBuffer == nullptr ? 0 : static_cast<std::size_t>(m_DataWidth) * m_DataHeight * 4;

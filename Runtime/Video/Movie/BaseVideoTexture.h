@@ -16,6 +16,8 @@ class BaseVideoTexture : public Texture
 
     explicit BaseVideoTexture(MemLabelIdentifier label);
     ~BaseVideoTexture() override;
+    // Deletes the GPU texture before the base gives its id back.
+    void CleanupBeforeDelete() override;
 
     // Takes the next frame of the source into the frame buffer and uploads it, when there is one.
     virtual void UpdateVideoFrame() = 0;

@@ -275,3 +275,23 @@ TEST_F(WebCamTextureTest, FailuresToOpenLeaveTheTextureClosedWithTheirMessages)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(WebCamTextureTest, DestroyingAPlayingTextureUnmapsClosesAndDeletesItsGPUTexture)
+{
+    WebCamTexture* texture = MakeTexture("Front", 4, 2);
+    dynamic_array<WebCamDevice> devices;
+    GetWebCamDevices(devices, true);
+    texture->Play();
+    ASSERT_TRUE(texture->IsPlaying());
+    const TextureID id = texture->GetTextureID();
+    EXPECT_EQ(BaseVideoTexture::GetVideoTextureCount(), 1u);
+    m_Made.clear();
+    DeleteObject(texture);
+    EXPECT_EQ(BaseVideoTexture::GetVideoTextureCount(), 0u);
+    EXPECT_EQ(m_Camera.unmapped, 8);
+    EXPECT_EQ(m_Camera.openDescriptors, 0);
+    EXPECT_NE(std::find(m_Device->deleted.begin(), m_Device->deleted.end(), id), m_Device->deleted.end());
+}
+} // namespace
