@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioModuleRegistration.h"
 
+#include "Platform/Linux/Webcam/WebCamDevices.h"
+#include "Platform/Linux/Webcam/WebCamTexture.h"
 #include "Runtime/Audio/AudioModuleInterface.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
@@ -9,8 +11,13 @@ namespace
 {
 void RegisterAudioInternalCalls()
 {
-    // Binding the natives of AudioSource, AudioClip, the reverb zones and filters and WebCamTexture
-    // needs the scripting host, which is not part of the runtime yet.
+    // Binding the natives of AudioSource, AudioClip, the reverb zones and filters needs the scripting
+    // host, which is not part of the runtime yet; WebCamTexture's are among the script bindings.
+}
+
+void RegisterAudioClassesOnce(CallbackRegistry&)
+{
+    WebCamTexture::RegisterClass();
 }
 
 void InitializeAudioModule()
@@ -20,6 +27,7 @@ void InitializeAudioModule()
 
 void CleanupAudioModule()
 {
+    ReleaseWebCamDevices();
     ReleaseModuleInterface(&GetAudioModuleInterface, &SetAudioModuleInterface, kMemAudio);
 }
 
@@ -28,4 +36,5 @@ void CleanupAudioModule()
 void RegisterAudioModule()
 {
     RegisterModuleCallbacks(&RegisterAudioInternalCalls, &InitializeAudioModule, &CleanupAudioModule);
+    RegisterRunOnceCallback(&RegisterAudioClassesOnce);
 }

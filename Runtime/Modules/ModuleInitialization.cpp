@@ -1,6 +1,6 @@
 #include "Runtime/Modules/ModuleInitialization.h"
 
-#include "Platform/Linux/Services/RemoteScreenModuleRegistration.h"
+#include "Platform/Linux/RemoteScreen/RemoteScreenModuleRegistration.h"
 #include "Runtime/2D/SpriteMaskModuleRegistration.h"
 #include "Runtime/AI/AIModuleRegistration.h"
 #include "Runtime/Animation/AnimationModuleRegistration.h"

@@ -19,6 +19,7 @@
 #include "Runtime/ScriptBindings/SceneManagerBindings.h"
 #include "Runtime/ScriptBindings/TimeBindings.h"
 #include "Runtime/ScriptBindings/TransformBindings.h"
+#include "Runtime/ScriptBindings/WebCamTextureBindings.h"
 
 namespace
 {
@@ -40,6 +41,7 @@ void (*const kRegistrars[])() = {
     &RegisterImageConversionBindings,
     &RegisterGraphicsCopyBindings,
     &RegisterCubemapArrayBindings,
+    &RegisterWebCamTextureBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,
     &RegisterSceneManagerBindings,

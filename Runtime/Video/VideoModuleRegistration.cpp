@@ -3,6 +3,8 @@
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Video/Movie/BaseVideoTexture.h"
 
 // The object the video module publishes; its operations come with the module's own code.
 class VideoModuleInterface
@@ -19,13 +21,20 @@ void RegisterVideoInternalCalls()
     // the runtime yet.
 }
 
+void RegisterVideoClassesOnce(CallbackRegistry&)
+{
+    BaseVideoTexture::RegisterClass();
+}
+
 void InitializeVideoModule()
 {
     CreateModuleInterface(&GetVideoModuleInterface, &SetVideoModuleInterface, kMemVideo);
+    GetPlayerLoopCallbacks().UpdateVideoTextures = &BaseVideoTexture::UpdateVideoTextures;
 }
 
 void CleanupVideoModule()
 {
+    GetPlayerLoopCallbacks().UpdateVideoTextures = nullptr;
     ReleaseModuleInterface(&GetVideoModuleInterface, &SetVideoModuleInterface, kMemVideo);
 }
 
@@ -34,6 +43,7 @@ void CleanupVideoModule()
 void RegisterVideoModule()
 {
     RegisterModuleCallbacks(&RegisterVideoInternalCalls, &InitializeVideoModule, &CleanupVideoModule);
+    RegisterRunOnceCallback(&RegisterVideoClassesOnce);
 }
 
 void RegisterVideoModuleExtra()

@@ -16,7 +16,7 @@ bash Tools/Scripts/install-dependencies.sh libbenchmark-dev libmimalloc-dev libj
     libxxhash-dev libfmt-dev libflatbuffers-dev libmuparser-dev libnoise-dev godot3-server libsquish-dev libsimdjson-dev libboost-dev
 
 build_dir="${MOXEL_BENCH_BUILD_DIR:-$root/build/bench}"
-benchmarks=(CoreRuntimeBenchmarks MathBenchmarks GeometryBenchmarks FileSystemBenchmarks BaseClassesBenchmarks PhysicsBenchmarks ScriptingBenchmarks ScriptSerializationBenchmarks JsonUtilityBenchmarks InputBenchmarks ShaderExpressionBenchmarks PlayerBenchmarks PlayerStartupBenchmarks ScriptFrameBenchmarks SceneBenchmarks GfxDeviceBenchmarks GLCallLayerBenchmarks TexturesBenchmarks ShadersBenchmarks)
+benchmarks=(CoreRuntimeBenchmarks MathBenchmarks GeometryBenchmarks FileSystemBenchmarks BaseClassesBenchmarks PhysicsBenchmarks ScriptingBenchmarks ScriptSerializationBenchmarks JsonUtilityBenchmarks InputBenchmarks ShaderExpressionBenchmarks PlayerBenchmarks PlayerStartupBenchmarks ScriptFrameBenchmarks SceneBenchmarks GfxDeviceBenchmarks GLCallLayerBenchmarks TexturesBenchmarks ShadersBenchmarks PlatformBenchmarks)
 cmake --preset bench -B "$build_dir" -DMOXEL_WERROR=ON >/dev/null
 cmake --build "$build_dir" --target "${benchmarks[@]}" -j "${MOXEL_BUILD_JOBS:-4}"
 

@@ -62,6 +62,15 @@ public:
         return m_Entries;
     }
 
+    // The message texts of the entries, in order.
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> messages;
+        for (const Entry& entry : Entries())
+            messages.push_back(entry.message);
+        return messages;
+    }
+
     // Every byte written to the log output since the capture began.
     std::string Output() const
     {

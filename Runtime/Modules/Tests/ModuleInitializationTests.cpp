@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Platform/Linux/Services/RemoteScreenModuleRegistration.h"
+#include "Platform/Linux/RemoteScreen/RemoteScreenModuleRegistration.h"
 #include "Runtime/2D/SpriteMaskModuleRegistration.h"
 #include "Runtime/AI/AIModuleRegistration.h"
 #include "Runtime/Animation/AnimationModuleRegistration.h"
