@@ -52,6 +52,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         m_Displays.Shutdown();
         SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventShutdown);
+        // Their GL buffers go back to the pool, which deletes them.
+        ReleaseDefaultVertexBuffers();
         MOXEL_DELETE(m_ConstantBuffers, kMemGfxDevice);
         MOXEL_DELETE(m_BufferPool, kMemGfxDevice);
         m_Api.DeleteFramebuffer(m_Context.defaultFramebuffer, m_Context.defaultFramebuffer);
@@ -159,6 +161,7 @@ bool GfxDeviceGLES::Init(int contextLevel)
         m_Renderer = static_cast<GfxDeviceRenderer>(renderer);
     SetGLDeviceContextLevel(level);
     m_Initialized = true;
+    m_Barriers.Reset();
     m_BufferPool = MOXEL_NEW(GLBufferPool, kMemGfxDevice, m_Api);
     m_ConstantBuffers = MOXEL_NEW(ConstantBufferStore, kMemGfxDevice, m_Api, *m_BufferPool);
     SetGLSLGpuProgramFactory(CreateGlslGpuProgramGLES);
@@ -192,6 +195,8 @@ void GfxDeviceGLES::BindProgram(GLuint program, bool usesTessellation, int patch
     if (usesTessellation && (GetGraphicsCaps()->shaderFeatureBits & kGLFeatureTessellation) != 0)
         m_Api.SetPatchVertices(patchVertices);
     m_Api.SetClipDistances(clipDistanceMask);
+    // A program bound again holds none of the built-in values uploaded before.
+    m_WorldMatrixDirty = true;
 }
 
 void GfxDeviceGLES::SetTextures(int /*stage*/, int count, const TextureBinding* textures)
@@ -248,6 +253,10 @@ void GfxDeviceGLES::ApplyDefaultState()
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    m_CurrentProgram = nullptr;
+    m_CurrentProgramParams = nullptr;
+    BindBuiltinMatrices(nullptr);
+    m_WorldMatrixDirty = true;
     if (m_Api.IsInitialized())
     {
         ApplyDefaultState();

@@ -13,9 +13,12 @@
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/DisplaySetGLES.h"
 #include "Runtime/GfxDevice/opengles/GLBlendStencilStates.h"
+#include "Runtime/GfxDevice/opengles/GLMemoryBarriers.h"
 
 class ConstantBufferStore;
 class GLBufferPool;
+class GlslGpuProgramGLES;
+struct PerDrawMatrixSlot;
 
 // The device's render-surface record: the shared part and the GL objects behind it.
 struct RenderSurfaceGLES : RenderSurface
@@ -27,8 +30,17 @@ struct RenderSurfaceGLES : RenderSurface
 // The device's record of a texture, found by its TextureID in the NativeTextureMap.
 struct TextureInfoGLES
 {
-    GLuint name;
-    GLenum target;
+    GLuint name = 0;
+    GLenum target = GL_TEXTURE_2D;
+    // The last GPU write through an image binding (GLMemoryBarriers.h).
+    std::uint64_t writeEpoch = 0;
+    // The graphics format uploaded, the size (depth: layers of arrays, 6 for cube maps) and levels.
+    int format = 8;
+    int width = 1;
+    int height = 1;
+    int depth = 1;
+    int mipCount = 1;
+    GLenum imageFormat = 0;
 };
 
 // State objects that carry their GL form, translated when they are made.
@@ -111,8 +123,8 @@ public:
     const DeviceDepthState* GetCurrentDepthState() const { return m_CurrentDepth; }
     const DeviceRasterState* GetCurrentRasterState() const { return m_CurrentRaster; }
 
-    // The rest of the draw path (buffers, texture uploads, surfaces other than the back buffer)
-    // is not built on this device yet: these calls keep what callers read back and draw nothing.
+    // Surfaces other than the back buffer are not built on this device yet: these calls keep what
+    // callers read back.
     void SetWireframe(bool wireframe) override;
     bool GetWireframe() override { return m_Wireframe; }
     void SetViewport(const RectInt& rect) override;
@@ -124,39 +136,66 @@ public:
     // Binds each texture's GL texture (found through the NativeTextureMap; texture 0 for an
     // identifier without a record) to its unit. Units past the device's units are refused.
     void SetTextures(int stage, int count, const TextureBinding* textures) override;
-    void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
     void SetShaderPropertiesCopied(const ShaderPropertyStore&) override {}
-    bool IsShaderActive(int) const override { return false; }
     void DestroySubProgram(ShaderSubProgram* subProgram) override { DestroyShaderSubProgram(subProgram); }
-    GfxBuffer* CreateBuffer(const GfxBufferDesc&, const void*, std::uint32_t) override { return nullptr; }
-    void UpdateBuffer(GfxBuffer*, const void*, std::uint32_t) override {}
-    void* BeginBufferWrite(GfxBuffer*, std::size_t, std::size_t) override { return nullptr; }
-    void EndBufferWrite(GfxBuffer*, std::size_t) override {}
-    void DeleteBuffer(GfxBuffer*) override {}
     void ResolveColorSurface(RenderSurface*, RenderSurface*) override {}
     void DiscardContents(RenderSurfaceHandle&) override {}
-    void UploadTexture2D(TextureID, int, const std::uint8_t*, std::size_t, int, int, int, int, std::uint32_t,
-                         int) override
-    {
-    }
-    void UploadTextureSubData2D(TextureID, const std::uint8_t*, std::size_t, int, int, int, int, int,
-                                int) override
-    {
-    }
-    void UploadTextureCube(TextureID, const std::uint8_t*, std::size_t, std::size_t, int, int, int,
-                           std::uint32_t) override
-    {
-    }
-    void UploadTexture3D(TextureID, const std::uint8_t*, std::size_t, int, int, int, int, int,
-                         std::uint32_t) override
-    {
-    }
-    void DeleteTexture(TextureID) override {}
     int GetPresentOverride() override { return 0; }
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int, int, int, int) override {}
-    void BeforeDrawCall() override {}
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
+
+    // Programs and draws (GfxDeviceGLESDraws.cpp). The stage-1 program of the state, a GLSL
+    // program, is bound with its packed values; the built-in matrices it declares are uploaded
+    // before a draw only when their source changed since the last upload or the program was bound
+    // again, and the memory barriers the draw can observe are issued.
+    void SetShadersThreadable(const GpuProgramState& state, const ShaderPropertyStore* localProperties,
+                              const ShaderPropertyStore* globalProperties) override;
+    bool IsShaderActive(int stage) const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetWorldMatrix(const Matrix4x4f& world) override;
+    void BeforeDrawCall() override;
+    // Ranges with a topology outside triangles to points are reported and skipped.
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     std::uint32_t channelMask) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, std::uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, std::uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, std::size_t offset, std::size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, std::size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    GLMemoryBarriers& GetMemoryBarriers() { return m_Barriers; }
+
+    // Textures (GfxDeviceGLESTextures.cpp), each known by its record in the NativeTextureMap.
+    // Uploads take every mip level of every face or layer; copies need formats of one block size.
+    void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
+    void UploadTexture2D(TextureID texture, int dimension, const std::uint8_t* data, std::size_t size, int width,
+                         int height, int format, int mipCount, std::uint32_t uploadFlags, int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, std::size_t size, int mipLevel, int x,
+                                int y, int width, int height, int format) override;
+    void UploadTextureCube(TextureID texture, const std::uint8_t* data, std::size_t size, std::size_t faceDataSize,
+                           int width, int format, int mipCount, std::uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const std::uint8_t* data, std::size_t size, int width, int height,
+                         int depth, int format, int mipCount, std::uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize, int width,
+                              int height, int elementCount, int format, int mipCount,
+                              std::uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize, int width,
+                                int cubeCount, int format, int mipCount, std::uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceMipCount,
+                            TextureID destination, int destinationElement, int destinationMip,
+                            int destinationMipCount) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX,
+                           int destinationY) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
 
     // Makes the storage of a constant buffer (zeroed without data) or replaces its contents.
     void UpdateConstantBuffer(int id, int size, const void* data) override;
@@ -171,6 +210,26 @@ public:
     ContextBoundHandle GetDefaultFramebuffer() const { return m_Context.defaultFramebuffer; }
 
 private:
+    // A built-in matrix the current program declares: its slot in the parameters and the store's
+    // constant buffer holding it (-1: a plain uniform).
+    struct BuiltinMatrixBinding
+    {
+        const PerDrawMatrixSlot* slot = nullptr;
+        int constantBufferSlot = -1;
+    };
+    void BindBuiltinMatrices(const GpuProgramParameters* parameters);
+    void UploadBuiltinMatrix(int matrix, const Matrix4x4f& value);
+    void UploadBuiltinMatrices();
+    // The record of the identifier, made with the creation values when missing, with a GL name of
+    // the target; null without memory.
+    TextureInfoGLES* TextureRecordWithName(TextureID texture, GLenum target);
+    void UploadTextureLevels(TextureID texture, GLenum target, int format, const std::uint8_t* data,
+                             std::size_t size, std::size_t sliceStride, int width, int height, int depth,
+                             int mipCount);
+    // The two records of a copy, checked as the copy needs them; false, reported, otherwise.
+    bool CopyRecords(TextureID source, TextureID destination, const TextureInfoGLES*& sourceInfo,
+                     const TextureInfoGLES*& destinationInfo);
+
     void RebuildDefaultFramebuffer();
     // Resets GL and the call layer's cache for the current context, then applies the device's own
     // viewport and scissor again.
@@ -207,6 +266,11 @@ private:
     const DeviceDepthState* m_NoDepthState = nullptr;
     bool m_OddNegativeScale = false;
     bool m_Wireframe = false;
+    GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    const GpuProgramParameters* m_CurrentProgramParams = nullptr;
+    BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinPerDrawMatrixCount];
+    bool m_WorldMatrixDirty = true;
+    GLMemoryBarriers m_Barriers;
 };
 
 // Makes the OpenGL device for renderer 8, 11 or 17 and initialises it with the forced context
