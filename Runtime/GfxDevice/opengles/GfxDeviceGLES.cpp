@@ -215,7 +215,10 @@ void GfxDeviceGLES::SetTextures(int /*stage*/, int count, const TextureBinding* 
         const auto* texture = static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(binding.textureID));
         const GLuint unit = static_cast<GLuint>(binding.textureUnit);
         if (texture != nullptr)
+        {
+            m_Barriers.NoteRead(kGLBarrierTextureFetch, texture->writeEpoch);
             m_Api.BindTextureOnUnit(unit, texture->name, texture->target);
+        }
         else
             m_Api.BindTextureOnUnit(unit, 0, GL_TEXTURE_2D);
     }
