@@ -28,6 +28,8 @@ void GLMemoryBarriers::Reset()
     *this = GLMemoryBarriers();
 }
 
+// A barrier covers every write stamped before it, the newest of which carries NextWriteEpoch; the
+// counter then moves on so that later writes are newer than the barrier.
 void GLMemoryBarriers::NoteRead(GLBarrierKind kind, std::uint64_t writeEpoch)
 {
     if (writeEpoch > m_BarrierEpoch[kind])
@@ -39,7 +41,7 @@ void GLMemoryBarriers::BarrierNow(CallLayerGLES& layer, GLBarrierKind kind, std:
     if (m_BarrierEpoch[kind] >= writeEpoch)
         return;
     IssueBarrier(layer, kBarrierBits[kind]);
-    m_BarrierEpoch[kind] = m_EpochCounter;
+    m_BarrierEpoch[kind] = NextWriteEpoch();
     m_Pending &= ~kBarrierBits[kind];
     ++m_EpochCounter;
 }
@@ -55,7 +57,7 @@ void GLMemoryBarriers::Flush(CallLayerGLES& layer)
     {
         if ((issued & kBarrierBits[kind]) == 0)
             continue;
-        m_BarrierEpoch[kind] = m_EpochCounter;
+        m_BarrierEpoch[kind] = NextWriteEpoch();
         m_Pending &= ~kBarrierBits[kind];
     }
     ++m_EpochCounter;
