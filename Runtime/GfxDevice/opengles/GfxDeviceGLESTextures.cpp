@@ -200,7 +200,8 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxTextureSampling
     if (info == nullptr)
         return;
     m_Api.BindTextureOnUnit(0, info->name, info->target);
-    m_Api.ApplySamplerState(info->target, params, info->mipCount > 1, 0, 1);
+    // Comparison belongs to shadow samplers: the texture's compare mode is left as it is.
+    m_Api.ApplySamplerState(info->target, params, info->mipCount > 1, -1, 1);
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
