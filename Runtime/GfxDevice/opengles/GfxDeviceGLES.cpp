@@ -329,13 +329,6 @@ bool GfxDeviceGLES::IsValidState()
     return services != nullptr && services->isContextValid();
 }
 
-bool GfxDeviceGLES::HandleInvalidState()
-{
-    // Contexts are never lost on this platform: the state only has to be applied again.
-    InvalidateState();
-    return true;
-}
-
 void GfxDeviceGLES::FinishRendering()
 {
     m_Api.Submit(kGLSubmitFinish);

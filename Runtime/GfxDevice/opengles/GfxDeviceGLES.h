@@ -87,7 +87,12 @@ public:
     bool GetDisplayHandle(int displayIndex) override { return m_Displays.Open(displayIndex); }
     bool ActivateDisplay(int displayIndex) override { return m_Displays.Activate(*this, displayIndex); }
     bool IsValidState() override;
+    // Asks the platform to restore a lost context (GLContextRestore.h): false while it cannot be
+    // used; a new context gets the device's per-context objects again.
     bool HandleInvalidState() override;
+    void Flush() override;
+    // The default framebuffer's left back buffer for eye 0, the right one for the other eye.
+    void SetStereoTarget(int eye) override;
     void FinishRendering() override;
     bool AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
@@ -196,6 +201,9 @@ public:
                            TextureID destination, int destinationElement, int destinationMip, int destinationX,
                            int destinationY) override;
     void* GetNativeTexturePointer(TextureID texture) override;
+
+    // Rebuilds what belongs to the context after the platform made a new one.
+    virtual void RecreateContextResources();
 
     // Makes the storage of a constant buffer (zeroed without data) or replaces its contents.
     void UpdateConstantBuffer(int id, int size, const void* data) override;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -227,6 +228,52 @@ TEST_F(GfxDeviceGLESDrawsTest, ADrawEqualsTheSameDrawInPlainGLByteForByte)
     EXPECT_GT(covered, pixels / 4) << "the quad covers a good part of the target";
     EXPECT_LT(covered, pixels * 3 / 4) << "and not all of it";
     EXPECT_TRUE(drawn == expected) << "the device's draw differs from plain GL's";
+}
+
+TEST_F(GfxDeviceGLESDrawsTest, AFrameDrawnOnAWorkerThreadComesBackWithTheContext)
+{
+    SetMatrices();
+    m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
+    Draw();
+    const std::vector<std::uint8_t> expected = ReadTarget();
+
+    // The frame goes to the window's framebuffer, which is as large as the target.
+    auto frame = [this, &expected](std::vector<std::uint8_t>& pixels) {
+        m_Device->BeginFrame();
+        m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
+        m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        SetMatrices();
+        m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
+        Draw();
+        m_Device->EndFrame();
+        pixels.assign(expected.size(), 0xCD);
+        const bool captured = m_Device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data());
+        m_Device->PresentFrame();
+        return captured;
+    };
+    m_Device->ReleaseThreadOwnership();
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr) << "the main thread gave the context up";
+    bool acquired = false;
+    bool captured = false;
+    std::vector<std::uint8_t> workerPixels;
+    std::thread worker([&] {
+        acquired = m_Device->AcquireThreadOwnership();
+        if (acquired)
+            captured = frame(workerPixels);
+        m_Device->ReleaseThreadOwnership();
+    });
+    worker.join();
+    ASSERT_TRUE(acquired);
+    EXPECT_TRUE(captured);
+    EXPECT_EQ(m_Platform.presents, 1);
+    EXPECT_TRUE(workerPixels == expected) << "the worker's frame differs from the same draw on the main thread";
+
+    ASSERT_TRUE(m_Device->AcquireThreadOwnership());
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), m_Platform.context) << "the context came back";
+    std::vector<std::uint8_t> mainPixels;
+    EXPECT_TRUE(frame(mainPixels));
+    EXPECT_EQ(m_Platform.presents, 2);
+    EXPECT_TRUE(mainPixels == expected);
 }
 
 TEST_F(GfxDeviceGLESDrawsTest, TheWorldMatrixIsUploadedWhenItChangedOrTheProgramWasBoundAgain)
