@@ -165,6 +165,15 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      std::uint32_t channelMask) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    // 16-bit indices from startIndex; nothing without an index buffer.
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount, int instanceCount,
+                                 int startIndex) override;
+    // Orders blending that reads the target where advanced blending is not coherent by itself.
+    void RenderTargetBarrier() override;
+    // Debug labels of the GL objects, where the driver has labels.
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetTextureName(TextureID texture, const char* name) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, std::uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, std::uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, std::size_t offset, std::size_t size) override;

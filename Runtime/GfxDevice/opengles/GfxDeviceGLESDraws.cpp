@@ -1,8 +1,10 @@
 // The OpenGL device's programs, built-in matrices, draws and vertex and index buffers.
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -26,20 +28,6 @@ bool IsDrawTopology(int topology)
     return topology >= kPrimitiveTriangles && topology <= kPrimitivePoints;
 }
 
-// Primitives of count vertices or indices; never negative.
-std::int64_t PrimitiveCount(int topology, std::int64_t count)
-{
-    switch (topology)
-    {
-        case kPrimitiveTriangles: return count / 3;
-        case kPrimitiveTriangleStrip: return std::max<std::int64_t>(count - 2, 0);
-        case kPrimitiveQuads: return count / 4 * 2;
-        case kPrimitiveLines: return count / 2;
-        case kPrimitiveLineStrip: return std::max<std::int64_t>(count - 1, 0);
-        case kPrimitivePoints: return count;
-        default: return 0;
-    }
-}
 } // namespace
 
 void GfxDeviceGLES::SetShadersThreadable(const GpuProgramState& state, const ShaderPropertyStore*,
@@ -221,9 +209,9 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             m_Api.Disable(kGLCapProgramPointSize);
         if (countStats)
         {
-            const std::int64_t count = indexBuffer != nullptr ? range.indexCount : range.vertexCount;
+            const std::uint32_t count = indexBuffer != nullptr ? range.indexCount : range.vertexCount;
             m_FrameStats.drawCalls += 1;
-            m_FrameStats.primitives += static_cast<std::int32_t>(instances * PrimitiveCount(topology, count));
+            m_FrameStats.primitives += static_cast<std::int32_t>(instances * GetPrimitiveCount(topology, count));
             m_FrameStats.vertices += static_cast<std::int32_t>(instances * range.vertexCount);
         }
     }
@@ -245,6 +233,41 @@ void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount,
         return;
     BeforeDrawCall();
     m_Api.DrawArrays(topology, 0, vertexCount, static_cast<std::uint32_t>(std::max(instanceCount, 1)));
+}
+
+void GfxDeviceGLES::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount,
+                                            int instanceCount, int startIndex)
+{
+    if (indices == nullptr || !IsDrawTopology(topology) || indexCount <= 0 || startIndex < 0)
+        return;
+    BeforeDrawCall();
+    m_Api.BindElementArrayBuffer(GetGLBufferName(indices));
+    m_Api.DrawElements(topology, static_cast<std::uintptr_t>(startIndex) * 2, indexCount, 0,
+                       static_cast<std::uint32_t>(std::max(instanceCount, 1)));
+}
+
+void GfxDeviceGLES::RenderTargetBarrier()
+{
+    const GraphicsCaps& caps = m_Api.GetGraphicsCapabilities();
+    // Coherent blending orders the reads of the target by itself.
+    if (caps.hasAdvancedBlend && !caps.hasAdvancedBlendCoherent && m_Api.gl.glBlendBarrier != nullptr)
+        m_Api.gl.glBlendBarrier();
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program == nullptr || name == nullptr || program->GetKind() != kGpuProgramKindGLSL)
+        return;
+    const GLuint object = static_cast<GlslGpuProgramGLES*>(program)->GetProgram();
+    if (object != 0 && object != kInvalidGLName)
+        m_Api.SetObjectLabel(kGLLabelProgram, object, static_cast<GLsizei>(std::strlen(name)), name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    const GLuint object = GetGLBufferName(buffer);
+    if (object != 0 && name != nullptr)
+        m_Api.SetObjectLabel(kGLLabelBuffer, object, static_cast<GLsizei>(std::strlen(name)), name);
 }
 
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, std::uint32_t)

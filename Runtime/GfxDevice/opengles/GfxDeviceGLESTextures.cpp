@@ -2,6 +2,7 @@
 // whole mip chains, sampler state, binding, deletion and copies.
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -232,6 +233,13 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
         return;
     NativeTextureMap::Remove(texture);
     MOXEL_DELETE(info, kMemGfxDevice);
+}
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    const TextureInfoGLES* info = FindRecord(texture);
+    if (info != nullptr && info->name != 0 && info->name != kInvalidGLName && name != nullptr)
+        m_Api.SetObjectLabel(kGLLabelTexture, info->name, static_cast<GLsizei>(std::strlen(name)), name);
 }
 
 void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// A triangle over the whole target from the vertex ids 0, 1 and 2, without vertex inputs.
+inline constexpr const char* kFullScreenVertex = "void main() { vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), "
+                                          "float((gl_VertexID >> 1) * 4 - 1)); gl_Position = vec4(p, 0.0, 1.0); }\n";
+
 // Property names for the tests: ids 1, 2, 3 ... in order of first use.
 inline std::vector<std::string>& InternedNames()
 {

@@ -414,3 +414,84 @@ TEST_F(GfxDeviceGLESDrawsTest, BufferWritesReachGLAndStayInsideTheBuffer)
     m_Device->DeleteBuffer(buffer);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceGLESDrawsTest, IndexedNullGeometryDrawsFromTheIndexBufferAlone)
+{
+    const std::string source = Combined("#version 410\n", kFullScreenVertex,
+                                        "out vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    CreateGpuProgramOutput output;
+    auto* program = MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(), output);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgramState state;
+    state.programs[kShaderStageVertex] = program;
+    state.parameters[kShaderStageVertex] = output.parameters;
+    m_Device->SetShadersThreadable(state, nullptr, nullptr);
+
+    m_Device->DrawIndexedNullGeometry(kPrimitiveTriangles, nullptr, 3, 1, 0);
+    EXPECT_EQ(ReadTarget()[3], 0) << "nothing without an index buffer";
+    // The first index is skipped by the start index: vertex 7 would leave a corner uncovered.
+    const std::uint16_t ids[4] = {7, 0, 1, 2};
+    GfxBuffer* indices =
+        m_Device->CreateBuffer(GfxBufferDesc{sizeof(ids), kGfxBufferTargetIndex, kGfxBufferUsageStatic, 2}, ids, 0);
+    m_Device->DrawIndexedNullGeometry(kPrimitiveTriangles, indices, 3, 1, 1);
+    const std::vector<std::uint8_t> pixels = ReadTarget();
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ(pixels[i + 1], 255) << "pixel " << i / 4 << " is covered by the full-screen triangle";
+    m_Device->DeleteBuffer(indices);
+    m_Device->DestroyGpuProgram(program);
+    MOXEL_DELETE(output.parameters, kMemGfxDevice);
+}
+
+TEST_F(GfxDeviceGLESDrawsTest, ProgramsBuffersAndTexturesCarryTheirDebugLabels)
+{
+    CallLayerGLES& layer = m_Device->GetApi();
+    ASSERT_TRUE(layer.GetCapabilities().glHasDebugLabel) << "llvmpipe has debug labels";
+    auto labelOf = [&layer](GLObjectLabelKind kind, GLuint name) {
+        char label[64] = {};
+        GLsizei length = 0;
+        layer.GetObjectLabel(kind, name, sizeof(label), &length, label);
+        return std::string(label, static_cast<std::size_t>(length));
+    };
+    m_Device->SetGpuProgramName(m_Program, "Quad program");
+    EXPECT_EQ(labelOf(kGLLabelProgram, m_Program->GetProgram()), "Quad program");
+    m_Device->SetBufferName(m_Vertices, "Quad vertices");
+    EXPECT_EQ(labelOf(kGLLabelBuffer, GetGLBufferName(m_Vertices)), "Quad vertices");
+    const TextureID texture = m_Device->CreateTextureID();
+    m_Device->SetTextureName(texture, "nothing yet");
+    EXPECT_EQ(NativeTextureMap::Find(texture), nullptr) << "a name makes no record";
+    const std::uint8_t texel[4] = {};
+    m_Device->UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, 8, 1, 0, 0);
+    m_Device->SetTextureName(texture, "Texel");
+    EXPECT_EQ(labelOf(kGLLabelTexture, static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(texture))->name),
+              "Texel");
+    m_Device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceGLESDrawsTest, RenderTargetBarriersAreIssuedOnlyForIncoherentAdvancedBlending)
+{
+    static int barriers = 0;
+    barriers = 0;
+    m_Device->GetApi().gl.glBlendBarrier = []() { ++barriers; };
+    GraphicsCaps& caps = *GetGraphicsCaps();
+    const bool advanced = caps.hasAdvancedBlend;
+    const bool coherent = caps.hasAdvancedBlendCoherent;
+    struct Case
+    {
+        bool advanced;
+        bool coherent;
+        int barriers;
+    };
+    for (const Case& test : {Case{false, false, 0}, Case{true, true, 0}, Case{true, false, 1}})
+    {
+        caps.hasAdvancedBlend = test.advanced;
+        caps.hasAdvancedBlendCoherent = test.coherent;
+        barriers = 0;
+        m_Device->RenderTargetBarrier();
+        EXPECT_EQ(barriers, test.barriers) << test.advanced << test.coherent;
+    }
+    caps.hasAdvancedBlend = advanced;
+    caps.hasAdvancedBlendCoherent = coherent;
+}
+} // namespace

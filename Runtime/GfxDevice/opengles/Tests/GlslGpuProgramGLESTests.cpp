@@ -61,9 +61,6 @@ struct UniformCallCounter
     }
 };
 
-constexpr const char* kFullScreenVertex = "void main() { vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), "
-                                          "float((gl_VertexID >> 1) * 4 - 1)); gl_Position = vec4(p, 0.0, 1.0); }\n";
-
 class GlslGpuProgramGLESTest : public GLDeviceTest
 {
 protected:
