@@ -182,6 +182,13 @@ public:
     void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
     GLMemoryBarriers& GetMemoryBarriers() { return m_Barriers; }
+    // Textures shaders write at image units 0 to 7, bound as images at the next draw where the
+    // device has random writes. Compute buffers are not bound as random-write targets by this
+    // device: the index is cleared.
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTargets() const override { return m_RandomWriteMaxIndex != -1; }
 
     // Textures (GfxDeviceGLESTextures.cpp), each known by its record in the NativeTextureMap.
     // Uploads take every mip level of every face or layer; copies need formats of one block size.
@@ -237,6 +244,7 @@ private:
     void BindBuiltinMatrices(const GpuProgramParameters* parameters);
     void UploadBuiltinMatrix(int matrix, const Matrix4x4f& value);
     void UploadBuiltinMatrices();
+    void BindRandomWriteTargets();
     // The record of the identifier, made with the creation values when missing, with a GL name of
     // the target; null without memory.
     TextureInfoGLES* TextureRecordWithName(TextureID texture, GLenum target);
@@ -288,6 +296,9 @@ private:
     BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinPerDrawMatrixCount];
     bool m_WorldMatrixDirty = true;
     GLMemoryBarriers m_Barriers;
+    static constexpr int kRandomWriteTargetCount = 8;
+    TextureID m_RandomWriteTextures[kRandomWriteTargetCount] = {};
+    int m_RandomWriteMaxIndex = -1;
 };
 
 // Makes the OpenGL device for renderer 8, 11 or 17 and initialises it with the forced context

@@ -10,9 +10,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ConstantBufferStore.h"
 #include "Runtime/GfxDevice/opengles/GLBufferPool.h"
+#include "Runtime/GfxDevice/opengles/GLCapabilityDetection.h"
 #include "Runtime/GfxDevice/opengles/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
 #include "Runtime/GfxDevice/opengles/VertexAttribsGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
@@ -144,11 +146,60 @@ void GfxDeviceGLES::UploadBuiltinMatrices()
     m_WorldMatrixDirty = false;
 }
 
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (index < 0 || index >= kRandomWriteTargetCount)
+    {
+        WarningString("Random write target index out of bounds");
+        return;
+    }
+    m_RandomWriteMaxIndex = std::max(m_RandomWriteMaxIndex, index);
+    m_RandomWriteTextures[index] = texture;
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID)
+{
+    if (index < 0 || index >= kRandomWriteTargetCount)
+    {
+        WarningString("Random write target index out of bounds");
+        return;
+    }
+    m_RandomWriteMaxIndex = std::max(m_RandomWriteMaxIndex, index);
+    m_RandomWriteTextures[index] = 0;
+}
+
+void GfxDeviceGLES::ClearRandomWriteTargets()
+{
+    for (TextureID& texture : m_RandomWriteTextures)
+        texture = 0;
+    m_RandomWriteMaxIndex = -1;
+}
+
+void GfxDeviceGLES::BindRandomWriteTargets()
+{
+    if ((m_Api.GetGraphicsCapabilities().shaderFeatureBits & kGLFeatureRandomWrite) == 0 ||
+        m_Api.gl.glBindImageTexture == nullptr)
+        return;
+    for (int i = 0; i <= m_RandomWriteMaxIndex; ++i)
+    {
+        if (m_RandomWriteTextures[i] == 0)
+            continue;
+        auto* info = static_cast<TextureInfoGLES*>(NativeTextureMap::Find(m_RandomWriteTextures[i]));
+        if (info == nullptr || info->imageFormat == 0)
+            continue;
+        m_Barriers.NoteRead(kGLBarrierShaderImageAccess, info->writeEpoch);
+        info->writeEpoch = m_Barriers.NextWriteEpoch();
+        m_Api.gl.glBindImageTexture(static_cast<GLuint>(i), info->name, 0, GL_TRUE, 0, GL_WRITE_ONLY,
+                                    info->imageFormat);
+    }
+}
+
 void GfxDeviceGLES::BeforeDrawCall()
 {
     GetWorldViewMatrix();
     UploadBuiltinMatrices();
     m_ConstantBuffers->UploadAndBind();
+    BindRandomWriteTargets();
     m_Barriers.Flush(m_Api);
 }
 

@@ -94,6 +94,7 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
 
     const int levels = m_Api.AllocateTextureStorage(info->name, target, format, mipCount, width, height, depth);
     info->format = format;
+    info->imageFormat = desc.internalFormat;
     info->width = width;
     info->height = height;
     info->depth = recordedDepth;

@@ -309,33 +309,70 @@ TEST_F(GfxDeviceGLESDrawsTest, TheWorldMatrixIsUploadedWhenItChangedOrTheProgram
 
 TEST_F(GfxDeviceGLESDrawsTest, ABarrierIsIssuedOnlyWhereAnImageWriteIsFollowedByARead)
 {
-    BarrierRecorder::Install(m_Device->GetApi().gl);
-    SetMatrices();
-    m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
+    // One program writes green into an image at every pixel, the other samples that texture.
+    const std::string writer = Combined(
+        "#version 430\n", kFullScreenVertex,
+        "layout(rgba8, binding = 0) writeonly uniform image2D _Output;\nout vec4 color;\n"
+        "void main() { imageStore(_Output, ivec2(gl_FragCoord.xy), vec4(0.0, 1.0, 0.0, 1.0)); color = vec4(0.0); }\n");
+    const std::string reader =
+        Combined("#version 430\nuniform sampler2D _Input;\n", kFullScreenVertex,
+                 "out vec4 color;\nvoid main() { color = texelFetch(_Input, ivec2(gl_FragCoord.xy), 0); }\n");
+    CreateGpuProgramOutput outputs[2];
+    GlslGpuProgramGLES* programs[2] = {};
+    GpuProgramState states[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string& source = i == 0 ? writer : reader;
+        programs[i] =
+            MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(), outputs[i]);
+        ASSERT_TRUE(programs[i]->IsSupported()) << i;
+        states[i].programs[kShaderStageVertex] = programs[i];
+        states[i].parameters[kShaderStageVertex] = outputs[i].parameters;
+    }
     const TextureID texture = m_Device->CreateTextureID();
-    const std::uint8_t texel[4] = {1, 2, 3, 4};
-    m_Device->UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, 8, 1, 0, 0);
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+    m_Device->UploadTexture2D(texture, kTexDim2D, zeros.data(), zeros.size(), kWidth, kHeight, 8, 1, 0, 0);
     const TextureBinding binding = {0, -1, texture};
-    const std::uint64_t epochBefore = m_Device->GetMemoryBarriers().GetEpochCounter();
+    BarrierRecorder::Install(m_Device->GetApi().gl);
+
+    m_Device->SetShadersThreadable(states[1], nullptr, nullptr);
     m_Device->SetTextures(kShaderStageFragment, 1, &binding);
-    Draw();
-    EXPECT_TRUE(BarrierRecorder::calls.empty()) << "nothing was written by the GPU";
+    const std::uint64_t epochBefore = m_Device->GetMemoryBarriers().GetEpochCounter();
+    m_Device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_TRUE(BarrierRecorder::calls.empty()) << "nothing was written by the GPU yet";
     EXPECT_EQ(m_Device->GetMemoryBarriers().GetEpochCounter(), epochBefore);
 
-    // An image write stamps the texture the way a random-write binding does.
-    auto* info = static_cast<TextureInfoGLES*>(NativeTextureMap::Find(texture));
-    ASSERT_NE(info, nullptr);
-    info->writeEpoch = m_Device->GetMemoryBarriers().NextWriteEpoch();
-    Draw();
-    EXPECT_TRUE(BarrierRecorder::calls.empty()) << "a draw that does not read it needs no barrier";
+    m_Device->SetShadersThreadable(states[0], nullptr, nullptr);
+    m_Device->SetRandomWriteTargetTexture(0, texture);
+    EXPECT_TRUE(m_Device->HasActiveRandomWriteTargets());
+    m_Device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_TRUE(BarrierRecorder::calls.empty()) << "writing needs no barrier";
+    m_Device->ClearRandomWriteTargets();
+    EXPECT_FALSE(m_Device->HasActiveRandomWriteTargets());
+
+    m_Device->SetShadersThreadable(states[1], nullptr, nullptr);
     m_Device->SetTextures(kShaderStageFragment, 1, &binding);
-    Draw();
+    m_Device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
     ASSERT_EQ(BarrierRecorder::calls.size(), 1u);
     EXPECT_EQ(BarrierRecorder::calls[0], static_cast<GLbitfield>(GL_TEXTURE_FETCH_BARRIER_BIT));
+    const std::vector<std::uint8_t> pixels = ReadTarget();
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ(pixels[i + 1], 255) << "pixel " << i / 4 << " samples what the image write left";
     m_Device->SetTextures(kShaderStageFragment, 1, &binding);
-    Draw();
+    m_Device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
     EXPECT_EQ(BarrierRecorder::calls.size(), 1u) << "the write is covered once its barrier was issued";
+
+    LogCapture log;
+    m_Device->SetRandomWriteTargetTexture(8, texture);
+    EXPECT_FALSE(m_Device->HasActiveRandomWriteTargets());
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Random write target index out of bounds");
     m_Device->DeleteTexture(texture);
+    for (int i = 0; i < 2; ++i)
+    {
+        m_Device->DestroyGpuProgram(programs[i]);
+        MOXEL_DELETE(outputs[i].parameters, kMemGfxDevice);
+    }
 }
 
 TEST_F(GfxDeviceGLESDrawsTest, RangesDrawTheirInstancesAndCountWhatTheyDraw)
