@@ -166,8 +166,8 @@ public:
                      std::uint32_t channelMask) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
     // 16-bit indices from startIndex; nothing without an index buffer.
-    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount, int instanceCount,
-                                 int startIndex) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount,
+                                 int instanceCount, int startIndex) override;
     // Orders blending that reads the target where advanced blending is not coherent by itself.
     void RenderTargetBarrier() override;
     // Debug labels of the GL objects, where the driver has labels.
@@ -193,19 +193,22 @@ public:
     // Textures (GfxDeviceGLESTextures.cpp), each known by its record in the NativeTextureMap.
     // Uploads take every mip level of every face or layer; copies need formats of one block size.
     void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
-    void UploadTexture2D(TextureID texture, int dimension, const std::uint8_t* data, std::size_t size, int width,
-                         int height, int format, int mipCount, std::uint32_t uploadFlags, int usageMode) override;
-    void UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, std::size_t size, int mipLevel, int x,
-                                int y, int width, int height, int format) override;
-    void UploadTextureCube(TextureID texture, const std::uint8_t* data, std::size_t size, std::size_t faceDataSize,
-                           int width, int format, int mipCount, std::uint32_t uploadFlags) override;
+    void UploadTexture2D(TextureID texture, int dimension, const std::uint8_t* data, std::size_t size,
+                         int width, int height, int format, int mipCount, std::uint32_t uploadFlags,
+                         int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, std::size_t size, int mipLevel,
+                                int x, int y, int width, int height, int format) override;
+    void UploadTextureCube(TextureID texture, const std::uint8_t* data, std::size_t size,
+                           std::size_t faceDataSize, int width, int format, int mipCount,
+                           std::uint32_t uploadFlags) override;
     void UploadTexture3D(TextureID texture, const std::uint8_t* data, std::size_t size, int width, int height,
                          int depth, int format, int mipCount, std::uint32_t uploadFlags) override;
     void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize, int width,
                               int height, int elementCount, int format, int mipCount,
                               std::uint32_t uploadFlags) override;
-    void UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize, int width,
-                                int cubeCount, int format, int mipCount, std::uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize,
+                                int width, int cubeCount, int format, int mipCount,
+                                std::uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     void RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture, int dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
@@ -213,9 +216,9 @@ public:
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceMipCount,
                             TextureID destination, int destinationElement, int destinationMip,
                             int destinationMipCount) override;
-    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
-                           TextureID destination, int destinationElement, int destinationMip, int destinationX,
-                           int destinationY) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
     void* GetNativeTexturePointer(TextureID texture) override;
 
     // Rebuilds what belongs to the context after the platform made a new one.
@@ -229,7 +232,8 @@ public:
     ConstantBufferStore& GetConstantBufferStore() { return *m_ConstantBuffers; }
     // Makes the program current with its patch size (when it is tessellated and the device has
     // tessellation) and switches the clip distances of the mask on, the others off.
-    void BindProgram(GLuint program, bool usesTessellation, int patchVertices, std::uint32_t clipDistanceMask);
+    void BindProgram(GLuint program, bool usesTessellation, int patchVertices,
+                     std::uint32_t clipDistanceMask);
     // The framebuffer the back buffer is drawn into: name 0 for the window's.
     ContextBoundHandle GetDefaultFramebuffer() const { return m_Context.defaultFramebuffer; }
 

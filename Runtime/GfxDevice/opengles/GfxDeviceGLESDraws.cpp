@@ -77,12 +77,18 @@ bool GfxDeviceGLES::IsShaderActive(int stage) const
         return false;
     switch (stage)
     {
-        case kShaderStageVertex: return m_CurrentProgram->GetShader(kGlslSlotVertex) != 0;
-        case kShaderStageFragment: return m_CurrentProgram->GetShader(kGlslSlotFragment) != 0;
-        case kShaderStageGeometry: return m_CurrentProgram->GetShader(kGlslSlotGeometry) != 0;
-        case kShaderStageHull: return m_CurrentProgram->GetShader(kGlslSlotHull) != 0;
-        case kShaderStageDomain: return m_CurrentProgram->GetShader(kGlslSlotDomain) != 0;
-        default: return false;
+    case kShaderStageVertex:
+        return m_CurrentProgram->GetShader(kGlslSlotVertex) != 0;
+    case kShaderStageFragment:
+        return m_CurrentProgram->GetShader(kGlslSlotFragment) != 0;
+    case kShaderStageGeometry:
+        return m_CurrentProgram->GetShader(kGlslSlotGeometry) != 0;
+    case kShaderStageHull:
+        return m_CurrentProgram->GetShader(kGlslSlotHull) != 0;
+    case kShaderStageDomain:
+        return m_CurrentProgram->GetShader(kGlslSlotDomain) != 0;
+    default:
+        return false;
     }
 }
 
@@ -204,8 +210,8 @@ void GfxDeviceGLES::BeforeDrawCall()
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
-                                const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                                std::uint32_t channelMask)
+                                const DrawBuffersRange* ranges, int rangeCount,
+                                VertexDeclaration* declaration, std::uint32_t channelMask)
 {
     if (declaration == nullptr || ranges == nullptr || rangeCount <= 0 || streamCount < 0)
         return;
@@ -230,7 +236,8 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         const DrawBuffersRange& range = ranges[i];
         if (!IsDrawTopology(range.topology))
         {
-            ErrorString(FormatString("OpenGL: draw range with unknown topology %d skipped", range.topology).c_str());
+            ErrorString(
+                FormatString("OpenGL: draw range with unknown topology %d skipped", range.topology).c_str());
             continue;
         }
         const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(range.topology);
@@ -254,15 +261,16 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
                                baseVertexSupported ? static_cast<int>(range.baseVertex) : 0, instances);
         }
         else
-            m_Api.DrawArrays(topology, static_cast<int>(range.firstVertex), static_cast<int>(range.vertexCount),
-                             instances);
+            m_Api.DrawArrays(topology, static_cast<int>(range.firstVertex),
+                             static_cast<int>(range.vertexCount), instances);
         if (topology == kPrimitivePoints && pointSize)
             m_Api.Disable(kGLCapProgramPointSize);
         if (countStats)
         {
             const std::uint32_t count = indexBuffer != nullptr ? range.indexCount : range.vertexCount;
             m_FrameStats.drawCalls += 1;
-            m_FrameStats.primitives += static_cast<std::int32_t>(instances * GetPrimitiveCount(topology, count));
+            m_FrameStats.primitives +=
+                static_cast<std::int32_t>(instances * GetPrimitiveCount(topology, count));
             m_FrameStats.vertices += static_cast<std::int32_t>(instances * range.vertexCount);
         }
     }

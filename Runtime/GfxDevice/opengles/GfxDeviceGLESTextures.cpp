@@ -18,12 +18,18 @@ GLenum TargetOfDimension(int dimension)
 {
     switch (dimension)
     {
-        case kTexDim2D: return GL_TEXTURE_2D;
-        case kTexDim3D: return GL_TEXTURE_3D;
-        case kTexDimCube: return GL_TEXTURE_CUBE_MAP;
-        case kTexDim2DArray: return GL_TEXTURE_2D_ARRAY;
-        case kTexDimCubeArray: return GL_TEXTURE_CUBE_MAP_ARRAY;
-        default: return 0;
+    case kTexDim2D:
+        return GL_TEXTURE_2D;
+    case kTexDim3D:
+        return GL_TEXTURE_3D;
+    case kTexDimCube:
+        return GL_TEXTURE_CUBE_MAP;
+    case kTexDim2DArray:
+        return GL_TEXTURE_2D_ARRAY;
+    case kTexDimCubeArray:
+        return GL_TEXTURE_CUBE_MAP_ARRAY;
+    default:
+        return 0;
     }
 }
 
@@ -62,15 +68,15 @@ TextureInfoGLES* GfxDeviceGLES::TextureRecordWithName(TextureID texture, GLenum 
     return info;
 }
 
-void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int format, const std::uint8_t* data,
-                                        std::size_t size, std::size_t sliceStride, int width, int height,
-                                        int depth, int mipCount)
+void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int format,
+                                        const std::uint8_t* data, std::size_t size, std::size_t sliceStride,
+                                        int width, int height, int depth, int mipCount)
 {
     const GLFormatDesc& desc = m_Api.GetTranslationTables().GetFormatDesc(format);
     if (desc.internalFormat == 0 || width <= 0 || height <= 0 || depth <= 0)
     {
-        ErrorString(FormatString("OpenGL: texture %u of format %d and size %dx%dx%d cannot be uploaded", texture,
-                                 format, width, height, depth)
+        ErrorString(FormatString("OpenGL: texture %u of format %d and size %dx%dx%d cannot be uploaded",
+                                 texture, format, width, height, depth)
                         .c_str());
         return;
     }
@@ -82,7 +88,8 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
     const int recordedDepth = cube ? 6 : depth;
     // Immutable storage keeps its size: an upload of another shape needs a new texture.
     const bool reshaped = info->target != target || info->format != format || info->width != width ||
-                          info->height != height || info->depth != recordedDepth || info->mipCount != mipCount;
+                          info->height != height || info->depth != recordedDepth ||
+                          info->mipCount != mipCount;
     if (info->name != 0 && reshaped)
         m_Api.DeleteTexture(info->name);
     if (info->name == 0 || info->name == kInvalidGLName)
@@ -92,7 +99,8 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
     }
     m_Barriers.NoteRead(kGLBarrierTextureUpdate, info->writeEpoch);
 
-    const int levels = m_Api.AllocateTextureStorage(info->name, target, format, mipCount, width, height, depth);
+    const int levels =
+        m_Api.AllocateTextureStorage(info->name, target, format, mipCount, width, height, depth);
     info->format = format;
     info->imageFormat = desc.internalFormat;
     info->width = width;
@@ -105,7 +113,8 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
     const std::uint8_t* end = data + size;
     for (int i = 0; i < iterations && data != nullptr; ++i)
     {
-        const std::uint8_t* source = sliceStride != 0 ? data + sliceStride * static_cast<std::size_t>(i) : data;
+        const std::uint8_t* source =
+            sliceStride != 0 ? data + sliceStride * static_cast<std::size_t>(i) : data;
         for (int mip = 0; mip < levels; ++mip)
         {
             const int w = MipSize(width, mip);
@@ -115,13 +124,14 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
             // The data ends where the caller says it does, whatever the level sizes claim.
             if (source > end || levelSize > static_cast<std::size_t>(end - source))
             {
-                ErrorString(FormatString("OpenGL: texture %u data of %zu bytes ends before level %d of slice %d",
-                                         texture, size, mip, i)
-                                .c_str());
+                ErrorString(
+                    FormatString("OpenGL: texture %u data of %zu bytes ends before level %d of slice %d",
+                                 texture, size, mip, i)
+                        .c_str());
                 return;
             }
-            m_Api.UploadTextureImage(info->name, target, i, format, mip, w, h, d, static_cast<GLsizei>(levelSize),
-                                     source);
+            m_Api.UploadTextureImage(info->name, target, i, format, mip, w, h, d,
+                                     static_cast<GLsizei>(levelSize), source);
             source += levelSize;
         }
         if (sliceStride == 0)
@@ -129,8 +139,9 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
     }
 }
 
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const std::uint8_t* data, std::size_t size,
-                                    int width, int height, int format, int mipCount, std::uint32_t, int)
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const std::uint8_t* data,
+                                    std::size_t size, int width, int height, int format, int mipCount,
+                                    std::uint32_t, int)
 {
     const GLenum target = TargetOfDimension(dimension);
     if (target != 0)
@@ -138,7 +149,8 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const std:
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const std::uint8_t* data, std::size_t size,
-                                      std::size_t faceDataSize, int width, int format, int mipCount, std::uint32_t)
+                                      std::size_t faceDataSize, int width, int format, int mipCount,
+                                      std::uint32_t)
 {
     UploadTextureLevels(texture, GL_TEXTURE_CUBE_MAP, format, data, size, faceDataSize, width, width, 1,
                         mipCount);
@@ -155,17 +167,18 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const std::uint8_t* 
                                          std::uint32_t)
 {
     const std::size_t size = elementSize * static_cast<std::size_t>(std::max(elementCount, 0));
-    UploadTextureLevels(texture, GL_TEXTURE_2D_ARRAY, format, data, size, elementSize, width, height, elementCount,
-                        mipCount);
+    UploadTextureLevels(texture, GL_TEXTURE_2D_ARRAY, format, data, size, elementSize, width, height,
+                        elementCount, mipCount);
 }
 
-void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize,
-                                           int width, int cubeCount, int format, int mipCount, std::uint32_t)
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const std::uint8_t* data,
+                                           std::size_t elementSize, int width, int cubeCount, int format,
+                                           int mipCount, std::uint32_t)
 {
     const int faces = std::max(cubeCount, 0) * 6;
     const std::size_t size = elementSize * static_cast<std::size_t>(faces);
-    UploadTextureLevels(texture, GL_TEXTURE_CUBE_MAP_ARRAY, format, data, size, elementSize, width, width, faces,
-                        mipCount);
+    UploadTextureLevels(texture, GL_TEXTURE_CUBE_MAP_ARRAY, format, data, size, elementSize, width, width,
+                        faces, mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, std::size_t size,
@@ -175,9 +188,10 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t
     const std::size_t needed = GLImageSize(desc, width, height, 1);
     if (data == nullptr || needed == 0 || needed > size || mipLevel < 0 || x < 0 || y < 0)
     {
-        ErrorString(FormatString("OpenGL: sub-image of texture %u (%dx%d at %d,%d, level %d, %zu bytes) refused",
-                                 texture, width, height, x, y, mipLevel, size)
-                        .c_str());
+        ErrorString(
+            FormatString("OpenGL: sub-image of texture %u (%dx%d at %d,%d, level %d, %zu bytes) refused",
+                         texture, width, height, x, y, mipLevel, size)
+                .c_str());
         return;
     }
     TextureInfoGLES* info = TextureRecordWithName(texture, GL_TEXTURE_2D);
@@ -255,8 +269,9 @@ bool GfxDeviceGLES::CopyRecords(TextureID source, TextureID destination, const T
     sourceInfo = FindRecord(source);
     if (sourceInfo == nullptr || sourceInfo->name == 0)
     {
-        ErrorString("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture "
-                    "that is not created yet?");
+        ErrorString(
+            "Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture "
+            "that is not created yet?");
         return false;
     }
     destinationInfo = FindRecord(destination);
@@ -273,11 +288,12 @@ bool GfxDeviceGLES::CopyRecords(TextureID source, TextureID destination, const T
     const int destinationBlock = GLBlockBytes(destinationFormat);
     if (sourceBlock != destinationBlock)
     {
-        ErrorString(FormatString("Graphics.CopyTexture can only copy between same texture format groups (OpenGL "
-                                 "internal formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
-                                 static_cast<int>(sourceFormat.internalFormat), sourceBlock,
-                                 static_cast<int>(destinationFormat.internalFormat), destinationBlock)
-                        .c_str());
+        ErrorString(
+            FormatString("Graphics.CopyTexture can only copy between same texture format groups (OpenGL "
+                         "internal formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
+                         static_cast<int>(sourceFormat.internalFormat), sourceBlock,
+                         static_cast<int>(destinationFormat.internalFormat), destinationBlock)
+                .c_str());
         return false;
     }
     return true;
@@ -291,11 +307,12 @@ void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
         return;
     const bool volume = to->target == GL_TEXTURE_3D;
     m_Api.CopyImage(from->name, from->target, 0, 0, 0, 0, 0, to->name, to->target, 0, 0, 0, 0, 0,
-                    volume ? 1 : from->depth, from->mipCount, from->width, from->height, volume ? from->depth : 1);
+                    volume ? 1 : from->depth, from->mipCount, from->width, from->height,
+                    volume ? from->depth : 1);
 }
 
-void GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int, TextureID destination,
-                                       int destinationElement, int destinationMip, int)
+void GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int,
+                                       TextureID destination, int destinationElement, int destinationMip, int)
 {
     const TextureInfoGLES* from = nullptr;
     const TextureInfoGLES* to = nullptr;
@@ -306,14 +323,15 @@ void GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int 
                     MipSize(from->height, sourceMip), 1);
 }
 
-void GfxDeviceGLES::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width,
-                                      int height, TextureID destination, int destinationElement, int destinationMip,
-                                      int destinationX, int destinationY)
+void GfxDeviceGLES::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y,
+                                      int width, int height, TextureID destination, int destinationElement,
+                                      int destinationMip, int destinationX, int destinationY)
 {
     const TextureInfoGLES* from = nullptr;
     const TextureInfoGLES* to = nullptr;
     if (!CopyRecords(source, destination, from, to))
         return;
     m_Api.CopyImage(from->name, from->target, sourceElement, sourceMip, x, y, 0, to->name, to->target,
-                    destinationElement, destinationMip, destinationX, destinationY, 0, 1, 1, width, height, 1);
+                    destinationElement, destinationMip, destinationX, destinationY, 0, 1, 1, width, height,
+                    1);
 }

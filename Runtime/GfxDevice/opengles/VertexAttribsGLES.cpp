@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "Runtime/Utilities/Word.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -24,7 +24,7 @@ VertexStreamSource SourceOfChannel(GfxDeviceGLES& device, int channel, std::size
     if (defaultVertexCount == 0)
         return VertexStreamSource{nullptr, 0};
     const int kind = channel == kNormalChannel || channel == kTangentChannel ? kDefaultVertexBufferNormal
-                                                                              : kDefaultVertexBufferPosition;
+                                                                             : kDefaultVertexBufferPosition;
     const DefaultVertexBuffer defaults = device.GetDefaultVertexBuffer(kind, defaultVertexCount);
     return VertexStreamSource{defaults.buffer, defaults.stride};
 }
@@ -55,16 +55,17 @@ void SetVertexAttribs(GfxDeviceGLES& device, std::uint32_t channelMask, const Ve
                 {
                     const std::uint32_t offset = firstVertex * source.stride + layout.offset;
                     layer.SetVertexAttrib(static_cast<GLuint>(location), GetGLBufferName(source.buffer),
-                                          layout.format, layout.dimension, static_cast<std::int32_t>(source.stride),
-                                          offset);
+                                          layout.format, layout.dimension,
+                                          static_cast<std::int32_t>(source.stride), offset);
                     bound |= 1u << location;
                 }
                 else if (source.buffer != nullptr)
                 {
-                    WarningString(FormatString("OpenGL warning: Trying to bind too many vertex attributes (got %i "
-                                               "max is %i).\n",
-                                               location, limit)
-                                      .c_str());
+                    WarningString(
+                        FormatString("OpenGL warning: Trying to bind too many vertex attributes (got %i "
+                                     "max is %i).\n",
+                                     location, limit)
+                            .c_str());
                 }
             }
             ++location;

@@ -26,7 +26,8 @@ public:
                                    const float* viewProjection, int width, int height)
     {
         const GLuint program = glCreateProgram();
-        const GLuint shaders[2] = {Compile(GL_VERTEX_SHADER, vertexText), Compile(GL_FRAGMENT_SHADER, fragmentText)};
+        const GLuint shaders[2] = {Compile(GL_VERTEX_SHADER, vertexText),
+                                   Compile(GL_FRAGMENT_SHADER, fragmentText)};
         for (GLuint shader : shaders)
             glAttachShader(program, shader);
         glBindAttribLocation(program, 0, "in_POSITION0");

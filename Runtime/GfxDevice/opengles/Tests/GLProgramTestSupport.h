@@ -9,8 +9,9 @@
 #include <vector>
 
 // A triangle over the whole target from the vertex ids 0, 1 and 2, without vertex inputs.
-inline constexpr const char* kFullScreenVertex = "void main() { vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), "
-                                          "float((gl_VertexID >> 1) * 4 - 1)); gl_Position = vec4(p, 0.0, 1.0); }\n";
+inline constexpr const char* kFullScreenVertex =
+    "void main() { vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), "
+    "float((gl_VertexID >> 1) * 4 - 1)); gl_Position = vec4(p, 0.0, 1.0); }\n";
 
 // Property names for the tests: ids 1, 2, 3 ... in order of first use.
 inline std::vector<std::string>& InternedNames()
@@ -66,8 +67,7 @@ private:
 };
 
 inline std::string Combined(const std::string& shared, const std::string& vertex, const std::string& fragment,
-                     const std::string& extra = "")
+                            const std::string& extra = "")
 {
     return shared + "#ifdef VERTEX\n" + vertex + "#endif\n#ifdef FRAGMENT\n" + fragment + "#endif\n" + extra;
 }
-

@@ -136,7 +136,8 @@ protected:
         ASSERT_TRUE(m_Program->IsSupported());
         ASSERT_EQ(m_Output.channelMask, 0x05u) << "position and colour";
         m_Vertices = m_Device->CreateBuffer(
-            GfxBufferDesc{sizeof(kQuad), kGfxBufferTargetVertex, kGfxBufferUsageStatic, sizeof(Vertex)}, kQuad, 0);
+            GfxBufferDesc{sizeof(kQuad), kGfxBufferTargetVertex, kGfxBufferUsageStatic, sizeof(Vertex)},
+            kQuad, 0);
         m_Indices = m_Device->CreateBuffer(
             GfxBufferDesc{sizeof(kIndices), kGfxBufferTargetIndex, kGfxBufferUsageStatic, 2}, kIndices, 0);
         m_Declaration = m_Device->GetVertexDeclaration(QuadDeclaration().key);
@@ -216,9 +217,10 @@ TEST_F(GfxDeviceGLESDrawsTest, ADrawEqualsTheSameDrawInPlainGLByteForByte)
     const Matrix4x4f world = World();
     const Matrix4x4f viewProjection = Projection();
     DirectGLReference reference;
-    const std::vector<std::uint8_t> expected = reference.Draw(
-        std::string("#version 410\n") + kShared + kVertex, std::string("#version 410\n") + kShared + kFragment,
-        kQuad, sizeof(kQuad), sizeof(Vertex), kIndices, 6, world.GetPtr(), viewProjection.GetPtr(), kWidth, kHeight);
+    const std::vector<std::uint8_t> expected =
+        reference.Draw(std::string("#version 410\n") + kShared + kVertex,
+                       std::string("#version 410\n") + kShared + kFragment, kQuad, sizeof(kQuad),
+                       sizeof(Vertex), kIndices, 6, world.GetPtr(), viewProjection.GetPtr(), kWidth, kHeight);
     m_Device->InvalidateState();
     ASSERT_EQ(expected.size(), drawn.size());
     std::size_t covered = 0;
@@ -238,7 +240,8 @@ TEST_F(GfxDeviceGLESDrawsTest, AFrameDrawnOnAWorkerThreadComesBackWithTheContext
     const std::vector<std::uint8_t> expected = ReadTarget();
 
     // The frame goes to the window's framebuffer, which is as large as the target.
-    auto frame = [this, &expected](std::vector<std::uint8_t>& pixels) {
+    auto frame = [this, &expected](std::vector<std::uint8_t>& pixels)
+    {
         m_Device->BeginFrame();
         m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
         m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
@@ -256,17 +259,20 @@ TEST_F(GfxDeviceGLESDrawsTest, AFrameDrawnOnAWorkerThreadComesBackWithTheContext
     bool acquired = false;
     bool captured = false;
     std::vector<std::uint8_t> workerPixels;
-    std::thread worker([&] {
-        acquired = m_Device->AcquireThreadOwnership();
-        if (acquired)
-            captured = frame(workerPixels);
-        m_Device->ReleaseThreadOwnership();
-    });
+    std::thread worker(
+        [&]
+        {
+            acquired = m_Device->AcquireThreadOwnership();
+            if (acquired)
+                captured = frame(workerPixels);
+            m_Device->ReleaseThreadOwnership();
+        });
     worker.join();
     ASSERT_TRUE(acquired);
     EXPECT_TRUE(captured);
     EXPECT_EQ(m_Platform.presents, 1);
-    EXPECT_TRUE(workerPixels == expected) << "the worker's frame differs from the same draw on the main thread";
+    EXPECT_TRUE(workerPixels == expected)
+        << "the worker's frame differs from the same draw on the main thread";
 
     ASSERT_TRUE(m_Device->AcquireThreadOwnership());
     EXPECT_EQ(SDL_GL_GetCurrentContext(), m_Platform.context) << "the context came back";
@@ -303,17 +309,19 @@ TEST_F(GfxDeviceGLESDrawsTest, TheWorldMatrixIsUploadedWhenItChangedOrTheProgram
     m_Device->SetProjectionMatrix(Projection());
     m_Device->UpdateViewProjectionMatrix();
     Draw();
-    EXPECT_EQ(MatrixUploadCounter::CountOf(viewProjection), 2) << "a new projection changes the view-projection";
+    EXPECT_EQ(MatrixUploadCounter::CountOf(viewProjection), 2)
+        << "a new projection changes the view-projection";
     EXPECT_EQ(MatrixUploadCounter::CountOf(world), 3);
 }
 
 TEST_F(GfxDeviceGLESDrawsTest, ABarrierIsIssuedOnlyWhereAnImageWriteIsFollowedByARead)
 {
     // One program writes green into an image at every pixel, the other samples that texture.
-    const std::string writer = Combined(
-        "#version 430\n", kFullScreenVertex,
-        "layout(rgba8, binding = 0) writeonly uniform image2D _Output;\nout vec4 color;\n"
-        "void main() { imageStore(_Output, ivec2(gl_FragCoord.xy), vec4(0.0, 1.0, 0.0, 1.0)); color = vec4(0.0); }\n");
+    const std::string writer =
+        Combined("#version 430\n", kFullScreenVertex,
+                 "layout(rgba8, binding = 0) writeonly uniform image2D _Output;\nout vec4 color;\n"
+                 "void main() { imageStore(_Output, ivec2(gl_FragCoord.xy), vec4(0.0, 1.0, 0.0, 1.0)); color "
+                 "= vec4(0.0); }\n");
     const std::string reader =
         Combined("#version 430\nuniform sampler2D _Input;\n", kFullScreenVertex,
                  "out vec4 color;\nvoid main() { color = texelFetch(_Input, ivec2(gl_FragCoord.xy), 0); }\n");
@@ -323,8 +331,8 @@ TEST_F(GfxDeviceGLESDrawsTest, ABarrierIsIssuedOnlyWhereAnImageWriteIsFollowedBy
     for (int i = 0; i < 2; ++i)
     {
         const std::string& source = i == 0 ? writer : reader;
-        programs[i] =
-            MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(), outputs[i]);
+        programs[i] = MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(),
+                                source.size(), outputs[i]);
         ASSERT_TRUE(programs[i]->IsSupported()) << i;
         states[i].programs[kShaderStageVertex] = programs[i];
         states[i].parameters[kShaderStageVertex] = outputs[i].parameters;
@@ -383,9 +391,9 @@ TEST_F(GfxDeviceGLESDrawsTest, RangesDrawTheirInstancesAndCountWhatTheyDraw)
     m_Device->ResetFrameStats();
     m_Device->BeginFrameStats();
     const DrawBuffersRange ranges[] = {
-        {kPrimitiveTriangles, 0, 6, 0, 0, 4, 0, 0},      // instance count 0 draws one instance
-        {kPrimitiveTriangleStrip, 0, 2, 0, 0, 2, 1, 0},  // two vertices of a strip make no triangle
-        {6, 0, 3, 0, 0, 3, 1, 0},                         // no such topology
+        {kPrimitiveTriangles, 0, 6, 0, 0, 4, 0, 0},     // instance count 0 draws one instance
+        {kPrimitiveTriangleStrip, 0, 2, 0, 0, 2, 1, 0}, // two vertices of a strip make no triangle
+        {6, 0, 3, 0, 0, 3, 1, 0},                       // no such topology
     };
     LogCapture log;
     m_Device->DrawBuffers(m_Indices, streams, 1, ranges, 3, m_Declaration, m_Output.channelMask);
@@ -415,8 +423,8 @@ TEST_F(GfxDeviceGLESDrawsTest, BufferWritesReachGLAndStayInsideTheBuffer)
     auto getBufferSubData =
         reinterpret_cast<PFNGLGETBUFFERSUBDATAPROC>(SDL_GL_GetProcAddress("glGetBufferSubData"));
     auto bindBuffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(SDL_GL_GetProcAddress("glBindBuffer"));
-    GfxBuffer* buffer =
-        m_Device->CreateBuffer(GfxBufferDesc{64, kGfxBufferTargetVertex, kGfxBufferUsageDynamic, 16}, nullptr, 0);
+    GfxBuffer* buffer = m_Device->CreateBuffer(
+        GfxBufferDesc{64, kGfxBufferTargetVertex, kGfxBufferUsageDynamic, 16}, nullptr, 0);
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(m_Device->BeginBufferWrite(buffer, 65, 0), nullptr) << "an offset past the end";
     EXPECT_EQ(m_Device->BeginBufferWrite(buffer, 32, 40), nullptr) << "a range past the end";
@@ -456,10 +464,12 @@ namespace
 {
 TEST_F(GfxDeviceGLESDrawsTest, IndexedNullGeometryDrawsFromTheIndexBufferAlone)
 {
-    const std::string source = Combined("#version 410\n", kFullScreenVertex,
-                                        "out vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    const std::string source =
+        Combined("#version 410\n", kFullScreenVertex,
+                 "out vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n");
     CreateGpuProgramOutput output;
-    auto* program = MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(), output);
+    auto* program =
+        MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(), output);
     ASSERT_TRUE(program->IsSupported());
     GpuProgramState state;
     state.programs[kShaderStageVertex] = program;
@@ -470,8 +480,8 @@ TEST_F(GfxDeviceGLESDrawsTest, IndexedNullGeometryDrawsFromTheIndexBufferAlone)
     EXPECT_EQ(ReadTarget()[3], 0) << "nothing without an index buffer";
     // The first index is skipped by the start index: vertex 7 would leave a corner uncovered.
     const std::uint16_t ids[4] = {7, 0, 1, 2};
-    GfxBuffer* indices =
-        m_Device->CreateBuffer(GfxBufferDesc{sizeof(ids), kGfxBufferTargetIndex, kGfxBufferUsageStatic, 2}, ids, 0);
+    GfxBuffer* indices = m_Device->CreateBuffer(
+        GfxBufferDesc{sizeof(ids), kGfxBufferTargetIndex, kGfxBufferUsageStatic, 2}, ids, 0);
     m_Device->DrawIndexedNullGeometry(kPrimitiveTriangles, indices, 3, 1, 1);
     const std::vector<std::uint8_t> pixels = ReadTarget();
     for (std::size_t i = 0; i < pixels.size(); i += 4)
@@ -485,7 +495,8 @@ TEST_F(GfxDeviceGLESDrawsTest, ProgramsBuffersAndTexturesCarryTheirDebugLabels)
 {
     CallLayerGLES& layer = m_Device->GetApi();
     ASSERT_TRUE(layer.GetCapabilities().glHasDebugLabel) << "llvmpipe has debug labels";
-    auto labelOf = [&layer](GLObjectLabelKind kind, GLuint name) {
+    auto labelOf = [&layer](GLObjectLabelKind kind, GLuint name)
+    {
         char label[64] = {};
         GLsizei length = 0;
         layer.GetObjectLabel(kind, name, sizeof(label), &length, label);
@@ -501,8 +512,9 @@ TEST_F(GfxDeviceGLESDrawsTest, ProgramsBuffersAndTexturesCarryTheirDebugLabels)
     const std::uint8_t texel[4] = {};
     m_Device->UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, 8, 1, 0, 0);
     m_Device->SetTextureName(texture, "Texel");
-    EXPECT_EQ(labelOf(kGLLabelTexture, static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(texture))->name),
-              "Texel");
+    EXPECT_EQ(
+        labelOf(kGLLabelTexture, static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(texture))->name),
+        "Texel");
     m_Device->DeleteTexture(texture);
 }
 

@@ -102,7 +102,8 @@ TEST_F(GfxDeviceGLESFramesTest, StereoEyesSelectTheirBackBuffers)
     static PFNGLDRAWBUFFERPROC next = nullptr;
     buffers.clear();
     next = m_Device->GetApi().gl.glDrawBuffer;
-    m_Device->GetApi().gl.glDrawBuffer = [](GLenum buffer) {
+    m_Device->GetApi().gl.glDrawBuffer = [](GLenum buffer)
+    {
         buffers.push_back(buffer);
         next(buffer);
     };

@@ -94,8 +94,8 @@ TEST_F(GfxDeviceGLESTexturesTest, EveryDimensionUploadsItsMipChainAndReadsBackUn
         const char* name;
         GLenum target;
         int width, height;
-        int slices;     // faces or layers, each with its whole chain
-        int depth;      // of 3D textures
+        int slices; // faces or layers, each with its whole chain
+        int depth;  // of 3D textures
         int mips;
     };
     const Case cases[] = {
@@ -113,26 +113,26 @@ TEST_F(GfxDeviceGLESTexturesTest, EveryDimensionUploadsItsMipChainAndReadsBackUn
         const std::vector<std::uint8_t> data = Pattern(sliceSize * test.slices, static_cast<int>(texture));
         switch (test.target)
         {
-            case GL_TEXTURE_2D:
-                m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), test.width, test.height,
-                                          kRGBA8, test.mips, 0, 0);
-                break;
-            case GL_TEXTURE_CUBE_MAP:
-                m_Device->UploadTextureCube(texture, data.data(), data.size(), sliceSize, test.width, kRGBA8,
-                                            test.mips, 0);
-                break;
-            case GL_TEXTURE_3D:
-                m_Device->UploadTexture3D(texture, data.data(), data.size(), test.width, test.height, test.depth,
-                                          kRGBA8, test.mips, 0);
-                break;
-            case GL_TEXTURE_2D_ARRAY:
-                m_Device->UploadTexture2DArray(texture, data.data(), sliceSize, test.width, test.height,
-                                               test.slices, kRGBA8, test.mips, 0);
-                break;
-            default:
-                m_Device->UploadTextureCubeArray(texture, data.data(), sliceSize, test.width, test.slices / 6,
-                                                 kRGBA8, test.mips, 0);
-                break;
+        case GL_TEXTURE_2D:
+            m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), test.width, test.height,
+                                      kRGBA8, test.mips, 0, 0);
+            break;
+        case GL_TEXTURE_CUBE_MAP:
+            m_Device->UploadTextureCube(texture, data.data(), data.size(), sliceSize, test.width, kRGBA8,
+                                        test.mips, 0);
+            break;
+        case GL_TEXTURE_3D:
+            m_Device->UploadTexture3D(texture, data.data(), data.size(), test.width, test.height, test.depth,
+                                      kRGBA8, test.mips, 0);
+            break;
+        case GL_TEXTURE_2D_ARRAY:
+            m_Device->UploadTexture2DArray(texture, data.data(), sliceSize, test.width, test.height,
+                                           test.slices, kRGBA8, test.mips, 0);
+            break;
+        default:
+            m_Device->UploadTextureCubeArray(texture, data.data(), sliceSize, test.width, test.slices / 6,
+                                             kRGBA8, test.mips, 0);
+            break;
         }
         const TextureInfoGLES* info = Record(texture);
         ASSERT_NE(info, nullptr);
@@ -144,10 +144,13 @@ TEST_F(GfxDeviceGLESTexturesTest, EveryDimensionUploadsItsMipChainAndReadsBackUn
         for (int mip = 0; mip < test.mips; ++mip)
         {
             SCOPED_TRACE(mip);
-            const std::size_t levelSize = ChainSize(test.width >> mip, test.height >> mip, test.depth >> mip, 1);
+            const std::size_t levelSize =
+                ChainSize(test.width >> mip, test.height >> mip, test.depth >> mip, 1);
             const std::size_t levelOffset = ChainSize(test.width, test.height, test.depth, mip);
-            auto expectedLevel = [&](int slice) {
-                const auto first = data.begin() + static_cast<std::ptrdiff_t>(sliceSize * slice + levelOffset);
+            auto expectedLevel = [&](int slice)
+            {
+                const auto first =
+                    data.begin() + static_cast<std::ptrdiff_t>(sliceSize * slice + levelOffset);
                 return std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(levelSize));
             };
             if (test.target == GL_TEXTURE_CUBE_MAP)
@@ -259,7 +262,8 @@ TEST_F(GfxDeviceGLESTexturesTest, CopiesMoveEveryLevelAndRefuseOtherBlockSizesOr
     for (int mip = 0; mip < 3; ++mip)
     {
         const std::size_t size = ChainSize(4 >> mip, 4 >> mip, 4 >> mip, 1);
-        EXPECT_EQ(ReadLevel(destination, GL_TEXTURE_3D, mip, size), ReadLevel(source, GL_TEXTURE_3D, mip, size))
+        EXPECT_EQ(ReadLevel(destination, GL_TEXTURE_3D, mip, size),
+                  ReadLevel(source, GL_TEXTURE_3D, mip, size))
             << "level " << mip << " with the source's depth";
     }
 
@@ -276,12 +280,15 @@ TEST_F(GfxDeviceGLESTexturesTest, CopiesMoveEveryLevelAndRefuseOtherBlockSizesOr
     m_Device->CopyTextureRegion(plain, 0, 0, 0, 0, 2, 2, missing, 0, 0, 0, 0);
     const std::vector<LogCapture::Entry> entries = log.Entries();
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].message, "Graphics.CopyTexture can only copy between same texture format groups (OpenGL "
-                                  "internal formats: src=33776, blockSize=8 ; dst=32856, blockSize=4)");
-    EXPECT_EQ(entries[1].message, "Graphics.CopyTexture could not find source GL texture object. Maybe it is a "
-                                  "RenderTexture that is not created yet?");
-    EXPECT_EQ(entries[2].message, "Graphics.CopyTexture could not find destination GL texture object. Maybe it is "
-                                  "a RenderTexture that is not created yet?");
+    EXPECT_EQ(entries[0].message,
+              "Graphics.CopyTexture can only copy between same texture format groups (OpenGL "
+              "internal formats: src=33776, blockSize=8 ; dst=32856, blockSize=4)");
+    EXPECT_EQ(entries[1].message,
+              "Graphics.CopyTexture could not find source GL texture object. Maybe it is a "
+              "RenderTexture that is not created yet?");
+    EXPECT_EQ(entries[2].message,
+              "Graphics.CopyTexture could not find destination GL texture object. Maybe it is "
+              "a RenderTexture that is not created yet?");
     EXPECT_EQ(ReadLevel(plain, GL_TEXTURE_2D, 0, 64), pixels) << "a refused copy writes nothing";
 
     // One element and one level of another texture: the source level's size.
@@ -290,7 +297,8 @@ TEST_F(GfxDeviceGLESTexturesTest, CopiesMoveEveryLevelAndRefuseOtherBlockSizesOr
     const std::vector<std::uint8_t> chain = Pattern(ChainSize(4, 4, 1, 2), 5);
     m_Device->UploadTexture2D(plain, kTexDim2D, chain.data(), chain.size(), 4, 4, kRGBA8, 2, 0, 0);
     m_Device->CopyTextureElement(plain, 0, 1, 1, small, 0, 0, 1);
-    EXPECT_EQ(ReadLevel(small, GL_TEXTURE_2D, 0, 16), std::vector<std::uint8_t>(chain.begin() + 64, chain.end()));
+    EXPECT_EQ(ReadLevel(small, GL_TEXTURE_2D, 0, 16),
+              std::vector<std::uint8_t>(chain.begin() + 64, chain.end()));
     for (TextureID texture : {source, destination, compressed, plain, small})
         m_Device->DeleteTexture(texture);
 }

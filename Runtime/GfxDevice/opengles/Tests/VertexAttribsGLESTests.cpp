@@ -10,8 +10,8 @@
 #include "Runtime/GfxDevice/GfxBuffers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxBufferGLES.h"
-#include "Runtime/GfxDevice/opengles/VertexAttribsGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/GfxDevice/opengles/VertexAttribsGLES.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
@@ -38,7 +38,8 @@ struct PointerRecorder
         calls.push_back({index, size, type, false, stride, reinterpret_cast<std::uintptr_t>(pointer)});
         next(index, size, type, normalized, stride, pointer);
     }
-    static void APIENTRY IntegerPointer(GLuint index, GLint size, GLenum type, GLsizei stride, const void* pointer)
+    static void APIENTRY IntegerPointer(GLuint index, GLint size, GLenum type, GLsizei stride,
+                                        const void* pointer)
     {
         calls.push_back({index, size, type, true, stride, reinterpret_cast<std::uintptr_t>(pointer)});
         nextInteger(index, size, type, stride, pointer);
@@ -80,8 +81,8 @@ protected:
         if (HasFatalFailure())
             return;
         std::vector<std::uint8_t> zeros(2048, 0);
-        m_Buffer = m_Device->CreateBuffer(GfxBufferDesc{2048, kGfxBufferTargetVertex, kGfxBufferUsageStatic, 32},
-                                          zeros.data(), 0);
+        m_Buffer = m_Device->CreateBuffer(
+            GfxBufferDesc{2048, kGfxBufferTargetVertex, kGfxBufferUsageStatic, 32}, zeros.data(), 0);
         ASSERT_NE(GetGLBufferName(m_Buffer), 0u);
         PointerRecorder::Install(m_Device->GetApi().gl);
     }
@@ -148,7 +149,8 @@ TEST_F(VertexAttribsGLESTest, LocationsFollowTheChannelsOfTheMask)
 
 TEST_F(VertexAttribsGLESTest, AChannelWithoutDimensionKeepsItsLocationDisabled)
 {
-    const VertexDeclaration declaration = MakeDeclaration({{0, 0, 0, 0, 3}, {1, 0, 12, 0, 0}, {7, 0, 24, 0, 4}});
+    const VertexDeclaration declaration =
+        MakeDeclaration({{0, 0, 0, 0, 3}, {1, 0, 12, 0, 0}, {7, 0, 24, 0, 4}});
     const VertexStreamSource streams[] = {{m_Buffer, 40}};
     SetVertexAttribs(*m_Device, 0x83, declaration, streams, 0, 1, 0);
     EXPECT_EQ(EnabledAttributes(), (std::vector<GLuint>{0, 2}));
@@ -162,8 +164,12 @@ TEST_F(VertexAttribsGLESTest, ChannelsPastTheAttributeLimitAreReportedAndSkipped
     GraphicsCaps& caps = *GetGraphicsCaps();
     const int limit = caps.gles.glMaxVertexAttributes;
     caps.gles.glMaxVertexAttributes = 4;
-    const VertexDeclaration declaration = MakeDeclaration(
-        {{0, 0, 0, 0, 3}, {1, 0, 12, 0, 3}, {2, 0, 24, 2, 4}, {3, 0, 28, 0, 2}, {4, 0, 28, 0, 2}, {5, 0, 28, 0, 2}});
+    const VertexDeclaration declaration = MakeDeclaration({{0, 0, 0, 0, 3},
+                                                           {1, 0, 12, 0, 3},
+                                                           {2, 0, 24, 2, 4},
+                                                           {3, 0, 28, 0, 2},
+                                                           {4, 0, 28, 0, 2},
+                                                           {5, 0, 28, 0, 2}});
     const VertexStreamSource streams[] = {{m_Buffer, 36}};
     LogCapture log;
     SetVertexAttribs(*m_Device, 0x3F, declaration, streams, 0, 1, 0);
@@ -175,15 +181,17 @@ TEST_F(VertexAttribsGLESTest, ChannelsPastTheAttributeLimitAreReportedAndSkipped
     std::vector<std::string> warnings;
     for (const LogCapture::Entry& entry : log.Entries())
         warnings.push_back(entry.message);
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "OpenGL warning: Trying to bind too many vertex attributes (got 4 max is 4).\n",
-                            "OpenGL warning: Trying to bind too many vertex attributes (got 5 max is 4).\n"}));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "OpenGL warning: Trying to bind too many vertex attributes (got 4 max is 4).\n",
+                  "OpenGL warning: Trying to bind too many vertex attributes (got 5 max is 4).\n"}));
 }
 
 TEST_F(VertexAttribsGLESTest, TheStreamAfterTheLastReadsTheDefaultValues)
 {
     // Channels in stream 1 of a draw with one stream: normal (kind 1) and colour (kind 0).
-    const VertexDeclaration declaration = MakeDeclaration({{0, 0, 0, 0, 3}, {1, 1, 0, 2, 4}, {2, 1, 4, 2, 4}});
+    const VertexDeclaration declaration =
+        MakeDeclaration({{0, 0, 0, 0, 3}, {1, 1, 0, 2, 4}, {2, 1, 4, 2, 4}});
     const VertexStreamSource streams[] = {{m_Buffer, 12}};
     SetVertexAttribs(*m_Device, 0x07, declaration, streams, 0, 1, 3);
     const DefaultVertexBuffer packed = m_Device->GetDefaultVertexBuffer(kDefaultVertexBufferPosition, 3);
@@ -191,12 +199,15 @@ TEST_F(VertexAttribsGLESTest, TheStreamAfterTheLastReadsTheDefaultValues)
     ASSERT_NE(packed.buffer, nullptr);
     ASSERT_NE(normals.buffer, nullptr);
     EXPECT_EQ(EnabledAttributes(), (std::vector<GLuint>{0, 1, 2}));
-    EXPECT_EQ(AttribState(1, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), static_cast<GLint>(GetGLBufferName(normals.buffer)));
-    EXPECT_EQ(AttribState(2, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING), static_cast<GLint>(GetGLBufferName(packed.buffer)));
+    EXPECT_EQ(AttribState(1, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
+              static_cast<GLint>(GetGLBufferName(normals.buffer)));
+    EXPECT_EQ(AttribState(2, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
+              static_cast<GLint>(GetGLBufferName(packed.buffer)));
     EXPECT_EQ(AttribState(2, GL_VERTEX_ATTRIB_ARRAY_STRIDE), static_cast<GLint>(packed.stride));
 
     SetVertexAttribs(*m_Device, 0x07, declaration, streams, 0, 1, 0);
-    EXPECT_EQ(EnabledAttributes(), (std::vector<GLuint>{0})) << "without a default vertex count nothing is bound";
+    EXPECT_EQ(EnabledAttributes(), (std::vector<GLuint>{0}))
+        << "without a default vertex count nothing is bound";
 }
 
 TEST_F(VertexAttribsGLESTest, TheFirstVertexShiftsByWholeVerticesAndIntegerChannelsUseTheIntegerPointer)
