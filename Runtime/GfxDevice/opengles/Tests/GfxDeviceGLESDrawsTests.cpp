@@ -544,3 +544,52 @@ TEST_F(GfxDeviceGLESDrawsTest, RenderTargetBarriersAreIssuedOnlyForIncoherentAdv
     caps.hasAdvancedBlendCoherent = coherent;
 }
 } // namespace
+
+namespace
+{
+// Counts the attribute pointer calls of position (attribute 0) and passes them on.
+struct PositionPointerCounter
+{
+    static inline std::vector<std::uintptr_t> offsets;
+    static inline PFNGLVERTEXATTRIBPOINTERPROC next = nullptr;
+    static void APIENTRY Pointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                 const void* pointer)
+    {
+        if (index == 0)
+            offsets.push_back(reinterpret_cast<std::uintptr_t>(pointer));
+        next(index, size, type, normalized, stride, pointer);
+    }
+    static void Install(GLEntryPointTable& gl)
+    {
+        offsets.clear();
+        next = gl.glVertexAttribPointer;
+        gl.glVertexAttribPointer = &Pointer;
+    }
+};
+
+TEST_F(GfxDeviceGLESDrawsTest, WithoutBaseVertexDrawsTheAttributesMoveOncePerDistinctBaseVertex)
+{
+    SetMatrices();
+    m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
+    GraphicsCaps& caps = *GetGraphicsCaps();
+    const bool baseVertex = caps.gles.glHasBaseVertex;
+    caps.gles.glHasBaseVertex = false;
+    PositionPointerCounter::Install(m_Device->GetApi().gl);
+    const VertexStreamSource streams[] = {{m_Vertices, sizeof(Vertex)}};
+    // Indices 0, 1, 2 drawn from vertex 1 name vertices 1, 2, 3: the second triangle of the quad.
+    const DrawBuffersRange ranges[] = {
+        {kPrimitiveTriangles, 0, 3, 1, 0, 3, 1, 0},
+        {kPrimitiveTriangles, 0, 3, 1, 0, 3, 1, 0},
+        {kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0},
+    };
+    m_Device->DrawBuffers(m_Indices, streams, 1, ranges, 3, m_Declaration, m_Output.channelMask);
+    caps.gles.glHasBaseVertex = baseVertex;
+    EXPECT_EQ(PositionPointerCounter::offsets, (std::vector<std::uintptr_t>{sizeof(Vertex), 0}))
+        << "two ranges of base vertex 1 bind once, shifted by one vertex; base vertex 0 binds again";
+    std::size_t covered = 0;
+    const std::vector<std::uint8_t> pixels = ReadTarget();
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        covered += pixels[i] != 0 ? 1 : 0;
+    EXPECT_GT(covered, pixels.size() / 16) << "the shifted ranges drew";
+}
+} // namespace

@@ -303,3 +303,30 @@ TEST_F(GfxDeviceGLESTexturesTest, CopiesMoveEveryLevelAndRefuseOtherBlockSizesOr
         m_Device->DeleteTexture(texture);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceGLESTexturesTest, ASubImageReplacesItsRectangleOfOneLevel)
+{
+    const TextureID texture = m_Device->CreateTextureID();
+    const std::vector<std::uint8_t> zeros(ChainSize(4, 4, 1, 2), 0);
+    m_Device->UploadTexture2D(texture, kTexDim2D, zeros.data(), zeros.size(), 4, 4, kRGBA8, 2, 0, 0);
+    const std::vector<std::uint8_t> patch = Pattern(2 * 2 * 4, 6);
+    m_Device->UploadTextureSubData2D(texture, patch.data(), patch.size(), 0, 1, 2, 2, 2, kRGBA8);
+    std::vector<std::uint8_t> expected(64, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            for (int c = 0; c < 4; ++c)
+                expected[static_cast<std::size_t>(((y + 2) * 4 + x + 1) * 4 + c)] =
+                    patch[static_cast<std::size_t>((y * 2 + x) * 4 + c)];
+    EXPECT_EQ(ReadLevel(texture, GL_TEXTURE_2D, 0, 64), expected);
+    EXPECT_EQ(ReadLevel(texture, GL_TEXTURE_2D, 1, 16), std::vector<std::uint8_t>(16, 0))
+        << "level 1 untouched";
+
+    LogCapture log;
+    m_Device->UploadTextureSubData2D(texture, patch.data(), patch.size() - 1, 0, 0, 0, 2, 2, kRGBA8);
+    ASSERT_EQ(log.Entries().size(), 1u) << "data smaller than the rectangle is refused";
+    EXPECT_EQ(ReadLevel(texture, GL_TEXTURE_2D, 0, 64), expected);
+    m_Device->DeleteTexture(texture);
+}
+} // namespace
