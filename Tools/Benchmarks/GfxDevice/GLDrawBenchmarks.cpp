@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/opengles/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLProgramTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Tests/SDLGLPlatform.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -43,16 +44,6 @@ constexpr Vertex kTriangle[3] = {{{-0.5f, -0.5f, 0.0f}, {255, 0, 0, 255}},
                                  {{0.5f, -0.5f, 0.0f}, {0, 255, 0, 255}},
                                  {{0.0f, 0.5f, 0.0f}, {0, 0, 255, 255}}};
 constexpr std::uint16_t kIndices[3] = {0, 1, 2};
-
-int InternName(const char* name)
-{
-    static std::vector<std::string> names;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name)
-            return static_cast<int>(i) + 1;
-    names.emplace_back(name);
-    return static_cast<int>(names.size());
-}
 
 // The GL calls of the bare loop, asked from SDL rather than the device once its context exists.
 struct BareGL
@@ -140,7 +131,7 @@ DrawSetup& Setup()
             Fail("no GL context");
         made->platform.Install();
         InitBuiltinShaderParamNames();
-        SetShaderPropertyNameInterner(&InternName);
+        SetShaderPropertyNameInterner(&InternTestName);
         made->device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLCore));
         if (made->device == nullptr)
             Fail("no OpenGL device");
@@ -253,12 +244,14 @@ void BareFrame(DrawSetup& setup, GLint world, bool repeatState)
     gl.finish();
 }
 
-void DrawSubmission_bare(benchmark::State& state)
+// The bare loop's frames, with every state sent again before each draw or not.
+template <bool RepeatState>
+void BareFrames(benchmark::State& state)
 {
     DrawSetup& setup = Setup();
     const GLint world = setup.gl.getUniformLocation(setup.program->GetProgram(), "moxel_ObjectToWorld");
     for (auto _ : state)
-        BareFrame(setup, world, false);
+        BareFrame(setup, world, RepeatState);
     setup.device->InvalidateState();
     state.SetItemsProcessed(state.iterations() * kDrawsPerFrame);
 }
@@ -286,24 +279,14 @@ void RedundantState_engine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDrawsPerFrame);
 }
 
-void RedundantState_bare(benchmark::State& state)
-{
-    DrawSetup& setup = Setup();
-    const GLint world = setup.gl.getUniformLocation(setup.program->GetProgram(), "moxel_ObjectToWorld");
-    for (auto _ : state)
-        BareFrame(setup, world, true);
-    setup.device->InvalidateState();
-    state.SetItemsProcessed(state.iterations() * kDrawsPerFrame);
-}
-
 [[maybe_unused]] const bool s_Registered = []
 {
     benchmark::RegisterBenchmark("DrawSubmission/engine", DrawSubmission_engine)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("DrawSubmission/bare", DrawSubmission_bare)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("DrawSubmission/bare", BareFrames<false>)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RedundantState/engine", RedundantState_engine)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("RedundantState/bare", RedundantState_bare)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RedundantState/bare", BareFrames<true>)->Unit(benchmark::kMillisecond);
     return true;
 }();
 } // namespace
