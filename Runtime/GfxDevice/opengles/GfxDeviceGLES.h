@@ -160,7 +160,8 @@ public:
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetWorldMatrix(const Matrix4x4f& world) override;
     void BeforeDrawCall() override;
-    // Ranges with a topology outside triangles to points are reported and skipped.
+    // Ranges with a topology outside triangles to points, or with indices past the index buffer, are
+    // reported once and skipped.
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      std::uint32_t channelMask) override;

@@ -236,8 +236,21 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         const DrawBuffersRange& range = ranges[i];
         if (!IsDrawTopology(range.topology))
         {
-            ErrorString(
-                FormatString("OpenGL: draw range with unknown topology %d skipped", range.topology).c_str());
+            LogMessageOnce(
+                FormatString("OpenGL: draw range with unknown topology %d skipped", range.topology),
+                kLogModeError, 0);
+            continue;
+        }
+        // GL would read indices past the buffer's end.
+        if (indexBuffer != nullptr &&
+            std::uint64_t(range.firstIndexByte) + std::uint64_t(range.indexCount) * 2 >
+                indexBuffer->GetSize())
+        {
+            LogMessageOnce(
+                FormatString("OpenGL: draw range of %u indices from byte %u is past the index buffer's "
+                             "%u bytes; skipped",
+                             range.indexCount, range.firstIndexByte, indexBuffer->GetSize()),
+                kLogModeError, 0);
             continue;
         }
         const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(range.topology);

@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
 #include "Runtime/GfxDevice/opengles/Tests/DirectGLReference.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -394,16 +395,21 @@ TEST_F(GfxDeviceGLESDrawsTest, RangesDrawTheirInstancesAndCountWhatTheyDraw)
         {kPrimitiveTriangles, 0, 6, 0, 0, 4, 0, 0},     // instance count 0 draws one instance
         {kPrimitiveTriangleStrip, 0, 2, 0, 0, 2, 1, 0}, // two vertices of a strip make no triangle
         {6, 0, 3, 0, 0, 3, 1, 0},                       // no such topology
+        {kPrimitiveTriangles, 6, 3, 0, 0, 3, 1, 0},     // indices 3 to 5 of a buffer of 6 ...
+        {kPrimitiveTriangles, 8, 3, 0, 0, 3, 1, 0},     // ... but not 4 to 6
     };
+    ClearLogMessageOnceCache();
     LogCapture log;
-    m_Device->DrawBuffers(m_Indices, streams, 1, ranges, 3, m_Declaration, m_Output.channelMask);
+    m_Device->DrawBuffers(m_Indices, streams, 1, ranges, 5, m_Declaration, m_Output.channelMask);
     m_Device->EndFrameStats();
     const GfxDeviceStats& stats = m_Device->GetFrameStats();
-    EXPECT_EQ(stats.drawCalls, 2);
-    EXPECT_EQ(stats.primitives, 2);
-    EXPECT_EQ(stats.vertices, 6);
-    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(stats.drawCalls, 3);
+    EXPECT_EQ(stats.primitives, 3);
+    EXPECT_EQ(stats.vertices, 9);
+    ASSERT_EQ(log.Entries().size(), 2u);
     EXPECT_EQ(log.Entries()[0].message, "OpenGL: draw range with unknown topology 6 skipped");
+    EXPECT_EQ(log.Entries()[1].message,
+              "OpenGL: draw range of 3 indices from byte 8 is past the index buffer's 12 bytes; skipped");
     const std::vector<std::uint8_t> pixels = ReadTarget();
     std::size_t covered = 0;
     for (std::size_t i = 3; i < pixels.size(); i += 4)
