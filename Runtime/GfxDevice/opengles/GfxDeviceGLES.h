@@ -2,10 +2,11 @@
 // GfxDeviceGLES: the graphics device for OpenGL core profiles and OpenGL ES. Its contexts come
 // from the platform (GLPlatformServices.h): Init takes the platform's master context, makes it
 // current, initialises its call layer (CallLayerGLES: entry points, capabilities, the context level
-// the driver offers) and resets the context's state through it. It clears, presents
-// through the platform and reads pixels back from its default framebuffer: the window's own, or,
-// once renderbuffer surfaces were installed as the back buffer (a downscaled screen), a framebuffer
-// over them. Every operation runs on the thread that owns the context.
+// the driver offers) and resets the context's state through it. It draws from its vertex and index
+// buffers with GLSL programs, uploads and copies textures, clears, presents through the platform
+// and reads pixels back from its default framebuffer: the window's own, or, once renderbuffer
+// surfaces were installed as the back buffer (a downscaled screen), a framebuffer over them. Every
+// operation runs on the thread that owns the context.
 
 #include <cstdint>
 
