@@ -599,3 +599,23 @@ TEST_F(GfxDeviceGLESDrawsTest, WithoutBaseVertexDrawsTheAttributesMoveOncePerDis
     EXPECT_GT(covered, pixels.size() / 16) << "the shifted ranges drew";
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceGLESDrawsTest, TheBoundProgramAnswersForItsStagesUntilItIsDestroyed)
+{
+    EXPECT_FALSE(m_Device->IsShaderActive(kShaderStageVertex)) << "no program yet";
+    m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
+    EXPECT_TRUE(m_Device->IsShaderActive(kShaderStageVertex));
+    EXPECT_TRUE(m_Device->IsShaderActive(kShaderStageFragment));
+    EXPECT_FALSE(m_Device->IsShaderActive(kShaderStageGeometry));
+    EXPECT_FALSE(m_Device->IsShaderActive(kShaderStageHull));
+
+    m_Device->DestroyGpuProgram(m_Program);
+    m_Program = nullptr;
+    EXPECT_FALSE(m_Device->IsShaderActive(kShaderStageVertex)) << "a destroyed program is no longer current";
+    SetMatrices();
+    Draw();
+    EXPECT_EQ(ReadTarget()[3], 0) << "a draw without a program of this device draws nothing visible";
+}
+} // namespace
