@@ -76,6 +76,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         m_Displays.Shutdown();
         SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventShutdown);
+        // Their GL buffers go back to the pool, which deletes them.
+        ReleaseDefaultVertexBuffers();
         MOXEL_DELETE(m_ConstantBuffers, kMemGfxDevice);
         MOXEL_DELETE(m_BufferPool, kMemGfxDevice);
         if (m_TextureUnits.UsesSamplerObjects())
@@ -123,12 +125,6 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
 void GfxDeviceGLES::RegisterRenderSurfaceTexture(RenderSurface* surface, TextureID textureID)
 {
     AliasSurfaceTexture(static_cast<RenderSurfaceGLES*>(surface), textureID);
-}
-
-void GfxDeviceGLES::DeleteTexture(TextureID texture)
-{
-    if (m_Api.IsInitialized())
-        DeleteTextureRecord(*this, texture);
 }
 
 void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth)
@@ -204,6 +200,7 @@ bool GfxDeviceGLES::Init(int contextLevel)
         m_Renderer = static_cast<GfxDeviceRenderer>(renderer);
     SetGLDeviceContextLevel(level);
     m_Initialized = true;
+    m_Barriers.Reset();
     m_BufferPool = MOXEL_NEW(GLBufferPool, kMemGfxDevice, m_Api);
     m_ConstantBuffers = MOXEL_NEW(ConstantBufferStore, kMemGfxDevice, m_Api, *m_BufferPool);
     m_Registry = MOXEL_NEW(ContextRegistryGLES, kMemGfxDevice, *this);
@@ -237,6 +234,8 @@ void GfxDeviceGLES::BindProgram(GLuint program, bool usesTessellation, int patch
     if (usesTessellation && (GetGraphicsCaps()->shaderFeatureBits & kGLFeatureTessellation) != 0)
         m_Api.SetPatchVertices(patchVertices);
     m_Api.SetClipDistances(clipDistanceMask);
+    // A program bound again holds none of the built-in values uploaded before.
+    m_WorldMatrixDirty = true;
 }
 
 void GfxDeviceGLES::SetTextures(int /*stage*/, int count, const TextureBinding* textures)
@@ -257,7 +256,10 @@ void GfxDeviceGLES::SetTextures(int /*stage*/, int count, const TextureBinding* 
         const auto* texture = static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(binding.textureID));
         // Textures sample with their own parameters: no sampler object.
         if (texture != nullptr)
+        {
+            m_Barriers.NoteRead(kGLBarrierTextureFetch, texture->writeEpoch);
             m_TextureUnits.BindTexture(texture->name, texture->target, binding.textureUnit, -1);
+        }
         else
             m_TextureUnits.BindTexture(0, GL_TEXTURE_2D, binding.textureUnit, -1);
     }
@@ -302,6 +304,10 @@ void GfxDeviceGLES::ApplyDefaultState()
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    m_CurrentProgram = nullptr;
+    m_CurrentProgramParams = nullptr;
+    BindBuiltinMatrices(nullptr);
+    m_WorldMatrixDirty = true;
     if (m_Api.IsInitialized())
     {
         ApplyDefaultState();
@@ -416,16 +422,6 @@ bool GfxDeviceGLES::IsValidState()
 {
     const GLPlatformServices* services = Services();
     return services != nullptr && services->isContextValid();
-}
-
-bool GfxDeviceGLES::HandleInvalidState()
-{
-    // Contexts are never lost on this platform: the state only has to be applied again, and the
-    // back buffer takes the screen's size.
-    InvalidateState();
-    if (RenderTargetManagerGLES* targets = GetRenderTargets())
-        targets->UpdateDefaultSurfaceSize();
-    return true;
 }
 
 void GfxDeviceGLES::FinishRendering()

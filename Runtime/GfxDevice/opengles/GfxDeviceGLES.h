@@ -2,10 +2,11 @@
 // GfxDeviceGLES: the graphics device for OpenGL core profiles and OpenGL ES. Its contexts come
 // from the platform (GLPlatformServices.h): Init takes the platform's master context, makes it
 // current, initialises its call layer (CallLayerGLES: entry points, capabilities, the context level
-// the driver offers) and resets the context's state through it. It clears, presents
-// through the platform and reads pixels back from its default framebuffer: the window's own, or,
-// once renderbuffer surfaces were installed as the back buffer (a downscaled screen), a framebuffer
-// over them. Every operation runs on the thread that owns the context.
+// the driver offers) and resets the context's state through it. It draws from its vertex and index
+// buffers with GLSL programs, uploads and copies textures, clears, presents through the platform
+// and reads pixels back from its default framebuffer: the window's own, or, once renderbuffer
+// surfaces were installed as the back buffer (a downscaled screen), a framebuffer over them. Every
+// operation runs on the thread that owns the context.
 
 #include <cstdint>
 
@@ -13,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/DisplaySetGLES.h"
 #include "Runtime/GfxDevice/opengles/GLBlendStencilStates.h"
+#include "Runtime/GfxDevice/opengles/GLMemoryBarriers.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureUnitsGLES.h"
 
@@ -20,18 +22,23 @@ class ConstantBufferStore;
 class ContextRegistryGLES;
 class GLBufferPool;
 class RenderTargetManagerGLES;
+class GlslGpuProgramGLES;
+struct PerDrawMatrixSlot;
 
 // The device's record of a texture, found by its TextureID in the NativeTextureMap.
 struct TextureInfoGLES
 {
     GLuint name = 0;
     GLenum target = GL_TEXTURE_2D;
-    std::uint32_t format = 8;  // graphics format
+    // The last GPU write through an image binding (GLMemoryBarriers.h).
+    std::uint64_t writeEpoch = 0;
+    // The graphics format uploaded, the size (depth: layers of arrays, 6 for cube maps) and levels.
+    int format = 8;
     int width = 1;
     int height = 1;
-    int depth = 1;             // 6 for a cube
+    int depth = 1;
     int mipCount = 1;
-    GLenum imageFormat = 0;    // the GL internal format of render textures
+    GLenum imageFormat = 0;
 };
 
 // State objects that carry their GL form, translated when they are made.
@@ -80,7 +87,12 @@ public:
     bool GetDisplayHandle(int displayIndex) override { return m_Displays.Open(displayIndex); }
     bool ActivateDisplay(int displayIndex) override { return m_Displays.Activate(*this, displayIndex); }
     bool IsValidState() override;
+    // Asks the platform to restore a lost context (GLContextRestore.h): false while it cannot be
+    // used; a new context gets the device's per-context objects again.
     bool HandleInvalidState() override;
+    void Flush() override;
+    // The default framebuffer's left back buffer for eye 0, the right one for the other eye.
+    void SetStereoTarget(int eye) override;
     void FinishRendering() override;
     bool AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
@@ -117,8 +129,8 @@ public:
     const DeviceDepthState* GetCurrentDepthState() const { return m_CurrentDepth; }
     const DeviceRasterState* GetCurrentRasterState() const { return m_CurrentRaster; }
 
-    // The rest of the draw path (buffers, texture uploads, surfaces other than the back buffer)
-    // is not built on this device yet: these calls keep what callers read back and draw nothing.
+    // Surfaces other than the back buffer are not built on this device yet: these calls keep what
+    // callers read back.
     void SetWireframe(bool wireframe) override;
     bool GetWireframe() override { return m_Wireframe; }
     void SetViewport(const RectInt& rect) override;
@@ -130,42 +142,92 @@ public:
     // Binds each texture's GL texture (found through the NativeTextureMap; texture 0 for an
     // identifier without a record) to its unit. Units past the device's units are refused.
     void SetTextures(int stage, int count, const TextureBinding* textures) override;
-    void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
     void SetShaderPropertiesCopied(const ShaderPropertyStore&) override {}
-    bool IsShaderActive(int) const override { return false; }
     void DestroySubProgram(ShaderSubProgram* subProgram) override { DestroyShaderSubProgram(subProgram); }
-    GfxBuffer* CreateBuffer(const GfxBufferDesc&, const void*, std::uint32_t) override { return nullptr; }
-    void UpdateBuffer(GfxBuffer*, const void*, std::uint32_t) override {}
-    void* BeginBufferWrite(GfxBuffer*, std::size_t, std::size_t) override { return nullptr; }
-    void EndBufferWrite(GfxBuffer*, std::size_t) override {}
-    void DeleteBuffer(GfxBuffer*) override {}
     void ResolveColorSurface(RenderSurface*, RenderSurface*) override {}
     void DiscardContents(RenderSurfaceHandle& surface) override;
-    void UploadTexture2D(TextureID, int, const std::uint8_t*, std::size_t, int, int, int, int, std::uint32_t,
-                         int) override
-    {
-    }
-    void UploadTextureSubData2D(TextureID, const std::uint8_t*, std::size_t, int, int, int, int, int,
-                                int) override
-    {
-    }
-    void UploadTextureCube(TextureID, const std::uint8_t*, std::size_t, std::size_t, int, int, int,
-                           std::uint32_t) override
-    {
-    }
-    void UploadTexture3D(TextureID, const std::uint8_t*, std::size_t, int, int, int, int, int,
-                         std::uint32_t) override
-    {
-    }
-    void DeleteTexture(TextureID texture) override;
     int GetPresentOverride() override { return 0; }
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
     // The rectangle of colour target 0 into the render texture of the colour surface; back-buffer
     // surfaces are not grabbed into.
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
                                int height) override;
-    void BeforeDrawCall() override {}
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
+
+    // Programs and draws (GfxDeviceGLESDraws.cpp). The stage-1 program of the state, a GLSL
+    // program, is bound with its packed values; the built-in matrices it declares are uploaded
+    // before a draw only when their source changed since the last upload or the program was bound
+    // again, and the memory barriers the draw can observe are issued.
+    void SetShadersThreadable(const GpuProgramState& state, const ShaderPropertyStore* localProperties,
+                              const ShaderPropertyStore* globalProperties) override;
+    bool IsShaderActive(int stage) const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetWorldMatrix(const Matrix4x4f& world) override;
+    void BeforeDrawCall() override;
+    // Ranges with a topology outside triangles to points, or with indices past the index buffer, are
+    // reported once and skipped.
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     std::uint32_t channelMask) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    // 16-bit indices from startIndex; nothing without an index buffer.
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount,
+                                 int instanceCount, int startIndex) override;
+    // Orders blending that reads the target where advanced blending is not coherent by itself.
+    void RenderTargetBarrier() override;
+    // Debug labels of the GL objects, where the driver has labels.
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, std::uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, std::uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, std::size_t offset, std::size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, std::size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    GLMemoryBarriers& GetMemoryBarriers() { return m_Barriers; }
+    // Textures shaders write at image units 0 to 7, bound as images at the next draw where the
+    // device has random writes. Compute buffers are not bound as random-write targets by this
+    // device: the index is cleared.
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTargets() const override { return m_RandomWriteMaxIndex != -1; }
+
+    // Textures (GfxDeviceGLESTextures.cpp), each known by its record in the NativeTextureMap.
+    // Uploads take every mip level of every face or layer; copies need formats of one block size.
+    void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
+    void UploadTexture2D(TextureID texture, int dimension, const std::uint8_t* data, std::size_t size,
+                         int width, int height, int format, int mipCount, std::uint32_t uploadFlags,
+                         int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, std::size_t size, int mipLevel,
+                                int x, int y, int width, int height, int format) override;
+    void UploadTextureCube(TextureID texture, const std::uint8_t* data, std::size_t size,
+                           std::size_t faceDataSize, int width, int format, int mipCount,
+                           std::uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const std::uint8_t* data, std::size_t size, int width, int height,
+                         int depth, int format, int mipCount, std::uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize, int width,
+                              int height, int elementCount, int format, int mipCount,
+                              std::uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize,
+                                int width, int cubeCount, int format, int mipCount,
+                                std::uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceMipCount,
+                            TextureID destination, int destinationElement, int destinationMip,
+                            int destinationMipCount) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+
+    // Rebuilds what belongs to the context after the platform made a new one.
+    virtual void RecreateContextResources();
 
     // Makes the storage of a constant buffer (zeroed without data) or replaces its contents.
     void UpdateConstantBuffer(int id, int size, const void* data) override;
@@ -175,7 +237,8 @@ public:
     ConstantBufferStore& GetConstantBufferStore() { return *m_ConstantBuffers; }
     // Makes the program current with its patch size (when it is tessellated and the device has
     // tessellation) and switches the clip distances of the mask on, the others off.
-    void BindProgram(GLuint program, bool usesTessellation, int patchVertices, std::uint32_t clipDistanceMask);
+    void BindProgram(GLuint program, bool usesTessellation, int patchVertices,
+                     std::uint32_t clipDistanceMask);
     // The framebuffer the back buffer is drawn into: name 0 for the window's.
     ContextBoundHandle GetDefaultFramebuffer() const;
     // The current context's render targets; null before Init.
@@ -193,6 +256,27 @@ public:
     void GenerateQueuedMips();
 
 private:
+    // A built-in matrix the current program declares: its slot in the parameters and the store's
+    // constant buffer holding it (-1: a plain uniform).
+    struct BuiltinMatrixBinding
+    {
+        const PerDrawMatrixSlot* slot = nullptr;
+        int constantBufferSlot = -1;
+    };
+    void BindBuiltinMatrices(const GpuProgramParameters* parameters);
+    void UploadBuiltinMatrix(int matrix, const Matrix4x4f& value);
+    void UploadBuiltinMatrices();
+    void BindRandomWriteTargets();
+    // The record of the identifier, made with the creation values when missing, with a GL name of
+    // the target; null without memory.
+    TextureInfoGLES* TextureRecordWithName(TextureID texture, GLenum target);
+    void UploadTextureLevels(TextureID texture, GLenum target, int format, const std::uint8_t* data,
+                             std::size_t size, std::size_t sliceStride, int width, int height, int depth,
+                             int mipCount);
+    // The two records of a copy, checked as the copy needs them; false, reported, otherwise.
+    bool CopyRecords(TextureID source, TextureID destination, const TextureInfoGLES*& sourceInfo,
+                     const TextureInfoGLES*& destinationInfo);
+
     // Resets GL and the call layer's cache for the current context, then applies the device's own
     // viewport and scissor again.
     void ApplyDefaultState();
@@ -236,6 +320,14 @@ private:
     const DeviceDepthState* m_NoDepthState = nullptr;
     bool m_OddNegativeScale = false;
     bool m_Wireframe = false;
+    GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    const GpuProgramParameters* m_CurrentProgramParams = nullptr;
+    BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinPerDrawMatrixCount];
+    bool m_WorldMatrixDirty = true;
+    GLMemoryBarriers m_Barriers;
+    static constexpr int kRandomWriteTargetCount = 8;
+    TextureID m_RandomWriteTextures[kRandomWriteTargetCount] = {};
+    int m_RandomWriteMaxIndex = -1;
 };
 
 // Makes the OpenGL device for renderer 8, 11 or 17 and initialises it with the forced context

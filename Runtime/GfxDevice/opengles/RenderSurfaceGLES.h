@@ -19,12 +19,9 @@ struct RenderSurfaceGLES : RenderSurface
 };
 static_assert(sizeof(RenderSurfaceGLES) == 56, "the OpenGL render-surface record is 56 bytes");
 
-// Create flags of render surfaces the OpenGL device reads.
+// The create flag of stereo render surfaces, beside the shared flags of RenderSurfaceFlags.
 enum RenderSurfaceFlagsGLES : std::uint32_t
 {
-    kRenderSurfaceMipChain = 0x2,
-    kRenderSurfaceShadowCompare = 0x8,
-    kRenderSurfaceAutoMips = 0x80,
     kRenderSurfaceStereo = 0x400,
 };
 

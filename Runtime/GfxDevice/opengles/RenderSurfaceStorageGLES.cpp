@@ -146,7 +146,7 @@ bool CreateSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES* surface)
         const TextureBinding binding{0, 0, surface->textureID};
         device.SetTextures(2, 1, &binding);
         const int depth = surface->dimension == kDimension3D ? surface->depth : 1;
-        const int mipCount = (surface->flags & kRenderSurfaceMipChain) != 0
+        const int mipCount = (surface->flags & kRenderSurfaceMipMaps) != 0
                                  ? MipCount3D(surface->width, surface->height, depth)
                                  : 1;
         const int layers = surface->dimension == kDimension3D || surface->dimension >= 5 ? surface->depth : 1;

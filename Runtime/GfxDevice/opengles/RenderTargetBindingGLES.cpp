@@ -108,8 +108,8 @@ void RenderTargetManagerGLES::ApplyPendingBinding()
             continue;
         colorDontCare[i] = color->loadAction == kSurfaceLoadActionDontCare;
         color->loadAction = kSurfaceLoadActionLoad;
-        if ((color->flags & (kRenderSurfaceMipChain | kRenderSurfaceAutoMips)) ==
-            (kRenderSurfaceMipChain | kRenderSurfaceAutoMips))
+        if ((color->flags & (kRenderSurfaceMipMaps | kRenderSurfaceAutoGenerateMips)) ==
+            (kRenderSurfaceMipMaps | kRenderSurfaceAutoGenerateMips))
             m_Device.QueueMipGeneration(color);
     }
     const GraphicsCapsGLES& caps = m_Api.GetCapabilities();

@@ -1,0 +1,332 @@
+// Textures of the OpenGL device on llvmpipe: every dimension uploads its whole mip chain and GL
+// gives the same bytes back (glGetTexImage), sampler state reaches the texture object, deletion
+// frees the units that held it, and copies check their formats.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+
+namespace
+{
+constexpr int kRGBA8 = 8;
+constexpr int kDXT1 = 90; // GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 8 bytes a block
+
+// Bytes of a mip chain of RGBA8 levels, each byte distinct from its neighbours.
+std::vector<std::uint8_t> Pattern(std::size_t size, int seed)
+{
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(seed) * 31 + 1);
+    return bytes;
+}
+
+std::size_t ChainSize(int width, int height, int depth, int mips)
+{
+    std::size_t size = 0;
+    for (int mip = 0; mip < mips; ++mip)
+        size += static_cast<std::size_t>(std::max(width >> mip, 1)) * std::max(height >> mip, 1) *
+                std::max(depth >> mip, 1) * 4;
+    return size;
+}
+
+class GfxDeviceGLESTexturesTest : public GLDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLDeviceTest::SetUp();
+        m_GetTexImage = reinterpret_cast<PFNGLGETTEXIMAGEPROC>(SDL_GL_GetProcAddress("glGetTexImage"));
+        m_BindTexture = reinterpret_cast<PFNGLBINDTEXTUREPROC>(SDL_GL_GetProcAddress("glBindTexture"));
+        m_GetTexParameteriv =
+            reinterpret_cast<PFNGLGETTEXPARAMETERIVPROC>(SDL_GL_GetProcAddress("glGetTexParameteriv"));
+        m_IsTexture = reinterpret_cast<PFNGLISTEXTUREPROC>(SDL_GL_GetProcAddress("glIsTexture"));
+    }
+
+    const TextureInfoGLES* Record(TextureID texture)
+    {
+        return static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(texture));
+    }
+
+    // Level mip of the texture (of one face for cube maps) as GL holds it; the device's cached
+    // bindings are forgotten afterwards.
+    std::vector<std::uint8_t> ReadLevel(TextureID texture, GLenum imageTarget, int mip, std::size_t size)
+    {
+        const TextureInfoGLES* info = Record(texture);
+        std::vector<std::uint8_t> bytes(size, 0xCD);
+        if (info == nullptr)
+            return {};
+        m_BindTexture(info->target, info->name);
+        m_GetTexImage(imageTarget, mip, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        m_BindTexture(info->target, 0);
+        m_Device->InvalidateState();
+        return bytes;
+    }
+
+    GLint Parameter(TextureID texture, GLenum name)
+    {
+        const TextureInfoGLES* info = Record(texture);
+        GLint value = -1;
+        m_BindTexture(info->target, info->name);
+        m_GetTexParameteriv(info->target, name, &value);
+        m_BindTexture(info->target, 0);
+        m_Device->InvalidateState();
+        return value;
+    }
+
+    PFNGLGETTEXIMAGEPROC m_GetTexImage = nullptr;
+    PFNGLBINDTEXTUREPROC m_BindTexture = nullptr;
+    PFNGLGETTEXPARAMETERIVPROC m_GetTexParameteriv = nullptr;
+    PFNGLISTEXTUREPROC m_IsTexture = nullptr;
+};
+
+TEST_F(GfxDeviceGLESTexturesTest, EveryDimensionUploadsItsMipChainAndReadsBackUnchanged)
+{
+    struct Case
+    {
+        const char* name;
+        GLenum target;
+        int width, height;
+        int slices; // faces or layers, each with its whole chain
+        int depth;  // of 3D textures
+        int mips;
+    };
+    const Case cases[] = {
+        {"2D", GL_TEXTURE_2D, 8, 4, 1, 1, 4},
+        {"cube", GL_TEXTURE_CUBE_MAP, 4, 4, 6, 1, 3},
+        {"3D", GL_TEXTURE_3D, 4, 4, 1, 4, 3},
+        {"2D array", GL_TEXTURE_2D_ARRAY, 4, 2, 3, 1, 3},
+        {"cube array", GL_TEXTURE_CUBE_MAP_ARRAY, 4, 4, 12, 1, 3},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const TextureID texture = m_Device->CreateTextureID();
+        const std::size_t sliceSize = ChainSize(test.width, test.height, test.depth, test.mips);
+        const std::vector<std::uint8_t> data = Pattern(sliceSize * test.slices, static_cast<int>(texture));
+        switch (test.target)
+        {
+        case GL_TEXTURE_2D:
+            m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), test.width, test.height,
+                                      kRGBA8, test.mips, 0, 0);
+            break;
+        case GL_TEXTURE_CUBE_MAP:
+            m_Device->UploadTextureCube(texture, data.data(), data.size(), sliceSize, test.width, kRGBA8,
+                                        test.mips, 0);
+            break;
+        case GL_TEXTURE_3D:
+            m_Device->UploadTexture3D(texture, data.data(), data.size(), test.width, test.height, test.depth,
+                                      kRGBA8, test.mips, 0);
+            break;
+        case GL_TEXTURE_2D_ARRAY:
+            m_Device->UploadTexture2DArray(texture, data.data(), sliceSize, test.width, test.height,
+                                           test.slices, kRGBA8, test.mips, 0);
+            break;
+        default:
+            m_Device->UploadTextureCubeArray(texture, data.data(), sliceSize, test.width, test.slices / 6,
+                                             kRGBA8, test.mips, 0);
+            break;
+        }
+        const TextureInfoGLES* info = Record(texture);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->target, test.target);
+        EXPECT_EQ(info->mipCount, test.mips);
+        EXPECT_EQ(info->depth, test.target == GL_TEXTURE_3D ? test.depth : test.slices);
+        EXPECT_EQ(info->format, kRGBA8);
+
+        for (int mip = 0; mip < test.mips; ++mip)
+        {
+            SCOPED_TRACE(mip);
+            const std::size_t levelSize =
+                ChainSize(test.width >> mip, test.height >> mip, test.depth >> mip, 1);
+            const std::size_t levelOffset = ChainSize(test.width, test.height, test.depth, mip);
+            auto expectedLevel = [&](int slice)
+            {
+                const auto first =
+                    data.begin() + static_cast<std::ptrdiff_t>(sliceSize * slice + levelOffset);
+                return std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(levelSize));
+            };
+            if (test.target == GL_TEXTURE_CUBE_MAP)
+            {
+                for (int face = 0; face < 6; ++face)
+                    EXPECT_EQ(ReadLevel(texture, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, mip, levelSize),
+                              expectedLevel(face))
+                        << "face " << face;
+                continue;
+            }
+            // Arrays give every layer of the level, layer after layer.
+            std::vector<std::uint8_t> expected;
+            for (int slice = 0; slice < (test.target == GL_TEXTURE_3D ? 1 : test.slices); ++slice)
+            {
+                const std::vector<std::uint8_t> level = expectedLevel(slice);
+                expected.insert(expected.end(), level.begin(), level.end());
+            }
+            EXPECT_EQ(ReadLevel(texture, test.target, mip, expected.size()), expected);
+        }
+        m_Device->DeleteTexture(texture);
+        EXPECT_EQ(Record(texture), nullptr);
+    }
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, AnUploadKeepsItsNameAndDataShortOfTheChainStopsWithAnError)
+{
+    const TextureID texture = m_Device->CreateTextureID();
+    const std::vector<std::uint8_t> data = Pattern(ChainSize(4, 4, 1, 3) * 6, 1);
+    m_Device->UploadTextureCube(texture, data.data(), data.size(), ChainSize(4, 4, 1, 3), 4, kRGBA8, 3, 0);
+    const GLuint name = Record(texture)->name;
+    m_Device->UploadTextureCube(texture, data.data(), data.size(), ChainSize(4, 4, 1, 3), 4, kRGBA8, 3, 0);
+    EXPECT_EQ(Record(texture)->name, name) << "the same shape again reuses the texture";
+
+    const TextureID shortTexture = m_Device->CreateTextureID();
+    LogCapture log;
+    // 8x8 with 4 levels needs 340 bytes; 300 end inside level 1.
+    const std::vector<std::uint8_t> few = Pattern(300, 2);
+    m_Device->UploadTexture2D(shortTexture, kTexDim2D, few.data(), few.size(), 8, 8, kRGBA8, 4, 0, 0);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_NE(log.Entries()[0].message.find("ends before level 1 of slice 0"), std::string::npos)
+        << log.Entries()[0].message;
+    EXPECT_EQ(ReadLevel(shortTexture, GL_TEXTURE_2D, 0, 256),
+              std::vector<std::uint8_t>(few.begin(), few.begin() + 256))
+        << "the levels the data holds are uploaded";
+    m_Device->DeleteTexture(texture);
+    m_Device->DeleteTexture(shortTexture);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, SamplerStateReachesTheTextureAndUnknownDimensionsDoNothing)
+{
+    const TextureID texture = m_Device->CreateTextureID();
+    const std::vector<std::uint8_t> data = Pattern(ChainSize(4, 4, 1, 3), 3);
+    m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), 4, 4, kRGBA8, 3, 0, 0);
+    // Bilinear, clamp in u, mirror in v.
+    m_Device->SetTextureParams(texture, GfxTextureSamplingParams{kTexDim2D, 1, 1, 2, 0, 0, 0.0f});
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_NEAREST);
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_WRAP_T), GL_MIRRORED_REPEAT);
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_COMPARE_MODE), GL_NONE);
+
+    for (int dimension : {kTexDimNone, kTexDimAny})
+    {
+        const TextureID unknown = m_Device->CreateTextureID();
+        m_Device->SetTextureParams(unknown, GfxTextureSamplingParams{dimension, 1, 0, 0, 0, 0, 0.0f});
+        EXPECT_EQ(Record(unknown), nullptr) << dimension;
+    }
+    m_Device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, DeletingATextureFreesTheUnitsThatHeldItAndNativeTexturesStayAlive)
+{
+    const TextureID texture = m_Device->CreateTextureID();
+    const std::uint8_t texel[4] = {9, 8, 7, 6};
+    m_Device->UploadTexture2D(texture, kTexDim2D, texel, 4, 1, 1, kRGBA8, 1, 0, 0);
+    const GLuint name = Record(texture)->name;
+    const TextureBinding bindings[] = {{0, -1, texture}, {3, -1, texture}};
+    m_Device->SetTextures(kShaderStageFragment, 2, bindings);
+    CallLayerGLES& layer = m_Device->GetApi();
+    ASSERT_EQ(layer.GetBoundTexture(0), name);
+    ASSERT_EQ(layer.GetBoundTexture(3), name);
+    m_Device->DeleteTexture(texture);
+    EXPECT_EQ(layer.GetBoundTexture(0), 0u);
+    EXPECT_EQ(layer.GetBoundTexture(3), 0u);
+    EXPECT_EQ(m_IsTexture(name), GL_FALSE);
+    EXPECT_EQ(m_Device->GetNativeTexturePointer(texture), nullptr);
+
+    GLuint native = layer.GenTexture();
+    layer.BindTextureOnUnit(0, native, GL_TEXTURE_2D);
+    const TextureID registered = m_Device->CreateTextureID();
+    m_Device->RegisterNativeTexture(registered, native, kTexDimCube);
+    EXPECT_EQ(Record(registered)->target, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(m_Device->GetNativeTexturePointer(registered)), native);
+    m_Device->UnregisterNativeTexture(registered);
+    EXPECT_EQ(Record(registered), nullptr);
+    EXPECT_EQ(m_IsTexture(native), GL_TRUE) << "the GL texture is the caller's";
+    layer.DeleteTexture(native);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, CopiesMoveEveryLevelAndRefuseOtherBlockSizesOrMissingTextures)
+{
+    const std::vector<std::uint8_t> data = Pattern(ChainSize(4, 4, 4, 3), 4);
+    const TextureID source = m_Device->CreateTextureID();
+    const TextureID destination = m_Device->CreateTextureID();
+    const std::vector<std::uint8_t> zeros(data.size(), 0);
+    m_Device->UploadTexture3D(source, data.data(), data.size(), 4, 4, 4, kRGBA8, 3, 0);
+    m_Device->UploadTexture3D(destination, zeros.data(), zeros.size(), 4, 4, 4, kRGBA8, 3, 0);
+    m_Device->CopyTexture(source, destination);
+    for (int mip = 0; mip < 3; ++mip)
+    {
+        const std::size_t size = ChainSize(4 >> mip, 4 >> mip, 4 >> mip, 1);
+        EXPECT_EQ(ReadLevel(destination, GL_TEXTURE_3D, mip, size),
+                  ReadLevel(source, GL_TEXTURE_3D, mip, size))
+            << "level " << mip << " with the source's depth";
+    }
+
+    const TextureID compressed = m_Device->CreateTextureID();
+    const std::vector<std::uint8_t> block(8, 0x55);
+    m_Device->UploadTexture2D(compressed, kTexDim2D, block.data(), block.size(), 4, 4, kDXT1, 1, 0, 0);
+    const TextureID plain = m_Device->CreateTextureID();
+    const std::vector<std::uint8_t> pixels(64, 0x11);
+    m_Device->UploadTexture2D(plain, kTexDim2D, pixels.data(), pixels.size(), 4, 4, kRGBA8, 1, 0, 0);
+    const TextureID missing = m_Device->CreateTextureID();
+    LogCapture log;
+    m_Device->CopyTexture(compressed, plain);
+    m_Device->CopyTexture(missing, plain);
+    m_Device->CopyTextureRegion(plain, 0, 0, 0, 0, 2, 2, missing, 0, 0, 0, 0);
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].message,
+              "Graphics.CopyTexture can only copy between same texture format groups (OpenGL "
+              "internal formats: src=33776, blockSize=8 ; dst=32856, blockSize=4)");
+    EXPECT_EQ(entries[1].message,
+              "Graphics.CopyTexture could not find source GL texture object. Maybe it is a "
+              "RenderTexture that is not created yet?");
+    EXPECT_EQ(entries[2].message,
+              "Graphics.CopyTexture could not find destination GL texture object. Maybe it is "
+              "a RenderTexture that is not created yet?");
+    EXPECT_EQ(ReadLevel(plain, GL_TEXTURE_2D, 0, 64), pixels) << "a refused copy writes nothing";
+
+    // One element and one level of another texture: the source level's size.
+    const TextureID small = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(small, kTexDim2D, zeros.data(), 16, 2, 2, kRGBA8, 1, 0, 0);
+    const std::vector<std::uint8_t> chain = Pattern(ChainSize(4, 4, 1, 2), 5);
+    m_Device->UploadTexture2D(plain, kTexDim2D, chain.data(), chain.size(), 4, 4, kRGBA8, 2, 0, 0);
+    m_Device->CopyTextureElement(plain, 0, 1, 1, small, 0, 0, 1);
+    EXPECT_EQ(ReadLevel(small, GL_TEXTURE_2D, 0, 16),
+              std::vector<std::uint8_t>(chain.begin() + 64, chain.end()));
+    for (TextureID texture : {source, destination, compressed, plain, small})
+        m_Device->DeleteTexture(texture);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GfxDeviceGLESTexturesTest, ASubImageReplacesItsRectangleOfOneLevel)
+{
+    const TextureID texture = m_Device->CreateTextureID();
+    const std::vector<std::uint8_t> zeros(ChainSize(4, 4, 1, 2), 0);
+    m_Device->UploadTexture2D(texture, kTexDim2D, zeros.data(), zeros.size(), 4, 4, kRGBA8, 2, 0, 0);
+    const std::vector<std::uint8_t> patch = Pattern(2 * 2 * 4, 6);
+    m_Device->UploadTextureSubData2D(texture, patch.data(), patch.size(), 0, 1, 2, 2, 2, kRGBA8);
+    std::vector<std::uint8_t> expected(64, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            for (int c = 0; c < 4; ++c)
+                expected[static_cast<std::size_t>(((y + 2) * 4 + x + 1) * 4 + c)] =
+                    patch[static_cast<std::size_t>((y * 2 + x) * 4 + c)];
+    EXPECT_EQ(ReadLevel(texture, GL_TEXTURE_2D, 0, 64), expected);
+    EXPECT_EQ(ReadLevel(texture, GL_TEXTURE_2D, 1, 16), std::vector<std::uint8_t>(16, 0))
+        << "level 1 untouched";
+
+    LogCapture log;
+    m_Device->UploadTextureSubData2D(texture, patch.data(), patch.size() - 1, 0, 0, 0, 2, 2, kRGBA8);
+    ASSERT_EQ(log.Entries().size(), 1u) << "data smaller than the rectangle is refused";
+    EXPECT_EQ(ReadLevel(texture, GL_TEXTURE_2D, 0, 64), expected);
+    m_Device->DeleteTexture(texture);
+}
+} // namespace
