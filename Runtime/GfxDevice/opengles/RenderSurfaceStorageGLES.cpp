@@ -164,7 +164,9 @@ bool CreateSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES* surface)
             gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
                 gl.glTexParameteri(GL_TEXTURE_2D, wrap, GL_CLAMP_TO_EDGE);
-            gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 0.0f);
+            // OpenGL ES has no texture mip bias (its default is 0 there by definition).
+            if (api.GetCapabilities().glIsDesktopContext)
+                gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, 0.0f);
         }
     }
     else

@@ -137,4 +137,34 @@ TEST_F(GLBlitterTest, GrabbingCopiesARectangleOfTheTargetIntoARenderTexture)
     Bind(destination, nullptr);
     EXPECT_EQ(ReadColor(2, 1, 1, 1), (std::vector<std::uint8_t>{0, 255, 0, 255}));
 }
+using GLBlitterEmbeddedTest = GLContextTest<true>;
+
+TEST_F(GLBlitterEmbeddedTest, TheBlitterDrawsOnAnESContextToo)
+{
+    auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
+    ASSERT_NE(device, nullptr);
+    RenderSurface* source = device->CreateRenderColorSurface(device->CreateTextureID(), 2, 1, 1, 1, 2, 0, 0);
+    RenderSurface* target = device->CreateRenderColorSurface(device->CreateTextureID(), 2, 1, 1, 1, 2, 0, 0);
+    ASSERT_EQ((source->flags | target->flags) & kRenderSurfaceFailed, 0u);
+    const std::uint8_t pixels[8] = {10, 20, 30, 40, 200, 150, 100, 50};
+    GLApi& api = device->GetApi();
+    const auto* record = static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(source->textureID));
+    api.BindTextureOnUnit(0, record->name, GL_TEXTURE_2D);
+    api.gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    RenderTargetSetup setup;
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    ASSERT_TRUE(device->GetRenderTargets()->GetBlitter().Blit(source->textureID));
+    api.BindFramebuffer(kGLFramebufferRead, api.GetBoundFramebuffer(kGLFramebufferDraw));
+    std::uint8_t read[8] = {};
+    api.ReadPixels(0, 0, 2, 1, read);
+    EXPECT_EQ(std::vector<std::uint8_t>(read, read + 8), std::vector<std::uint8_t>(pixels, pixels + 8));
+    for (RenderSurface* surface : {source, target})
+    {
+        RenderSurfaceHandle handle(surface);
+        device->DestroyRenderSurface(handle);
+    }
+    MOXEL_DELETE(device, kMemGfxDevice);
+}
 } // namespace

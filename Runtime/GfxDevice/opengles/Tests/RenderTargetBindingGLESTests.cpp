@@ -319,4 +319,33 @@ TEST_F(RenderTargetBindingTest, DestroyingTheInstalledBackBufferSurfacesGivesThe
     EXPECT_EQ(ReadColor(kWidth - 1, 0, 1, 1), (std::vector<std::uint8_t>{0, 255, 0, 255}));
     EXPECT_EQ(Api().gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+using RenderTargetBindingEmbeddedTest = GLContextTest<true>;
+
+TEST_F(RenderTargetBindingEmbeddedTest, RenderTexturesAreClearedAndReadBackOnAnESContext)
+{
+    auto* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
+    ASSERT_NE(device, nullptr);
+    RenderSurface* color = device->CreateRenderColorSurface(device->CreateTextureID(), 4, 4, 1, 1, 2, 0, 0);
+    RenderSurface* depth = device->CreateRenderDepthSurface(0, 4, 4, 1, 1, 2, 2, 0);
+    ASSERT_EQ((color->flags | depth->flags) & kRenderSurfaceFailed, 0u);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.depth = depth;
+    device->SetRenderTargets(setup);
+    device->Clear(kGfxClearAll, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f), 1.0f, 0);
+    GLApi& api = device->GetApi();
+    EXPECT_NE(api.GetBoundFramebuffer(kGLFramebufferDraw).name, 0u);
+    api.BindFramebuffer(kGLFramebufferRead, api.GetBoundFramebuffer(kGLFramebufferDraw));
+    std::uint8_t pixel[4] = {};
+    api.ReadPixels(3, 3, 1, 1, pixel);
+    EXPECT_EQ(std::vector<std::uint8_t>(pixel, pixel + 4), (std::vector<std::uint8_t>{255, 128, 64, 255}));
+    EXPECT_EQ(api.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (RenderSurface* surface : {color, depth})
+    {
+        RenderSurfaceHandle handle(surface);
+        device->DestroyRenderSurface(handle);
+    }
+    MOXEL_DELETE(device, kMemGfxDevice);
+}
 } // namespace
