@@ -101,8 +101,9 @@ void ContextRegistryGLES::ResetAll()
     for (auto& [context, record] : m_Records)
     {
         record->renderTargets->Reset();
-        if (m_Api != nullptr && m_Current == record)
-            m_Api->BindVertexArray(record->defaultVertexArray);
+        // The vertex array went with the lost objects: the record's next reset makes a new one
+        // rather than binding a name GL may have handed out again.
+        record->defaultVertexArray = GLObjectHandle{};
     }
     m_Current = nullptr;
 }

@@ -35,7 +35,8 @@ public:
     GLObjectHandle GetDefaultVertexArray();
     GLObjectHandle GetDefaultFramebuffer() const;
     void ForgetSurfaceInOtherContexts(RenderSurfaceGLES* surface);
-    // After the context's objects were lost: every cache forgets them; no record is current.
+    // After the context's objects were lost: every cache and every default vertex array forgets
+    // them; no record is current.
     void ResetAll();
     // Removes the context's record; a current or master record removed is no longer either.
     void DestroyContext(GLContext* context);

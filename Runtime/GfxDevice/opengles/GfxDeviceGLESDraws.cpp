@@ -202,6 +202,8 @@ void GfxDeviceGLES::BindRandomWriteTargets()
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    // Render targets bind lazily: a draw lands on the target requested last.
+    ApplyPendingRenderTarget();
     GetWorldViewMatrix();
     UploadBuiltinMatrices();
     m_ConstantBuffers->UploadAndBind();
