@@ -38,7 +38,10 @@ constexpr int kExceptionMode = 0x20104;
 class PlayerLoopScriptEngine : public FirstSceneEngine
 {
 public:
-    PlayerLoopScriptEngine() : FirstSceneEngine("PlayerLoopScriptTests", "PlayerLoopScripts", kDelayedCallManagerIndex) {}
+    PlayerLoopScriptEngine()
+        : FirstSceneEngine("PlayerLoopScriptTests", "PlayerLoopScripts", kDelayedCallManagerIndex)
+    {
+    }
 
 private:
     bool WriteData(const std::string& folder) override
@@ -144,7 +147,8 @@ public:
     explicit MouseEventsStandIn(const char* method)
         : m_Saved(GetCommonScriptingClasses()->sendMouseEventsDoSendMouseEvents)
     {
-        GetCommonScriptingClasses()->sendMouseEventsDoSendMouseEvents = {ProbeMethod("MouseEventsStandIn", method, 1), 0};
+        GetCommonScriptingClasses()->sendMouseEventsDoSendMouseEvents = {
+            ProbeMethod("MouseEventsStandIn", method, 1), 0};
     }
     ~MouseEventsStandIn() { GetCommonScriptingClasses()->sendMouseEventsDoSendMouseEvents = m_Saved; }
     MouseEventsStandIn(const MouseEventsStandIn&) = delete;

@@ -20,12 +20,17 @@ namespace PlayerLoopScripts
         const BindingFlags kStatic = BindingFlags.Static | BindingFlags.NonPublic | BindingFlags.Public;
 
         static readonly Action s_Record = () => CallbackLog.Add("BeforeRender");
-        static readonly Action s_Throw = () => { CallbackLog.Add("ThrowingBeforeRender"); throw new InvalidOperationException("before-render listener refused"); };
+        static readonly Action s_Throw = () =>
+        {
+            CallbackLog.Add("ThrowingBeforeRender");
+            throw new InvalidOperationException("before-render listener refused");
+        };
 
         static void Change(string accessor, Action listener)
         {
             EventInfo onBeforeRender = typeof(Application).GetEvent("onBeforeRender", kStatic);
-            MethodInfo method = accessor == "add" ? onBeforeRender.GetAddMethod(true) : onBeforeRender.GetRemoveMethod(true);
+            MethodInfo method =
+                accessor == "add" ? onBeforeRender.GetAddMethod(true) : onBeforeRender.GetRemoveMethod(true);
             method.Invoke(null, new object[] { listener });
         }
 
@@ -43,7 +48,10 @@ namespace PlayerLoopScripts
 
         static void MarkMouseUsed() { Helper().GetMethod("SetMouseMoved", kStatic).Invoke(null, null); }
 
-        static bool IsMouseMarkedUsed() { return (bool)Helper().GetProperty("mouseMovedSinceLastFrame", kStatic).GetValue(null, null); }
+        static bool IsMouseMarkedUsed()
+        {
+            return (bool)Helper().GetProperty("mouseMovedSinceLastFrame", kStatic).GetValue(null, null);
+        }
     }
 
     // Stand-ins for the engine's per-frame mouse-event method, of the same signature.
