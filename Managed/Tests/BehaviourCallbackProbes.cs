@@ -1,31 +1,10 @@
 // Script classes for the behaviour callback tests: each callback writes its name to one shared
 // log that the tests read and empty, so the order of calls across behaviours shows.
 using System;
-using System.Text;
 using MoxelEngine;
 
 namespace MoxelEngine.Tests
 {
-    public static class CallbackLog
-    {
-        static StringBuilder s_Log = new StringBuilder();
-
-        public static void Add(string entry)
-        {
-            if (s_Log.Length > 0)
-                s_Log.Append(' ');
-            s_Log.Append(entry);
-        }
-
-        // The entries since the last take, space-separated.
-        static string Take()
-        {
-            string text = s_Log.ToString();
-            s_Log.Length = 0;
-            return text;
-        }
-    }
-
     public class CallbackProbe : MonoBehaviour
     {
         void Awake() { CallbackLog.Add("Awake"); }

@@ -69,8 +69,9 @@ bool IsRendererSupported(int renderer, int contextLevel, void* window);
 
 // Creates the forced renderer, else the first of the build's list that works, else OpenGL core,
 // completes the capabilities, makes it the main device, installs FinishAsyncGraphicsWork as the
-// player loop's step of that name and runs the device create callbacks. With kGfxCreateJobClient the device is only made and the
-// capabilities completed. Null when none could be made; nothing is registered then.
+// player loop's step of that name and runs the device create callbacks. With kGfxCreateJobClient
+// the device is only made and the capabilities completed. Null when none could be made; nothing
+// is registered then.
 GfxDevice* CreateGfxDevice(std::uint32_t flags);
 
 // The player-loop step after the frame's rendering: unless the calling thread's device finishes

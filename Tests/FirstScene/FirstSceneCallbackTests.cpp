@@ -24,7 +24,6 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Player/SceneLoadCleanup.h"
 #include "Runtime/SceneManager/RuntimeScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
@@ -124,13 +123,7 @@ public:
 private:
     bool WriteData(const std::string& folder) override
     {
-        auto* calls = MakeObject<DelayedCallManager>();
-        if (calls == nullptr)
-            return false;
-        const bool written =
-            WriteFirstSceneManagers(folder, {"Assets/Scenes/Probes.moxel"}, *calls, kDelayedCallManagerIndex);
-        DeleteObject(calls);
-        return written;
+        return WriteFirstSceneManagersWithDelayedCalls(folder, {"Assets/Scenes/Probes.moxel"});
     }
 
     void AfterManagersLoaded(const std::string& folder) override
@@ -146,16 +139,7 @@ private:
 // The probes' callbacks since the last take.
 std::string TakeLog()
 {
-    MonoClass* log = GetMonoManager()->FindClassInAssembly(core::string("ProbeLog"), core::string(kNamespace),
-                                                           core::string(kGameAssembly));
-    MonoMethod* take = log != nullptr ? mono_class_get_method_from_name(log, "Take", 0) : nullptr;
-    if (take == nullptr)
-        return "no log";
-    MonoObject* exception = nullptr;
-    MonoObject* text = mono_runtime_invoke(take, nullptr, nullptr, &exception);
-    core::string result;
-    ScriptingStringToEngineString(result, reinterpret_cast<MonoString*>(text));
-    return exception == nullptr ? std::string(result.c_str()) : "Take threw";
+    return TakeScriptLog("ProbeLog", kNamespace);
 }
 
 // The entries of one game object's probe, in order, without its name.

@@ -5,6 +5,7 @@
 
 #include "Runtime/Assets/PreloadData.h"
 #include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GlobalManagerLoading.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
+#include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/RuntimeStartup.h"
@@ -66,6 +68,32 @@ bool WriteFirstSceneManagers(const std::string& folder, std::initializer_list<co
         assets.WriteToFile(core::string((folder + "/globalgamemanagers.assets").c_str()));
     DeleteObject(preload);
     return written && assetsWritten;
+}
+
+bool WriteFirstSceneManagersWithDelayedCalls(const std::string& folder, std::initializer_list<const char*> scenes)
+{
+    auto* calls = MakeObject<DelayedCallManager>();
+    if (calls == nullptr)
+        return false;
+    const bool written = WriteFirstSceneManagers(folder, scenes, *calls, kDelayedCallManagerIndex);
+    DeleteObject(calls);
+    return written;
+}
+
+std::string TakeScriptLog(const char* className, const char* nameSpace)
+{
+    MonoClass* log = GetMonoManager()->FindClassInAssembly(core::string(className), core::string(nameSpace),
+                                                           core::string(kGameAssembly));
+    MonoMethod* take = log != nullptr ? mono_class_get_method_from_name(log, "Take", 0) : nullptr;
+    if (take == nullptr)
+        return "no log";
+    MonoObject* exception = nullptr;
+    MonoObject* text = mono_runtime_invoke(take, nullptr, nullptr, &exception);
+    if (exception != nullptr)
+        return "Take threw";
+    core::string result;
+    ScriptingStringToEngineString(result, reinterpret_cast<MonoString*>(text));
+    return std::string(result.c_str());
 }
 
 FirstSceneEngine::FirstSceneEngine(const char* domainName, const char* gameAssemblyFolder, int managerIndex)

@@ -25,6 +25,13 @@ T* MakeObject()
 bool WriteFirstSceneManagers(const std::string& folder, std::initializer_list<const char*> scenes,
                              Object& manager, int managerIndex);
 
+// The same with a delayed-call manager as the one more manager.
+bool WriteFirstSceneManagersWithDelayedCalls(const std::string& folder, std::initializer_list<const char*> scenes);
+
+// The text the static method Take of the game assembly's class returns (a probe log that empties
+// itself); "no log" when the class or method is missing, "Take threw" when it threw.
+std::string TakeScriptLog(const char* className, const char* nameSpace);
+
 // The scripting runtime first, as the player loads it before its engine; then the engine, the
 // assemblies and the data the test writes, and the scripting manager, the build settings and the
 // test's own manager read from it (the scripting manager loads the assemblies as it wakes).

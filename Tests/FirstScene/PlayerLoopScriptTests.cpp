@@ -24,7 +24,6 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Tests/FirstScene/FirstSceneEngine.h"
@@ -39,18 +38,15 @@ constexpr int kExceptionMode = 0x20104;
 class PlayerLoopScriptEngine : public FirstSceneEngine
 {
 public:
-    PlayerLoopScriptEngine() : FirstSceneEngine("PlayerLoopScriptTests", "PlayerLoopScripts", kDelayedCallManagerIndex) {}
+    PlayerLoopScriptEngine()
+        : FirstSceneEngine("PlayerLoopScriptTests", "PlayerLoopScripts", kDelayedCallManagerIndex)
+    {
+    }
 
 private:
     bool WriteData(const std::string& folder) override
     {
-        auto* calls = MakeObject<DelayedCallManager>();
-        if (calls == nullptr)
-            return false;
-        const bool written =
-            WriteFirstSceneManagers(folder, {"Assets/Scenes/Loop.moxel"}, *calls, kDelayedCallManagerIndex);
-        DeleteObject(calls);
-        return written;
+        return WriteFirstSceneManagersWithDelayedCalls(folder, {"Assets/Scenes/Loop.moxel"});
     }
 
     // The probe behaviour's script, which behaviours of its class are made with.
@@ -104,14 +100,7 @@ void ChangeBeforeRenderListener(const char* change, bool throwing)
 // The probes' entries since the last take.
 std::string TakeLog()
 {
-    MonoMethod* take = ProbeMethod("LoopLog", "Take", 0);
-    if (take == nullptr)
-        return "no log";
-    MonoObject* exception = nullptr;
-    MonoObject* text = mono_runtime_invoke(take, nullptr, nullptr, &exception);
-    core::string result;
-    ScriptingStringToEngineString(result, reinterpret_cast<MonoString*>(text));
-    return exception == nullptr ? std::string(result.c_str()) : "Take threw";
+    return TakeScriptLog("CallbackLog", "MoxelEngine.Tests");
 }
 
 int ManagedExceptionsContaining(const LogCapture& capture, const std::string& text)
@@ -158,7 +147,8 @@ public:
     explicit MouseEventsStandIn(const char* method)
         : m_Saved(GetCommonScriptingClasses()->sendMouseEventsDoSendMouseEvents)
     {
-        GetCommonScriptingClasses()->sendMouseEventsDoSendMouseEvents = {ProbeMethod("MouseEventsStandIn", method, 1), 0};
+        GetCommonScriptingClasses()->sendMouseEventsDoSendMouseEvents = {
+            ProbeMethod("MouseEventsStandIn", method, 1), 0};
     }
     ~MouseEventsStandIn() { GetCommonScriptingClasses()->sendMouseEventsDoSendMouseEvents = m_Saved; }
     MouseEventsStandIn(const MouseEventsStandIn&) = delete;

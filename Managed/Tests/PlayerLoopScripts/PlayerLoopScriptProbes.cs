@@ -1,50 +1,36 @@
 // Script side of the player-loop script tests: a behaviour and the listeners of the engine's
-// mouse-event and before-render calls, each recording what it hears into one log the test reads
-// and empties. The engine keeps its before-render event and its mouse-event helper internal, so
-// the probes reach them through reflection, as a script of the engine's own would.
+// mouse-event and before-render calls, each recording what it hears into the callback log the
+// test reads and empties. The engine keeps its before-render event and its mouse-event helper
+// internal, so the probes reach them through reflection, as a script of the engine's own would.
 using System;
 using System.Reflection;
-using System.Text;
 using MoxelEngine;
+using MoxelEngine.Tests;
 
 namespace PlayerLoopScripts
 {
-    public static class LoopLog
-    {
-        static StringBuilder s_Log = new StringBuilder();
-
-        public static void Add(string entry)
-        {
-            if (s_Log.Length > 0)
-                s_Log.Append(' ');
-            s_Log.Append(entry);
-        }
-
-        static string Take()
-        {
-            string text = s_Log.ToString();
-            s_Log.Length = 0;
-            return text;
-        }
-    }
-
     public class LoopProbe : MonoBehaviour
     {
-        void Update() { LoopLog.Add("Update"); }
-        void LateUpdate() { LoopLog.Add("LateUpdate"); }
+        void Update() { CallbackLog.Add("Update"); }
+        void LateUpdate() { CallbackLog.Add("LateUpdate"); }
     }
 
     public static class BeforeRenderListener
     {
         const BindingFlags kStatic = BindingFlags.Static | BindingFlags.NonPublic | BindingFlags.Public;
 
-        static readonly Action s_Record = () => LoopLog.Add("BeforeRender");
-        static readonly Action s_Throw = () => { LoopLog.Add("ThrowingBeforeRender"); throw new InvalidOperationException("before-render listener refused"); };
+        static readonly Action s_Record = () => CallbackLog.Add("BeforeRender");
+        static readonly Action s_Throw = () =>
+        {
+            CallbackLog.Add("ThrowingBeforeRender");
+            throw new InvalidOperationException("before-render listener refused");
+        };
 
         static void Change(string accessor, Action listener)
         {
             EventInfo onBeforeRender = typeof(Application).GetEvent("onBeforeRender", kStatic);
-            MethodInfo method = accessor == "add" ? onBeforeRender.GetAddMethod(true) : onBeforeRender.GetRemoveMethod(true);
+            MethodInfo method =
+                accessor == "add" ? onBeforeRender.GetAddMethod(true) : onBeforeRender.GetRemoveMethod(true);
             method.Invoke(null, new object[] { listener });
         }
 
@@ -62,17 +48,20 @@ namespace PlayerLoopScripts
 
         static void MarkMouseUsed() { Helper().GetMethod("SetMouseMoved", kStatic).Invoke(null, null); }
 
-        static bool IsMouseMarkedUsed() { return (bool)Helper().GetProperty("mouseMovedSinceLastFrame", kStatic).GetValue(null, null); }
+        static bool IsMouseMarkedUsed()
+        {
+            return (bool)Helper().GetProperty("mouseMovedSinceLastFrame", kStatic).GetValue(null, null);
+        }
     }
 
     // Stand-ins for the engine's per-frame mouse-event method, of the same signature.
     public static class MouseEventsStandIn
     {
-        static void Record(int skipRTCameras) { LoopLog.Add("MouseEvents(" + skipRTCameras + ")"); }
+        static void Record(int skipRTCameras) { CallbackLog.Add("MouseEvents(" + skipRTCameras + ")"); }
 
         static void Throw(int skipRTCameras)
         {
-            LoopLog.Add("ThrowingMouseEvents(" + skipRTCameras + ")");
+            CallbackLog.Add("ThrowingMouseEvents(" + skipRTCameras + ")");
             throw new InvalidOperationException("mouse events refused");
         }
     }

@@ -24,11 +24,6 @@ protected:
         SpriteMaskTest::TearDown();
     }
 
-    Sprite* MakeSprite()
-    {
-        return static_cast<Sprite*>(ProduceObject(TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
-    }
-
     PageAllocator m_Pages;
     dynamic_array<RenderNode> m_Nodes{kMemTempAlloc};
 };

@@ -14,6 +14,12 @@ protected:
     void RegisterTestClasses() override { SpriteMask::RegisterClass(); }
     void DetachClasses() override { AttachCoreClassFactory(kSpriteClassID, nullptr, 0); }
 
+    // A sprite of no texture, for the test to delete.
+    static Sprite* MakeSprite()
+    {
+        return static_cast<Sprite*>(ProduceObject(TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    }
+
     // A sprite mask on a new game object of that name; null when it could not be made.
     SpriteMask* MakeMask(const char* name = "Mask")
     {

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <vector>
 
 #include "Runtime/2D/Tests/SpriteMaskTestFixture.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
-#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/Tests/RecordingIDMapping.h"
 
 namespace
 {
@@ -46,7 +45,7 @@ TEST_F(SpriteMaskTest, ANewMaskHasNoSpriteTheDefaultCutoffAndTwoEntriesSpanningE
 TEST_F(SpriteMaskTest, ResetForgetsTheSpriteAndCutoffAndKeepsTheRangeAndEntries)
 {
     SpriteMask* mask = MakeMask();
-    Sprite* sprite = static_cast<Sprite*>(ProduceObject(TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Sprite* sprite = MakeSprite();
     ASSERT_TRUE(mask != nullptr && sprite != nullptr);
     mask->SetSprite(sprite);
     mask->SetAlphaCutoff(0.7f);
@@ -156,31 +155,16 @@ TEST_F(SpriteMaskTest, APlainRendererHasOneEntryWhateverTheIndex)
     EXPECT_EQ(renderer.GetSortingEntry(7).sortKey, 0x80008001u) << "the sorting word is the entry's key";
 }
 
-namespace
-{
-// Replaces every reference by a fixed answer and records what it was asked.
-class RecordingMapping : public InstanceIDMapping
-{
-public:
-    InstanceID MapInstanceID(InstanceID oldID, TransferMetaFlags) override
-    {
-        asked.push_back(oldID);
-        return oldID == 0 ? 0 : oldID + 1000;
-    }
-    std::vector<InstanceID> asked;
-};
-} // namespace
-
 TEST_F(SpriteMaskTest, TheRemapperVisitsTheSpriteAfterTheRenderersReferencesAndWritesBackOnlyWhenAsked)
 {
     SpriteMask* mask = MakeMask();
-    Sprite* sprite = static_cast<Sprite*>(ProduceObject(TypeOf<Sprite>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Sprite* sprite = MakeSprite();
     ASSERT_TRUE(mask != nullptr && sprite != nullptr);
     mask->SetSprite(sprite);
     const InstanceID id = sprite->GetInstanceID();
     for (bool writeBack : {false, true})
     {
-        RecordingMapping mapping;
+        RecordingIDMapping mapping;
         PPtrRemapTransfer remapper(kNoTransferFlags, writeBack);
         remapper.SetIDMapping(&mapping);
         mask->VirtualTransferRemap(remapper);

@@ -7,7 +7,7 @@
 #include "Runtime/2D/Tests/SpriteTestFixture.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/Tests/RecordingIDMapping.h"
 #include "Runtime/Serialize/Tests/SafeReadTestHelpers.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
@@ -213,24 +213,12 @@ TEST_F(SpriteTransferTest, OnlyACopyOfStoredStateMarksTheRenderDataDirty)
     }
 }
 
-// Replaces every reference by a fixed answer and records what it was asked.
-class RecordingMapping : public InstanceIDMapping
-{
-public:
-    InstanceID MapInstanceID(InstanceID oldID, TransferMetaFlags) override
-    {
-        asked.push_back(oldID);
-        return oldID == 0 ? 0 : oldID + 1000;
-    }
-    std::vector<InstanceID> asked;
-};
-
 TEST_F(SpriteTransferTest, RemapperVisitsTheAtlasAndBothTextures)
 {
     Texture2D* texture = MakeAlphaTexture(Block(4, 4, 0, 0, 4, 4));
     Sprite* sprite = Produce<Sprite>();
     ReadObjectStream(*sprite, StoredSprite(false, texture->GetInstanceID(), 31));
-    RecordingMapping mapping;
+    RecordingIDMapping mapping;
     PPtrRemapTransfer remapper(kNoTransferFlags, true);
     remapper.SetIDMapping(&mapping);
     sprite->VirtualTransferRemap(remapper);
