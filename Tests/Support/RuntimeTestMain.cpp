@@ -8,8 +8,9 @@
 #include "Runtime/Threads/ThreadIdentity.h"
 
 // Tests of out-of-memory handling need a failed request to come back as null, as the system heap
-// does, rather than the sanitizer stopping the process.
-extern "C" const char* __asan_default_options()
+// does, rather than the sanitizer stopping the process. Weak, so that one test executable can add
+// options of its own (keeping this one).
+extern "C" __attribute__((weak)) const char* __asan_default_options()
 {
     return "allocator_may_return_null=1";
 }
