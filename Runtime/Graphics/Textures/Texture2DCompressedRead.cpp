@@ -44,7 +44,7 @@ bool Texture2D::GetCompressedPixels32(int level, ColorRGBA32* colors, int count)
         source = unpacked.data;
     }
     const TextureFormat format = source->GetFormat();
-    const int minimum = GetMinimumTextureDecodingSize(format);
+    const int minimum = TextureFormatMinimumMipSize(format);
     const int shift = std::min(level, 30);
     const int width = std::max(minimum, level >= 0 ? source->GetWidth() >> shift : 0);
     const int height = std::max(minimum, level >= 0 ? source->GetHeight() >> shift : 0);
