@@ -395,7 +395,7 @@ void CubemapArray::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
     command.imageSize = m_FaceSize;
     command.cubemapCount = m_CubemapCount;
     command.sliceCount = GetSliceCount();
-    if (m_Format == kTexFormatDXT1Crunched || m_Format == kTexFormatDXT5Crunched)
+    if (IsCrunchedTextureFormat(m_Format))
         command.byteCount = m_StreamData.size;
     else
         command.byteCount =

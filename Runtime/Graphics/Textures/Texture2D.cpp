@@ -234,7 +234,7 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, std::in
     const int storedMipCount = mipCount > 0 && mipCount <= fullChain && mipmaps ? mipCount : 1;
 
     std::uint64_t imageSize = 0;
-    if (format != kTexFormatDXT1Crunched && format != kTexFormatDXT5Crunched)
+    if (!IsCrunchedTextureFormat(format))
     {
         if (mipmaps)
             imageSize = CalculateMipChainSize(width, height, format, storedMipCount);
@@ -386,7 +386,7 @@ bool StoredSizesAreValid(int width, int height, int imageSize, TextureFormat for
                                                  GetGLTextureSize(height, true, format), 1);
     if (mipCount < 1 || mipCount > fullChain)
         return false;
-    if (format != kTexFormatDXT1Crunched && format != kTexFormatDXT5Crunched &&
+    if (!IsCrunchedTextureFormat(format) &&
         static_cast<std::uint64_t>(imageSize) < CalculateMipChainSize(width, height, format, mipCount))
         return false;
     return static_cast<std::uint64_t>(imageSize) * static_cast<std::uint64_t>(imageCount) <= INT32_MAX;

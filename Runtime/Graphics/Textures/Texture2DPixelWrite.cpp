@@ -128,8 +128,7 @@ bool Texture2D::LoadRawTextureData(const void* bytes, std::size_t byteCount)
 {
     // A crunched file's size is its own, not the block's; loading one needs the texture re-sized
     // to it, which is not done here, so such data is refused rather than cut to the old size.
-    if (m_ImageData == nullptr || bytes == nullptr || m_ImageData->GetFormat() == kTexFormatDXT1Crunched ||
-        m_ImageData->GetFormat() == kTexFormatDXT5Crunched)
+    if (m_ImageData == nullptr || bytes == nullptr || IsCrunchedTextureFormat(m_ImageData->GetFormat()))
         return false;
     const std::uint64_t imageSize = m_ImageData->GetImageSize();
     if (byteCount < imageSize)

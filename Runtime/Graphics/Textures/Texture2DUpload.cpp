@@ -329,7 +329,7 @@ void Texture2D::FillAsyncUploadCommand(AsyncUploadRequest& command, int mipSkip)
     command.firstLevelHeight = h;
     command.sourceOffset = m_StreamData.offset;
     command.mipSkip = mipSkip;
-    if (f == kTexFormatDXT1Crunched || f == kTexFormatDXT5Crunched)
+    if (IsCrunchedTextureFormat(f))
         command.byteCount = m_StreamData.size;
     else
         command.byteCount = hasMips ? CalculateMipChainSize(w, h, f, CalculateMipMapCount3D(w, h, 1))

@@ -155,7 +155,7 @@ bool IsHighRangeTextureFormat(TextureFormat format)
 TextureFormat AlphaVariantOfTextureFormat(TextureFormat format)
 {
     const int variant = RowOf(format).alphaVariant;
-    return variant != 0 && InRange(format, 0, kTextureFormatTableSize - 1) ? variant : format;
+    return variant != 0 ? variant : format;
 }
 
 const char* GetTextureFormatName(TextureFormat format)
