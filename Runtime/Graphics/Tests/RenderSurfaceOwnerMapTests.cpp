@@ -157,19 +157,20 @@ TEST(RenderSurfaceOwnerMap, FindsFromSeveralThreadsWhileOneThreadWrites)
     constexpr int kStable = 64;
     for (int i = 0; i < kStable; ++i)
         map.Insert(Surface(Key(i)), Owner(i));
-    std::atomic<bool> done{false};
     std::atomic<int> wrong{0};
     std::vector<std::thread> readers;
+    // Each reader makes a bounded number of finds: the spin lock prefers readers, so readers that
+    // never stop could keep the writer out.
     for (int t = 0; t < 6; ++t)
         readers.emplace_back(
             [&, t]
             {
-                int i = t;
-                while (!done.load(std::memory_order_acquire))
+                for (int i = t; i < t + 20000; ++i)
                 {
                     if (map.Find(Surface(Key(i % kStable))) != Owner(i % kStable))
                         wrong.fetch_add(1);
-                    ++i;
+                    if (i % 64 == 0)
+                        std::this_thread::yield();
                 }
             });
     // The writer grows and shrinks the table under the readers.
@@ -180,7 +181,6 @@ TEST(RenderSurfaceOwnerMap, FindsFromSeveralThreadsWhileOneThreadWrites)
         for (int i = 1000; i < 1300; ++i)
             map.Erase(Surface(Key(i)));
     }
-    done.store(true, std::memory_order_release);
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(wrong.load(), 0);
