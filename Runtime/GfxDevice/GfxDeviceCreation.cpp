@@ -5,16 +5,17 @@
 #include "Platform/Linux/Services/ProcessorCount.h"
 #include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/vulkan/VKDetection.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/Graphics/RenderSurfaceOwnerMap.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -306,6 +307,7 @@ GfxDevice* CreateGfxDevice(std::uint32_t flags)
         return device;
     }
     SetGfxDevice(device);
+    CreateRenderSurfaceOwnerMap();
     GetGraphicsCaps()->PostInitialize();
     GetPlayerLoopCallbacks().FinishAsyncGraphicsWork = &FinishAsyncGraphicsWork;
     GetGfxDeviceCreateCallbacks().Invoke();

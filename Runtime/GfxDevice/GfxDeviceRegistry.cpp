@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderSurfaceOwnerMap.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 
 namespace
@@ -107,13 +108,15 @@ void DestroyGfxDevice()
         return;
     GetGfxDeviceDestroyCallbacks().Invoke();
     GfxDevice* device = s_MainDevice.exchange(nullptr, std::memory_order_acq_rel);
-    if (device == nullptr)
-        return;
-    // The calling thread must not keep reaching the freed device through its current value.
-    if (t_CurrentDevice == device)
-        t_CurrentDevice = nullptr;
-    MOXEL_DELETE(device, kMemGfxDevice);
-    GetGraphicsCaps()->ResetStrings();
+    if (device != nullptr)
+    {
+        // The calling thread must not keep reaching the freed device through its current value.
+        if (t_CurrentDevice == device)
+            t_CurrentDevice = nullptr;
+        MOXEL_DELETE(device, kMemGfxDevice);
+        GetGraphicsCaps()->ResetStrings();
+    }
+    DestroyRenderSurfaceOwnerMap();
 }
 
 void SyncCurrentDeviceAsyncJobs()

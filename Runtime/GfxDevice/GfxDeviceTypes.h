@@ -79,6 +79,9 @@ struct GfxTextureSamplingParams
     std::int32_t wrapW;
     std::int32_t anisotropy;
     float mipBias;
+    bool hasMipMaps = false;
+    std::int32_t colorSpace = 0; // 1: the device decodes the texture as sRGB
+    std::int32_t usage = 2;      // the texture's sampler usage, handed through
 };
 
 // Shader stages, as the per-stage operations of the device number them.

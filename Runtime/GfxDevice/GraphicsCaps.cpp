@@ -1,7 +1,5 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
-#include <atomic>
-
 #include "Platform/Linux/Services/SystemInfo.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/LazyGlobal.h"
@@ -13,17 +11,10 @@
 namespace
 {
 LazyGlobal<GraphicsCaps> s_GraphicsCaps(kMemGfxDevice);
-std::atomic<GraphicsFormatFallbackQuery> s_FallbackQuery{nullptr};
 
 constexpr int kLinearColorSpace = 1;
 // Deferred rendering needs more memory than the smallest machines have; 0 means no figure.
 constexpr int kDeferredMinimumMemoryMB = 450;
-
-int FallbackOf(int format)
-{
-    const GraphicsFormatFallbackQuery query = s_FallbackQuery.load(std::memory_order_acquire);
-    return query != nullptr ? query(format) : 0;
-}
 
 bool IsFormatInTable(int format)
 {
@@ -42,7 +33,7 @@ int FindFormatWithBits(int format, std::uint32_t bits)
     {
         if (HasSupportBits(format, bits))
             return format;
-        format = FallbackOf(format);
+        format = GetGraphicsFormatDesc(format).fallback;
     }
     return 0;
 }
@@ -154,11 +145,6 @@ void CheckGPUSupport(core::string& message, const GraphicsCaps& caps)
     default:
         break;
     }
-}
-
-void SetGraphicsFormatFallbackQuery(GraphicsFormatFallbackQuery query)
-{
-    s_FallbackQuery.store(query, std::memory_order_release);
 }
 
 int FindFormatWithFlag2(int format)

@@ -11,11 +11,10 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Graphics/Textures/GraphicsFormat.h"
 
 constexpr int kTextureFormatCount = 64;
 constexpr int kRenderTextureFormatCount = 26;
-// Graphics formats are numbered 0 to 141; 0 is none.
-constexpr int kGraphicsFormatCount = 142;
 
 enum RenderTextureFormatValue : int
 {
@@ -253,11 +252,6 @@ inline GraphicsCaps* GetGraphicsCapabilities()
 // no linear rendering where the colour space is linear, or an OpenGL (ES) version below what the
 // renderer needs. The player refuses to run with the message.
 void CheckGPUSupport(core::string& message, const GraphicsCaps& caps);
-
-// The graphics-format table of the textures subsystem names a fallback for every format (0 ends the
-// chain); it installs this query at start-up. Without one no format has a fallback.
-using GraphicsFormatFallbackQuery = int (*)(int format);
-void SetGraphicsFormatFallbackQuery(GraphicsFormatFallbackQuery query);
 
 // The first format along format, fallback(format), ... whose support bits have the bit; 0 when
 // the chain ends first. A chain is never walked further than there are formats, so a table whose

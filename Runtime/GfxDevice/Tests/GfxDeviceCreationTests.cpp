@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderSurfaceOwnerMap.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -226,6 +227,8 @@ TEST_F(GfxDeviceCreationTest, AForcedNullDeviceIsMadeWithoutConsultingTheBuild)
     EXPECT_EQ(GetCurrentGfxDevice(), device);
     EXPECT_EQ(GetRealGfxDevice(), device);
     EXPECT_EQ(s_BeforeDeviceHooks, 1);
+    ASSERT_NE(GetRenderSurfaceOwnerMap(), nullptr) << "an installed device has its surface owner map";
+    EXPECT_EQ(GetRenderSurfaceOwnerMap()->GetElementCount(), 0u);
     EXPECT_NE(capture.Output().find("Forcing GfxDevice: Null\n"), std::string::npos) << capture.Output();
     for (const LogCapture::Entry& entry : capture.Entries())
         EXPECT_NE(entry.logType, kLogTypeError) << entry.message;
@@ -262,6 +265,7 @@ TEST_F(GfxDeviceCreationTest, WithoutAForcedRendererTheBuildsListIsTriedInOrder)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
     DestroyGfxDevice();
+    EXPECT_EQ(GetRenderSurfaceOwnerMap(), nullptr) << "the device's destruction frees the map";
 
     // Without usable settings only OpenGL core remains, and it cannot be made here.
     settings.exist = false;

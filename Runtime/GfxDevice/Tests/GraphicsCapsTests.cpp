@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -38,7 +37,6 @@ protected:
     {
         SetCurrentThreadGfxDevice(nullptr);
         SetActiveColorSpaceQuery(nullptr);
-        SetGraphicsFormatFallbackQuery(nullptr);
         *GetGraphicsCaps() = m_Saved;
     }
     GraphicsCaps m_Saved;
@@ -131,42 +129,31 @@ TEST_F(GraphicsCapsTest, DeferredSwitchesFollowTheFeatureDepthTargetsAndMemory)
     }
 }
 
-// A fallback table the test sets up: unlisted formats have none.
-std::map<int, int> s_Fallbacks;
-int Fallback(int format)
+TEST_F(GraphicsCapsTest, FormatLookupsWalkTheFormatTablesFallbacks)
 {
-    const auto found = s_Fallbacks.find(format);
-    return found != s_Fallbacks.end() ? found->second : 0;
-}
-
-TEST_F(GraphicsCapsTest, FormatLookupsWalkTheirFallbacksAndStopOnACycle)
-{
-    SetGraphicsFormatFallbackQuery(&Fallback);
-    // 10 -> 11 -> 12 -> 0; 20 -> 21 -> 20 (a cycle); 30 -> 30 (itself).
-    s_Fallbacks = {{10, 11}, {11, 12}, {20, 21}, {21, 20}, {30, 30}};
+    // The table's chain: R16 SFloat (45) -> RGBA16 SFloat (48) -> RGBA32 SFloat (52) -> none.
     GraphicsCaps& caps = *GetGraphicsCaps();
     for (std::uint32_t& bits : caps.formatSupportBits)
         bits = 0;
-    caps.formatSupportBits[12] = kFormatSupportFlag2 | (kFormatSupportUsage0 << 2);
-    caps.formatSupportBits[11] = kFormatSupportFlag4;
+    caps.formatSupportBits[52] = kFormatSupportFlag2 | (kFormatSupportUsage0 << 2);
+    caps.formatSupportBits[48] = kFormatSupportFlag4;
 
-    EXPECT_EQ(FindFormatWithFlag2(10), 12);
-    EXPECT_EQ(FindFormatWithFlag4(10), 11);
-    EXPECT_EQ(FindFormatWithUsage(10, 2), 12);
-    EXPECT_EQ(FindFormatWithUsage(10, 1), 0) << "no format along the chain has usage 1";
-    EXPECT_EQ(FindFormatWithUsage(10, 4), 0) << "usages run from 0 to 3";
-    EXPECT_EQ(FindFormatWithFlag2(20), 0) << "a cycle ends";
-    EXPECT_EQ(FindFormatWithFlag4(30), 0) << "a format falling back on itself ends";
+    EXPECT_EQ(FindFormatWithFlag2(45), 52);
+    EXPECT_EQ(FindFormatWithFlag4(45), 48);
+    EXPECT_EQ(FindFormatWithUsage(45, 2), 52);
+    EXPECT_EQ(FindFormatWithUsage(45, 1), 0) << "no format along the chain has usage 1";
+    EXPECT_EQ(FindFormatWithUsage(45, 4), 0) << "usages run from 0 to 3";
+    EXPECT_EQ(FindFormatWithFlag4(52), 0) << "the chain ends at 52";
     EXPECT_EQ(FindFormatWithFlag2(0), 0);
     EXPECT_EQ(FindFormatWithFlag2(-3), 0);
     EXPECT_EQ(FindFormatWithFlag2(kGraphicsFormatCount), 0);
 
-    EXPECT_FALSE(IsFormatFlag2Supported(10, 0)) << "mode 0 asks the format itself";
-    EXPECT_TRUE(IsFormatFlag2Supported(10, 1)) << "mode 1 accepts a fallback";
-    EXPECT_TRUE(IsFormatFlag2Supported(12, 0));
-    EXPECT_FALSE(IsFormatFlag4Supported(20, 1));
-    EXPECT_TRUE(IsFormatUsageSupported(11, 2, 1));
-    EXPECT_FALSE(IsFormatUsageSupported(11, 2, 0));
+    EXPECT_FALSE(IsFormatFlag2Supported(45, 0)) << "mode 0 asks the format itself";
+    EXPECT_TRUE(IsFormatFlag2Supported(45, 1)) << "mode 1 accepts a fallback";
+    EXPECT_TRUE(IsFormatFlag2Supported(52, 0));
+    EXPECT_FALSE(IsFormatFlag4Supported(52, 1));
+    EXPECT_TRUE(IsFormatUsageSupported(48, 2, 1));
+    EXPECT_FALSE(IsFormatUsageSupported(48, 2, 0));
 }
 
 TEST_F(GraphicsCapsTest, TheDefaultsAreConservativeAndTheTextsCanBeEmptied)

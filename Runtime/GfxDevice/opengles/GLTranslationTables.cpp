@@ -18,21 +18,6 @@ bool IsDimension(int dimension)
     return dimension >= kGLFirstTextureDimension && dimension <= kGLLastTextureDimension;
 }
 
-// Graphics formats named by the table.
-enum : int
-{
-    kFormatRGBA8UNorm = 8,
-    kFormatR5G6B5 = 53,
-    kFormatRGBA16Float = 48,
-    kFormatD16 = 83,
-    kFormatD24 = 84,
-    kFormatD24S8 = 85,
-    kFormatDefaultColor = 137,
-    kFormatDefaultHDR = 138,
-    kFormatAutomaticDepth = 139,
-    kFormatAutomaticShadowMap = 140,
-};
-
 struct ReverseFormat
 {
     GLenum internalFormat;

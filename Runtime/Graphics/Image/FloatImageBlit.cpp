@@ -319,16 +319,6 @@ void BlitFloatToFloat(const ImageReference& source, const ImageReference& destin
 }
 } // namespace
 
-bool IsHalfTextureFormat(TextureFormat format)
-{
-    return format >= 15 && format <= 17;
-}
-
-bool IsFloatTextureFormat(TextureFormat format)
-{
-    return format == 6 || (format >= 18 && format <= 20) || format == 23;
-}
-
 bool InitConverterToFloat(ImageRowConverter& converter, TextureFormat source, TextureFormat destination)
 {
     const int to = GetFloatFormatIndex(destination);
@@ -357,9 +347,9 @@ void BlitFloatImage(const ImageReference& source, const ImageReference& destinat
     const bool sizesDiffer =
         source.GetWidth() != destination.GetWidth() || source.GetHeight() != destination.GetHeight();
     const bool scale = sizesDiffer && (mode == 1 || mode == 2);
-    const bool sourceIsFloat = IsHalfTextureFormat(source.GetFormat()) || IsFloatTextureFormat(source.GetFormat());
+    const bool sourceIsFloat = IsHalfFloatTextureFormat(source.GetFormat()) || IsFloatTextureFormat(source.GetFormat());
     const bool destinationIsFloat =
-        IsHalfTextureFormat(destination.GetFormat()) || IsFloatTextureFormat(destination.GetFormat());
+        IsHalfFloatTextureFormat(destination.GetFormat()) || IsFloatTextureFormat(destination.GetFormat());
     if (sourceIsFloat && destinationIsFloat)
         BlitFloatToFloat(source, destination, scale);
     else if (sourceIsFloat)

@@ -8,11 +8,6 @@
 
 class ImageReference;
 
-// Formats 15-17.
-bool IsHalfTextureFormat(TextureFormat format);
-// Formats 6, 18-20 and 23.
-bool IsFloatTextureFormat(TextureFormat format);
-
 // Source integer, destination half or float: false when the source has no route to "ARGB 32 bit".
 bool InitConverterToFloat(ImageRowConverter& converter, TextureFormat source, TextureFormat destination);
 // Source half or float, destination integer: false when the destination has no route from it.

@@ -14,7 +14,7 @@ namespace
 {
 bool IsHalfOrFloat(TextureFormat format)
 {
-    return IsHalfTextureFormat(format) || IsFloatTextureFormat(format);
+    return IsHalfFloatTextureFormat(format) || IsFloatTextureFormat(format);
 }
 
 void CopyOverlap(const ImageReference& source, const ImageReference& destination)

@@ -66,7 +66,7 @@ struct Unit24
 
 void ImageReference::ClearImage(const std::uint8_t (&colorRGBA)[4], int channelMask) const
 {
-    if (IsHalfTextureFormat(m_Format) || IsFloatTextureFormat(m_Format))
+    if (IsHalfFloatTextureFormat(m_Format) || IsFloatTextureFormat(m_Format))
     {
         ErrorString("Clearing float images not supported in player");
         return;
@@ -97,7 +97,7 @@ void ImageReference::FlipImageY() const
     std::uint8_t* bottom = GetRowPtr(m_Height - 1);
     for (int y = 0; y < m_Height / 2; ++y)
     {
-        if (IsHalfTextureFormat(m_Format))
+        if (IsHalfFloatTextureFormat(m_Format))
             SwapRows<std::uint16_t>(top, bottom, m_Width * bytes / 2);
         else if (IsFloatTextureFormat(m_Format))
             SwapRows<std::uint32_t>(top, bottom, m_Width * bytes / 4);

@@ -15,14 +15,6 @@
 
 namespace
 {
-constexpr TextureFormat kTexFormatBGRA32 = 14;
-constexpr TextureFormat kTexFormatRHalf = 15;
-constexpr TextureFormat kTexFormatRGHalf = 16;
-constexpr TextureFormat kTexFormatRGBAHalf = 17;
-constexpr TextureFormat kTexFormatRFloat = 18;
-constexpr TextureFormat kTexFormatRGFloat = 19;
-constexpr TextureFormat kTexFormatRGBAFloat = 20;
-constexpr TextureFormat kTexFormatRGBFloat = 23;
 constexpr int kJPEGBlockSize = 65535;
 
 float HalfToFloat(std::uint16_t half)
@@ -444,29 +436,6 @@ bool WriteEXROfView(const ImageReference& image, dynamic_array<std::uint8_t>& ou
 }
 
 } // namespace
-
-bool HasAlphaTextureFormat(TextureFormat format)
-{
-    switch (format)
-    {
-    case kTexFormatAlpha8:
-    case kTexFormatARGB4444:
-    case kTexFormatRGBA32:
-    case kTexFormatARGB32:
-    case kTexFormatARGBFloat:
-    case kTexFormatRGBA4444:
-    case kTexFormatBGRA32:
-    case kTexFormatRGBAHalf:
-    case kTexFormatRGBAFloat: return true;
-    default: return false;
-    }
-}
-
-bool IsHighRangeTextureFormat(TextureFormat format)
-{
-    return format == kTexFormatARGBFloat || (format >= 15 && format <= 20) || format == 22 || format == 23 ||
-           format == 24;
-}
 
 void AppendToByteArray(void* byteArray, const void* bytes, std::size_t count)
 {

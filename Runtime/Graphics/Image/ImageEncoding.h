@@ -42,7 +42,3 @@ bool EncodeImageToEXR(const ImageReference& source, dynamic_array<std::uint8_t>&
 // PNG-encodes into a private buffer and writes it to path; true only when both succeeded.
 bool StoreImageAsPNGFile(const ImageReference& source, const core::string& path);
 
-// Formats whose pixels carry alpha (those the encoders keep alpha for).
-bool HasAlphaTextureFormat(TextureFormat format);
-// Uncompressed formats of more than 8 bits per channel, which EXR takes.
-bool IsHighRangeTextureFormat(TextureFormat format);

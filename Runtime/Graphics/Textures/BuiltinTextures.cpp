@@ -19,7 +19,6 @@
 namespace
 {
 constexpr int kDimensionCount = 7;
-constexpr TextureFormat kTexFormatAlpha16 = 9;
 constexpr int kBuiltinHideFlags = 125;
 constexpr int kOtherHideFlags = 61;
 constexpr int kAwakeFromScript = 4;
@@ -288,9 +287,7 @@ namespace
 // A single-channel look-up of 16 bits where the device samples them, else of 8.
 Texture2D* CreateLookup(const char* name, int width, int height, BuiltinTextureFill fill)
 {
-    // The format table must also know the size of a 16-bit texel, or the block would be sized 0.
-    const bool words = GetGraphicsCaps()->sampledFormatTable[kTexFormatAlpha16] &&
-                       TextureFormatBytesPerPixel(kTexFormatAlpha16) == 2;
+    const bool words = GetGraphicsCaps()->sampledFormatTable[kTexFormatAlpha16];
     Texture2D* texture = words ? CreateBuiltinTexture2D16(name, width, height, fill)
                              : CreateBuiltinTexture2D(name, width, height, kTexFormatAlpha8, fill, 0, false);
     Clamp(texture);

@@ -118,7 +118,7 @@ bool CubemapArray::InitTexture(int width, int height, int cubemapCount, TextureF
         ErrorStringObject("TextureCubeArray is not supported on this platform/GPU", id);
         return false;
     }
-    if (!IsValidTextureFormat(format))
+    if (!IsKnownTextureFormat(format))
     {
         ErrorStringObject(FormatString("Invalid texture format (%i) for TextureCubeArray", format).c_str(),
                           id);
@@ -238,7 +238,6 @@ bool BlitLevel(const ImageReference& from, const ImageReference& to, int instanc
     return true;
 }
 
-constexpr TextureFormat kTexFormatRGBAFloat = 20;
 } // namespace
 
 void CubemapArray::SetPixels(int colorCount, const ColorRGBAf* colors, int face, int cubemap, int mip)
@@ -396,7 +395,7 @@ void CubemapArray::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
     command.imageSize = m_FaceSize;
     command.cubemapCount = m_CubemapCount;
     command.sliceCount = GetSliceCount();
-    if (m_Format == kTexFormatDXT1Crunched || m_Format == kTexFormatDXT5Crunched)
+    if (IsCrunchedTextureFormat(m_Format))
         command.byteCount = m_StreamData.size;
     else
         command.byteCount =
@@ -431,7 +430,7 @@ bool StoredSizesAreValid(int width, int cubemapCount, TextureFormat format, int 
         return false;
     if (width == 0 || cubemapCount == 0)
         return mipCount >= 0 && mipCount <= 1;
-    return IsValidTextureFormat(format) && mipCount >= 1 &&
+    return IsKnownTextureFormat(format) && mipCount >= 1 &&
            mipCount <= CalculateMipMapCount3D(width, width, 1);
 }
 } // namespace

@@ -134,7 +134,7 @@ bool SharedTextureData::Decrunch(const SharedTextureData& source)
     std::uint64_t size = source.m_ImageSize;
     TextureFormat format = source.m_Format;
     std::uint8_t* buffer =
-        source.m_Data != nullptr && (source.m_Format == kTexFormatDXT1Crunched || source.m_Format == kTexFormatDXT5Crunched)
+        source.m_Data != nullptr && IsCrunchedTextureFormat(source.m_Format)
             ? DecrunchTexture(source.m_Data, size, format, m_MipCount, m_Width, m_Height, m_ImageCount, m_Label)
             : nullptr;
     if (buffer == nullptr)

@@ -53,7 +53,7 @@ bool SharedTextureData::GetImageReference(ImageReference& view, int image, int l
     if (pixels == nullptr)
         return false;
     const int width = LevelSize(m_Width, level);
-    view = ImageReference(width, LevelSize(m_Height, level), width * TextureFormatBytesPerPixel(m_Format), m_Format,
+    view = ImageReference(width, LevelSize(m_Height, level), TextureFormatRowBytes(width, m_Format), m_Format,
                           const_cast<std::uint8_t*>(pixels));
     return view.IsValid();
 }
@@ -61,7 +61,7 @@ bool SharedTextureData::GetImageReference(ImageReference& view, int image, int l
 bool SharedTextureData::ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize,
                                      int image) const
 {
-    if (m_Format != kTexFormatDXT1Crunched && m_Format != kTexFormatDXT5Crunched)
+    if (!IsCrunchedTextureFormat(m_Format))
         return ExtractLevel(destination, blitMode, pickMipBySize, image);
     SharedTextureData* unpacked = Create(kMemTempAlloc, 0, 0, m_Format, 0, 0, 1, false, false);
     if (unpacked == nullptr)

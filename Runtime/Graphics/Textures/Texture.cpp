@@ -99,7 +99,7 @@ int Texture::GetColorSpaceForDevice() const
 
 void Texture::ApplySettingsTo(TextureID id, bool hasMips, bool nonPowerOfTwo)
 {
-    m_TextureSettings.Apply(id, GetDimension(), hasMips, GetColorSpaceForDevice(), GetSamplerUsageValue(),
+    m_TextureSettings.ApplyOnCurrentDevice(id, GetDimension(), hasMips, GetColorSpaceForDevice(), GetSamplerUsageValue(),
                             nonPowerOfTwo);
 }
 

@@ -20,6 +20,8 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 
+class GfxDevice;
+
 // Sampling settings of a texture, stored as "GLTextureSettings" (version 2; older data holds one
 // "m_WrapMode" for all three directions).
 struct GLTextureSettings
@@ -35,17 +37,24 @@ struct GLTextureSettings
 
     // Filter mode into 0-2, each wrap mode into 0-3.
     void CheckConsistency();
-    // Hands the sampler state of one device texture to the calling thread's device (else the main
-    // device): wrap modes clamped (3 becomes 2 without that wrap mode on the device), wrap 1 for a
-    // non-power-of-two 2-D texture on a device with restricted support, trilinear as bilinear
-    // without mips, the anisotropy through the global limits, and a mip bias that is not a finite
-    // number as 0. Nothing happens without a device.
-    void Apply(TextureID texture, int dimension, bool hasMips, int colorSpace, int samplerUsage,
-               bool nonPowerOfTwo) const;
+    // Hands the sampler state of one device texture to device: wrap modes clamped to 0-3, wrap 1
+    // for a non-power-of-two 2-D texture where the device's non-power-of-two support is at most
+    // restricted, mirror-once (3) as mirrored repeat (2) where the device lacks it, trilinear as
+    // bilinear without mips, the anisotropy through the global limits, and a mip bias that is not
+    // a finite number as 0. The settings themselves stay. Nothing happens without a device.
+    void Apply(GfxDevice* device, TextureID texture, int dimension, bool hasMips, int colorSpace,
+               int samplerUsage, bool nonPowerOfTwo) const;
+    // Apply on the calling thread's device, else the main device.
+    void ApplyOnCurrentDevice(TextureID texture, int dimension, bool hasMips, int colorSpace,
+                              int samplerUsage, bool nonPowerOfTwo) const;
 };
 
+// Point filtering for the half-float and float formats where the device cannot filter them; the
+// change stays in settings.
+void RestrictFilteringForTextureFormat(GLTextureSettings& settings, int textureFormat);
+
 // The anisotropy limits every texture is held to (SetAnisotropicFilteringMode sets them); a
-// minimum below 1 or a maximum above 16 is reported.
+// minimum below 1 or a maximum above 16 is reported and then held to 1-16.
 void SetAnisoLimits(int minimum, int maximum);
 void GetAnisoLimits(int& minimum, int& maximum);
 // The anisotropy level a texture's settings get under the current limits.

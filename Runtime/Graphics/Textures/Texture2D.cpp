@@ -132,7 +132,7 @@ bool IsNonPowerOfTwoAllowed(bool hasMips)
 
 int GetGLTextureSize(int size, bool hasMips, TextureFormat format)
 {
-    const int granularity = GetTextureSizeGranularity(format);
+    const int granularity = TextureFormatSizeGranularity(format);
     if (size > INT_MAX - (granularity - 1))
         return size;
     const int rounded = (size + (granularity - 1)) & -granularity;
@@ -207,7 +207,7 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, std::in
         ErrorStringObject("Texture has out of range width / height", GetInstanceID());
         return false;
     }
-    if (!IsValidTextureFormat(format))
+    if (!IsKnownTextureFormat(format))
     {
         ErrorStringObject("TextureFormat is invalid!", GetInstanceID());
         return false;
@@ -234,7 +234,7 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, std::in
     const int storedMipCount = mipCount > 0 && mipCount <= fullChain && mipmaps ? mipCount : 1;
 
     std::uint64_t imageSize = 0;
-    if (format != kTexFormatDXT1Crunched && format != kTexFormatDXT5Crunched)
+    if (!IsCrunchedTextureFormat(format))
     {
         if (mipmaps)
             imageSize = CalculateMipChainSize(width, height, format, storedMipCount);
@@ -380,13 +380,13 @@ bool StoredSizesAreValid(int width, int height, int imageSize, TextureFormat for
     // walk levels that do not exist.
     if (width == 0 && height == 0 && imageSize == 0)
         return mipCount >= 0 && mipCount <= 1;
-    if (!IsValidTextureFormat(format))
+    if (!IsKnownTextureFormat(format))
         return false;
     const int fullChain = CalculateMipMapCount3D(GetGLTextureSize(width, true, format),
                                                  GetGLTextureSize(height, true, format), 1);
     if (mipCount < 1 || mipCount > fullChain)
         return false;
-    if (format != kTexFormatDXT1Crunched && format != kTexFormatDXT5Crunched &&
+    if (!IsCrunchedTextureFormat(format) &&
         static_cast<std::uint64_t>(imageSize) < CalculateMipChainSize(width, height, format, mipCount))
         return false;
     return static_cast<std::uint64_t>(imageSize) * static_cast<std::uint64_t>(imageCount) <= INT32_MAX;

@@ -18,7 +18,7 @@ int LevelSize(int size, int level)
     return level < 31 ? std::max(1, size >> level) : 1;
 }
 
-bool HasAlphaChannel(TextureFormat format)
+bool HasAlphaInPixels(TextureFormat format)
 {
     return HasOwnTexturePixelLayout(format) && GetTexturePixelLayout(format).alpha.first != 0;
 }
@@ -112,7 +112,7 @@ void Texture2D::Compress(bool highQuality)
         else
             m_ImageData->ExtractImage(view, kImageBlitCopy, true, 0);
     }
-    const bool dxt5 = HasAlphaChannel(oldFormat);
+    const bool dxt5 = HasAlphaInPixels(oldFormat);
     const TextureFormat target = dxt5 ? kTexFormatDXT5 : kTexFormatDXT1;
     if (!InitTexture(width, height, target, mips ? kTextureCreateMipmaps : 0, 1, -1, 0))
     {

@@ -36,7 +36,7 @@ bool Texture2D::GetCompressedPixels32(int level, ColorRGBA32* colors, int count)
     const SharedTextureData* source = m_ImageData;
     ReleaseOnExit unpacked{nullptr};
     const TextureFormat stored = m_ImageData->GetFormat();
-    if (stored == kTexFormatDXT1Crunched || stored == kTexFormatDXT5Crunched)
+    if (IsCrunchedTextureFormat(stored))
     {
         unpacked.data = SharedTextureData::Create(kMemTempAlloc, 0, 0, stored, 0, 0, 1, false, false);
         if (unpacked.data == nullptr || !unpacked.data->Decrunch(*m_ImageData))
@@ -44,7 +44,7 @@ bool Texture2D::GetCompressedPixels32(int level, ColorRGBA32* colors, int count)
         source = unpacked.data;
     }
     const TextureFormat format = source->GetFormat();
-    const int minimum = GetMinimumTextureDecodingSize(format);
+    const int minimum = TextureFormatMinimumMipSize(format);
     const int shift = std::min(level, 30);
     const int width = std::max(minimum, level >= 0 ? source->GetWidth() >> shift : 0);
     const int height = std::max(minimum, level >= 0 ? source->GetHeight() >> shift : 0);

@@ -20,24 +20,6 @@ ImageReference ColorsView(const ColorRGBA32* colors, int width, int height)
     return ImageReference(width, height, width * 4, kTexFormatRGBA32, const_cast<ColorRGBA32*>(colors));
 }
 
-// Formats the device reads pixels back into; Alpha 8 only on the GL ES renderers and type 16.
-bool CanReadPixelsInto(TextureFormat format, GfxDeviceRenderer renderer)
-{
-    switch (format)
-    {
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 17:
-    case 20:
-        return true;
-    case 1:
-        return renderer == 8 || renderer == 11 || renderer == 16;
-    default:
-        return false;
-    }
-}
 } // namespace
 
 void Texture2D::SetPixels32(int level, const ColorRGBA32* colors, int count)
@@ -100,7 +82,7 @@ void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int h
             GetInstanceID());
         return;
     }
-    if (!CanReadPixelsInto(m_ImageData->GetFormat(), device->GetRenderer()))
+    if (!CanReadPixelsIntoFormat(m_ImageData->GetFormat(), device->GetRenderer()))
     {
         ErrorStringObject("Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat "
                           "or RGBAHalf",
@@ -146,8 +128,7 @@ bool Texture2D::LoadRawTextureData(const void* bytes, std::size_t byteCount)
 {
     // A crunched file's size is its own, not the block's; loading one needs the texture re-sized
     // to it, which is not done here, so such data is refused rather than cut to the old size.
-    if (m_ImageData == nullptr || bytes == nullptr || m_ImageData->GetFormat() == kTexFormatDXT1Crunched ||
-        m_ImageData->GetFormat() == kTexFormatDXT5Crunched)
+    if (m_ImageData == nullptr || bytes == nullptr || IsCrunchedTextureFormat(m_ImageData->GetFormat()))
         return false;
     const std::uint64_t imageSize = m_ImageData->GetImageSize();
     if (byteCount < imageSize)

@@ -104,6 +104,7 @@ bool Texture2D::CanUploadMipLimited() const
 
 void Texture2D::ApplySettings()
 {
+    RestrictFilteringForTextureFormat(m_TextureSettings, GetEffectiveFormat());
     ApplySettingsTo(m_TexID, HasMipMap(), !m_PowerOfTwo);
     if (m_UsesSecondTexture)
         ApplySettingsTo(m_SecondTexID, HasMipMap(), !m_PowerOfTwo);
@@ -111,6 +112,7 @@ void Texture2D::ApplySettings()
 
 void Texture2D::ApplySettingsForUpload(TextureID id, const SharedTextureData& uploaded)
 {
+    RestrictFilteringForTextureFormat(m_TextureSettings, GetEffectiveFormat());
     ApplySettingsTo(id, uploaded.GetMipCount() > 1,
                     !IsPowerOfTwoOrZero(uploaded.GetWidth()) || !IsPowerOfTwoOrZero(uploaded.GetHeight()));
 }
@@ -182,7 +184,7 @@ void Texture2D::PrepareUploadImages(SharedTextureData*& uploadData, SharedTextur
     if (m_TextureDimension == kTexDimAny)
         m_TextureDimension = kTexDim2D;
     const TextureFormat format = m_ImageData->GetFormat();
-    const int granularity = GetTextureSizeGranularity(format);
+    const int granularity = TextureFormatSizeGranularity(format);
     const bool blockMultiple = m_Width % granularity == 0 && m_Height % granularity == 0;
     if (blockMultiple && (m_PowerOfTwo || SupportsNonPowerOfTwo()))
     {
@@ -327,7 +329,7 @@ void Texture2D::FillAsyncUploadCommand(AsyncUploadRequest& command, int mipSkip)
     command.firstLevelHeight = h;
     command.sourceOffset = m_StreamData.offset;
     command.mipSkip = mipSkip;
-    if (f == kTexFormatDXT1Crunched || f == kTexFormatDXT5Crunched)
+    if (IsCrunchedTextureFormat(f))
         command.byteCount = m_StreamData.size;
     else
         command.byteCount = hasMips ? CalculateMipChainSize(w, h, f, CalculateMipMapCount3D(w, h, 1))
@@ -341,7 +343,7 @@ void Texture2D::FillAsyncUploadCommand(AsyncUploadRequest& command, int mipSkip)
     if (hasMips)
         command.flags |= kAsyncUploadHasMipMaps;
 
-    const int granularity = GetTextureSizeGranularity(f);
+    const int granularity = TextureFormatSizeGranularity(f);
     const bool needsPadding = w % granularity != 0 || h % granularity != 0 || (!m_PowerOfTwo && !SupportsNonPowerOfTwo());
     if (needsPadding)
     {

@@ -4,17 +4,276 @@
 
 namespace
 {
+enum TextureFormatClass : std::uint8_t
+{
+    kAlpha = 1 << 0,
+    kCompressed = 1 << 1,
+    kCrunched = 1 << 2,
+    kHalfFloat = 1 << 3,
+    kFloat = 1 << 4,
+    kHighRange = 1 << 5,
+};
+
+struct TextureFormatRow
+{
+    const char* name;
+    const char* family;
+    std::uint8_t bytesPerPixel;
+    std::uint8_t sizeGranularity;
+    std::uint8_t minimumMipWidth;
+    std::uint8_t minimumMipHeight;
+    std::uint8_t classes;            // TextureFormatClass bits
+    std::uint8_t alphaVariant;       // 0: the format itself
+    std::uint8_t graphicsFormat;     // linear
+    std::uint8_t sRGBGraphicsFormat; // 0: the linear one
+};
+
+// The rows of formats 0 and 37-40 are those of no format.
+constexpr TextureFormatRow kTextureFormatRows[kTextureFormatTableSize] = {
+    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0, 0, 0},                                             // 0
+    {"Alpha 8", "Uncompressed", 1, 1, 1, 1, kAlpha, 0, 61, 0},                                           // 1
+    {"ARGB 16 bit", "Uncompressed", 2, 1, 1, 1, kAlpha, 0, 75, 0},                                       // 2
+    {"RGB 24 bit", "Uncompressed", 3, 1, 1, 1, 0, 5, 7, 3},                                              // 3
+    {"RGBA 32 bit", "Uncompressed", 4, 1, 1, 1, kAlpha, 0, 8, 4},                                        // 4
+    {"ARGB 32 bit", "Uncompressed", 4, 1, 1, 1, kAlpha, 0, 81, 80},                                      // 5
+    {"ARGB float", "Uncompressed", 16, 1, 1, 1, kAlpha | kFloat | kHighRange, 0, 82, 0},                 // 6
+    {"RGB 16 bit", "Uncompressed", 2, 1, 1, 1, 0, 2, 53, 0},                                             // 7
+    {"BGR 24 bit", "Uncompressed", 3, 1, 1, 1, 0, 5, 65, 63},                                            // 8
+    {"Alpha 16 bit", "Uncompressed", 2, 1, 1, 1, kAlpha, 0, 62, 0},                                      // 9
+    {"RGB Compressed DXT1", "DXT1", 0, 4, 4, 4, kCompressed, 12, 90, 89},                                // 10
+    {"RGBA Compressed DXT3", "DXT3", 0, 4, 4, 4, kAlpha | kCompressed, 0, 92, 91},                       // 11
+    {"RGBA Compressed DXT5", "DXT5", 0, 4, 4, 4, kAlpha | kCompressed, 0, 94, 93},                       // 12
+    {"RGBA 16 bit", "Uncompressed", 2, 1, 1, 1, kAlpha, 0, 55, 0},                                       // 13
+    {"BGRA 32 bit", "Uncompressed", 4, 1, 1, 1, kAlpha, 0, 66, 64},                                      // 14
+    {"R Half", "Uncompressed", 2, 1, 1, 1, kHalfFloat | kHighRange, 0, 45, 0},                           // 15
+    {"RG Half", "Uncompressed", 4, 1, 1, 1, kHalfFloat | kHighRange, 0, 46, 0},                          // 16
+    {"RGBA Half", "Uncompressed", 8, 1, 1, 1, kAlpha | kHalfFloat | kHighRange, 0, 48, 0},               // 17
+    {"R Float", "Uncompressed", 4, 1, 1, 1, kFloat | kHighRange, 0, 49, 0},                              // 18
+    {"RG Float", "Uncompressed", 8, 1, 1, 1, kFloat | kHighRange, 0, 50, 0},                             // 19
+    {"RGBA Float", "Uncompressed", 16, 1, 1, 1, kAlpha | kFloat | kHighRange, 0, 52, 0},                 // 20
+    {"Unsupported", "Uncompressed", 2, 1, 1, 1, 0, 0, 136, 0},                                           // 21
+    {"Unsupported", "Uncompressed", 4, 1, 1, 1, kHighRange, 0, 59, 0},                                   // 22
+    {"Unsupported", "Uncompressed", 12, 1, 1, 1, kFloat | kHighRange, 0, 51, 0},                         // 23
+    {"RGB HDR Compressed BC6H", "BC6H", 0, 4, 4, 4, kCompressed | kHighRange, 0, 99, 0},                 // 24
+    {"RGB(A) Compressed BC7", "BC7", 0, 4, 4, 4, kAlpha | kCompressed, 0, 102, 101},                     // 25
+    {"R Compressed BC4", "BC4", 0, 4, 4, 4, kCompressed, 0, 95, 0},                                      // 26
+    {"RG Compressed BC5", "BC5", 0, 4, 4, 4, kCompressed, 0, 97, 0},                                     // 27
+    {"RGB Crunched DXT1", "Crunch", 0, 4, 1, 1, kCompressed | kCrunched, 0, 90, 89},                     // 28
+    {"RGBA Crunched DXT5", "Crunch", 0, 4, 1, 1, kAlpha | kCompressed | kCrunched, 0, 94, 93},           // 29
+    {"RGB Compressed PVRTC 2 bits", "PVRTC", 0, 1, 16, 8, kCompressed, 31, 104, 103},                    // 30
+    {"RGBA Compressed PVRTC 2 bits", "PVRTC", 0, 1, 16, 8, kAlpha | kCompressed, 0, 108, 107},           // 31
+    {"RGB Compressed PVRTC 4 bits", "PVRTC", 0, 1, 8, 8, kCompressed, 33, 106, 105},                     // 32
+    {"RGBA Compressed PVRTC 4 bits", "PVRTC", 0, 1, 8, 8, kAlpha | kCompressed, 0, 110, 109},            // 33
+    {"RGB Compressed ETC 4 bits", "ETC1", 0, 4, 4, 4, kCompressed, 2, 113, 114},                         // 34
+    {"RGB Compressed ATC 4 bits", "ATC", 0, 4, 4, 4, kCompressed, 36, 111, 0},                           // 35
+    {"RGBA Compressed ATC 8 bits", "ATC", 0, 4, 4, 4, kAlpha | kCompressed, 0, 112, 0},                  // 36
+    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0, 0, 0},                                             // 37
+    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0, 0, 0},                                             // 38
+    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0, 0, 0},                                             // 39
+    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0, 0, 0},                                             // 40
+    {"11-bit R Compressed EAC 4 bit", "EAC", 0, 4, 4, 4, kCompressed, 0, 120, 0},                        // 41
+    {"11-bit signed R Compressed EAC 4 bit", "EAC", 0, 4, 4, 4, kCompressed, 0, 121, 0},                 // 42
+    {"11-bit RG Compressed EAC 8 bit", "EAC", 0, 4, 4, 4, kCompressed, 0, 122, 0},                       // 43
+    {"11-bit signed RG Compressed EAC 8 bit", "EAC", 0, 4, 4, 4, kCompressed, 0, 123, 0},                // 44
+    {"RGB Compressed ETC2 4 bits", "ETC2", 0, 4, 4, 4, kCompressed, 47, 115, 114},                       // 45
+    {"RGB + 1-bit Alpha Compressed ETC2 4 bits", "ETC2", 0, 4, 4, 4, kAlpha | kCompressed, 0, 117, 116}, // 46
+    {"RGBA Compressed ETC2 8 bits", "ETC2", 0, 4, 4, 4, kAlpha | kCompressed, 0, 119, 118},              // 47
+    {"RGB Compressed ASTC 4x4 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 125, 124},                     // 48
+    {"RGB Compressed ASTC 5x5 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 127, 126},                     // 49
+    {"RGB Compressed ASTC 6x6 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 129, 128},                     // 50
+    {"RGB Compressed ASTC 8x8 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 131, 130},                     // 51
+    {"RGB Compressed ASTC 10x10 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 133, 132},                   // 52
+    {"RGB Compressed ASTC 12x12 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 135, 134},                   // 53
+    {"RGBA Compressed ASTC 4x4 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 125, 124},           // 54
+    {"RGBA Compressed ASTC 5x5 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 127, 126},           // 55
+    {"RGBA Compressed ASTC 6x6 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 129, 128},           // 56
+    {"RGBA Compressed ASTC 8x8 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 131, 130},           // 57
+    {"RGBA Compressed ASTC 10x10 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 133, 132},         // 58
+    {"RGBA Compressed ASTC 12x12 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 135, 134},         // 59
+    {"RGB Compressed ETC 4 bits (3DS)", "ETC1 (3DS)", 0, 1, 8, 8, 0, 61, 113, 0},                        // 60
+    {"RGBA Compressed ETC 8 bits (3DS)", "ETC1 (3DS)", 0, 1, 8, 8, kAlpha, 0, 119, 0},                   // 61
+    {"Unsupported", "Uncompressed", 2, 1, 1, 1, 0, 0, 6, 2},                                             // 62
+    {"Unsupported", "Uncompressed", 1, 1, 1, 1, 0, 0, 5, 1},                                             // 63
+};
+
+const TextureFormatRow& RowOf(TextureFormat format)
+{
+    return kTextureFormatRows[format >= 0 && format < kTextureFormatTableSize ? format : 0];
+}
+
+bool HasClass(TextureFormat format, std::uint8_t bits)
+{
+    return (RowOf(format).classes & bits) != 0;
+}
+
 bool InRange(TextureFormat format, TextureFormat first, TextureFormat last)
 {
     return format >= first && format <= last;
 }
-
-// Pixel sizes of the uncompressed formats 1-23 and 60-63; 0 marks block formats.
-constexpr int kBytesPerPixel1To23[] = {1, 2, 3, 4, 4, 16, 2, 3,  0, 0, 0, 0,
-                                       2, 4, 2, 4, 8, 4,  8, 16, 2, 4, 12};
-constexpr int kBytesPerPixel60To63[] = {0, 0, 2, 1};
-
 } // namespace
+
+bool IsKnownTextureFormat(TextureFormat format)
+{
+    return InRange(format, 1, 36) || InRange(format, 41, 63);
+}
+
+bool IsCompressedTextureFormat(TextureFormat format)
+{
+    return HasClass(format, kCompressed);
+}
+
+bool IsCrunchedTextureFormat(TextureFormat format)
+{
+    return HasClass(format, kCrunched);
+}
+
+bool HasAlphaTextureFormat(TextureFormat format)
+{
+    return HasClass(format, kAlpha);
+}
+
+bool IsAlpha8TextureFormat(TextureFormat format)
+{
+    return format == kTexFormatAlpha8;
+}
+
+bool IsHalfFloatTextureFormat(TextureFormat format)
+{
+    return HasClass(format, kHalfFloat);
+}
+
+bool IsFloatTextureFormat(TextureFormat format)
+{
+    return HasClass(format, kFloat);
+}
+
+bool IsHighRangeTextureFormat(TextureFormat format)
+{
+    return HasClass(format, kHighRange);
+}
+
+TextureFormat AlphaVariantOfTextureFormat(TextureFormat format)
+{
+    const int variant = RowOf(format).alphaVariant;
+    return variant != 0 ? variant : format;
+}
+
+const char* GetTextureFormatName(TextureFormat format)
+{
+    return RowOf(format).name;
+}
+
+const char* GetTextureFormatFamilyName(TextureFormat format)
+{
+    return RowOf(format).family;
+}
+
+const char* GetColorSpaceName(int colorSpace)
+{
+    switch (colorSpace)
+    {
+    case 0:
+        return "Linear";
+    case 1:
+        return "sRGB";
+    default:
+        return "Unsupported";
+    }
+}
+
+int TextureFormatBytesPerPixel(TextureFormat format)
+{
+    switch (format)
+    {
+    case kTexFormatRGBA32Native:
+        return 4;
+    case kTexFormatAlpha8Native:
+        return 1;
+    case kTexFormatARGB1555:
+        return 2;
+    default:
+        return RowOf(format).bytesPerPixel;
+    }
+}
+
+int TextureFormatRowBytes(int width, TextureFormat format)
+{
+    return width * TextureFormatBytesPerPixel(format);
+}
+
+int ImageAllocationGuardBytes(TextureFormat)
+{
+    return 16;
+}
+
+int TextureFormatSizeGranularity(TextureFormat format)
+{
+    return RowOf(format).sizeGranularity;
+}
+
+int TextureFormatMinimumMipSize(TextureFormat format)
+{
+    return TextureFormatMinimumMipWidth(format);
+}
+
+int TextureFormatMinimumMipWidth(TextureFormat format)
+{
+    return RowOf(format).minimumMipWidth;
+}
+
+int TextureFormatMinimumMipHeight(TextureFormat format)
+{
+    return RowOf(format).minimumMipHeight;
+}
+
+int TextureDataGuardBytes(TextureFormat format)
+{
+    return IsCompressedTextureFormat(format) ? 0 : TextureFormatBytesPerPixel(format);
+}
+
+bool CanReadPixelsIntoFormat(TextureFormat format, int renderer)
+{
+    switch (format)
+    {
+    case kTexFormatRGB24:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatARGBFloat:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRGBAFloat:
+        return true;
+    case kTexFormatAlpha8:
+        return renderer == 8 || renderer == 11 || renderer == 16;
+    default:
+        return false;
+    }
+}
+
+GraphicsFormat GetTextureGraphicsFormat(TextureFormat format, bool sRGB)
+{
+    const TextureFormatRow& row = RowOf(format);
+    return sRGB && row.sRGBGraphicsFormat != 0 ? row.sRGBGraphicsFormat : row.graphicsFormat;
+}
+
+bool IsDepthRTFormat(RenderTextureFormat format)
+{
+    return format == 1 || format == 3;
+}
+
+bool IsHalfFloatRTFormat(RenderTextureFormat format)
+{
+    return format == 2 || format == 13 || format == 15;
+}
+
+bool IsFloatRTFormat(RenderTextureFormat format)
+{
+    return format == 11 || format == 12 || format == 14;
+}
+
+bool IsHighRangeRTFormat(RenderTextureFormat format)
+{
+    return InRange(format, 11, 15) || format == 2 || format == 22;
+}
 
 bool GetTextureBlockLayout(TextureFormat format, TextureBlockLayout& layout)
 {
@@ -50,6 +309,13 @@ bool GetTextureBlockLayout(TextureFormat format, TextureBlockLayout& layout)
     case 33:
         layout = {4, 4, 8, 8, 8};
         return true;
+    // The 3DS ETC formats: ETC blocks (with a block of alpha in 61), not counted as compressed.
+    case 60:
+        layout = {4, 4, 8, 4, 4};
+        return true;
+    case 61:
+        layout = {4, 4, 16, 4, 4};
+        return true;
     default:
         break;
     }
@@ -62,57 +328,11 @@ bool GetTextureBlockLayout(TextureFormat format, TextureBlockLayout& layout)
     return false;
 }
 
-bool IsValidTextureFormat(TextureFormat format)
-{
-    return InRange(format, 1, 36) || InRange(format, 41, 63);
-}
-
-bool IsCompressedTextureFormat(TextureFormat format)
-{
-    return InRange(format, 10, 12) || InRange(format, 24, 36) || InRange(format, 41, 59);
-}
-
-int TextureFormatBytesPerPixel(TextureFormat format)
-{
-    if (InRange(format, 1, 23))
-        return kBytesPerPixel1To23[format - 1];
-    if (InRange(format, 60, 63))
-        return kBytesPerPixel60To63[format - 60];
-    return 0;
-}
-
-int GetTextureSizeGranularity(TextureFormat format)
-{
-    return InRange(format, 10, 12) || InRange(format, 24, 29) || InRange(format, 34, 36) ||
-                   InRange(format, 41, 47)
-               ? 4
-               : 1;
-}
-
-int GetMinimumTextureDecodingSize(TextureFormat format)
-{
-    if (InRange(format, 30, 31))
-        return 16;
-    if (InRange(format, 32, 33) || InRange(format, 60, 61))
-        return 8;
-    if (InRange(format, 10, 12) || InRange(format, 24, 27) || InRange(format, 34, 36) ||
-        InRange(format, 41, 47))
-        return 4;
-    return 1;
-}
-
-int TextureDataGuardBytes(TextureFormat format)
-{
-    return IsCompressedTextureFormat(format) ? 0 : TextureFormatBytesPerPixel(format);
-}
-
 std::uint64_t CalculateImageSize(int width, int height, TextureFormat format)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || IsCrunchedTextureFormat(format))
         return 0;
     TextureBlockLayout layout;
-    if (format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched)
-        return 0;
     if (GetTextureBlockLayout(format, layout))
     {
         const std::uint64_t w = static_cast<std::uint64_t>(std::max(width, layout.minimumWidth));
@@ -127,6 +347,8 @@ std::uint64_t CalculateImageSize(int width, int height, TextureFormat format)
 
 std::uint64_t CalculateMipChainSize(int width, int height, TextureFormat format, int level)
 {
+    if (width <= 0 || height <= 0)
+        return 0;
     std::uint64_t total = 0;
     for (int i = 0; i < level; ++i)
     {
@@ -136,16 +358,4 @@ std::uint64_t CalculateMipChainSize(int width, int height, TextureFormat format,
         total += CalculateImageSize(w, h, format);
     }
     return total;
-}
-
-int CalculateMipMapCount3D(int width, int height, int depth)
-{
-    int largest = std::max(width, std::max(height, depth));
-    int count = 1;
-    while (largest > 1)
-    {
-        largest >>= 1;
-        ++count;
-    }
-    return count;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Textures/Texture.h"
+#include "Runtime/Graphics/Textures/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -44,8 +45,10 @@ void SetAnisoLimits(int minimum, int maximum)
         ErrorString("gUserMinAniso < 1");
     if (maximum > 16)
         ErrorString("gUserMaxAniso > 16");
-    s_MinimumAnisoLimit = minimum;
-    s_MaximumAnisoLimit = maximum;
+    // Held to what samplers take: a limit of 0 would hand anisotropy 0 to the device, one above 16
+    // a level no device has.
+    s_MinimumAnisoLimit = std::clamp(minimum, 1, 16);
+    s_MaximumAnisoLimit = std::clamp(maximum, 1, 16);
 }
 
 void GetAnisoLimits(int& minimum, int& maximum)
@@ -63,25 +66,48 @@ int GetEffectiveAnisoLevel(const GLTextureSettings& settings)
     return std::min(settings.m_Aniso, s_MaximumAnisoLimit);
 }
 
-void GLTextureSettings::Apply(TextureID texture, int dimension, bool hasMips, int, int, bool nonPowerOfTwo) const
+void GLTextureSettings::Apply(GfxDevice* device, TextureID texture, int dimension, bool hasMips,
+                              int colorSpace, int samplerUsage, bool nonPowerOfTwo) const
 {
-    GfxDevice* device = GetCurrentGfxDeviceOrMain();
     if (device == nullptr)
         return;
+    const GraphicsCaps& caps = *GetGraphicsCaps();
     GfxTextureSamplingParams params{};
     params.dimension = dimension;
+    std::int32_t* wraps[] = {&params.wrapU, &params.wrapV, &params.wrapW};
+    const std::int32_t stored[] = {m_WrapU, m_WrapV, m_WrapW};
+    const bool clampAll = nonPowerOfTwo && dimension == kTexDim2D && caps.nonPowerOfTwoTextures <= 1;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        std::int32_t wrap = clampAll ? 1 : std::clamp(stored[axis], 0, 3);
+        if (wrap == 3 && !caps.hasMirrorOnceWrap)
+            wrap = 2;
+        *wraps[axis] = wrap;
+    }
     params.filter = std::clamp(m_FilterMode, 0, 2);
     if (params.filter == 2 && !hasMips)
         params.filter = 1;
-    params.wrapU = std::clamp(m_WrapU, 0, 3);
-    params.wrapV = std::clamp(m_WrapV, 0, 3);
-    params.wrapW = std::clamp(m_WrapW, 0, 3);
-    if (dimension == kTexDim2D && nonPowerOfTwo && GetGraphicsCaps()->nonPowerOfTwoTextures == 1)
-        params.wrapU = params.wrapV = params.wrapW = 1;
     params.anisotropy = GetEffectiveAnisoLevel(*this);
     // A bias that is no finite number would reach the sampler as it is; such a bias means none.
     params.mipBias = std::isfinite(m_MipBias) ? m_MipBias : 0.0f;
+    params.hasMipMaps = hasMips;
+    params.colorSpace = colorSpace;
+    params.usage = samplerUsage;
     device->SetTextureParams(texture, params);
+}
+
+void GLTextureSettings::ApplyOnCurrentDevice(TextureID texture, int dimension, bool hasMips, int colorSpace,
+                                             int samplerUsage, bool nonPowerOfTwo) const
+{
+    Apply(GetCurrentGfxDeviceOrMain(), texture, dimension, hasMips, colorSpace, samplerUsage, nonPowerOfTwo);
+}
+
+void RestrictFilteringForTextureFormat(GLTextureSettings& settings, int textureFormat)
+{
+    const GraphicsCaps& caps = *GetGraphicsCaps();
+    if ((IsHalfFloatTextureFormat(textureFormat) && !caps.hasHalfFloatFiltering) ||
+        (IsFloatTextureFormat(textureFormat) && !caps.hasFloatFiltering))
+        settings.m_FilterMode = 0;
 }
 
 void Texture::SetAnisotropicFilteringMode(int mode, bool force)

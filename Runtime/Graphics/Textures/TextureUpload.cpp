@@ -73,7 +73,7 @@ bool UploadTexture2DData(const TextureUploadData& request)
     int height = request.height;
     const int mipCount = std::max(1, request.mipCount);
     std::uint8_t* unpacked = nullptr;
-    if (format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched)
+    if (IsCrunchedTextureFormat(format))
     {
         if (data == nullptr)
             return false;

@@ -65,6 +65,12 @@ protected:
         const int bytes = TextureFormatBytesPerPixel(data->GetFormat());
         return data->GetLevelData(0, 0) + (static_cast<std::size_t>(y) * data->GetWidth() + x) * bytes;
     }
+    static int Word(Texture2D* texture, int x, int y)
+    {
+        std::uint16_t word;
+        std::memcpy(&word, Texel(texture, x, y), sizeof(word));
+        return word;
+    }
 };
 
 TEST_F(BuiltinTexturesTest, EveryTextureHasItsSizeFormatAndContents)
@@ -115,21 +121,20 @@ TEST_F(BuiltinTexturesTest, EveryTextureHasItsSizeFormatAndContents)
     const float v = 0.5f / 32.0f;
     EXPECT_EQ(*Texel(halo, 48, 32), static_cast<int>((1.0f - (u * u + v * v)) * 255.0f + 0.5f));
 
-    // Format 9 has no texel size in the format table, so the look-ups are 8-bit even where the
-    // device says it samples format 9.
+    // The device samples format 9 (Alpha 16), so the look-ups hold 16-bit values.
     Texture2D* attenuation = GetAttenuationTexture();
-    ASSERT_EQ(attenuation->GetTextureFormat(), 1);
-    EXPECT_EQ(*Texel(attenuation, 0, 0), 255);
-    EXPECT_EQ(*Texel(attenuation, 512, 0), static_cast<int>(CalculateLightAttenuation(0.5f) * 255.0f + 0.5f));
-    EXPECT_EQ(*Texel(attenuation, 1023, 0), 0);
+    ASSERT_EQ(attenuation->GetTextureFormat(), 9);
+    EXPECT_EQ(Word(attenuation, 0, 0), 65535);
+    EXPECT_EQ(Word(attenuation, 512, 0), static_cast<int>(CalculateLightAttenuation(0.5f) * 65535.0f + 0.5f));
+    EXPECT_EQ(Word(attenuation, 1023, 0), 0);
 
     Texture2D* roughness = Named("MoxelNHxRoughness");
     ASSERT_NE(roughness, nullptr);
     EXPECT_EQ(roughness->GetDataWidth(), 256);
     EXPECT_EQ(roughness->GetDataHeight(), 64);
-    EXPECT_EQ(roughness->GetTextureFormat(), 1);
-    EXPECT_EQ(*Texel(roughness, 255, 0), 0) << "the last column fades out below roughness 0.05";
-    EXPECT_GT(*Texel(roughness, 255, 63), 0);
+    EXPECT_EQ(roughness->GetTextureFormat(), 9);
+    EXPECT_EQ(Word(roughness, 255, 0), 0) << "the last column fades out below roughness 0.05";
+    EXPECT_GT(Word(roughness, 255, 63), 0);
 }
 
 // The 16-bit walk hands out whole 16-bit texels in row order.
