@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/DisplaySetGLES.h"
 #include "Runtime/GfxDevice/opengles/GLBlendStencilStates.h"
 #include "Runtime/GfxDevice/opengles/GLMemoryBarriers.h"
+#include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureUnitsGLES.h"
 
@@ -40,6 +41,12 @@ struct TextureInfoGLES
     int mipCount = 1;
     GLenum imageFormat = 0;
 };
+
+// The record of a texture; null for identifier 0 and for one the device has no record of.
+inline TextureInfoGLES* FindTextureRecord(TextureID texture)
+{
+    return texture != 0 ? static_cast<TextureInfoGLES*>(NativeTextureMap::Find(texture)) : nullptr;
+}
 
 // State objects that carry their GL form, translated when they are made.
 struct DeviceBlendStateGLES : DeviceBlendState

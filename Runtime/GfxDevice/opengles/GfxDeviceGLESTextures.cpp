@@ -34,14 +34,9 @@ GLenum TargetOfDimension(int dimension)
     }
 }
 
-TextureInfoGLES* FindRecord(TextureID texture)
-{
-    return static_cast<TextureInfoGLES*>(NativeTextureMap::Find(texture));
-}
-
 TextureInfoGLES* GetOrCreateRecord(TextureID texture)
 {
-    if (TextureInfoGLES* info = FindRecord(texture))
+    if (TextureInfoGLES* info = FindTextureRecord(texture))
         return info;
     TextureInfoGLES* info = MOXEL_NEW(TextureInfoGLES, kMemGfxDevice);
     if (info != nullptr && !NativeTextureMap::Set(texture, info))
@@ -240,7 +235,7 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, std::intptr_t nativ
 
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
 {
-    TextureInfoGLES* info = FindRecord(texture);
+    TextureInfoGLES* info = FindTextureRecord(texture);
     if (info == nullptr)
         return;
     NativeTextureMap::Remove(texture);
@@ -249,21 +244,21 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
 
 void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 {
-    const TextureInfoGLES* info = FindRecord(texture);
+    const TextureInfoGLES* info = FindTextureRecord(texture);
     if (info != nullptr && info->name != 0 && info->name != kInvalidGLName && name != nullptr)
         m_Api.SetObjectLabel(kGLLabelTexture, info->name, static_cast<GLsizei>(std::strlen(name)), name);
 }
 
 void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
 {
-    const TextureInfoGLES* info = FindRecord(texture);
+    const TextureInfoGLES* info = FindTextureRecord(texture);
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(info != nullptr ? info->name : 0));
 }
 
 bool GfxDeviceGLES::CopyRecords(TextureID source, TextureID destination, const TextureInfoGLES*& sourceInfo,
                                 const TextureInfoGLES*& destinationInfo)
 {
-    sourceInfo = FindRecord(source);
+    sourceInfo = FindTextureRecord(source);
     if (sourceInfo == nullptr || sourceInfo->name == 0)
     {
         ErrorString(
@@ -271,7 +266,7 @@ bool GfxDeviceGLES::CopyRecords(TextureID source, TextureID destination, const T
             "that is not created yet?");
         return false;
     }
-    destinationInfo = FindRecord(destination);
+    destinationInfo = FindTextureRecord(destination);
     if (destinationInfo == nullptr || destinationInfo->name == 0)
     {
         ErrorString("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a "

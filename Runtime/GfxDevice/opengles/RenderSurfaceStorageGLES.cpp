@@ -48,11 +48,6 @@ int MipCount3D(int width, int height, int depth)
     return count;
 }
 
-TextureInfoGLES* FindRecord(TextureID id)
-{
-    return id != 0 ? static_cast<TextureInfoGLES*>(NativeTextureMap::Find(id)) : nullptr;
-}
-
 // Drains GL's error queue; the first error raised, GL_NO_ERROR when none was.
 GLenum TakeGLError(CallLayerGLES& api)
 {
@@ -77,7 +72,7 @@ bool PrepareSurface(GfxDeviceGLES& device, RenderSurfaceGLES* surface, int graph
     if (maxSamples <= 0)
         maxSamples = 1;
     surface->samples = std::clamp(surface->samples, 1, maxSamples);
-    TextureInfoGLES* record = FindRecord(surface->textureID);
+    TextureInfoGLES* record = FindTextureRecord(surface->textureID);
     if (surface->textureID != 0 && surface->renderbuffer == 0)
         record = GetSurfaceTextureRecord(device, *surface);
     if (record != nullptr)
@@ -92,7 +87,7 @@ TextureInfoGLES* GetSurfaceTextureRecord(GfxDeviceGLES& device, const RenderSurf
 {
     if (surface.textureID == 0)
         return nullptr;
-    TextureInfoGLES* record = FindRecord(surface.textureID);
+    TextureInfoGLES* record = FindTextureRecord(surface.textureID);
     if (record == nullptr)
     {
         record = MOXEL_NEW(TextureInfoGLES, kMemGfxDevice);
@@ -101,7 +96,7 @@ TextureInfoGLES* GetSurfaceTextureRecord(GfxDeviceGLES& device, const RenderSurf
         {
             // Another thread stored one first: that record stays, whoever holds it.
             MOXEL_DELETE(record, kMemGfxDevice);
-            record = FindRecord(surface.textureID);
+            record = FindTextureRecord(surface.textureID);
         }
     }
     if (record != nullptr && record->name == 0)
@@ -121,7 +116,7 @@ bool CreateDepthSurface(GfxDeviceGLES& device, RenderSurfaceGLES* surface, int g
 {
     if (!PrepareSurface(device, surface, graphicsFormat))
         return false;
-    TextureInfoGLES* record = FindRecord(surface->textureID);
+    TextureInfoGLES* record = FindTextureRecord(surface->textureID);
     if (record != nullptr && record->name != 0 && (surface->flags & kRenderSurfaceShadowCompare) != 0 &&
         surface->samples <= 1)
     {
@@ -137,7 +132,7 @@ bool CreateSurfaceStorage(GfxDeviceGLES& device, RenderSurfaceGLES* surface)
 {
     CallLayerGLES& api = device.GetApi();
     TakeGLError(api); // errors of earlier calls are not this surface's
-    TextureInfoGLES* record = FindRecord(surface->textureID);
+    TextureInfoGLES* record = FindTextureRecord(surface->textureID);
     if (record != nullptr)
         record->imageFormat =
             api.GetTranslationTables().GetFormatDesc(static_cast<int>(surface->format)).internalFormat;
@@ -202,7 +197,7 @@ void ReleaseSurface(GfxDeviceGLES& device, RenderSurfaceGLES* surface)
     if (remaining > 0)
     {
         // Other owners keep the GL objects; only this alias's record goes.
-        if (TextureInfoGLES* record = FindRecord(surface->textureID))
+        if (TextureInfoGLES* record = FindTextureRecord(surface->textureID))
         {
             NativeTextureMap::Remove(surface->textureID);
             MOXEL_DELETE(record, kMemGfxDevice);
@@ -226,7 +221,7 @@ void AliasSurfaceTexture(RenderSurfaceGLES* surface, TextureID source)
     std::atomic_ref<std::int32_t>(*surface->refCount).fetch_add(1);
     if (source == 0 || surface->textureID == 0)
         return;
-    const TextureInfoGLES* sourceRecord = FindRecord(source);
+    const TextureInfoGLES* sourceRecord = FindTextureRecord(source);
     if (sourceRecord == nullptr)
         return;
     TextureInfoGLES* copy = MOXEL_NEW(TextureInfoGLES, kMemGfxDevice, *sourceRecord);
@@ -236,7 +231,7 @@ void AliasSurfaceTexture(RenderSurfaceGLES* surface, TextureID source)
 
 void DeleteTextureRecord(GfxDeviceGLES& device, TextureID texture)
 {
-    TextureInfoGLES* record = FindRecord(texture);
+    TextureInfoGLES* record = FindTextureRecord(texture);
     if (record == nullptr)
         return;
     NativeTextureMap::Remove(texture);
