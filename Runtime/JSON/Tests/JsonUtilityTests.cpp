@@ -1,6 +1,5 @@
 #include <string>
 
-#include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/JSON/JSONScriptFieldTables.h"
 #include "Runtime/JSON/JsonUtility.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -15,10 +14,12 @@ class JsonUtilityTest : public ScriptFieldTest
 protected:
     void SetUp() override
     {
-        static const bool registered =
-            GetCallbackRegistry().registerInternalCalls.Register(&RegisterJsonUtilityBindings);
-        (void)registered;
         ScriptFieldTest::SetUp();
+        // The runtime starts once per process, possibly in another suite of this executable, and
+        // reads the module registrations only then; internal calls may still be added until a
+        // script first calls them.
+        static const bool registered = (RegisterJsonUtilityBindings(), true);
+        (void)registered;
         CreateJSONTransferTables();
     }
 
