@@ -162,6 +162,26 @@ bool ReadRectangle(const std::uint8_t* data, int width, int height, TextureForma
     }
     return true;
 }
+// One pixel at wrapped coordinates: from the decoded blocks around it, or through the codec.
+template <class Color, class FromRegion, class FromPixel>
+Color ReadWrappedPixel(const std::uint8_t* data, int width, int height, TextureFormat format, int wrapU, int wrapV,
+                       int x, int y, FromRegion fromRegion, FromPixel fromPixel, Color white)
+{
+    WrapPixelCoordinate(x, width, IsClamp(wrapU));
+    WrapPixelCoordinate(y, height, IsClamp(wrapV));
+    if (IsPartiallyDecodableBlockFormat(format) && width > 0 && height > 0)
+    {
+        DecodedBlockRegion region;
+        DecodeBlocksForRegion(data, width, height, format, x, y, 1, 1, region);
+        if (region.pixels != nullptr)
+            return fromRegion(region, x, y);
+    }
+    else if (!IsNonDecodableCompressedFormat(format) && IsImageReferenceFormat(format) && width > 0 && height > 0 &&
+             data != nullptr)
+        return fromPixel(data + PixelOffset(x, y, width, format), format);
+    ErrorString(kPixelDecoderUnsupportedMessage);
+    return white;
+}
 } // namespace
 
 DecodedBlockRegion::~DecodedBlockRegion()
@@ -232,39 +252,15 @@ void DecodeBlocksForRegion(const std::uint8_t* data, int width, int height, Text
 ColorRGBAf GetImagePixel(const std::uint8_t* data, int width, int height, TextureFormat format, int wrapU, int wrapV,
                          int x, int y)
 {
-    WrapPixelCoordinate(x, width, IsClamp(wrapU));
-    WrapPixelCoordinate(y, height, IsClamp(wrapV));
-    if (IsPartiallyDecodableBlockFormat(format) && width > 0 && height > 0)
-    {
-        DecodedBlockRegion region;
-        DecodeBlocksForRegion(data, width, height, format, x, y, 1, 1, region);
-        if (region.pixels != nullptr)
-            return DecodedPixelAsFloat(region, x, y);
-    }
-    else if (!IsNonDecodableCompressedFormat(format) && IsImageReferenceFormat(format) && width > 0 && height > 0 &&
-             data != nullptr)
-        return ReadPixelRGBAf(data + PixelOffset(x, y, width, format), format);
-    ErrorString(kPixelDecoderUnsupportedMessage);
-    return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    return ReadWrappedPixel(data, width, height, format, wrapU, wrapV, x, y, DecodedPixelAsFloat, ReadPixelRGBAf,
+                            ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 ColorRGBA32 GetImagePixel32(const std::uint8_t* data, int width, int height, TextureFormat format, int wrapU,
                             int wrapV, int x, int y)
 {
-    WrapPixelCoordinate(x, width, IsClamp(wrapU));
-    WrapPixelCoordinate(y, height, IsClamp(wrapV));
-    if (IsPartiallyDecodableBlockFormat(format) && width > 0 && height > 0)
-    {
-        DecodedBlockRegion region;
-        DecodeBlocksForRegion(data, width, height, format, x, y, 1, 1, region);
-        if (region.pixels != nullptr)
-            return DecodedPixelAsBytes(region, x, y);
-    }
-    else if (!IsNonDecodableCompressedFormat(format) && IsImageReferenceFormat(format) && width > 0 && height > 0 &&
-             data != nullptr)
-        return ReadPixelRGBA32(data + PixelOffset(x, y, width, format), format);
-    ErrorString(kPixelDecoderUnsupportedMessage);
-    return ColorRGBA32(255, 255, 255, 255);
+    return ReadWrappedPixel(data, width, height, format, wrapU, wrapV, x, y, DecodedPixelAsBytes, ReadPixelRGBA32,
+                            ColorRGBA32(255, 255, 255, 255));
 }
 
 ColorRGBAf GetImagePixelBilinear(const std::uint8_t* data, int width, int height, TextureFormat format, int wrapU,

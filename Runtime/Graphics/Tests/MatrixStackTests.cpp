@@ -14,14 +14,6 @@
 
 namespace
 {
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 Matrix4x4f Translation(float x, float y, float z)
 {
     Matrix4x4f m;
@@ -52,7 +44,7 @@ TEST(MatrixStack, StartsAtIdentityAndRefusesToPopItsLastSlot)
     LogCapture log;
     stack.Pop();
     EXPECT_EQ(stack.GetDepth(), 1);
-    EXPECT_EQ(Messages(log), std::vector<std::string>{"Matrix stack empty"});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Matrix stack empty"});
 }
 
 TEST(MatrixStack, FifteenPushesFillItAndTheSixteenthIsRefused)
@@ -65,7 +57,7 @@ TEST(MatrixStack, FifteenPushesFillItAndTheSixteenthIsRefused)
     stack.Push(Translation(99, 0, 0));
     stack.Push();
     EXPECT_EQ(stack.GetDepth(), 16);
-    EXPECT_EQ(Messages(log),
+    EXPECT_EQ(log.Messages(),
               (std::vector<std::string>{"Matrix stack full depth reached", "Matrix stack full depth reached"}));
     stack.Pop();
     EXPECT_TRUE(Equal(stack.GetMatrix(), Translation(14, 0, 0))) << "the refused push wrote nothing";
@@ -138,7 +130,7 @@ TEST(MatrixStack, GLPushAndPopRestoreTheDeviceMatrices)
     // A pop without a push logs on each stack and re-applies the tops unchanged.
     LogCapture log;
     GLPopMatrix(device);
-    EXPECT_EQ(Messages(log),
+    EXPECT_EQ(log.Messages(),
               (std::vector<std::string>{"Matrix stack empty", "Matrix stack empty", "Matrix stack empty"}));
 }
 } // namespace

@@ -14,14 +14,6 @@
 
 namespace
 {
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 class Texture2DPixelBindings : public TextureBindingsTest
 {
 };
@@ -47,7 +39,7 @@ TEST_F(Texture2DPixelBindings, RefusedRectanglesGiveEmptyArraysAndANullArrayRais
         CallTestsMethod("Texture2DPixelProbe", "Refusals", {ScriptingWrapperForObject(texture)});
     EXPECT_EQ(result.substr(0, result.find('|') + 1), "0 0 0|");
     EXPECT_EQ(result.find("threw System.ArgumentNullException"), 6u) << result;
-    EXPECT_EQ(Messages(log), (std::vector<std::string>{"Texture rectangle is out of bounds (3 + 2 > 4)",
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Texture rectangle is out of bounds (3 + 2 > 4)",
                                                         "Width and height must be positive",
                                                         "Texture rectangle is out of bounds (0 + 100000 > 4)"}));
 }
@@ -58,6 +50,6 @@ TEST_F(Texture2DPixelBindings, TheMatrixStackRefusesItsSixteenthPushAndLastPop)
     EXPECT_EQ(CallTestsMethod("Texture2DPixelProbe", "MatrixStack", {}), "done");
     std::vector<std::string> expected(3, "Matrix stack full depth reached");
     expected.insert(expected.end(), 3, "Matrix stack empty");
-    EXPECT_EQ(Messages(log), expected) << "each of the three stacks reports once";
+    EXPECT_EQ(log.Messages(), expected) << "each of the three stacks reports once";
 }
 } // namespace

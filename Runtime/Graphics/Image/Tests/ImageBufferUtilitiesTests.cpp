@@ -15,18 +15,10 @@
 #include "Runtime/Graphics/Image/ImageBufferUtilities.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Tests/Support/RandomBytes.h"
 
 namespace
 {
-std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(count);
-    for (std::uint8_t& b : bytes)
-        b = static_cast<std::uint8_t>(random());
-    return bytes;
-}
-
 TEST(ImageClip, OriginClampsFirstAndTheSizeCountsFromIt)
 {
     std::vector<std::uint8_t> pixels(20 * 20 * 4);

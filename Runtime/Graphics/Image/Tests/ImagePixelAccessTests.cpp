@@ -14,18 +14,11 @@
 #include "Runtime/Graphics/Image/PixelCodecs.h"
 #include "Runtime/Graphics/Image/TextureDecompression.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Tests/Support/RandomBytes.h"
 #include "Runtime/Math/HalfFloat.h"
 
 namespace
 {
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 // A w x h "RGBA 32 bit" level whose pixel (x, y) is (x, y, x + y, 255).
 std::vector<std::uint8_t> CoordinateLevel(int w, int h)
 {
@@ -35,15 +28,6 @@ std::vector<std::uint8_t> CoordinateLevel(int w, int h)
             level.insert(level.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
                                        static_cast<std::uint8_t>(x + y), 255});
     return level;
-}
-
-std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(count);
-    for (std::uint8_t& b : bytes)
-        b = static_cast<std::uint8_t>(random());
-    return bytes;
 }
 
 // The half conversions' table is filled at start-up, which a test executable does not run.
@@ -118,7 +102,7 @@ TEST(ImagePixelAccess, RectangleReadChecksRunInOrderAndTheLastBoundsMessageWins)
     {
         LogCapture log;
         EXPECT_FALSE(GetImagePixels(level.data(), 2, 2, 4, c.x, c.y, c.w, c.h, out.data()));
-        EXPECT_EQ(Messages(log), std::vector<std::string>{c.message});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{c.message});
     }
     EXPECT_EQ(out[0].r, 9.0f) << "the output is left alone";
     ASSERT_TRUE(GetImagePixels(level.data(), 2, 2, 4, 0, 1, 2, 1, out.data()));
@@ -133,7 +117,7 @@ TEST(ImagePixelAccess, RectangleReadersSupportTheirOwnFormatList)
     {
         LogCapture log;
         EXPECT_FALSE(GetImagePixels32(bgr.data(), 2, 1, 8, 0, 0, 2, 1, out.data()));
-        EXPECT_EQ(Messages(log), std::vector<std::string>{kPixelDecoderUnsupportedMessage});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{kPixelDecoderUnsupportedMessage});
     }
     EXPECT_EQ(GetImagePixel32(bgr.data(), 2, 1, 8, 0, 0, 1, 0).r, 4) << "the single-pixel reader reads BGR";
     ASSERT_TRUE(GetImagePixels32(bgr.data(), 2, 1, 3, 0, 0, 2, 1, out.data()));
@@ -141,14 +125,14 @@ TEST(ImagePixelAccess, RectangleReadersSupportTheirOwnFormatList)
     {
         LogCapture log;
         EXPECT_FALSE(GetImagePixels32(bgr.data(), 4, 4, 28, 0, 0, 1, 1, out.data()));
-        EXPECT_EQ(Messages(log), std::vector<std::string>{"Cannot access pixel data of compressed texture formats "
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Cannot access pixel data of compressed texture formats "
                                                            "which cannot be partially decompressed (such as Crunch)."});
     }
     LogCapture log;
     const ColorRGBAf etc = GetImagePixel(bgr.data(), 4, 4, 34, 0, 0, 0, 0);
     EXPECT_EQ(etc.r, 1.0f);
     EXPECT_EQ(etc.a, 1.0f);
-    EXPECT_EQ(Messages(log), std::vector<std::string>{"Unsupported texture format - needs to be ARGB32, RGBA32, "
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Unsupported texture format - needs to be ARGB32, RGBA32, "
                                                        "BGRA32, RGB24, Alpha8, RGBAFloat, RGBAHalf or one of supported "
                                                        "compressed formats."});
 }
@@ -233,7 +217,7 @@ TEST(ImagePixelAccess, RectangleWriteChecksRunInOrder)
     {
         LogCapture log;
         EXPECT_FALSE(SetImagePixels(level.data(), 4, 4, c.format, c.x, c.y, c.w, c.h, c.count, colors.data()));
-        EXPECT_EQ(Messages(log), std::vector<std::string>{c.message});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{c.message});
     }
     EXPECT_EQ(level, std::vector<std::uint8_t>(64, 0));
     ASSERT_TRUE(SetImagePixels(level.data(), 4, 4, 4, 1, 2, 2, 2, 4, colors.data()));

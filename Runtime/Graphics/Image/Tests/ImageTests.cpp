@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/Image/ImageResampler.h"
 #include "Runtime/Graphics/Image/MipMapGeneration.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Tests/Support/RandomBytes.h"
 #include "Runtime/Math/HalfFloat.h"
 
 #pragma GCC diagnostic push
@@ -28,15 +29,6 @@
 
 namespace
 {
-std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> bytes(count);
-    for (std::uint8_t& b : bytes)
-        b = static_cast<std::uint8_t>(random());
-    return bytes;
-}
-
 // The half conversions' table is filled at start-up, which a test executable does not run.
 [[maybe_unused]] const bool s_HalfTableReady = (InitializeFloatToHalfTable(), true);
 

@@ -14,14 +14,6 @@
 
 namespace
 {
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 void ExpectColor(const ColorRGBA32& c, int r, int g, int b, int a)
 {
     EXPECT_EQ(c.r, r);
@@ -252,7 +244,7 @@ TEST(PixelCodecs, UnsupportedFormatsLogTheirFamilyMessageAndWriteNothing)
         ExpectColor(c32, 255, 255, 255, 255);
         EXPECT_EQ(cf.r, 1.0f);
         EXPECT_EQ(cf.a, 1.0f);
-        EXPECT_EQ(Messages(log),
+        EXPECT_EQ(log.Messages(),
                   (std::vector<std::string>{kPixelDecoderUnsupportedMessage, kPixelDecoderUnsupportedMessage}));
     }
     for (TextureFormat format : {6, 22, 9, 62})
@@ -263,13 +255,13 @@ TEST(PixelCodecs, UnsupportedFormatsLogTheirFamilyMessageAndWriteNothing)
         LogCapture log;
         EXPECT_FALSE(EncodePixelRGBA32(target, ColorRGBA32(1, 2, 3, 4), format));
         EXPECT_EQ(target[0], 0xAB);
-        EXPECT_EQ(Messages(log), std::vector<std::string>{kPixelEncoderUnsupportedMessage});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{kPixelEncoderUnsupportedMessage});
     }
     std::uint8_t target[4] = {7, 7, 7, 7};
     LogCapture log;
     EXPECT_FALSE(EncodePixelRGBAf(target, ColorRGBAf(1, 1, 1, 1), 63));
     EXPECT_EQ(target[0], 7);
-    EXPECT_EQ(Messages(log), std::vector<std::string>{kPixelEncoderUnsupportedMessage});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{kPixelEncoderUnsupportedMessage});
 }
 
 TEST(PixelCodecs, EveryEncodableFormatRoundTripsBytesThatItHoldsExactly)

@@ -16,14 +16,6 @@
 
 namespace
 {
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 // w x h "RGBA 32 bit" pixels (x, y, 10 * image, 255).
 std::vector<std::uint8_t> CoordinatePixels(int w, int h, int image = 0)
 {
@@ -48,7 +40,7 @@ TEST_F(TextureTest, GetPixelWrapsByTheTexturesModes)
     EXPECT_FLOAT_EQ(b.r, 0.5f / 255.0f);
     LogCapture log;
     EXPECT_EQ(texture->GetPixel(1, 0, 0).r, 1.0f);
-    EXPECT_EQ(Messages(log),
+    EXPECT_EQ(log.Messages(),
               std::vector<std::string>{"GetPixel called on an undefined image (valid values are 0 - 0"});
 }
 
@@ -77,7 +69,7 @@ TEST_F(TextureTest, PixelRectanglesReadAndWriteEveryMipLevel)
     LogCapture log;
     EXPECT_FALSE(texture->GetPixels(0, 0, 1, 1, 4, out.data()));
     EXPECT_FALSE(texture->GetPixels(1, 0, 8, 1, 0, out.data()));
-    EXPECT_EQ(Messages(log), (std::vector<std::string>{"Invalid mip level 4",
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Invalid mip level 4",
                                                         "Texture rectangle is out of bounds (1 + 8 > 8)"}));
 }
 
@@ -121,7 +113,7 @@ TEST_F(TextureTest, CompressedLevelsReadByPartialDecodingAndRefuseWrites)
 
     LogCapture log;
     EXPECT_FALSE(texture->SetPixels(0, 0, 1, 1, rect.data(), 9, 0));
-    EXPECT_EQ(Messages(log), std::vector<std::string>{kPixelEncoderUnsupportedMessage});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{kPixelEncoderUnsupportedMessage});
 }
 
 TEST_F(TextureTest, SinglePixelsOfFormatsWithoutACodecReadWhite)
@@ -132,6 +124,6 @@ TEST_F(TextureTest, SinglePixelsOfFormatsWithoutACodecReadWhite)
     const ColorRGBAf c = rg->GetPixel(0, 1, 0);
     EXPECT_EQ(c.r, 1.0f);
     EXPECT_EQ(c.a, 1.0f);
-    EXPECT_EQ(Messages(log), std::vector<std::string>{kPixelDecoderUnsupportedMessage});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{kPixelDecoderUnsupportedMessage});
 }
 } // namespace
