@@ -58,6 +58,11 @@ void AverageSlices(std::uint8_t* destination, const std::uint8_t* other, std::si
 
 void CreateMipMap(std::uint8_t* data, int width, int height, int depth, TextureFormat format)
 {
+    CreateMipMapLevels(data, width, height, depth, format, CalculateMipMapCount3D(width, height, std::max(depth, 1)));
+}
+
+void CreateMipMapLevels(std::uint8_t* data, int width, int height, int depth, TextureFormat format, int levelCount)
+{
     if (width <= 0 || height <= 0)
     {
         WarningString(
@@ -65,7 +70,7 @@ void CreateMipMap(std::uint8_t* data, int width, int height, int depth, TextureF
         return;
     }
     depth = std::max(depth, 1);
-    const int levels = CalculateMipMapCount3D(width, height, depth);
+    const int levels = std::min(levelCount, CalculateMipMapCount3D(width, height, depth));
     if (levels < 2 || data == nullptr || !IsImageReferenceFormat(format))
         return;
     const int bpp = ImageBytesPerPixel(format);

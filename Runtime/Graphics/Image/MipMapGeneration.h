@@ -12,3 +12,5 @@
 // must hold the whole chain of CalculateMipMapCount3D levels. A width or height of 0 or below logs
 // a warning and writes nothing.
 void CreateMipMap(std::uint8_t* data, int width, int height, int depth, TextureFormat format);
+// The same for a chain of levelCount levels (at most the full count): levels 1 to levelCount - 1.
+void CreateMipMapLevels(std::uint8_t* data, int width, int height, int depth, TextureFormat format, int levelCount);

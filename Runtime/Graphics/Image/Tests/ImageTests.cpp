@@ -303,6 +303,12 @@ TEST(MipMaps, TwoDimensionalLevelsFollowEachOtherWithoutGaps)
     CreateMipMap(chain.data(), 5, 0, 1, kTexFormatRGBA32);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Invalid width (5) or height (0) used for creating mipmaps.");
+    // A chain stored with fewer levels than the full count gets only those.
+    std::vector<std::uint8_t> partial(64 + 16 + 1, 0);
+    std::memset(partial.data(), 90, 64);
+    CreateMipMapLevels(partial.data(), 8, 8, 1, kTexFormatAlpha8, 2);
+    EXPECT_EQ(std::vector<std::uint8_t>(partial.begin() + 64, partial.begin() + 80), std::vector<std::uint8_t>(16, 90));
+    EXPECT_EQ(partial[80], 0) << "level 2 is not part of this chain";
     std::vector<std::uint8_t> blocks(16, 0x33);
     CreateMipMap(blocks.data(), 8, 8, 1, kTexFormatDXT1);
     EXPECT_EQ(blocks, std::vector<std::uint8_t>(16, 0x33)) << "only image formats are generated";
