@@ -1,5 +1,6 @@
-// The managed side of two-dimensional textures.
+// The managed side of two-dimensional textures: pixel reads and writes on the CPU copy.
 using System;
+using System.Runtime.CompilerServices;
 
 namespace MoxelEngine
 {
@@ -14,5 +15,51 @@ namespace MoxelEngine
             CompressRLE = 4,
             CompressPIZ = 8,
         }
+
+        // Wrapped by the texture's wrap modes; white (with a logged error) when it cannot be read.
+        public Color GetPixel(int x, int y)
+        {
+            Color value;
+            INTERNAL_CALL_GetPixel(this, x, y, out value);
+            return value;
+        }
+
+        public Color GetPixelBilinear(float u, float v)
+        {
+            Color value;
+            INTERNAL_CALL_GetPixelBilinear(this, u, v, out value);
+            return value;
+        }
+
+        public void SetPixel(int x, int y, Color color)
+        {
+            INTERNAL_CALL_SetPixel(this, x, y, ref color);
+        }
+
+        // Row by row; empty when the rectangle is refused (the reason is logged).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Color[] GetPixels(int x, int y, int blockWidth, int blockHeight, int miplevel);
+
+        public Color[] GetPixels(int x, int y, int blockWidth, int blockHeight)
+        {
+            return GetPixels(x, y, blockWidth, blockHeight, 0);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetPixels(int x, int y, int blockWidth, int blockHeight, Color[] colors, int miplevel);
+
+        public void SetPixels(int x, int y, int blockWidth, int blockHeight, Color[] colors)
+        {
+            SetPixels(x, y, blockWidth, blockHeight, colors, 0);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetPixel(Texture2D self, int x, int y, out Color value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetPixelBilinear(Texture2D self, float u, float v, out Color value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetPixel(Texture2D self, int x, int y, ref Color color);
     }
 }

@@ -6,6 +6,7 @@
 #include "Runtime/ScriptBindings/ClusterBindings.h"
 #include "Runtime/ScriptBindings/CubemapArrayBindings.h"
 #include "Runtime/ScriptBindings/DebugBindings.h"
+#include "Runtime/ScriptBindings/GLBindings.h"
 #include "Runtime/ScriptBindings/GUIStyleBindings.h"
 #include "Runtime/ScriptBindings/GradientBindings.h"
 #include "Runtime/ScriptBindings/GraphicsCopyBindings.h"
@@ -17,6 +18,7 @@
 #include "Runtime/ScriptBindings/RectOffsetBindings.h"
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/ScriptBindings/SceneManagerBindings.h"
+#include "Runtime/ScriptBindings/Texture2DPixelBindings.h"
 #include "Runtime/ScriptBindings/TimeBindings.h"
 #include "Runtime/ScriptBindings/TransformBindings.h"
 #include "Runtime/ScriptBindings/WebCamTextureBindings.h"
@@ -42,6 +44,8 @@ void (*const kRegistrars[])() = {
     &RegisterGraphicsCopyBindings,
     &RegisterCubemapArrayBindings,
     &RegisterWebCamTextureBindings,
+    &RegisterTexture2DPixelBindings,
+    &RegisterGLBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,
     &RegisterSceneManagerBindings,

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Image/ImageReference.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -76,8 +77,24 @@ bool IsImageReferenceFormat(TextureFormat format)
 ImageReference::ImageReference(int width, int height, int rowBytes, TextureFormat format, void* data)
     : m_Format(format), m_Width(width), m_Height(height), m_RowBytes(rowBytes)
 {
-    if (width > 0 && height > 0 && IsImageReferenceFormat(format))
+    if (IsValidImage(width, height, format))
         m_Data = static_cast<std::uint8_t*>(data);
+}
+
+ImageReference::ImageReference(int width, int height, TextureFormat format)
+    : m_Format(format), m_Width(width), m_Height(height), m_RowBytes(ClampedRowBytes(width, format))
+{
+}
+
+int ClampedRowBytes(int width, TextureFormat format)
+{
+    const std::int64_t rowBytes = static_cast<std::int64_t>(width) * ImageBytesPerPixel(format);
+    return rowBytes >= 0 && rowBytes <= INT_MAX ? static_cast<int>(rowBytes) : 0;
+}
+
+bool IsValidImage(int width, int height, TextureFormat format)
+{
+    return width > 0 && height > 0 && IsImageReferenceFormat(format);
 }
 
 void CopyImagePadded(const ImageReference& destination, const ImageReference& source)

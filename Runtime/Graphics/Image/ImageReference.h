@@ -13,6 +13,8 @@ class ImageReference
 public:
     ImageReference() = default;
     ImageReference(int width, int height, int rowBytes, TextureFormat format, void* data);
+    // A view without pixels whose row bytes are width x bytes per pixel.
+    ImageReference(int width, int height, TextureFormat format);
 
     TextureFormat GetFormat() const { return m_Format; }
     int GetWidth() const { return m_Width; }
@@ -35,7 +37,31 @@ public:
     // Mirrors the rows in place.
     void FlipImageY() const;
 
-private:
+    // The single blit entry, this image the destination. With (x, y) other than (0, 0) the source
+    // is copied with its top-left corner there, clipped, whatever the mode; otherwise mode 0 copies,
+    // 1 point-scales, 2 bilinear-scales and 3 resamples with the filtered resizer (colorSpace 0
+    // linear, any other sRGB), each converting formats. flipY reads the source bottom row first.
+    // Nothing for a view without pixels or a mode outside 0-3.
+    void BlitImage(int x, int y, const ImageReference& source, int colorSpace, int mode, bool flipY) const;
+    // The same rows walked bottom-up (negative row bytes); no pixels stays no pixels.
+    ImageReference FlippedView() const;
+
+    // A view of the rectangle, its origin clamped into the image first and its size measured from
+    // there; without pixels when nothing of it lies inside.
+    ImageReference ClipImage(int x, int y, int width, int height) const;
+    // Only the top-left usedWidth x usedHeight pixels hold data: every row continues with its last
+    // used pixel, and the rows below repeat the last used row, so filtering at the edges of the
+    // used area reads no garbage. Nothing unless 1 <= usedWidth <= width and 1 <= usedHeight <= height.
+    void PadImageBorder(int usedWidth, int usedHeight) const;
+    // Same sizes, row bytes and format, and either both without pixels or the same bytes.
+    bool Equals(const ImageReference& other) const;
+    // False only when all three equal the view's.
+    bool NeedsReformat(int width, int height, TextureFormat format) const;
+    // Colour times alpha / 255 (rounded down) for "RGBA 32 bit" and "ARGB 32 bit"; other formats
+    // log "Unsupported".
+    void PremultiplyAlpha() const;
+
+protected:
     TextureFormat m_Format = kTexFormatNone;
     int m_Width = 0;
     int m_Height = 0;
@@ -48,12 +74,27 @@ enum ImageBlitMode
     kImageBlitCopy = 0,
     kImageBlitPointScale = 1,
     kImageBlitBilinearScale = 2,
+    kImageBlitHighQualityResize = 3,
 };
+
+// The whole-image and offset forms of BlitImage (the offset form always copies).
+void BlitImage(const ImageReference& destination, const ImageReference& source, int mode);
+void BlitImageAt(const ImageReference& destination, int x, int y, const ImageReference& source);
+
+// Same-format resample of the whole source into the whole destination with the separable
+// resampler; the format must be one of 1, 3, 4, 5, 6, 8, 14, 20, 23. False when refused.
+bool ResizeImageHighQuality(const ImageReference& source, const ImageReference& destination, int colorSpace);
+// Mode 3's working format for a pair, 0 when there is none.
+TextureFormat ChooseHighQualityResizeFormat(TextureFormat source, TextureFormat destination);
 
 // Bytes of one pixel; 0 for formats without whole pixels.
 int ImageBytesPerPixel(TextureFormat format);
 // Formats 1-8, 13-23, 62, 63, 1000 and 1002.
 bool IsImageReferenceFormat(TextureFormat format);
+// width x bytes per pixel, 0 when that is negative or does not fit an int.
+int ClampedRowBytes(int width, TextureFormat format);
+// Positive sizes and an image format.
+bool IsValidImage(int width, int height, TextureFormat format);
 
 // Copies source into destination's top-left corner without scaling, converting the format,
 // then continues every row to the destination width with its last pixel and the last row down to

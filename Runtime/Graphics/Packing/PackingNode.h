@@ -35,4 +35,11 @@ struct PackingNode
     // Empties the tree below the node: every node under it is freed, and the node becomes a leaf
     // that is not occupied and lies on no edge. Its rectangle is kept.
     void Reset();
+
+    // Finds (splitting leaves as needed) an unoccupied leaf for a width x height rectangle and
+    // marks it occupied; null when none fits. padX and padY are kept free to the right and below
+    // except along the page's far edges. With alignTo4 splits fall on multiples of 4 and a leaf
+    // up to 3 pixels larger is taken whole. With scaleToFit a rectangle wider or taller than a leaf
+    // spanning the page is scaled down, both sides alike, and width and height are changed.
+    PackingNode* Insert(float& width, float& height, bool alignTo4, bool scaleToFit, float padX, float padY);
 };

@@ -97,16 +97,6 @@ ColorRGBA32 DecodePixel(const std::uint8_t* pixel, const PixelLayout& layout)
     return ColorRGBA32(channels[0], channels[1], channels[2], channels[3]);
 }
 
-int WrapCoordinate(int value, int size, int wrapMode)
-{
-    if (wrapMode == 0)
-    {
-        const int wrapped = value % size;
-        return wrapped < 0 ? wrapped + size : wrapped;
-    }
-    return std::clamp(value, 0, size - 1);
-}
-
 int LevelSize(int size, int level)
 {
     return level < 31 ? std::max(1, size >> level) : 1;
@@ -294,36 +284,6 @@ bool Texture2D::CheckPixelAccess() const
     else
         LogMessageOnce(FormatString(kNotReadableMessage, GetName()), kLogModeError, GetInstanceID());
     return false;
-}
-
-ColorRGBAf Texture2D::GetPixel(int image, int x, int y) const
-{
-    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
-    if (!CheckPixelAccess())
-        return white;
-    if (image < 0 || image >= m_ImageData->GetImageCount())
-    {
-        ErrorStringObject(FormatString("GetPixel called on an undefined image (valid values are 0 - %d",
-                                       m_ImageData->GetImageCount() - 1)
-                              .c_str(),
-                          GetInstanceID());
-        return white;
-    }
-    PixelLayout layout;
-    const std::uint8_t* level = m_ImageData->GetLevelData(image, 0);
-    if (!GetPixelLayout(m_ImageData->GetFormat(), layout) || level == nullptr)
-    {
-        LogMessageOnce(core::string("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 "
-                                    "or one of float formats"),
-                       kLogModeError, GetInstanceID());
-        return white;
-    }
-    const int width = m_ImageData->GetWidth();
-    const int column = WrapCoordinate(x, width, m_TextureSettings.m_WrapU);
-    const int row = WrapCoordinate(y, m_ImageData->GetHeight(), m_TextureSettings.m_WrapV);
-    const std::uint64_t index = static_cast<std::uint64_t>(row) * width + column;
-    const ColorRGBA32 pixel = DecodePixel(level + index * layout.bytes, layout);
-    return ColorRGBAf(pixel.r / 255.0f, pixel.g / 255.0f, pixel.b / 255.0f, pixel.a / 255.0f);
 }
 
 bool Texture2D::GetPixels32(int level, ColorRGBA32* colors, int count) const

@@ -110,6 +110,15 @@ class Texture2D : public Texture
     bool CheckPixelAccess() const;
     // The colour at (x, y) of level 0 of image, wrapped by the wrap modes; white on failure.
     ColorRGBAf GetPixel(int image, int x, int y) const;
+    // Bilinear at (u x width, v x height) of level 0 of image, wrapped; white on failure.
+    ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
+    // A width x height rectangle at (x, y) of level `level` of image 0, row by row; false (logged,
+    // colors untouched) for rectangles outside the level and formats without a reader.
+    bool GetPixels(int x, int y, int width, int height, int level, ColorRGBAf* colors) const;
+    // Level 0 of image at (x, y), wrapped, from a float colour.
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    // A width x height rectangle of level `level` of image 0 from colorCount colours, row by row.
+    bool SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int level);
     // Level `level` of image 0 as RGBA32 rows; false when it cannot be read or count is too small.
     bool GetPixels32(int level, ColorRGBA32* colors, int count) const;
     // Level `level` of image 0 from RGBA32 rows of the level's width, converted to the format; the
@@ -156,6 +165,8 @@ private:
     // The format of the data, else the stored one with none read as ARGB32.
     TextureFormat GetEffectiveFormat() const;
     void ApplySettingsForUpload(TextureID id, const SharedTextureData& uploaded);
+    // CheckPixelAccess and an image index in range ("<call> called on an undefined image").
+    bool CheckPixelImage(int image, const char* call) const;
     // GetPixels32 of a block-compressed (or crunched) level, decoded on the CPU.
     bool GetCompressedPixels32(int level, ColorRGBA32* colors, int count) const;
 

@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Image/DXTCompression.h"
+#include "Runtime/Graphics/Image/MipMapGeneration.h"
 #include "Runtime/Graphics/Textures/PixelLayout.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -50,17 +51,14 @@ void Texture2D::RebuildMipmaps()
     SharedTextureData* data = GetWritableImageData();
     if (data == nullptr)
         return;
-    // Each level halves the one above it bilinearly, which for a halving averages 2 x 2 pixels.
+    // Each level halves the one above it bilinearly, which for a halving averages 2 x 2 pixels. The
+    // last level must lie inside the block (a stored image size may be short of its chain).
+    const int levels = data->GetMipCount();
+    if (data->GetLevelData(data->GetImageCount() - 1, levels - 1) == nullptr)
+        return;
     for (int image = 0; image < data->GetImageCount(); ++image)
-    {
-        for (int level = 1; level < data->GetMipCount(); ++level)
-        {
-            ImageReference above, below;
-            if (!data->GetImageReference(above, image, level - 1) || !data->GetImageReference(below, image, level))
-                break;
-            above.BlitInto(below, kImageBlitBilinearScale);
-        }
-    }
+        CreateMipMapLevels(data->GetData() + data->GetImageSize() * static_cast<std::uint64_t>(image),
+                           data->GetWidth(), data->GetHeight(), 1, data->GetFormat(), levels);
 }
 
 bool Texture2D::Resize(int width, int height, TextureFormat format, std::int32_t flags)
