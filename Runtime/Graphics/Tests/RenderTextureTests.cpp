@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Graphics/Tests/RenderTextureTestFixture.h"
+#include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 
 namespace
@@ -256,5 +257,47 @@ TEST_F(RenderTextureTest, GenerateMipsReportsWhyItCannot)
         "RenderTexture.GenerateMips failed:  mipmaps for this render texture are generated automatically (set "
         "autoGenerateMips to false to disable that behavior)."};
     EXPECT_EQ(Messages(log), expected);
+}
+} // namespace
+
+namespace
+{
+TEST_F(RenderTextureTest, TheStoredFormHoldsTheFieldsInOrderAndReadsBackAsStored)
+{
+    RenderTexture* texture = Make();
+    texture->SetName("rt");
+    RenderTextureDesc desc;
+    desc.width = 64;
+    desc.height = 32;
+    desc.antiAliasing = 2;
+    desc.depthFormat = 1;
+    desc.colorFormat = 2;
+    desc.dimension = 5;
+    desc.volumeDepth = 3;
+    desc.flags = kRTFlagVerticalFlip | kRTFlagMipMap;
+    texture->SetRenderTextureDesc(desc);
+
+    StreamBytes expected(false);
+    expected.Str("rt").I32(64).I32(32).I32(2).I32(1).I32(2).U8(1).U8(0).U8(0).Align();
+    expected.I32(1).I32(1).U32(0).I32(1).I32(1).I32(1).I32(5).I32(3);
+    EXPECT_EQ(WriteObjectStream(*texture), expected.Bytes());
+
+    // Read values are stored as they are; waking the texture sanitises them.
+    StreamBytes stored(false);
+    stored.Str("rt").I32(0).I32(16).I32(64).I32(7).I32(99).U8(1).U8(1).U8(1).Align();
+    stored.I32(1).I32(1).U32(0).I32(1).I32(1).I32(1).I32(8).I32(1);
+    RenderTexture* read = Make();
+    const TestReadResult result = ReadObjectStream<StreamReadTransfer>(*read, stored.Bytes());
+    EXPECT_EQ(result.consumed, stored.Bytes().size());
+    EXPECT_EQ(read->GetDescriptor().colorFormat, 99);
+    EXPECT_EQ(read->GetDescriptor().flags & 0x7u, 0x7u);
+    LogCapture log;
+    read->AwakeFromLoad(0);
+    EXPECT_EQ(Messages(log).size(), 3u);
+    EXPECT_EQ(read->GetDescriptor().width, 1);
+    EXPECT_EQ(read->GetDescriptor().antiAliasing, 32);
+    EXPECT_EQ(read->GetDescriptor().colorFormat, 0);
+    EXPECT_EQ(read->GetDescriptor().depthFormat, 2);
+    EXPECT_EQ(read->GetDescriptor().dimension, 2);
 }
 } // namespace
