@@ -10,6 +10,10 @@
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 
+// The pool and the render-texture class register from static constructors that no code of the
+// player refers to: every program linking the library keeps them.
+extern "C" const char MoxelRenderTexturesLinked = 0;
+
 namespace
 {
 constexpr std::uint32_t kMatchedFlags =
