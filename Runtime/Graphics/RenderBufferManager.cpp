@@ -71,9 +71,11 @@ void CollectTemporaryRenderTextures()
         s_Manager->CollectUnused(kPlayerLoopMaxAge);
 }
 
+// At start-up only the collection step is installed: the pool is made by its first user, so a
+// program that renders nothing allocates nothing for it.
 void CreateRenderBufferManagerEntry(void*)
 {
-    CreateRenderBufferManager();
+    GetPlayerLoopCallbacks().CollectTemporaryRenderTextures = &CollectTemporaryRenderTextures;
 }
 
 void DestroyRenderBufferManagerEntry(void*)

@@ -4,8 +4,8 @@
 // free texture whose descriptor matches, or makes a new one named "TempBuffer %d %ix%i". Released
 // textures wait in a free list, oldest release first, stamped with the collection counter, and are
 // destroyed once unused for more than the given number of collections (15 in the player loop). It
-// also keeps the active VR usage of the viewport rule. One instance, made at engine start; main
-// thread only.
+// also keeps the active VR usage of the viewport rule. One instance, made by its first user (the
+// runtime start-up installs its collection step); main thread only.
 
 #include <cstdint>
 #include <list>
@@ -78,7 +78,7 @@ private:
     std::int32_t m_FrameCounter = 0;
 };
 
-// Makes the pool (replacing none: a second call keeps the first) and publishes it.
+// Makes the pool (a second call keeps the first), publishes it and installs its collection step.
 void CreateRenderBufferManager();
 // Destroys what the pool holds and frees it.
 void DestroyRenderBufferManager();

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/RenderSurfaceOwnerMap.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -387,7 +388,7 @@ std::uint64_t RenderTexture::GetRuntimeMemorySize() const
 {
     return CalculateMemorySize(m_Desc.width, m_Desc.height, m_Desc.volumeDepth, m_Desc.colorFormat,
                                m_Desc.depthFormat, m_Desc.dimension, GetMipMap()) *
-           static_cast<std::uint64_t>(std::max(m_Desc.antiAliasing, 1));
+           static_cast<std::uint64_t>(m_SurfaceSamples > 0 ? m_SurfaceSamples : std::clamp(m_Desc.antiAliasing, 1, kMaxAntiAliasing));
 }
 
 void RenderTexture::ApplySettings()
@@ -572,6 +573,13 @@ bool RenderTexture::SupportsStencil(const RenderTexture* texture)
     // a format record counts as 24-bit depth with stencil, as the device makes it.
     GfxDevice* device = Device();
     return device != nullptr && device->GetBackBufferDepthSurface() != nullptr;
+}
+
+void RenderTexture::SetGlobalShaderProperty(int nameID)
+{
+    if (ShaderPassContext* context = GetGlobalShaderPassContext())
+        context->properties.SetTextureAndScaleOffset(FastTexturePropertyName(nameID), GetInstanceID(), 1.0f, 1.0f,
+                                                     0.0f, 0.0f);
 }
 
 template <class TransferFunction>

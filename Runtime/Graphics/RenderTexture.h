@@ -91,7 +91,8 @@ class RenderTexture : public Texture
     void CleanupBeforeDelete() override;
     // Sanitises loaded values, enters the list at its front and recomputes texel size and mips.
     void AwakeFromLoad(int awakeMode) override;
-    // The descriptor's memory size times the requested anti-aliasing.
+    // The descriptor's memory size times the sample count: the one the surfaces were made with, or
+    // before creation the requested one (1 to 32).
     std::uint64_t GetRuntimeMemorySize() const override;
     void ApplySettings() override;
 
@@ -160,6 +161,9 @@ class RenderTexture : public Texture
     void ResolveAntiAliasedSurfaceInto(RenderTexture* target);
     void ResolveAntiAliasedSurface();
     void* GetNativeDepthBufferPtr() const;
+    // Binds the texture to the named texture property of the global shader properties, with scale
+    // (1, 1) and offset (0, 0); nothing before the global pass context exists.
+    void SetGlobalShaderProperty(int nameID);
     // The depth format is above 1 (the back buffer's depth surface for null).
     static bool SupportsStencil(const RenderTexture* texture);
 
@@ -173,8 +177,8 @@ class RenderTexture : public Texture
         kPassedOnFlag = 0x10,
         kNoResolve = 0x20,
     };
-    // Binds the texture (created when needed) or, for null or a texture that cannot be created, the
-    // back buffer. The mip level passes only for a texture with mips.
+    // Binds the texture (created when needed) or, for null, the back buffer; false, with nothing
+    // bound, for a texture that cannot be created. The mip level passes only for a texture with mips.
     static bool SetActive(RenderTexture* texture, int mipLevel = 0, int cubeFace = -1, int depthSlice = 0,
                           std::uint32_t flags = 0);
     // Binds count (1 to 8) colour surfaces and a depth surface, null ones standing for the back
@@ -227,6 +231,7 @@ private:
     RenderSurfaceHandle m_ResolveSurface;
     RenderSurfaceHandle m_DepthSurface;
     std::uint64_t m_AccountedBytes = 0;
+    std::int32_t m_SurfaceSamples = 0; // the sample count of the surfaces; 0 while not created
     RenderTexture* m_ListNext = nullptr;
     RenderTexture* m_ListPrevious = nullptr;
     bool m_InList = false;

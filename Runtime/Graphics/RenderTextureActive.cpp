@@ -213,8 +213,12 @@ bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace
         return false;
     RenderSurface* color = nullptr;
     RenderSurface* depth = nullptr;
-    if (texture != nullptr && texture->Create())
+    if (texture != nullptr)
     {
+        // A texture that cannot be created binds nothing (its failure was reported): falling back
+        // to the back buffer would put off-screen drawing on screen.
+        if (!texture->Create())
+            return false;
         color = texture->m_ColorSurface.object;
         depth = texture->m_DepthSurface.object;
         if (!texture->GetMipMap())
@@ -222,8 +226,6 @@ bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace
     }
     else
     {
-        // A texture that cannot be created binds the back buffer (its failure was reported).
-        texture = nullptr;
         color = device->GetBackBufferColorSurface();
         depth = device->GetBackBufferDepthSurface();
         mipLevel = 0;

@@ -254,6 +254,8 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceHandle* givenColor, RenderSurfac
         return false;
     }
 
+    // Counted with the samples the surfaces have, not the count asked for.
+    m_SurfaceSamples = samples;
     m_AccountedBytes = GetRuntimeMemorySize();
     s_CreatedBytes += m_AccountedBytes;
     RegisterTextureID(m_TexID, this);
@@ -281,6 +283,7 @@ void RenderTexture::DestroySurfaces()
     }
     s_CreatedBytes -= std::min(s_CreatedBytes, m_AccountedBytes);
     m_AccountedBytes = 0;
+    m_SurfaceSamples = 0;
     GfxDevice* device = GetCurrentGfxDeviceOrMain();
     const RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
     for (RenderSurfaceHandle* surface : {&m_ColorSurface, &m_ResolveSurface, &m_DepthSurface})

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Graphics/Tests/RenderTextureTestFixture.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 
 namespace
 {
@@ -124,8 +125,8 @@ TEST_F(RenderTextureTest, SampleCountsComeFromBothMasksAndResolveSurfacesFollow)
     EXPECT_EQ(m_Device->created[1].textureID, texture->GetTextureID());
     EXPECT_EQ(m_Device->created[2].samples, 4);
     EXPECT_TRUE(texture->GetResolveSurfaceHandle().IsValid());
-    // Memory counts the requested samples.
-    EXPECT_EQ(texture->GetAccountedBytes(), 8u * (32 * 32 * 8));
+    // Memory counts the samples the surfaces have, not the 8 asked for.
+    EXPECT_EQ(texture->GetAccountedBytes(), 4u * (32 * 32 * 8));
     EXPECT_EQ(RenderTexture::GetCreatedBytes(), texture->GetAccountedBytes());
 
     m_Device->created.clear();
@@ -168,9 +169,14 @@ TEST_F(RenderTextureTest, AFailedSurfaceLeavesNoSurfaceAndNoOwnerEntry)
     EXPECT_EQ(m_Device->destroyed, 1);
     EXPECT_EQ(RenderTexture::GetCreatedBytes(), 0u);
 
-    // Binding a texture that cannot be created binds the back buffer.
-    EXPECT_TRUE(RenderTexture::SetActive(texture));
-    EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), m_Device->GetBackBufferColorSurface());
+    // Binding a texture that cannot be created binds nothing: off-screen drawing must not reach
+    // the screen.
+    m_Device->failColor = false;
+    RenderTexture* bound = Make();
+    ASSERT_TRUE(RenderTexture::SetActive(bound));
+    m_Device->failColor = true;
+    EXPECT_FALSE(RenderTexture::SetActive(texture));
+    EXPECT_EQ(RenderTexture::GetActive(0), bound);
 }
 
 TEST_F(RenderTextureTest, ReleasingTheActiveTextureReportsAndLeavesTheBackBufferActive)
@@ -447,5 +453,31 @@ TEST_F(RenderTextureTest, StereoPairsTakeOneOrTwoTemporaries)
     LogCapture log;
     single.Release();
     EXPECT_EQ(Messages(log), std::vector<std::string>{"Can't release a temp StereoRenderTexture that is not allocated."});
+}
+} // namespace
+
+namespace
+{
+TEST_F(RenderTextureTest, ThePlayerLoopStepCollectsWithAWindowOfFifteenFrames)
+{
+    const PlayerLoopFunction step = GetPlayerLoopCallbacks().CollectTemporaryRenderTextures;
+    ASSERT_NE(step, nullptr);
+    RenderTextureDesc desc;
+    desc.width = desc.height = 16;
+    RenderTexture* texture = GetTempRenderTexture(desc);
+    ASSERT_NE(texture, nullptr);
+    const int id = texture->GetInstanceID();
+    ReleaseTempRenderTexture(texture);
+    for (int frame = 0; frame < 15; ++frame)
+        step();
+    EXPECT_TRUE(IsObjectAvailable(id));
+    GetRenderBufferManager().RestampFreeEntries();
+    for (int frame = 0; frame < 15; ++frame)
+        step();
+    EXPECT_TRUE(IsObjectAvailable(id));
+    step();
+    EXPECT_FALSE(IsObjectAvailable(id));
+    DestroyRenderBufferManager();
+    EXPECT_EQ(GetPlayerLoopCallbacks().CollectTemporaryRenderTextures, nullptr);
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "Runtime/Graphics/Tests/RenderTextureTestFixture.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 
 namespace
@@ -299,5 +300,27 @@ TEST_F(RenderTextureTest, TheStoredFormHoldsTheFieldsInOrderAndReadsBackAsStored
     EXPECT_EQ(read->GetDescriptor().colorFormat, 0);
     EXPECT_EQ(read->GetDescriptor().depthFormat, 2);
     EXPECT_EQ(read->GetDescriptor().dimension, 2);
+}
+} // namespace
+
+namespace
+{
+TEST_F(RenderTextureTest, TheTextureBecomesAGlobalShaderPropertyWithTheDefaultScaleAndOffset)
+{
+    RenderTexture* texture = Make();
+    texture->SetGlobalShaderProperty(77);
+    CreateGlobalShaderPassContext(false);
+    texture->SetGlobalShaderProperty(77);
+    ShaderPropertyStore& global = GetGlobalShaderPassContext()->properties;
+    const int record = global.FindTextureRecord(77);
+    ASSERT_GE(record, 0);
+    EXPECT_EQ(global.GetTextureRecord(record).textureID, texture->GetInstanceID());
+    Vector4f scaleOffset;
+    ASSERT_TRUE(global.GetTextureScaleOffset(record, scaleOffset));
+    EXPECT_EQ(scaleOffset.x, 1.0f);
+    EXPECT_EQ(scaleOffset.y, 1.0f);
+    EXPECT_EQ(scaleOffset.z, 0.0f);
+    EXPECT_EQ(scaleOffset.w, 0.0f);
+    DestroyGlobalShaderPassContext();
 }
 } // namespace
