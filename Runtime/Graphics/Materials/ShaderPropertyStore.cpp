@@ -211,7 +211,7 @@ int ShaderPropertyStore::SetVector(int id, const Vector4f& value, int flags)
 int ShaderPropertyStore::SetVectorComponent(int id, int component, const Vector4f& defaultValue, int flags,
                                             float value)
 {
-    if (component < 0 || component > 3)
+    if (component < 0 || component > 3 || !MakeOwned())
         return -1;
     const bool linear = InLinearSpace();
     const int found = (flags & kShaderPropFlagAppend) ? -1 : Find(id, kShaderPropVector);

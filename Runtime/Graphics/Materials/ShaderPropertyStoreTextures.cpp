@@ -85,6 +85,8 @@ int ShaderPropertyStore::AddTextureCompanion(int textureName, int companionName,
 void ShaderPropertyStore::WriteCompanion(int recordOffset, const FastTexturePropertyName& name,
                                          TextureCompanion companion, const Vector4f& value)
 {
+    if (!MakeOwned())
+        return;
     TexturePropertyRecord record = GetTextureRecord(recordOffset);
     std::int32_t& relative = CompanionIndex(record, companion);
     if (relative < 0)

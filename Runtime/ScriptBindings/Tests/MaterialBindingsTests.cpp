@@ -76,8 +76,10 @@ TEST_F(MaterialBindings, NullAndEmptyArgumentsRaise)
 {
     EXPECT_EQ(CallTestsMethod("MaterialProbe", "NullSource", {}).rfind("threw System.NullReferenceException", 0), 0u);
     int arrayID = PropertyNameToID("_ProbeEmpty");
-    EXPECT_EQ(CallTestsMethod("MaterialProbe", "ZeroArray", {ScriptingWrapperForObject(m_Material), &arrayID}),
-              "threw System.ArgumentException|Zero-sized array is not allowed.");
+    EXPECT_EQ(CallTestsMethod("MaterialProbe", "ZeroArray", {ScriptingWrapperForObject(m_Material), &arrayID})
+                  .rfind("threw System.ArgumentException|Zero-sized array is not allowed.", 0),
+              0u);
+    EXPECT_FALSE(m_Material->HasProperty(arrayID));
     // SetPass before graphics exist has no pass context to apply against.
     EXPECT_EQ(GetGlobalShaderPassContext(), nullptr);
     EXPECT_EQ(CallTestsMethod("MaterialProbe", "Passes", {ScriptingWrapperForObject(m_Material)})

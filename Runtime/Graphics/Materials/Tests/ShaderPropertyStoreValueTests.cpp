@@ -411,6 +411,12 @@ TEST(ShaderPropertyStoreValuesTest, FlatFormRoundTripsAndAViewCopiesBeforeWritin
     const std::vector<std::uint8_t> before = block;
     view.SetFloat(ID("_FlatF"), 0, 9.0f);
     view.SetFloat(ID("_FlatNew"), 0, 1.0f);
+    ShaderPropertyStore second(kMemMaterial);
+    ASSERT_TRUE(second.DeserializeInPlace(block.data(), block.size()));
+    second.SetVectorComponent(ID("_FlatV"), 1, Vector4f(), 0, 7.0f);
+    second.SetTextureScaleOffset(second.FindTextureRecord(ID("_FlatT")), FastTexturePropertyName(ID("_FlatT")), 2, 2,
+                                 0, 0);
+    EXPECT_EQ(second.GetRawVectorAt(second.Find(ID("_FlatV"), kShaderPropVector)).y, 7.0f);
     EXPECT_EQ(block, before);
     EXPECT_EQ(view.GetRawFloatAt(view.Find(ID("_FlatF"), kShaderPropFloat)), 9.0f);
 
