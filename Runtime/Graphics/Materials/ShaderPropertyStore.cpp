@@ -29,6 +29,18 @@ bool InLinearSpace()
     return GetActiveColorSpace() == 1;
 }
 
+// Arrays hold at most 1023 elements (the descriptor's count field): more is cut with a warning.
+int CapArrayCount(int id, int count)
+{
+    if (count <= ShaderPropertyStore::kMaxArraySize)
+        return count;
+    const core::string message = FormatString("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
+                                              GetFastPropertyNameText(id).c_str(), count,
+                                              ShaderPropertyStore::kMaxArraySize);
+    WarningString(message.c_str());
+    return ShaderPropertyStore::kMaxArraySize;
+}
+
 Vector4f ConvertColor(Vector4f value, float (*convert)(float))
 {
     value.x = convert(value.x);
@@ -248,14 +260,7 @@ int ShaderPropertyStore::SetArray(int id, ShaderPropertyKind kind, const void* v
 {
     if (count <= 0 || kind < kShaderPropFloat || kind > kShaderPropMatrix)
         return -1;
-    if (count > kMaxArraySize)
-    {
-        const core::string message =
-            FormatString("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
-                         GetFastPropertyNameText(id).c_str(), count, kMaxArraySize);
-        WarningString(message.c_str());
-        count = kMaxArraySize;
-    }
+    count = CapArrayCount(id, count);
     const int index = FindOrAddProperty(id, kind, count, 0);
     if (index < 0)
         return -1;
@@ -283,14 +288,7 @@ int ShaderPropertyStore::AddArrayIfMissing(int id, ShaderPropertyKind kind, int 
     const int found = Find(id, kind);
     if (found >= 0)
         return found;
-    if (count > kMaxArraySize)
-    {
-        const core::string message =
-            FormatString("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
-                         GetFastPropertyNameText(id).c_str(), count, kMaxArraySize);
-        WarningString(message.c_str());
-        count = kMaxArraySize;
-    }
+    count = CapArrayCount(id, count);
     return AddProperty(id, kind, count);
 }
 
