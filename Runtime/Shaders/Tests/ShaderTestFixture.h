@@ -213,6 +213,25 @@ protected:
             form.m_SubShaders.push_back(subShader);
     }
 
+    // A built-in shader made in memory under its built-in instance ID (so the built-in lookups find
+    // it) and built from the given sub-shaders.
+    Shader* MakeBuiltinShader(const char* resourceName, const char* name,
+                              const std::vector<SerializedSubShader>& subShaders)
+    {
+        if (!GetBuiltinResourceManager()->IsReady())
+            InitializeBuiltinResources();
+        const InstanceID id =
+            GetBuiltinResourceManager()->GetResourceInstanceID(TypeOf<Shader>(), core::string(resourceName));
+        Shader* shader =
+            static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), id, kMemShader, kCreateObjectDefault));
+        if (shader == nullptr)
+            return nullptr;
+        FillParsedForm(*shader->GetParsedForm(), name, {}, subShaders, "");
+        shader->SetNeedsParsing();
+        shader->EnsureRuntimeShader();
+        return shader;
+    }
+
     ScriptMapper& Mapper()
     {
         if (ScriptMapper* mapper = GetScriptMapperPtr())
