@@ -28,7 +28,7 @@ class ShaderPass
 {
 public:
     static ShaderPass* Create(int kind);
-    explicit ShaderPass(int kind) : m_Kind(kind) {}
+    explicit ShaderPass(int kind);
     ShaderPass(const ShaderPass&) = delete;
     ShaderPass& operator=(const ShaderPass&) = delete;
 
@@ -53,6 +53,13 @@ public:
     int ApplyPass(std::int32_t stateKey, const ShaderPropertyStore* local, ShaderPassContext& context, Shader* shader,
                   int passIndex, const GrabPassTextureSet* grabTextures, ShaderSubProgram** outState);
 
+    // What the material code keys its cached device recordings of this pass by: the pass's serial
+    // (never reused, unlike an address), the keywords and the parameter values of the variant each
+    // stage would choose; XXH32 with seed 0x8F37154B.
+    std::uint32_t ComputeVariantHash(const ShaderKeywordSet& keywords, const ShaderPropertyStore* local,
+                                     const ShaderPassContext& context) const;
+    std::uint64_t GetSerial() const { return m_Serial; }
+
     PassState& GetState() { return m_State; }
     const PassState& GetState() const { return m_State; }
     int GetKind() const { return m_Kind; }
@@ -67,6 +74,7 @@ public:
 
 private:
     PassState m_State;
+    std::uint64_t m_Serial;
     int m_Kind;
     std::atomic<std::int32_t> m_RefCount{1};
     std::int32_t m_PassFlags = 0;

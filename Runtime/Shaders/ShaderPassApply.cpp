@@ -2,6 +2,8 @@
 // error-shader fallback), their parameter values packed by the device's own packer, the programs
 // handed to the device, then the render state.
 
+#include <xxhash.h>
+
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -24,6 +26,7 @@
 
 namespace
 {
+constexpr std::uint32_t kVariantHashSeed = 0x8F37154Bu;
 constexpr int kVertexStage = 1;
 constexpr int kFragmentStage = 2;
 // Rejections within one apply before the error shader's programs are used.
@@ -99,6 +102,31 @@ void BindPrograms(GfxDevice& device, ShaderSubProgram* const* chosen, const Shad
         device.SetShadersMainThread(state, local, &global);
 }
 } // namespace
+
+std::uint32_t ShaderPass::ComputeVariantHash(const ShaderKeywordSet& keywords, const ShaderPropertyStore* local,
+                                             const ShaderPassContext& context) const
+{
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    buffer.resize(sizeof(m_Serial) + sizeof(ShaderKeywordSet));
+    std::memcpy(buffer.data(), &m_Serial, sizeof(m_Serial));
+    std::memcpy(buffer.data() + sizeof(m_Serial), &keywords, sizeof(ShaderKeywordSet));
+    GfxDevice* device = GetCurrentGfxDeviceOrMain();
+    const ShaderPropertySheetView localView = ViewOf(local);
+    const ShaderPropertySheetView globalView = context.properties.GetSheetView();
+    for (int s = 0; s < kPassProgramSlotCount && device != nullptr; ++s)
+    {
+        Program* program = m_State.GetProgram(s);
+        if (program == nullptr)
+            continue;
+        int status = kProgramVariantValid;
+        ShaderSubProgram* subProgram = program->GetSubProgram(keywords, nullptr, &status);
+        if (subProgram == nullptr || subProgram->GetGpuProgram() == nullptr)
+            continue;
+        subProgram->GetParameters().PackParameters(localView, globalView, device->GetBuiltinParamValues(), buffer,
+                                                   buffer.size(), nullptr, nullptr);
+    }
+    return XXH32(buffer.data(), buffer.size(), kVariantHashSeed);
+}
 
 int ShaderPass::ApplyPass(std::int32_t stateKey, const ShaderPropertyStore* local, ShaderPassContext& context,
                           Shader* shader, int /*passIndex*/, const GrabPassTextureSet* grabTextures,

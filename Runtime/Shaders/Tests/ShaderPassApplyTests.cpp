@@ -207,3 +207,28 @@ TEST_F(ShaderPassApplyTest, DynamicRenderStateFollowsThePropertyOfEachApply)
     EXPECT_EQ(m_Device.refBits, 5);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ShaderPassApplyTest, VariantHashFollowsPassKeywordsAndValues)
+{
+    SerializedPass stored = NormalPass("P", "ALWAYS", "ok plain", "ok fragment");
+    stored.m_Programs[1].m_SubPrograms[0].AddVectorParam("_HashColor", 0, 0, 0, 4);
+    stored.m_Programs[1].m_SubPrograms.push_back(TestSubProgram("ok keyed", "HASH_KEYED"));
+    Shader* first = MakeShader("Hash/First", {}, {SubShaderOf(0, {stored})});
+    Shader* second = MakeShader("Hash/Second", {}, {SubShaderOf(0, {stored})});
+    ShaderPass& pass = FirstPass(*first);
+    ShaderPropertyStore local(kMemShader);
+    local.SetVector(PropertyID("_HashColor"), Vector4f(1, 0, 0, 1), 0);
+    ShaderKeywordSet plain;
+    const std::uint32_t base = pass.ComputeVariantHash(plain, &local, m_Context);
+    EXPECT_EQ(pass.ComputeVariantHash(plain, &local, m_Context), base) << "the same inputs, the same hash";
+    EXPECT_NE(FirstPass(*second).ComputeVariantHash(plain, &local, m_Context), base)
+        << "an equal pass of another shader is another pass";
+    local.SetVector(PropertyID("_HashColor"), Vector4f(0, 1, 0, 1), 0);
+    EXPECT_NE(pass.ComputeVariantHash(plain, &local, m_Context), base) << "a parameter value changed";
+    ShaderKeywordSet keyed;
+    keyed.Enable(RegisterShaderKeyword(core::string("HASH_KEYED")));
+    EXPECT_NE(pass.ComputeVariantHash(keyed, &local, m_Context), pass.ComputeVariantHash(plain, &local, m_Context));
+}
+} // namespace

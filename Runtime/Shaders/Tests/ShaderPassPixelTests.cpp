@@ -13,10 +13,13 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/DeferredShaderWork.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderLookup.h"
 #include "Runtime/Shaders/RuntimeShaderBuild.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderSubProgram.h"
 #include "Runtime/Shaders/Tests/ShaderTestFixture.h"
 
@@ -52,13 +55,40 @@ struct Vertex
     float normal[3];
 };
 
-class ShaderPassPixelTest : public GLContextTest<false>
+// The shader objects' fixture (persistent manager, classes, built-in resources) with the same
+// offscreen core context as GLContextTest.
+class ShaderGLContextTest : public ShaderTest
 {
 protected:
     void SetUp() override
     {
-        GLContextTest<false>::SetUp();
-        if (HasFatalFailure())
+        ShaderTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_TRUE(m_Platform.Create(kWidth, kHeight, false, 0, 0)) << SDL_GetError();
+        KeepDriverLibrariesLoaded();
+        m_Platform.Install();
+        SetForcedGLContextLevel(0);
+    }
+    void TearDown() override
+    {
+        SDLGLPlatform::Uninstall();
+        m_Platform.Destroy();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ShaderTest::TearDown();
+    }
+    ScopedEnvironmentVariable m_Driver{"SDL_VIDEODRIVER", "offscreen"};
+    SDLGLPlatform m_Platform;
+};
+
+// The OpenGL device over the context of Base, drawing into a framebuffer of its own.
+template <class Base>
+class PassPixelFixture : public Base
+{
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (testing::Test::HasFatalFailure())
             return;
         InitPropertyNameTable();
         SetShaderPropertyNameInterner(&PropertyNameToID);
@@ -107,7 +137,7 @@ protected:
             MOXEL_DELETE(m_Device, kMemGfxDevice);
         }
         SetShaderPropertyNameInterner(nullptr);
-        GLContextTest<false>::TearDown();
+        Base::TearDown();
     }
 
     void ClearTarget(float depth = 1.0f)
@@ -173,6 +203,21 @@ protected:
     ShaderPassContext m_Context{kMemShader};
     std::vector<ShaderPass*> m_Passes;
     std::vector<GfxBuffer*> m_Buffers;
+};
+
+class ShaderPassPixelTest : public PassPixelFixture<GLContextTest<false>>
+{
+};
+
+class ErrorShaderPixelTest : public PassPixelFixture<ShaderGLContextTest>
+{
+protected:
+    void TearDown() override
+    {
+        ProcessDeferredShaderWork();
+        ReleaseErrorShaderData();
+        PassPixelFixture<ShaderGLContextTest>::TearDown();
+    }
 };
 
 SerializedPass UnlitPass(float culling = 0.0f, float colMask = 15.0f, float zWrite = 1.0f)
@@ -307,5 +352,52 @@ TEST_F(ShaderPassPixelTest, GlobalKeywordSelectsItsVariant)
     ClearTarget();
     DrawQuad(Apply(*pass, nullptr), 0.0f);
     EXPECT_EQ(Centre(), std::vector<std::uint8_t>({0, 255, 0, 255})) << "the keyword's variant";
+}
+} // namespace
+
+namespace
+{
+TEST_F(ErrorShaderPixelTest, AVariantTheDeviceRejectsDrawsTheErrorShaderUntilTheShaderIsUnsupported)
+{
+    SerializedPass errorPass = NormalPass("", "ALWAYS", UnlitCode("vec4(1.0, 0.0, 1.0, 1.0)"), "");
+    errorPass.m_State.culling.val = 0.0f;
+    errorPass.m_State.zTest.val = 8.0f;
+    Shader* error = MakeBuiltinShader(kErrorShaderResourceName, "Hidden/InternalErrorShader",
+                                      {SubShaderOf(0, {errorPass})});
+    ASSERT_EQ(GetErrorShader(), error);
+
+    // The plain variant links; the keyed one does not compile, which the device finds out only
+    // when the keyword first asks for it.
+    SerializedPass stored = NormalPass("P", "ALWAYS", UnlitCode("vec4(0.0, 0.0, 1.0, 1.0)"), "");
+    stored.m_Programs[1].m_SubPrograms[0].m_KeywordSet.FromString(core::string("PIXEL_PLAIN"));
+    stored.m_Programs[1].m_SubPrograms.push_back(TestSubProgram("#version 330\nthis does not compile\n", "PIXEL_BROKEN"));
+    stored.m_Programs[2].m_SubPrograms.push_back(TestSubProgram("", "PIXEL_BROKEN"));
+    stored.m_State.culling.val = 0.0f;
+    stored.m_State.zTest.val = 8.0f;
+    Shader* shader = MakeShader("Pixel/Broken", {}, {SubShaderOf(0, {stored})});
+    ASSERT_TRUE(shader->IsSupported());
+    ShaderPass& pass = *shader->GetRuntimeShader()->GetSubShader(0).GetPass(0);
+
+    DrawQuad(pass.ApplyPass(0, nullptr, m_Context, shader, 0, nullptr, nullptr), 0.0f);
+    EXPECT_EQ(Centre(), std::vector<std::uint8_t>({0, 0, 255, 255})) << "the plain variant";
+
+    // The keyword asks for the broken variant: it is rejected and the plain one draws instead.
+    m_Context.keywords.Enable(RegisterShaderKeyword(core::string("PIXEL_BROKEN")));
+    ClearTarget();
+    DrawQuad(pass.ApplyPass(0, nullptr, m_Context, shader, 0, nullptr, nullptr), 0.0f);
+    EXPECT_EQ(Centre(), std::vector<std::uint8_t>({0, 0, 255, 255})) << "retried with the next variant";
+    EXPECT_FALSE(HasDeferredShaderWork());
+    Program& vertex = *pass.GetState().GetProgram(1);
+    ASSERT_EQ(vertex.GetSubProgramCount(), 1u) << "the rejected variant is gone";
+
+    // With no vertex variant left only the fragment stage has a program, which the OpenGL device
+    // cannot draw alone: the error shader's programs draw, and the shader is invalidated.
+    vertex.RemoveVariants(dynamic_array<ShaderKeywordSet>(1, vertex.GetSubProgramAt(0)->GetKeywords(), kMemTempAlloc));
+    ClearTarget();
+    DrawQuad(pass.ApplyPass(0, nullptr, m_Context, shader, 0, nullptr, nullptr), 0.0f);
+    EXPECT_EQ(Centre(), std::vector<std::uint8_t>({255, 0, 255, 255})) << "magenta from the error shader";
+    EXPECT_TRUE(HasDeferredShaderWork());
+    ProcessDeferredShaderWork();
+    EXPECT_FALSE(shader->IsSupported());
 }
 } // namespace
