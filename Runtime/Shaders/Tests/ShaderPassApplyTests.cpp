@@ -68,8 +68,6 @@ protected:
     }
     void TearDown() override
     {
-        ProcessDeferredShaderWork();
-        ReleaseErrorShaderData();
         ShaderTest::TearDown();
         SetShaderSubProgramDestroy(nullptr);
         SetGfxDevice(nullptr);

@@ -212,10 +212,15 @@ class ShaderPassPixelTest : public PassPixelFixture<GLContextTest<false>>
 class ErrorShaderPixelTest : public PassPixelFixture<ShaderGLContextTest>
 {
 protected:
+    // The shaders' GPU programs go through the device: while it still exists.
     void TearDown() override
     {
         ProcessDeferredShaderWork();
         ReleaseErrorShaderData();
+        dynamic_array<Object*> shaders(kMemTempAlloc);
+        Object::FindObjectsOfType(TypeOf<Shader>(), shaders, true);
+        for (Object* shader : shaders)
+            DeleteObject(shader);
         PassPixelFixture<ShaderGLContextTest>::TearDown();
     }
 };

@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/PersistentManagerTestFixture.h"
+#include "Runtime/Shaders/DeferredShaderWork.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -168,6 +169,10 @@ protected:
 
     void TearDown() override
     {
+        // What a test queued is processed, and the error form released, as the engine's clean-up
+        // does before the objects go.
+        ProcessDeferredShaderWork();
+        ReleaseErrorShaderData();
         SetManagerPtrInContext(kScriptMapperIndex, nullptr);
         GetTypeRegistry()->CleanupAllClasses();
         GetBuiltinResourceManager()->DestroyAllResources();
