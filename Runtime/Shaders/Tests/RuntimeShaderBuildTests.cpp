@@ -128,7 +128,6 @@ TEST_F(RuntimeShaderBuildTest, UsePassCycleEndsAsNotFoundWithoutRecursion)
     a->EnsureRuntimeShader();
     // B met A under construction (not found): its only sub-shader is dropped, so A finds no pass
     // in B either.
-    EXPECT_FALSE(b->IsSupported() && b->GetRuntimeShader() != nullptr);
     EXPECT_EQ(b->GetRuntimeShader(), nullptr);
     EXPECT_EQ(a->GetRuntimeShader(), nullptr);
     EXPECT_EQ(a->GetDependencies().size(), 1u);
@@ -235,7 +234,6 @@ TEST_F(RuntimeShaderBuildTest, UndefinedQueueIsReportedAtEveryReselection)
 TEST_F(RuntimeShaderBuildTest, UnsupportedShadersShareTheErrorFormWithoutChangingIt)
 {
     Shader* before = MakeShader("Before/Graphics", {}, {});
-    EXPECT_FALSE(before->IsSupported() && before->GetRuntimeShader() != nullptr);
     EXPECT_EQ(before->GetRuntimeShader(), nullptr) << "no error form before graphics start";
     EXPECT_EQ(before->GetRenderQueue(), 2000);
     EXPECT_EQ(before->GetDisableBatching(), 0);
