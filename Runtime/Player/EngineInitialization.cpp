@@ -177,6 +177,8 @@ void CleanupEngineGraphics()
 {
     if (!s_GraphicsInitialized)
         return;
+    // The error form goes first: the shaders that share it let go of it.
+    ReleaseErrorShaderData();
     if (BuiltinResourceManager* builtins = GetBuiltinResourceManager())
         builtins->DestroyAllResources();
     DestroyBuiltinResourceManager();
@@ -267,8 +269,9 @@ bool InitializeEngineGraphics(bool batchMode, ErrorShaderAtStart errorShader)
     ResolveStaticVertexFormats();
     // Loaded once here (a missing one is reported by the lookup), so that the first material
     // without a usable shader finds it at hand.
+    InitShaderSystemGlobals();
     if (errorShader == ErrorShaderAtStart::kLoad)
-        GetErrorShader();
+        LoadErrorShader();
     // Shaders drawn before the first camera renders read the time of the start.
     SetShaderTimeParameters(-1.0f);
     s_GraphicsInitialized = true;

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 
@@ -248,6 +249,26 @@ bool PassState::CollectReferencedProperties(const ShaderPropertyStore* defaults,
                          names.push_back(value.name);
                      });
     return dynamic;
+}
+
+void ApplyPassStateObjects(GfxDevice& device, const ShaderPassContext& context, const ShaderPropertyStore* local,
+                           const PassStateObjects& objects, const StateValue& stencilRef)
+{
+    if (objects.blend != nullptr)
+        device.SetBlendState(objects.blend);
+    if (objects.depth != nullptr)
+        device.SetDepthState(objects.depth);
+    if (objects.raster != nullptr)
+        device.SetRasterState(objects.raster);
+    const Resolver resolve{local, &context.properties, device.GetBuiltinParamValues()};
+    const int reference = resolve.Integer(stencilRef);
+    if (context.stateFlag != 0)
+    {
+        if (objects.stencil != nullptr)
+            device.SetStencilState(objects.stencil, reference);
+    }
+    else
+        device.SetStencilRefBits(reference);
 }
 
 std::int32_t ComputeStateKey(const dynamic_array<int>& names, const ShaderPropertyStore* local,

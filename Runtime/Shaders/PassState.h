@@ -15,7 +15,10 @@
 
 class GfxDevice;
 class Program;
+class Shader;
 class ShaderPropertyStore;
+class ShaderSubProgram;
+struct ShaderPassContext;
 
 struct StateValue
 {
@@ -62,6 +65,10 @@ public:
     void SetProgram(int stage, Program* program);
     Program* GetProgram(int stage) const { return m_Programs[stage]; }
     bool IsUnsupported() const { return m_Unsupported; }
+    // Whether render state reads a property the shader does not declare: such state objects are
+    // made anew at every apply.
+    bool IsDynamic() const { return m_Dynamic; }
+    void SetDynamic(bool dynamic) { m_Dynamic = dynamic; }
     bool HasShadowVariants() const;
     // Whether a program still holds a variant the pass knows to have failed.
     bool HasFailedVariantMatch() const;
@@ -84,6 +91,16 @@ public:
                             const ShaderPropertyStore* global);
     // A copy of the entry of key, else of the first entry; false when there is none.
     bool GetStateObjects(std::int32_t key, PassStateObjects& out) const;
+
+    // The normal-pass road of ShaderPass::ApplyPass.
+    int Apply(std::int32_t stateKey, const ShaderPropertyStore* local, ShaderPassContext& context, Shader* shader,
+              ShaderSubProgram** outState);
+    // Fills out (six stages) with the variant of each program for the context's keywords. A
+    // variant the device rejects is recorded as failed and the choice made again, at most ten
+    // times; failed variants are then removed (unless graphics jobs may still draw with them),
+    // and when nothing usable is left the error shader's programs are chosen and the shader is
+    // queued for a support check (after retries) or an invalidation.
+    void SelectSubPrograms(Shader* shader, ShaderSubProgram** out, const ShaderPassContext& context);
 
     // Appends the names of property-driven values (built-in names excepted) not yet in names, the
     // order of first appearance; true when one is not among the float properties of defaults.
@@ -108,11 +125,17 @@ private:
 
     Program* m_Programs[kPassProgramSlotCount] = {};
     bool m_Unsupported = false;
+    bool m_Dynamic = false;
     dynamic_array<ShaderKeywordSet> m_FailedVariants{kMemDynamicArray};
     mutable ReadWriteSpinLock m_FailedLock;
     dynamic_array<PassStateObjects> m_StateObjects{kMemDynamicArray};
     mutable ReadWriteSpinLock m_StateObjectsLock;
 };
+
+// Sets the entry's blend, depth and raster state, then its stencil state with the resolved
+// reference, or, when the context does not let passes set stencil, only the reference bits.
+void ApplyPassStateObjects(GfxDevice& device, const ShaderPassContext& context, const ShaderPropertyStore* local,
+                           const PassStateObjects& objects, const StateValue& stencilRef);
 
 // The render-state key of a material: XXH32 (seed 0x8F37154B) over the bit patterns of the float
 // values of names, looked up in local, global and the device's built-ins; 0 for no names.

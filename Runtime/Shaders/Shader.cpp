@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Shaders/RuntimeShaderBuild.h"
 #include "Runtime/Shaders/ShaderBlob.h"
 #include "Runtime/Shaders/ShaderLookup.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -47,14 +48,18 @@ Shader::Shader(MemLabelIdentifier label, ObjectCreationMode mode)
     : NamedObject(label), m_ShaderName(kMemString), m_Dependencies(kMemDynamicArray)
 {
     (void)mode;
+    if (GetErrorRuntimeShader() == nullptr)
+        InitShaderSystemGlobals();
     m_RuntimeShader = GetErrorRuntimeShader();
     m_ParsedForm = NewParsedForm();
+    UpdateShadowCasterPass();
 }
 
 Shader::~Shader()
 {
     DestroyOwnRuntimeShader();
     ForgetErrorShader(this);
+    ForgetClearShader(this);
     DeleteParsedForm(m_ParsedForm);
 }
 
@@ -69,25 +74,37 @@ void Shader::DestroyOwnRuntimeShader()
 {
     RuntimeShader* form = m_RuntimeShader;
     m_RuntimeShader = nullptr;
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
     if (form == nullptr)
         return;
     if (form == GetErrorRuntimeShader())
     {
-        // Shared by the unsupported shaders and owned by the error shader alone: when it goes,
-        // the others are left without a form instead of pointing at freed memory.
+        // Shared by the unsupported shaders and owned by the error shader alone.
         if (this != GetLoadedErrorShader())
             return;
-        ForgetErrorShader(this);
-        dynamic_array<Object*> shaders(kMemTempAlloc);
-        Object::FindObjectsOfType(TypeOf<Shader>(), shaders, false);
-        for (Object* object : shaders)
-        {
-            Shader* shader = static_cast<Shader*>(object);
-            if (shader->m_RuntimeShader == form)
-                shader->m_RuntimeShader = nullptr;
-        }
+        ReleaseErrorShaderData();
+        return;
     }
     MOXEL_DELETE(form, kMemShader);
+}
+
+void Shader::DetachFromForm(const RuntimeShader* form)
+{
+    // Left without a form instead of pointing at freed memory; the next EnsureRuntimeShader takes
+    // the error form loaded then.
+    dynamic_array<Object*> shaders(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<Shader>(), shaders, false);
+    for (Object* object : shaders)
+    {
+        Shader* shader = static_cast<Shader*>(object);
+        if (shader->m_RuntimeShader != form)
+            continue;
+        shader->m_RuntimeShader = nullptr;
+        shader->m_ShadowCasterPass = nullptr;
+        shader->m_ShadowCasterPassIndex = 0;
+        shader->m_NeedsParsing = true;
+    }
 }
 
 void Shader::AwakeFromLoadThreaded()
@@ -95,6 +112,8 @@ void Shader::AwakeFromLoadThreaded()
     if (m_RuntimeShader == GetErrorRuntimeShader())
     {
         m_RuntimeShader = nullptr;
+        m_ShadowCasterPass = nullptr;
+        m_ShadowCasterPassIndex = 0;
         m_NeedsParsing = true;
     }
 }
@@ -109,6 +128,10 @@ void Shader::EnsureRuntimeShader()
     if (m_Building || (!m_NeedsParsing && m_RuntimeShader != nullptr))
         return;
     CreateRuntimeShader();
+    // The shared error form was selected by its own shader's build.
+    if (m_RuntimeShader != nullptr && m_RuntimeShader != GetErrorRuntimeShader())
+        m_RuntimeShader->SelectActiveSubShader(this);
+    UpdateShadowCasterPass();
 }
 
 void Shader::CreateRuntimeShader()
@@ -127,12 +150,14 @@ void Shader::CreateRuntimeShader()
         m_ShaderName.assign(m_ParsedForm->m_Name.c_str(), m_ParsedForm->m_Name.size());
 
     m_Building = true;
-    RuntimeShader* built = BuildFromParsedForm();
+    RuntimeShader* built = ::CreateRuntimeShader(*m_ParsedForm, m_Dependencies, m_ShaderIsBaked, this);
     m_Building = false;
     DeleteParsedForm(m_ParsedForm);
     // Programs are made from the blob while the form is built; nothing reads it afterwards.
     m_DecompressedBlob.clear();
     m_DecompressedBlob.shrink_to_fit();
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
     if (built == nullptr)
     {
         LogPrintf("WARNING: Shader ");
@@ -143,74 +168,22 @@ void Shader::CreateRuntimeShader()
     m_RuntimeShader = built;
 }
 
-RuntimeShader* Shader::BuildFromParsedForm()
+void Shader::UpdateShadowCasterPass()
 {
-    const SerializedShader& parsed = *m_ParsedForm;
-    RuntimeShader* shader = MOXEL_NEW(RuntimeShader, kMemShader);
-    if (shader == nullptr)
-        return nullptr;
-    BuildDefaultProperties(parsed, shader->m_DefaultProperties);
-    for (const SerializedSubShader& stored : parsed.m_SubShaders)
-    {
-        RuntimeSubShader* subShader = shader->m_SubShaders.emplace_back();
-        if (subShader == nullptr)
-            continue;
-        subShader->tags.assign(stored.m_Tags.tags.begin(), stored.m_Tags.tags.end());
-        subShader->lod = stored.m_LOD;
-    }
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    if (m_RuntimeShader != nullptr)
+        m_ShadowCasterPass = m_RuntimeShader->FindShadowCasterPass(m_ShadowCasterPassIndex);
+}
 
-    if (!parsed.m_FallbackName.empty() && !(parsed.m_FallbackName == parsed.m_Name))
-    {
-        Shader* fallback = FindDependentShader(parsed.m_FallbackName, m_Dependencies, m_ShaderIsBaked);
-        if (fallback == nullptr)
-            LogPrintf("Shader '%s': fallback shader '%s' not found\n", parsed.m_Name.c_str(),
-                      parsed.m_FallbackName.c_str());
-        else if (fallback->GetRuntimeShader() == nullptr)
-            LogPrintf("Shader '%s': failed to set fallback shader '%s'\n", parsed.m_Name.c_str(),
-                      parsed.m_FallbackName.c_str());
-        else
-            for (const RuntimeSubShader& subShader : fallback->GetRuntimeShader()->m_SubShaders)
-            {
-                RuntimeSubShader* copy = shader->m_SubShaders.emplace_back();
-                if (copy == nullptr)
-                    continue;
-                copy->tags.assign(subShader.tags.begin(), subShader.tags.end());
-                copy->lod = subShader.lod;
-            }
-    }
-    for (const SerializedShaderDependency& dependency : parsed.m_Dependencies)
-        if (FindDependentShader(dependency.to, m_Dependencies, m_ShaderIsBaked) == nullptr)
-            LogPrintf("Shader '%s': dependency '%s' shader '%s' not found\n", parsed.m_Name.c_str(),
-                      dependency.from.c_str(), dependency.to.c_str());
-
-    if (shader->m_SubShaders.empty())
-    {
-        MOXEL_DELETE(shader, kMemShader);
-        return nullptr;
-    }
-
-    // Queues: a sub-shader's own from its tag (-1 without one); the shader's from the active one.
-    for (size_t i = 0; i < shader->m_SubShaders.size(); ++i)
-    {
-        RuntimeSubShader& subShader = shader->m_SubShaders[i];
-        const int value = FindShaderTagValue(subShader.tags, kShaderTagQueue);
-        if (value == 0)
-            continue;
-        const core::string text = ShaderTagIDToName(value);
-        int queue = -1;
-        if (ParseRenderQueue(text, queue))
-            subShader.renderQueue = queue;
-        else
-        {
-            const core::string message =
-                FormatString("Shader %s uses undefined Queue: '%s'", m_ShaderName.c_str(), text.c_str());
-            ReportLogMessage(message.c_str(), 0, "", 0, kLogModeError, GetInstanceID(), 0, 0);
-        }
-    }
-    shader->m_ActiveSubShader = 0;
-    if (shader->m_SubShaders[0].renderQueue != -1)
-        shader->m_RenderQueue = shader->m_SubShaders[0].renderQueue;
-    return shader;
+void Shader::SwitchToErrorRuntimeShader()
+{
+    if (m_RuntimeShader == nullptr || m_RuntimeShader == GetErrorRuntimeShader())
+        return;
+    RuntimeShader* form = m_RuntimeShader;
+    m_RuntimeShader = GetErrorRuntimeShader();
+    MOXEL_DELETE(form, kMemShader);
+    UpdateShadowCasterPass();
 }
 
 bool Shader::IsSupported() const
@@ -228,27 +201,109 @@ int Shader::GetActiveSubShaderIndex() const
     return m_RuntimeShader != nullptr ? m_RuntimeShader->m_ActiveSubShader : 0;
 }
 
+int Shader::GetMaximumLOD() const
+{
+    return m_RuntimeShader != nullptr ? m_RuntimeShader->m_MaximumLOD : -1;
+}
+
+int Shader::GetDisableBatching() const
+{
+    return m_RuntimeShader != nullptr ? m_RuntimeShader->m_DisableBatching : 0;
+}
+
+void Shader::SetMaximumLOD(int lod)
+{
+    // The error form is shared: one unsupported shader must not change it for all of them.
+    if (m_RuntimeShader == nullptr || !IsSupported())
+        return;
+    m_RuntimeShader->SetMaximumLOD(this, lod);
+}
+
 int Shader::GetTagValue(int tagName, bool activeSubShaderOnly) const
 {
-    if (m_RuntimeShader == nullptr || m_RuntimeShader->m_SubShaders.empty())
-        return 0;
-    const dynamic_array<RuntimeSubShader>& subShaders = m_RuntimeShader->m_SubShaders;
-    if (activeSubShaderOnly)
-        return FindShaderTagValue(subShaders[m_RuntimeShader->m_ActiveSubShader].tags, tagName);
-    for (const RuntimeSubShader& subShader : subShaders)
+    return m_RuntimeShader != nullptr ? m_RuntimeShader->GetTag(tagName, activeSubShaderOnly) : 0;
+}
+
+int Shader::FindSubShaderWithTag(int tagName, int tagValue) const
+{
+    if (m_RuntimeShader == nullptr)
+        return -1;
+    for (int i = 0; i < m_RuntimeShader->GetSubShaderCount(); ++i)
+        if (FindShaderTagValue(m_RuntimeShader->GetSubShader(i).m_Tags, tagName) == tagValue)
+            return i;
+    return -1;
+}
+
+ShaderPass* Shader::GetShadowCasterPass(int subShader, int& passIndex) const
+{
+    passIndex = 0;
+    if (m_RuntimeShader == nullptr || subShader < 0 || subShader >= m_RuntimeShader->GetSubShaderCount())
+        return nullptr;
+    const RuntimeSubShader& chosen = m_RuntimeShader->GetSubShader(subShader);
+    if (!chosen.m_CastsShadows)
+        return nullptr;
+    if (chosen.m_ShadowCasterPass >= 0 && chosen.m_ShadowCasterPass < chosen.GetValidPassCount())
     {
-        const int value = FindShaderTagValue(subShader.tags, tagName);
-        if (value != 0)
-            return value;
+        passIndex = chosen.m_ShadowCasterPass;
+        return chosen.GetPass(chosen.m_ShadowCasterPass);
     }
-    return 0;
+    passIndex = m_ShadowCasterPassIndex;
+    return m_ShadowCasterPass;
+}
+
+Shader* Shader::GetDependency(const core::string& name)
+{
+    if (m_RuntimeShader == nullptr)
+        return nullptr;
+    const core::string* shaderName = m_RuntimeShader->FindDependency(name);
+    if (shaderName == nullptr || shaderName->empty())
+        return nullptr;
+    return FindDependentShader(*shaderName, m_Dependencies, m_ShaderIsBaked);
 }
 
 ShaderPropertyStore* Shader::CopyDefaultProperties(MemLabelIdentifier label) const
 {
     if (m_RuntimeShader == nullptr)
         return nullptr;
-    return ShaderPropertyStore::CreateCopy(label, m_RuntimeShader->m_DefaultProperties);
+    return m_RuntimeShader->CopyDefaultProperties(label);
+}
+
+namespace
+{
+void ReselectAllShaders()
+{
+    dynamic_array<Object*> shaders(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<Shader>(), shaders, false);
+    for (Object* object : shaders)
+        if (RuntimeShader* form = static_cast<Shader*>(object)->GetRuntimeShader())
+            form->SelectActiveSubShader(nullptr);
+}
+} // namespace
+
+int Shader::GetGlobalMaximumLOD()
+{
+    return ::GetGlobalMaximumLOD();
+}
+
+void Shader::SetGlobalMaximumLOD(int lod)
+{
+    if (lod == ::GetGlobalMaximumLOD())
+        return;
+    SetGlobalMaximumLODValue(lod);
+    ReselectAllShaders();
+}
+
+const core::string& Shader::GetGlobalRenderPipeline()
+{
+    return ::GetGlobalRenderPipeline();
+}
+
+void Shader::SetGlobalRenderPipeline(const core::string& name)
+{
+    if (name == ::GetGlobalRenderPipeline())
+        return;
+    SetGlobalRenderPipelineValue(name);
+    ReselectAllShaders();
 }
 
 template <class TransferFunction>

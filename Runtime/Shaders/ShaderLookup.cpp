@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderLookup.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -8,6 +9,7 @@ namespace
 {
 Shader* s_ErrorShader = nullptr;
 RuntimeShader* s_ErrorRuntimeShader = nullptr;
+Shader* s_ClearShader = nullptr;
 ShaderDataReleasedCallback s_ShaderDataReleased = nullptr;
 
 bool IsShaderNamed(const Shader& shader, const core::string& name)
@@ -32,6 +34,37 @@ Shader* GetErrorShader()
     shader->EnsureRuntimeShader();
     s_ErrorRuntimeShader = const_cast<RuntimeShader*>(shader->GetRuntimeShader());
     return shader;
+}
+
+void LoadErrorShader()
+{
+    if (s_ErrorShader == nullptr)
+        GetErrorShader();
+}
+
+Shader* GetClearShader()
+{
+    if (s_ClearShader == nullptr)
+        s_ClearShader = GetBuiltinResource<Shader>(core::string(kClearShaderResourceName, kMemTempAlloc));
+    return s_ClearShader;
+}
+
+void ForgetClearShader(const Shader* shader)
+{
+    if (shader != nullptr && shader == s_ClearShader)
+        s_ClearShader = nullptr;
+}
+
+void ReleaseErrorShaderData()
+{
+    RuntimeShader* form = s_ErrorRuntimeShader;
+    s_ErrorRuntimeShader = nullptr;
+    if (form != nullptr)
+    {
+        Shader::DetachFromForm(form);
+        MOXEL_DELETE(form, kMemShader);
+    }
+    ResetShaderSystemGlobals();
 }
 
 Shader* GetLoadedErrorShader()

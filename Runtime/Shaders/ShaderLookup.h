@@ -13,10 +13,18 @@ class PPtr;
 
 // The built-in resource name of the error shader.
 constexpr const char* kErrorShaderResourceName = "Internal-ErrorShader.shader";
+// The built-in resource name of the shader that clears targets by drawing.
+constexpr const char* kClearShaderResourceName = "Internal-Clear.shader";
 
 // The cached error shader, looked up in the built-in resources when not cached yet (a null
 // result is looked up again next time); publishes its built form as the error form.
 Shader* GetErrorShader();
+// The lookup above when nothing is cached yet; the engine's graphics start calls it.
+void LoadErrorShader();
+// The cached clear shader, looked up in the built-in resources when not cached yet (a null
+// result is looked up again next time).
+Shader* GetClearShader();
+void ForgetClearShader(const Shader* shader);
 // The cached error shader without a lookup.
 Shader* GetLoadedErrorShader();
 // Drops the cache when shader is the cached error shader (its destructor calls this).

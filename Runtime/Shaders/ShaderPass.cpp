@@ -42,6 +42,12 @@ bool IsOpSupported(int colorOp, int alphaOp, const GraphicsCaps& caps)
 }
 } // namespace
 
+ShaderPass::ShaderPass(int kind) : m_Kind(kind)
+{
+    static std::atomic<std::uint64_t> s_NextSerial{1};
+    m_Serial = s_NextSerial.fetch_add(1, std::memory_order_relaxed);
+}
+
 ShaderPass* ShaderPass::Create(int kind)
 {
     return MOXEL_NEW(ShaderPass, kMemShader, kind);

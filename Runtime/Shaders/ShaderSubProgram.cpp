@@ -36,8 +36,12 @@ ShaderSubProgram::ShaderSubProgram(const char* name, std::int32_t programType,
 
 ShaderSubProgram::~ShaderSubProgram()
 {
+    // The devices run this on their own thread, where the program goes straight to the real
+    // device that made it (a threaded client there would queue it behind its own shutdown).
+    GfxDevice* real = GetRealGfxDevice();
+    GfxDevice* device = real != nullptr && IsRenderThread() ? real : GetCurrentGfxDeviceOrMain();
     if (GpuProgram* program = GetGpuProgram())
-        if (GfxDevice* device = GetCurrentGfxDeviceOrMain())
+        if (device != nullptr)
             device->DestroyGpuProgram(program);
     MOXEL_DELETE(m_Parameters, kMemGfxDevice);
 }

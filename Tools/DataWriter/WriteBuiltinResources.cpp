@@ -1,5 +1,5 @@
 // Writes the player's built-in resources file, "Resources/moxel default resources" inside the
-// data folder named on the command line: the primitive meshes and the error shader under the
+// data folder named on the command line: the primitive meshes and the error and clear shaders under the
 // local identifiers of the built-in table, so that the player loads them like any shipped data.
 // Run by the build.
 
@@ -19,6 +19,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
+#include "Tools/DataWriter/BuiltinShaders.h"
 #include "Tools/DataWriter/Writer/PrimitiveGeometry.h"
 #include "Tools/DataWriter/Writer/SerializedFileWriter.h"
 
@@ -48,26 +49,13 @@ const BuiltinResource* FindTableEntry(const char* name, const TypeInfo* type)
     return nullptr;
 }
 
-// What renderers draw with when their shader is missing or unsupported: one sub-shader and a
-// magenta "_Color".
-Shader* BuildErrorShader(InstanceID id)
+// A built-in shader under its built-in instance ID, its stored form filled by fill.
+Shader* BuildBuiltinShader(InstanceID id, void (*fill)(SerializedShader&))
 {
     auto* shader =
         static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), id, kMemShader, kCreateObjectDefault));
-    if (shader == nullptr || shader->GetParsedForm() == nullptr)
-        return shader;
-    SerializedShader& form = *shader->GetParsedForm();
-    form.m_Name = "Hidden/InternalErrorShader";
-    SerializedProperty color;
-    color.m_Name = "_Color";
-    color.m_Description = "Color";
-    color.m_Type = kSerializedPropColor;
-    color.m_DefValue[0] = 1.0f;
-    color.m_DefValue[1] = 0.0f;
-    color.m_DefValue[2] = 1.0f;
-    color.m_DefValue[3] = 1.0f;
-    form.m_PropInfo.m_Props.push_back(color);
-    form.m_SubShaders.push_back(SerializedSubShader());
+    if (shader != nullptr && shader->GetParsedForm() != nullptr)
+        fill(*shader->GetParsedForm());
     return shader;
 }
 
@@ -120,16 +108,25 @@ bool WriteBuiltinResources()
         }
         made.push_back(mesh);
     }
-    const BuiltinResource* errorEntry = FindTableEntry("Internal-ErrorShader.shader", TypeOf<Shader>());
-    Shader* errorShader = errorEntry != nullptr ? BuildErrorShader(persistent->PathAndLocalIDToInstanceID(
-                                                      resourcePath, errorEntry->localIdentifier))
-                                                : nullptr;
-    if (errorShader != nullptr)
-        made.push_back(errorShader);
-    if (errorShader == nullptr || !writer.AddObject(*errorShader, errorEntry->localIdentifier))
+    const struct
     {
-        ErrorString("Could not build the built-in error shader");
-        written = false;
+        const char* name;
+        void (*fill)(SerializedShader&);
+    } shaders[] = {{"Internal-ErrorShader.shader", &FillErrorShaderForm}, {"Internal-Clear.shader", &FillClearShaderForm}};
+    for (const auto& builtin : shaders)
+    {
+        const BuiltinResource* entry = FindTableEntry(builtin.name, TypeOf<Shader>());
+        Shader* shader = entry != nullptr ? BuildBuiltinShader(persistent->PathAndLocalIDToInstanceID(
+                                                                   resourcePath, entry->localIdentifier),
+                                                               builtin.fill)
+                                          : nullptr;
+        if (shader != nullptr)
+            made.push_back(shader);
+        if (shader == nullptr || !writer.AddObject(*shader, entry->localIdentifier))
+        {
+            ErrorString(FormatString("Could not build the built-in shader %s", builtin.name).c_str());
+            written = false;
+        }
     }
     // The file lands where the player's path remap sends the built-in resources path.
     const core::string target = persistent->ResolvePath(resourcePath);

@@ -17,9 +17,11 @@
 #include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialize/Tests/PersistentManagerTestFixture.h"
+#include "Runtime/Shaders/DeferredShaderWork.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SerializedPass.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
 namespace shadertest
@@ -41,14 +43,85 @@ inline SerializedProperty Property(const char* name, SerializedPropertyType type
     return property;
 }
 
-inline SerializedSubShader SubShader(int lod, const char* queue = nullptr)
+// The OpenGL core program type: its variants carry one GLSL text for all stages in the vertex
+// slot (the fragment slot's variant is empty), as the OpenGL device binds them.
+constexpr std::int32_t kTestGLSLProgramType = 6;
+
+inline SerializedSubProgram TestSubProgram(const std::string& code, const char* keywords = "")
+{
+    SerializedSubProgram subProgram;
+    subProgram.m_GpuProgramType = kTestGLSLProgramType;
+    subProgram.m_ProgramCode.assign(reinterpret_cast<const std::uint8_t*>(code.data()),
+                                    reinterpret_cast<const std::uint8_t*>(code.data()) + code.size());
+    subProgram.m_KeywordSet.FromString(core::string(keywords));
+    return subProgram;
+}
+
+inline void SetPassTag(SerializedPass& pass, const char* name, const char* value)
+{
+    dynamic_array<ShaderTagText> texts(kMemTempAlloc);
+    texts.push_back(ShaderTagText(core::string(name), core::string(value)));
+    AddShaderTagTexts(texts, pass.m_State.m_Tags.tags);
+}
+
+// A normal pass with a vertex and a fragment program of one variant each (more keyword variants
+// through AddVariant), named name, with the light mode given (none: no tag).
+inline SerializedPass NormalPass(const char* name = "", const char* lightMode = nullptr,
+                                 const std::string& vertexCode = "void main() {}",
+                                 const std::string& fragmentCode = "void main() {}")
+{
+    SerializedPass pass;
+    pass.m_Type = kSerializedPassNormal;
+    pass.m_State.m_Name = name;
+    pass.m_Name = name;
+    pass.m_ProgramMask = 0x6;
+    pass.m_Programs[1].m_SubPrograms.push_back(TestSubProgram(vertexCode));
+    pass.m_Programs[2].m_SubPrograms.push_back(TestSubProgram(fragmentCode));
+    if (lightMode != nullptr)
+        SetPassTag(pass, "LIGHTMODE", lightMode);
+    return pass;
+}
+
+inline SerializedPass UsePass(const char* useName)
+{
+    SerializedPass pass;
+    pass.m_Type = kSerializedPassUse;
+    pass.m_UseName = useName;
+    return pass;
+}
+
+inline SerializedPass GrabPassNamed(const char* textureName)
+{
+    SerializedPass pass;
+    pass.m_Type = kSerializedPassGrab;
+    pass.m_TextureName = textureName;
+    return pass;
+}
+
+inline void SetSubShaderTag(SerializedSubShader& subShader, const char* name, const char* value)
+{
+    dynamic_array<ShaderTagText> texts(kMemTempAlloc);
+    texts.push_back(ShaderTagText(core::string(name), core::string(value)));
+    AddShaderTagTexts(texts, subShader.m_Tags.tags);
+}
+
+// A sub-shader of the given passes.
+inline SerializedSubShader SubShaderOf(int lod, std::vector<SerializedPass> passes, const char* queue = nullptr)
 {
     SerializedSubShader subShader;
     subShader.m_LOD = lod;
+    for (SerializedPass& pass : passes)
+        subShader.m_Passes.push_back(pass);
     if (queue != nullptr)
-        subShader.m_Tags.tags.push_back(
-            std::pair<int, int>(kShaderTagQueue, ShaderTagNameToID(core::string(queue))));
+        SetSubShaderTag(subShader, "Queue", queue);
     return subShader;
+}
+
+// A usable sub-shader whose one pass needs no programs (a grab pass), so that it stays usable
+// through the stored form, which keeps program code only in the blob.
+inline SerializedSubShader SubShader(int lod, const char* queue = nullptr)
+{
+    return SubShaderOf(lod, {GrabPassNamed("")}, queue);
 }
 
 // Whether text was reported or printed to the log output since the capture began.
@@ -96,6 +169,10 @@ protected:
 
     void TearDown() override
     {
+        // What a test queued is processed, and the error form released, as the engine's clean-up
+        // does before the objects go.
+        ProcessDeferredShaderWork();
+        ReleaseErrorShaderData();
         SetManagerPtrInContext(kScriptMapperIndex, nullptr);
         GetTypeRegistry()->CleanupAllClasses();
         GetBuiltinResourceManager()->DestroyAllResources();
@@ -139,6 +216,25 @@ protected:
             form.m_PropInfo.m_Props.push_back(property);
         for (const SerializedSubShader& subShader : subShaders)
             form.m_SubShaders.push_back(subShader);
+    }
+
+    // A built-in shader made in memory under its built-in instance ID (so the built-in lookups find
+    // it) and built from the given sub-shaders.
+    Shader* MakeBuiltinShader(const char* resourceName, const char* name,
+                              const std::vector<SerializedSubShader>& subShaders)
+    {
+        if (!GetBuiltinResourceManager()->IsReady())
+            InitializeBuiltinResources();
+        const InstanceID id =
+            GetBuiltinResourceManager()->GetResourceInstanceID(TypeOf<Shader>(), core::string(resourceName));
+        Shader* shader =
+            static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), id, kMemShader, kCreateObjectDefault));
+        if (shader == nullptr)
+            return nullptr;
+        FillParsedForm(*shader->GetParsedForm(), name, {}, subShaders, "");
+        shader->SetNeedsParsing();
+        shader->EnsureRuntimeShader();
+        return shader;
     }
 
     ScriptMapper& Mapper()

@@ -125,12 +125,18 @@ TEST_F(ShaderAssetTest, StoredFormRoundTripsInBothByteOrdersAndBuildsOnAwake)
         read->AwakeFromLoad(0);
         EXPECT_EQ(read->GetParsedForm(), nullptr);
         EXPECT_EQ(read->GetShaderName(), core::string("Custom/RoundTrip"));
+        if (swapped)
+        {
+            // The hand-made stream's sub-shaders have no passes: nothing can draw.
+            EXPECT_FALSE(read->IsSupported());
+            continue;
+        }
         EXPECT_TRUE(read->IsSupported());
         EXPECT_EQ(read->GetRenderQueue(), 3001);
         const RuntimeShader* runtime = read->GetRuntimeShader();
         ASSERT_NE(runtime, nullptr);
         ASSERT_EQ(runtime->m_SubShaders.size(), 2u);
-        EXPECT_EQ(runtime->m_SubShaders[1].renderQueue, -1);
+        EXPECT_EQ(runtime->GetSubShader(1).m_RenderQueue, -1);
         const ShaderPropertyStore& defaults = runtime->m_DefaultProperties;
         const int colorIndex = defaults.Find(PropertyID("_Color"), kShaderPropVector);
         ASSERT_GE(colorIndex, 0);
@@ -169,7 +175,7 @@ TEST_F(ShaderAssetTest, StoredPassesAreReadWithTheFieldsAfterThem)
     Shader* source =
         static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
     ASSERT_NE(source, nullptr);
-    SerializedSubShader subShader = SubShader(200);
+    SerializedSubShader subShader = SubShaderOf(200, {});
     SerializedPass& pass = *subShader.m_Passes.emplace_back();
     pass.m_Name = "MAIN";
     pass.m_ProgramMask = 0x6;
@@ -197,8 +203,12 @@ TEST_F(ShaderAssetTest, StoredPassesAreReadWithTheFieldsAfterThem)
     EXPECT_EQ(readPass.m_Programs[1].m_SubPrograms[0].m_TextureParams[0].m_Name, core::string("_MainTex"));
     EXPECT_EQ(readPass.m_Programs[2].m_SubPrograms[0].m_BlobIndex, 1u);
     EXPECT_EQ(WriteObjectStream(*read), bytes);
+    // No blob holds the entries the variants name: the pass gets no programs and the only
+    // sub-shader goes, so the shader falls back to the error form.
+    LogCapture log;
     read->AwakeFromLoad(0);
-    EXPECT_TRUE(read->IsSupported());
+    EXPECT_FALSE(read->IsSupported());
+    EXPECT_TRUE(Heard(log, "has no vertex shader"));
 }
 
 TEST_F(ShaderAssetTest, ShaderWithoutSubShadersIsUnsupported)
