@@ -127,8 +127,11 @@ std::uint8_t* VulkanPipelineCacheFile::ReadCacheData(std::uint32_t& size)
         return nullptr;
     }
     // The announced size is only believed as far as the file holds it.
-    const std::uint64_t fileLength = GetFileLength(m_Path);
-    if (fileLength < sizeof(FileHeader) + static_cast<std::uint64_t>(fileHeader.dataSize))
+    const long position = std::ftell(file.Get());
+    const bool measured = position >= 0 && std::fseek(file.Get(), 0, SEEK_END) == 0;
+    const long fileLength = measured ? std::ftell(file.Get()) : -1;
+    if (!measured || fileLength < 0 || std::fseek(file.Get(), position, SEEK_SET) != 0 ||
+        static_cast<std::uint64_t>(fileLength) < sizeof(FileHeader) + static_cast<std::uint64_t>(fileHeader.dataSize))
     {
         LogPrintf("Vulkan PSO: Failed to read cache data [path=%s]\n", path);
         return nullptr;

@@ -230,10 +230,12 @@ TEST_F(VulkanDrawTest, DepthTestBlendingAndPushConstantsGiveThePredictedPixels)
     // One large triangle covering the target, moved in depth per draw.
     const float triangle[12] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
     const std::uint64_t alignment = GetVulkanCaps().properties.limits.minUniformBufferOffsetAlignment;
+    // Each draw's block starts at the offset alignment.
+    const std::uint64_t blockStride = (sizeof(PerDraw) + alignment - 1) / alignment * alignment;
     VKBufferResource* vertices = Allocator().CreateBuffer(sizeof(triangle), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
                                                           VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
                                                               VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    VKBufferResource* constants = Allocator().CreateBuffer(3 * alignment, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+    VKBufferResource* constants = Allocator().CreateBuffer(3 * blockStride, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                                                            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
                                                                VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     ASSERT_NE(vertices, nullptr);
@@ -248,7 +250,7 @@ TEST_F(VulkanDrawTest, DepthTestBlendingAndPushConstantsGiveThePredictedPixels)
     };
     const float tints[3][4] = {{1, 0.5f, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
     for (int i = 0; i < 3; ++i)
-        std::memcpy(static_cast<std::uint8_t*>(constants->GetMapped()) + i * alignment, &draws[i], sizeof(PerDraw));
+        std::memcpy(static_cast<std::uint8_t*>(constants->GetMapped()) + i * blockStride, &draws[i], sizeof(PerDraw));
 
     VertexDeclarationVK declaration;
     std::memset(&declaration.key, 0, sizeof(declaration.key));
@@ -296,7 +298,7 @@ TEST_F(VulkanDrawTest, DepthTestBlendingAndPushConstantsGiveThePredictedPixels)
         if (i == 2)
             requested.scissor[2] = static_cast<std::int32_t>(kSize / 2);
         bindings.BindUniformBuffer(static_cast<BindingCode>(perDrawCode),
-                                   {constants->GetBuffer(), i * alignment, sizeof(PerDraw)}, nullptr);
+                                   {constants->GetBuffer(), i * blockStride, sizeof(PerDraw)}, nullptr);
         bindings.BindUniformBuffer(static_cast<BindingCode>(tintCode), {VK_NULL_HANDLE, 0, 16}, tints[i]);
         ASSERT_TRUE(Apply(applied, commands, requested, *m_RenderPasses));
         ASSERT_TRUE(bindings.Flush(*m_Recorder, *program));
