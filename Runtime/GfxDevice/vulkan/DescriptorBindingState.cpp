@@ -79,16 +79,17 @@ void DescriptorBindingState::SetPipelineLayout(VkPipelineLayout layout, std::uin
         ClearSet(set);
 }
 
-DescriptorSlot* DescriptorBindingState::PrepareSlot(BindingCode code, DescriptorSetBindings*& set)
+void DescriptorBindingState::Bind(BindingCode code, VkDescriptorType type, const DescriptorInfo& info)
 {
     const std::uint32_t setIndex = GetBindingSet(code);
-    const std::uint32_t slot = GetBindingSlot(code);
-    if (setIndex >= kDescriptorSetCount || slot >= kDescriptorBindingCount)
-        return nullptr;
+    const std::uint32_t slotIndex = GetBindingSlot(code);
+    if (setIndex >= kDescriptorSetCount || slotIndex >= kDescriptorBindingCount)
+        return;
     m_UsedSetMask |= 1u << setIndex;
-    set = &m_Sets[setIndex];
-    set->slots[slot].stages = GetBindingPipelineStages(code);
-    return &set->slots[slot];
+    DescriptorSetBindings& set = m_Sets[setIndex];
+    DescriptorSlot& slot = set.slots[slotIndex];
+    slot.stages = GetBindingPipelineStages(code);
+    Store(set, slot, code, type, info);
 }
 
 void DescriptorBindingState::Store(DescriptorSetBindings& set, DescriptorSlot& slot, BindingCode code,
@@ -125,24 +126,16 @@ void DescriptorBindingState::BindUniformBuffer(BindingCode code, const VkDescrip
         m_PushConstantSize = static_cast<std::uint32_t>(buffer.range);
         return;
     }
-    DescriptorSetBindings* set = nullptr;
-    DescriptorSlot* slot = PrepareSlot(code, set);
-    if (slot == nullptr)
-        return;
     DescriptorInfo info = {};
     info.buffer = buffer;
-    Store(*set, *slot, code, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, info);
+    Bind(code, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, info);
 }
 
 void DescriptorBindingState::BindImage(BindingCode code, const VkDescriptorImageInfo& image, VkDescriptorType type)
 {
-    DescriptorSetBindings* set = nullptr;
-    DescriptorSlot* slot = PrepareSlot(code, set);
-    if (slot == nullptr)
-        return;
     DescriptorInfo info = {};
     info.image = image;
-    Store(*set, *slot, code, type, info);
+    Bind(code, type, info);
 }
 
 void DescriptorBindingState::BindTexture(BindingCode code, TextureImageHolder& holder, VkSampler sampler,
@@ -165,26 +158,17 @@ void DescriptorBindingState::BindBuffer(BindingCode code, BufferVK& buffer, VKCo
         BindStorageBuffer(code, {handle, 0, buffer.GetBufferSize()});
         return;
     }
-    DescriptorSetBindings* set = nullptr;
-    DescriptorSlot* slot = PrepareSlot(code, set);
-    if (slot == nullptr)
-        return;
     DescriptorInfo info = {};
     info.texelBufferView = buffer.GetCurrentVersion()->GetTexelView(static_cast<int>(viewKind));
-    Store(*set, *slot, code,
-          IsStorageBinding(code) ? VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER : VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
-          info);
+    Bind(code, IsStorageBinding(code) ? VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER : VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER,
+         info);
 }
 
 void DescriptorBindingState::BindStorageBuffer(BindingCode code, const VkDescriptorBufferInfo& buffer)
 {
-    DescriptorSetBindings* set = nullptr;
-    DescriptorSlot* slot = PrepareSlot(code, set);
-    if (slot == nullptr)
-        return;
     DescriptorInfo info = {};
     info.buffer = buffer;
-    Store(*set, *slot, code, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, info);
+    Bind(code, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, info);
 }
 
 void DescriptorBindingState::UnbindConstantBuffers()

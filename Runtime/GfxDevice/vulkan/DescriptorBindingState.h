@@ -80,8 +80,8 @@ public:
     VkPipelineLayout GetPipelineLayout() const { return m_PipelineLayout; }
 
 private:
-    // The slot of the code, or null for a set or slot out of range.
-    DescriptorSlot* PrepareSlot(BindingCode code, DescriptorSetBindings*& set);
+    // Records the descriptor in the code's slot; codes of a set or slot out of range bind nothing.
+    void Bind(BindingCode code, VkDescriptorType type, const DescriptorInfo& info);
     void Store(DescriptorSetBindings& set, DescriptorSlot& slot, BindingCode code, VkDescriptorType type,
                const DescriptorInfo& info);
     // Appends the offsets of a set whose only change is offsets; false when a layout binding is
