@@ -48,6 +48,10 @@ inline TextureInfoGLES* FindTextureRecord(TextureID texture)
     return texture != 0 ? static_cast<TextureInfoGLES*>(NativeTextureMap::Find(texture)) : nullptr;
 }
 
+// The record of a texture, made empty when there is none; null for identifier 0 and when it cannot
+// be stored. When threads make the same record at once, the first one stored serves them all.
+TextureInfoGLES* FindOrCreateTextureRecord(TextureID texture);
+
 // State objects that carry their GL form, translated when they are made.
 struct DeviceBlendStateGLES : DeviceBlendState
 {

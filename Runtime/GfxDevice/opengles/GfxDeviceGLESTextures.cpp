@@ -34,28 +34,33 @@ GLenum TargetOfDimension(int dimension)
     }
 }
 
-TextureInfoGLES* GetOrCreateRecord(TextureID texture)
-{
-    if (TextureInfoGLES* info = FindTextureRecord(texture))
-        return info;
-    TextureInfoGLES* info = MOXEL_NEW(TextureInfoGLES, kMemGfxDevice);
-    if (info != nullptr && !NativeTextureMap::Set(texture, info))
-    {
-        MOXEL_DELETE(info, kMemGfxDevice);
-        return nullptr;
-    }
-    return info;
-}
-
 int MipSize(int size, int mip)
 {
     return std::max(size >> std::clamp(mip, 0, 30), 1);
 }
 } // namespace
 
+TextureInfoGLES* FindOrCreateTextureRecord(TextureID texture)
+{
+    if (texture == 0)
+        return nullptr;
+    if (TextureInfoGLES* info = FindTextureRecord(texture))
+        return info;
+    TextureInfoGLES* info = MOXEL_NEW(TextureInfoGLES, kMemGfxDevice);
+    if (info == nullptr)
+        return nullptr;
+    if (!NativeTextureMap::SetIfAbsent(texture, info))
+    {
+        // Another thread stored one first (or the identifier is reserved): that record stays.
+        MOXEL_DELETE(info, kMemGfxDevice);
+        return FindTextureRecord(texture);
+    }
+    return info;
+}
+
 TextureInfoGLES* GfxDeviceGLES::TextureRecordWithName(TextureID texture, GLenum target)
 {
-    TextureInfoGLES* info = GetOrCreateRecord(texture);
+    TextureInfoGLES* info = FindOrCreateTextureRecord(texture);
     if (info != nullptr && info->name == 0)
     {
         info->name = m_Api.GenTexture();
@@ -76,7 +81,7 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
                         .c_str());
         return;
     }
-    TextureInfoGLES* info = GetOrCreateRecord(texture);
+    TextureInfoGLES* info = FindOrCreateTextureRecord(texture);
     if (info == nullptr)
         return;
     const bool cube = target == GL_TEXTURE_CUBE_MAP;
@@ -225,7 +230,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture, int dimension)
 {
-    TextureInfoGLES* info = GetOrCreateRecord(texture);
+    TextureInfoGLES* info = FindOrCreateTextureRecord(texture);
     if (info == nullptr)
         return;
     info->name = static_cast<GLuint>(nativeTexture);
