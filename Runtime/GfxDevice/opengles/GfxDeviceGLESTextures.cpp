@@ -81,6 +81,15 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
                         .c_str());
         return;
     }
+    if (data != nullptr && GLUploadImageSize(format, desc, 1, 1, 1) == 0)
+    {
+        // GL would read another layout than the data has: the storage is made, nothing is sent.
+        ErrorString(FormatString("OpenGL: texture %u data of format %d does not match the format's GL form; "
+                                 "its levels are left undefined",
+                                 texture, format)
+                        .c_str());
+        data = nullptr;
+    }
     TextureInfoGLES* info = FindOrCreateTextureRecord(texture);
     if (info == nullptr)
         return;
@@ -121,7 +130,7 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
             const int w = MipSize(width, mip);
             const int h = MipSize(height, mip);
             const int d = MipSize(levelDepth, mip);
-            const std::size_t levelSize = GLImageSize(desc, w, h, d);
+            const std::size_t levelSize = GLUploadImageSize(format, desc, w, h, d);
             // The data ends where the caller says it does, whatever the level sizes claim.
             if (source > end || levelSize > static_cast<std::size_t>(end - source))
             {
@@ -186,7 +195,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t
                                            int mipLevel, int x, int y, int width, int height, int format)
 {
     const GLFormatDesc& desc = m_Api.GetTranslationTables().GetFormatDesc(format);
-    const std::size_t needed = GLImageSize(desc, width, height, 1);
+    const std::size_t needed = GLUploadImageSize(format, desc, width, height, 1);
     if (data == nullptr || needed == 0 || needed > size || mipLevel < 0 || x < 0 || y < 0)
     {
         ErrorString(
