@@ -155,10 +155,16 @@ public:
     void SetTextures(int stage, int count, const TextureBinding* textures) override;
     void SetShaderPropertiesCopied(const ShaderPropertyStore&) override {}
     void DestroySubProgram(ShaderSubProgram* subProgram) override { DestroyShaderSubProgram(subProgram); }
-    void ResolveColorSurface(RenderSurface*, RenderSurface*) override {}
+    // Resolves a multisampled colour surface into a render texture's; misuse is warned about.
+    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    // Copies the bound target's depth into the depth surface's texture.
+    void ResolveDepthIntoTexture(RenderSurface* color, RenderSurface* depth) override;
     void DiscardContents(RenderSurfaceHandle& surface) override;
     int GetPresentOverride() override { return 0; }
-    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
+    // Reads a rectangle of colour target 0 into the image at (destX, destY), clipped to the image;
+    // false for an empty or negative rectangle and when nothing was written.
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
     // The rectangle of colour target 0 into the render texture of the colour surface; back-buffer
     // surfaces are not grabbed into.
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
