@@ -9,6 +9,7 @@
 // operation runs on the thread that owns the context.
 
 #include <cstdint>
+#include <map>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
@@ -21,6 +22,7 @@
 
 class ConstantBufferStore;
 class ContextRegistryGLES;
+class GfxBufferGLES;
 class GLBufferPool;
 class RenderTargetManagerGLES;
 class GlslGpuProgramGLES;
@@ -212,6 +214,33 @@ public:
     void ClearRandomWriteTargets() override;
     bool HasActiveRandomWriteTargets() const override { return m_RandomWriteMaxIndex != -1; }
 
+    // Compute (GfxDeviceGLESCompute.cpp), inert without compute support: no GL call is made then.
+    // Buffers made with the compute target get a ComputeBufferID with a record of their own.
+    // Storage buffers bound for a kernel count as written by its dispatch, so reading them back
+    // afterwards issues the buffer-update barrier first.
+    bool HasCompute() const;
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    // Size 0 is the whole buffer; a range outside the buffer is refused with an error.
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, std::size_t size,
+                              std::size_t offset) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, std::size_t size,
+                              std::size_t offset) override;
+    // GLSL compute source; a null handle when it does not compile or link.
+    ComputeProgramHandle CreateComputeProgram(const std::uint8_t* code, std::size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes,
+                                      ComputeConstantBufferHandle* out) override;
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers, std::uint32_t dirtyMask,
+                                      std::uint64_t dataSize, const std::uint8_t* data, const std::uint32_t* sizes,
+                                      const std::uint32_t* offsets, const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const TextureBinding* textures, const SamplerBinding* samplers,
+                                int bufferCount, const ComputeBufferID* buffers, const int* bufferBindPoints) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, std::uint32_t x, std::uint32_t y,
+                                std::uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        std::uint32_t argumentsOffset) override;
+
     // Textures (GfxDeviceGLESTextures.cpp), each known by its record in the NativeTextureMap.
     // Uploads take every mip level of every face or layer; copies need formats of one block size.
     void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
@@ -342,6 +371,13 @@ private:
     BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinPerDrawMatrixCount];
     bool m_WorldMatrixDirty = true;
     GLMemoryBarriers m_Barriers;
+    struct ComputeBufferRecordGLES
+    {
+        GfxBufferGLES* buffer;
+        std::uint64_t writeEpoch;
+    };
+    ComputeBufferRecordGLES* FindComputeBuffer(ComputeBufferID id);
+    std::map<ComputeBufferID, ComputeBufferRecordGLES> m_ComputeBuffers;
     static constexpr int kRandomWriteTargetCount = 8;
     TextureID m_RandomWriteTextures[kRandomWriteTargetCount] = {};
     int m_RandomWriteMaxIndex = -1;
