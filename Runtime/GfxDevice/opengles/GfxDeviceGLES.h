@@ -50,6 +50,9 @@ inline TextureInfoGLES* FindTextureRecord(TextureID texture)
     return texture != 0 ? static_cast<TextureInfoGLES*>(NativeTextureMap::Find(texture)) : nullptr;
 }
 
+// Forgets what the device keeps of a sparse texture; the number of entries removed (0 or 1).
+std::size_t EraseSparseTextureInfo(TextureID texture);
+
 // The record of a texture, made empty when there is none; null for identifier 0 and when it cannot
 // be stored. When threads make the same record at once, the first one stored serves them all.
 TextureInfoGLES* FindOrCreateTextureRecord(TextureID texture);
@@ -241,6 +244,15 @@ public:
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
                                         std::uint32_t argumentsOffset) override;
 
+    // Sparse textures (GfxDeviceGLESSparse.cpp), where the driver has them: 2D storage committed
+    // tile by tile. Sizes that are not a multiple of the format's page give the tile size (1, 1).
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, int format,
+                                          int mipCount) override;
+    // Commits and fills one tile of a sparse level (null data decommits it); tail levels are
+    // only filled.
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data,
+                                 std::size_t size, int rowPitch) override;
+
     // Textures (GfxDeviceGLESTextures.cpp), each known by its record in the NativeTextureMap.
     // Uploads take every mip level of every face or layer; copies need formats of one block size.
     void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
@@ -377,6 +389,8 @@ private:
         std::uint64_t writeEpoch;
     };
     ComputeBufferRecordGLES* FindComputeBuffer(ComputeBufferID id);
+    bool AllocateSparseStorage(GLuint name, int format, int mipCount, int width, int height, int& tileWidth,
+                               int& tileHeight, int& sparseLevels);
     std::map<ComputeBufferID, ComputeBufferRecordGLES> m_ComputeBuffers;
     static constexpr int kRandomWriteTargetCount = 8;
     TextureID m_RandomWriteTextures[kRandomWriteTargetCount] = {};

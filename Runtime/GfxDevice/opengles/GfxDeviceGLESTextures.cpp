@@ -232,6 +232,7 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxTextureSampling
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    EraseSparseTextureInfo(texture);
     // The layer unbinds it from every unit that holds it first.
     if (m_Api.IsInitialized())
         DeleteTextureRecord(*this, texture);
