@@ -383,7 +383,8 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, 
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurface* source, RenderSurface* destination)
 {
-    if ((source != nullptr && source->colorSurface == 0) || (destination != nullptr && destination->colorSurface == 0))
+    if ((source != nullptr && source->colorSurface == 0) ||
+        (destination != nullptr && destination->colorSurface == 0))
     {
         WarningString("RenderTexture: Resolving non-color surfaces.");
         return;
@@ -392,7 +393,8 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurface* source, RenderSurface* de
     auto* to = static_cast<RenderSurfaceGLES*>(destination);
     TextureInfoGLES* record = to != nullptr ? FindTextureRecord(to->textureID) : nullptr;
     RenderTargetManagerGLES* targets = GetRenderTargets();
-    if (from == nullptr || from->renderbuffer == 0 || record == nullptr || record->name == 0 || targets == nullptr)
+    if (from == nullptr || from->renderbuffer == 0 || record == nullptr || record->name == 0 ||
+        targets == nullptr)
     {
         WarningString("RenderTexture: Resolving NULL buffers.");
         return;
@@ -413,8 +415,8 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurface*, RenderSurface* depth
     targets->ResolveDepth(static_cast<RenderSurfaceGLES*>(depth));
 }
 
-bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
-                                  int destY)
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height,
+                                  int destX, int destY)
 {
     RenderTargetManagerGLES* targets = GetRenderTargets();
     if (width <= 0 || height <= 0 || left < 0 || bottom < 0 || targets == nullptr)

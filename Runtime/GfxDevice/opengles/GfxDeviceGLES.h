@@ -234,11 +234,13 @@ public:
     void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes,
                                       ComputeConstantBufferHandle* out) override;
     void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
-    void UpdateComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers, std::uint32_t dirtyMask,
-                                      std::uint64_t dataSize, const std::uint8_t* data, const std::uint32_t* sizes,
+    void UpdateComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers,
+                                      std::uint32_t dirtyMask, std::uint64_t dataSize,
+                                      const std::uint8_t* data, const std::uint32_t* sizes,
                                       const std::uint32_t* offsets, const int* bindPoints) override;
-    void UpdateComputeResources(int textureCount, const TextureBinding* textures, const SamplerBinding* samplers,
-                                int bufferCount, const ComputeBufferID* buffers, const int* bufferBindPoints) override;
+    void UpdateComputeResources(int textureCount, const TextureBinding* textures,
+                                const SamplerBinding* samplers, int bufferCount,
+                                const ComputeBufferID* buffers, const int* bufferBindPoints) override;
     void DispatchComputeProgram(ComputeProgramHandle program, std::uint32_t x, std::uint32_t y,
                                 std::uint32_t z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
@@ -250,8 +252,8 @@ public:
                                           int mipCount) override;
     // Commits and fills one tile of a sparse level (null data decommits it); tail levels are
     // only filled.
-    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data,
-                                 std::size_t size, int rowPitch) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel,
+                                 const std::uint8_t* data, std::size_t size, int rowPitch) override;
 
     // Textures (GfxDeviceGLESTextures.cpp), each known by its record in the NativeTextureMap.
     // Uploads take every mip level of every face or layer; copies need formats of one block size.

@@ -56,7 +56,8 @@ GfxDeviceGLES::ComputeBufferRecordGLES* GfxDeviceGLES::FindComputeBuffer(Compute
 void* GfxDeviceGLES::GetNativeComputeBufferPointer(ComputeBufferID buffer)
 {
     const ComputeBufferRecordGLES* record = FindComputeBuffer(buffer);
-    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(record != nullptr ? record->buffer->GetGLName() : 0));
+    return reinterpret_cast<void*>(
+        static_cast<std::uintptr_t>(record != nullptr ? record->buffer->GetGLName() : 0));
 }
 
 void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID buffer, const void* data, std::size_t size,
@@ -70,9 +71,10 @@ void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID buffer, const void* dat
         size = total - std::min(offset, total);
     if (!RangeInside(offset, size, total))
     {
-        ErrorString(FormatString("ComputeBuffer.SetData: %zu bytes at offset %zu lie outside the buffer of %zu bytes",
-                                 size, offset, total)
-                        .c_str());
+        ErrorString(
+            FormatString("ComputeBuffer.SetData: %zu bytes at offset %zu lie outside the buffer of %zu bytes",
+                         size, offset, total)
+                .c_str());
         return;
     }
     // Shader writes must land before the upload overwrites them.
@@ -89,9 +91,10 @@ void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID buffer, void* destinati
     const GLuint name = record->buffer->GetGLName();
     if (!RangeInside(offset, size, record->buffer->GetSize()) || name == 0)
     {
-        ErrorString(FormatString("ComputeBuffer.GetData: %zu bytes at offset %zu lie outside the buffer of %u bytes",
-                                 size, offset, record->buffer->GetSize())
-                        .c_str());
+        ErrorString(
+            FormatString("ComputeBuffer.GetData: %zu bytes at offset %zu lie outside the buffer of %u bytes",
+                         size, offset, record->buffer->GetSize())
+                .c_str());
         return;
     }
     m_Barriers.BarrierNow(m_Api, kGLBarrierBufferUpdate, record->writeEpoch);
@@ -148,7 +151,8 @@ void GfxDeviceGLES::CreateComputeConstantBuffers(int count, const std::uint32_t*
             continue;
         DataBufferGLES* data = m_BufferPool->AcquireBuffer(sizes[i], kGLBufferUsageConstants);
         if (data != nullptr)
-            out[i].object = MOXEL_NEW(ComputeConstantBufferGLES, kMemGfxDevice, ComputeConstantBufferGLES{data, sizes[i]});
+            out[i].object = MOXEL_NEW(ComputeConstantBufferGLES, kMemGfxDevice,
+                                      ComputeConstantBufferGLES{data, sizes[i]});
     }
 }
 
@@ -171,7 +175,8 @@ void GfxDeviceGLES::UpdateComputeConstantBuffers(int count, ComputeConstantBuffe
                                                  const std::uint8_t* data, const std::uint32_t* sizes,
                                                  const std::uint32_t* offsets, const int* bindPoints)
 {
-    if (buffers == nullptr || sizes == nullptr || offsets == nullptr || bindPoints == nullptr || m_BufferPool == nullptr)
+    if (buffers == nullptr || sizes == nullptr || offsets == nullptr || bindPoints == nullptr ||
+        m_BufferPool == nullptr)
         return;
     for (int i = 0; i < count; ++i)
     {
@@ -183,10 +188,11 @@ void GfxDeviceGLES::UpdateComputeConstantBuffers(int count, ComputeConstantBuffe
             const std::uint64_t end = static_cast<std::uint64_t>(offsets[i]) + sizes[i];
             if (data == nullptr || end > dataSize)
             {
-                ErrorString(FormatString("ComputeShader: constant buffer %d of %u bytes at offset %u lies outside "
-                                         "the %llu bytes of data",
-                                         i, sizes[i], offsets[i], static_cast<unsigned long long>(dataSize))
-                                .c_str());
+                ErrorString(
+                    FormatString("ComputeShader: constant buffer %d of %u bytes at offset %u lies outside "
+                                 "the %llu bytes of data",
+                                 i, sizes[i], offsets[i], static_cast<unsigned long long>(dataSize))
+                        .c_str());
                 continue;
             }
             // A buffer the GPU may still read is replaced, not waited for.

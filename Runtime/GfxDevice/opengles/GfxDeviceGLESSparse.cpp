@@ -62,10 +62,11 @@ bool GfxDeviceGLES::AllocateSparseStorage(GLuint name, int format, int mipCount,
     gl.glGetInternalformativ(GL_TEXTURE_2D, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &pageY);
     if (pageX <= 0 || pageY <= 0 || width % pageX != 0 || height % pageY != 0)
     {
-        ErrorString(FormatString("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format "
-                                 "is %ix%i; trying to create texture of size %ix%i",
-                                 pageX, pageY, width, height)
-                        .c_str());
+        ErrorString(
+            FormatString("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format "
+                         "is %ix%i; trying to create texture of size %ix%i",
+                         pageX, pageY, width, height)
+                .c_str());
         return false;
     }
     m_Api.BindTextureOnUnit(0, name, GL_TEXTURE_2D);
@@ -95,8 +96,8 @@ SparseTextureInfo GfxDeviceGLES::CreateSparseTexture(TextureID texture, int widt
     }
     if (width <= 0 || height <= 0 || mipCount <= 0)
     {
-        ErrorString(FormatString("Sparse texture %u: size %dx%d with %d levels cannot be created", texture, width,
-                                 height, mipCount)
+        ErrorString(FormatString("Sparse texture %u: size %dx%d with %d levels cannot be created", texture,
+                                 width, height, mipCount)
                         .c_str());
         return SparseTextureInfo{1, 1};
     }
@@ -116,12 +117,13 @@ SparseTextureInfo GfxDeviceGLES::CreateSparseTexture(TextureID texture, int widt
     int tileWidth = 1;
     int tileHeight = 1;
     int sparseLevels = 0;
-    const bool made =
-        AllocateSparseStorage(record->name, format, mipCount, width, height, tileWidth, tileHeight, sparseLevels);
+    const bool made = AllocateSparseStorage(record->name, format, mipCount, width, height, tileWidth,
+                                            tileHeight, sparseLevels);
     m_TextureUnits.InvalidateBindings();
     if (!made)
         return SparseTextureInfo{1, 1};
-    SparseTextures()[texture] = SparseTextureInfoGLES{width, height, tileWidth, tileHeight, sparseLevels, format};
+    SparseTextures()[texture] =
+        SparseTextureInfoGLES{width, height, tileWidth, tileHeight, sparseLevels, format};
     return SparseTextureInfo{tileWidth, tileHeight};
 }
 
@@ -140,8 +142,8 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int ti
     if (record == nullptr || record->name == 0 || mipLevel < 0 || mipLevel >= record->mipCount || tileX < 0 ||
         tileY < 0 || x >= levelWidth || y >= levelHeight)
     {
-        ErrorString(FormatString("Sparse texture %u: tile (%d, %d) of level %d lies outside the texture", texture,
-                                 tileX, tileY, mipLevel)
+        ErrorString(FormatString("Sparse texture %u: tile (%d, %d) of level %d lies outside the texture",
+                                 texture, tileX, tileY, mipLevel)
                         .c_str());
         return;
     }
@@ -153,9 +155,10 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int ti
     const std::size_t needed = compressed ? size : GLUploadImageSize(info.format, desc, width, height, 1);
     if (data != nullptr && (needed == 0 || size < needed))
     {
-        ErrorString(FormatString("Sparse texture %u: tile data of %zu bytes is shorter than the %zu of a %dx%d tile",
-                                 texture, size, needed, width, height)
-                        .c_str());
+        ErrorString(
+            FormatString("Sparse texture %u: tile data of %zu bytes is shorter than the %zu of a %dx%d tile",
+                         texture, size, needed, width, height)
+                .c_str());
         return;
     }
     GLEntryPointTable& gl = m_Api.gl;
@@ -167,9 +170,9 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int ti
     if (data == nullptr)
         return;
     if (compressed)
-        gl.glCompressedTexSubImage2D(GL_TEXTURE_2D, mipLevel, static_cast<GLint>(x), static_cast<GLint>(y), width,
-                                     height, desc.internalFormat, static_cast<GLsizei>(size), data);
+        gl.glCompressedTexSubImage2D(GL_TEXTURE_2D, mipLevel, static_cast<GLint>(x), static_cast<GLint>(y),
+                                     width, height, desc.internalFormat, static_cast<GLsizei>(size), data);
     else
-        gl.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, static_cast<GLint>(x), static_cast<GLint>(y), width, height,
-                           desc.externalFormat, desc.type, data);
+        gl.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, static_cast<GLint>(x), static_cast<GLint>(y), width,
+                           height, desc.externalFormat, desc.type, data);
 }

@@ -76,16 +76,18 @@ void RenderTargetManagerGLES::BlitFramebufferRect(const GLObjectHandle& read, co
     m_Api.BindFramebuffer(kGLFramebufferRead, read);
     m_Api.BindFramebuffer(kGLFramebufferDraw, draw);
     if (!depth && m_Api.gl.glReadBuffer != nullptr)
-        m_Api.gl.glReadBuffer(read.name == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(readBuffer - 3));
-    m_Api.gl.glBlitFramebuffer(source.x, source.y, source.x + source.width, source.y + source.height, destination.x,
-                               destination.y, destination.x + destination.width, destination.y + destination.height,
+        m_Api.gl.glReadBuffer(read.name == 0 ? GL_BACK
+                                             : GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(readBuffer - 3));
+    m_Api.gl.glBlitFramebuffer(source.x, source.y, source.x + source.width, source.y + source.height,
+                               destination.x, destination.y, destination.x + destination.width,
+                               destination.y + destination.height,
                                depth ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT, GL_NEAREST);
     m_Api.BindFramebuffer(kGLFramebufferRead, previousRead);
     m_Api.BindFramebuffer(kGLFramebufferDraw, previousDraw);
 }
 
-void RenderTargetManagerGLES::BlitFramebuffer(const GLObjectHandle& read, const GLObjectHandle& draw, int readBuffer,
-                                              int width, int height, bool depth)
+void RenderTargetManagerGLES::BlitFramebuffer(const GLObjectHandle& read, const GLObjectHandle& draw,
+                                              int readBuffer, int width, int height, bool depth)
 {
     const RectInt rect{0, 0, width, height};
     BlitFramebufferRect(read, draw, readBuffer, rect, rect, depth);
@@ -111,7 +113,8 @@ bool RenderTargetManagerGLES::ResolvesExplicitly() const
     return caps.hasMultiSample && !caps.hasMultiSampleAutoResolve;
 }
 
-void RenderTargetManagerGLES::ResolveIntoSurface(RenderSurfaceGLES* destination, const RenderSurfaceGLES& source)
+void RenderTargetManagerGLES::ResolveIntoSurface(RenderSurfaceGLES* destination,
+                                                 const RenderSurfaceGLES& source)
 {
     RenderSurface* activeDepth = m_Active.depth;
     if (activeDepth != nullptr && activeDepth->storeAction == kSurfaceStoreActionDiscard)
@@ -189,11 +192,13 @@ void RenderTargetManagerGLES::ResolveDepth(RenderSurfaceGLES* surface)
     if (surface == nullptr || !m_Api.GetCapabilities().glHasFramebufferBlit)
         return;
     ApplyPendingBinding();
-    BlitFramebuffer(m_ActiveFramebuffer, GetDepthOnlyFramebuffer(surface), 3, surface->width, surface->height, true);
+    BlitFramebuffer(m_ActiveFramebuffer, GetDepthOnlyFramebuffer(surface), 3, surface->width, surface->height,
+                    true);
     Rebind(kRenderSetupActive);
 }
 
-void RenderTargetManagerGLES::GrabIntoTexture(RenderSurfaceGLES* destination, int x, int y, int width, int height)
+void RenderTargetManagerGLES::GrabIntoTexture(RenderSurfaceGLES* destination, int x, int y, int width,
+                                              int height)
 {
     if (destination == nullptr || width <= 0 || height <= 0)
         return;
@@ -243,7 +248,8 @@ void RenderTargetManagerGLES::GrabIntoTexture(RenderSurfaceGLES* destination, in
     }
     else if (m_Api.GetCapabilities().glHasFramebufferBlit && IsNormalizedFormat(s) == IsNormalizedFormat(d))
     {
-        const GLObjectHandle from = resolved != nullptr ? GetColorOnlyFramebuffer(resolved) : m_ActiveFramebuffer;
+        const GLObjectHandle from =
+            resolved != nullptr ? GetColorOnlyFramebuffer(resolved) : m_ActiveFramebuffer;
         BlitFramebufferRect(from, GetColorOnlyFramebuffer(destination), 3, RectInt{x, y, width, height},
                             RectInt{0, 0, width, height}, false);
     }
@@ -256,7 +262,8 @@ void RenderTargetManagerGLES::GrabIntoTexture(RenderSurfaceGLES* destination, in
         {
             m_Api.ReadPixels(x, y, width, height, pixels);
             m_Api.BindTextureOnUnit(0, record->name, GL_TEXTURE_2D);
-            m_Api.gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            m_Api.gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                                     pixels);
             MOXEL_FREE(kMemTempAlloc, pixels);
         }
     }
@@ -270,8 +277,8 @@ void RenderTargetManagerGLES::GrabIntoTexture(RenderSurfaceGLES* destination, in
     m_Api.BindFramebuffer(kGLFramebufferDraw, draw);
 }
 
-bool RenderTargetManagerGLES::ReadPixels(ImageReference& image, int x, int y, int width, int height, int destX,
-                                         int destY)
+bool RenderTargetManagerGLES::ReadPixels(ImageReference& image, int x, int y, int width, int height,
+                                         int destX, int destY)
 {
     const GLImageReadbackWriter writer = GetGLImageReadbackWriter();
     if (writer == nullptr)
@@ -299,7 +306,8 @@ bool RenderTargetManagerGLES::ReadPixels(ImageReference& image, int x, int y, in
     if (pixels != nullptr)
     {
         m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        m_Api.gl.glReadPixels(x, y, width, height, GL_RGBA, floatPixels ? GL_FLOAT : GL_UNSIGNED_BYTE, pixels);
+        m_Api.gl.glReadPixels(x, y, width, height, GL_RGBA, floatPixels ? GL_FLOAT : GL_UNSIGNED_BYTE,
+                              pixels);
         written = writer(image, destX, destY, pixels, floatPixels, width, height);
         MOXEL_FREE(kMemTempAlloc, pixels);
     }

@@ -118,7 +118,8 @@ public:
     // installed image writer; false when nothing was written.
     bool ReadPixels(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
     // Whether reading the source needs a single-sample copy first (destination may be null).
-    bool NeedsIntermediateResolve(const RenderSurfaceGLES& source, const RenderSurfaceGLES* destination) const;
+    bool NeedsIntermediateResolve(const RenderSurfaceGLES& source,
+                                  const RenderSurfaceGLES* destination) const;
     GLObjectHandle GetDepthOnlyFramebuffer(RenderSurfaceGLES* depth);
 
     const RenderTargetSetup& GetActiveSetup() const { return m_Active; }
@@ -152,7 +153,8 @@ private:
     void ResolveIntoSurface(RenderSurfaceGLES* destination, const RenderSurfaceGLES& source);
     // A single-sample copy of the source in the destination's format, bound for reading; null when
     // none is needed or it cannot be made.
-    RenderSurfaceGLES* CreateResolvedCopy(const RenderSurfaceGLES& source, const RenderSurfaceGLES& destination);
+    RenderSurfaceGLES* CreateResolvedCopy(const RenderSurfaceGLES& source,
+                                          const RenderSurfaceGLES& destination);
     void DestroyResolvedCopy(RenderSurfaceGLES* copy);
     // Framebuffer blits with GL_NEAREST; readBuffer 3 + i reads colour attachment i (the window's
     // framebuffer reads its back buffer). Nothing without framebuffer blits; bindings are restored.

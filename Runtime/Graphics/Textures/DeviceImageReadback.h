@@ -6,5 +6,5 @@
 class ImageReference;
 
 // False for an invalid image or pixels, and when the rectangle misses the image entirely.
-bool WriteDeviceReadbackPixels(ImageReference& image, int destX, int destY, const void* pixels, bool floatPixels,
-                               int width, int height);
+bool WriteDeviceReadbackPixels(ImageReference& image, int destX, int destY, const void* pixels,
+                               bool floatPixels, int width, int height);

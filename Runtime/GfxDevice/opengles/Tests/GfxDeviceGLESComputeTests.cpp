@@ -35,10 +35,16 @@ struct ComputeCallCounter
     static inline int calls = 0;
     static inline std::vector<GLbitfield> barriers;
 
-    static void APIENTRY Barrier(GLbitfield bits) { ++calls, barriers.push_back(bits), original.glMemoryBarrier(bits); }
+    static void APIENTRY Barrier(GLbitfield bits)
+    {
+        ++calls, barriers.push_back(bits), original.glMemoryBarrier(bits);
+    }
     static GLuint APIENTRY CreateShader(GLenum type) { return ++calls, original.glCreateShader(type); }
     static GLuint APIENTRY CreateProgram() { return ++calls, original.glCreateProgram(); }
-    static void APIENTRY Dispatch(GLuint x, GLuint y, GLuint z) { ++calls, original.glDispatchCompute(x, y, z); }
+    static void APIENTRY Dispatch(GLuint x, GLuint y, GLuint z)
+    {
+        ++calls, original.glDispatchCompute(x, y, z);
+    }
     static void APIENTRY BindBase(GLenum target, GLuint index, GLuint buffer)
     {
         ++calls, original.glBindBufferBase(target, index, buffer);
@@ -80,14 +86,18 @@ protected:
 
     ComputeProgramHandle Compile(const char* source)
     {
-        return m_Device->CreateComputeProgram(reinterpret_cast<const std::uint8_t*>(source), std::strlen(source));
+        return m_Device->CreateComputeProgram(reinterpret_cast<const std::uint8_t*>(source),
+                                              std::strlen(source));
     }
     GfxBuffer* MakeComputeBuffer(std::uint32_t size)
     {
         return m_Device->CreateBuffer(GfxBufferDesc{size, kGfxBufferTargetCompute, kGfxBufferUsageDynamic, 4},
                                       nullptr, 0);
     }
-    static ComputeBufferID IdOf(GfxBuffer* buffer) { return static_cast<GfxBufferGLES*>(buffer)->GetComputeBufferID(); }
+    static ComputeBufferID IdOf(GfxBuffer* buffer)
+    {
+        return static_cast<GfxBufferGLES*>(buffer)->GetComputeBufferID();
+    }
 
     std::uint32_t m_SavedFeatures = 0;
 };
@@ -111,8 +121,9 @@ TEST_F(GfxDeviceGLESComputeTest, ADispatchFillsAStorageBufferThatReadsBackAfterA
     const std::uint32_t block[8] = {0, 0, 0, 0, 100, 3, 0, 0};
     const std::uint32_t offsets[1] = {16};
     const int bindPoints[1] = {2};
-    m_Device->UpdateComputeConstantBuffers(1, constants, 1u, sizeof(block), reinterpret_cast<const std::uint8_t*>(block),
-                                           sizes, offsets, bindPoints);
+    m_Device->UpdateComputeConstantBuffers(1, constants, 1u, sizeof(block),
+                                           reinterpret_cast<const std::uint8_t*>(block), sizes, offsets,
+                                           bindPoints);
     const int storageBinding = 1;
     m_Device->UpdateComputeResources(0, nullptr, nullptr, 1, &id, &storageBinding);
     m_Device->DispatchComputeProgram(program, 3, 1, 1); // 12 of the 16 values

@@ -172,9 +172,10 @@ TEST_F(GfxDeviceGLESSparseTest, SizesOffThePageDeletionAndAMissingCapabilityLeav
         EXPECT_EQ(tiles.tileWidth, 1);
         EXPECT_EQ(tiles.tileHeight, 1);
         ASSERT_EQ(log.Entries().size(), 1u);
-        EXPECT_EQ(log.Entries()[0].message,
-                  "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 128x128; "
-                  "trying to create texture of size 200x256");
+        EXPECT_EQ(
+            log.Entries()[0].message,
+            "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 128x128; "
+            "trying to create texture of size 200x256");
     }
     FakeSparseGL::commitments.clear();
     const std::vector<std::uint8_t> tile = Tile(kPage, kPage, 3);

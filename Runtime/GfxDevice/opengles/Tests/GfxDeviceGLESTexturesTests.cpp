@@ -215,10 +215,10 @@ TEST_F(GfxDeviceGLESTexturesTest, LevelsAreLaidOutByTheFormatTableAndDataGLWould
         bool sent;
     };
     const Case cases[] = {
-        {67, GL_RGB, GL_BYTE, true},                     // B8G8R8 SNorm, 3 bytes a pixel
-        {68, GL_RGBA, GL_BYTE, true},                    // B8G8R8A8 SNorm
-        {69, GL_RGB_INTEGER, GL_UNSIGNED_BYTE, true},    // B8G8R8 UInt
-        {72, GL_RGBA_INTEGER, GL_BYTE, true},            // B8G8R8A8 SInt
+        {67, GL_RGB, GL_BYTE, true},                        // B8G8R8 SNorm, 3 bytes a pixel
+        {68, GL_RGBA, GL_BYTE, true},                       // B8G8R8A8 SNorm
+        {69, GL_RGB_INTEGER, GL_UNSIGNED_BYTE, true},       // B8G8R8 UInt
+        {72, GL_RGBA_INTEGER, GL_BYTE, true},               // B8G8R8A8 SInt
         {85, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, true}, // D24 S8, one 32-bit word
         {84, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, false},   // D24, 3 bytes a pixel
     };
@@ -265,8 +265,9 @@ TEST_F(GfxDeviceGLESTexturesTest, LevelsAreLaidOutByTheFormatTableAndDataGLWould
             m_BindTexture(GL_TEXTURE_2D, info->name);
             m_GetTexImage(GL_TEXTURE_2D, mip, test.external, test.type, level.data());
             m_BindTexture(GL_TEXTURE_2D, 0);
-            EXPECT_EQ(level, std::vector<std::uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(offset),
-                                                       data.begin() + static_cast<std::ptrdiff_t>(offset + level.size())));
+            EXPECT_EQ(level, std::vector<std::uint8_t>(
+                                 data.begin() + static_cast<std::ptrdiff_t>(offset),
+                                 data.begin() + static_cast<std::ptrdiff_t>(offset + level.size())));
             offset += level.size();
         }
         m_Device->InvalidateState();

@@ -57,16 +57,18 @@ struct CopyCallCounter
     static inline int reads = 0;
     static inline int draws = 0;
 
-    static void APIENTRY Blit(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield mask,
-                              GLenum filter)
+    static void APIENTRY Blit(GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h,
+                              GLbitfield mask, GLenum filter)
     {
         ++blits, original.glBlitFramebuffer(a, b, c, d, e, f, g, h, mask, filter);
     }
-    static void APIENTRY Copy(GLenum target, GLint level, GLint xo, GLint yo, GLint x, GLint y, GLsizei w, GLsizei h)
+    static void APIENTRY Copy(GLenum target, GLint level, GLint xo, GLint yo, GLint x, GLint y, GLsizei w,
+                              GLsizei h)
     {
         ++copies, original.glCopyTexSubImage2D(target, level, xo, yo, x, y, w, h);
     }
-    static void APIENTRY Read(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels)
+    static void APIENTRY Read(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
+                              void* pixels)
     {
         ++reads, original.glReadPixels(x, y, w, h, format, type, pixels);
     }
@@ -96,7 +98,8 @@ struct ReadbackCapture
     static bool Write(ImageReference&, int x, int y, const void* pixels, bool isFloat, int width, int height)
     {
         const std::size_t size = static_cast<std::size_t>(width) * height * (isFloat ? 16 : 4);
-        bytes.assign(static_cast<const std::uint8_t*>(pixels), static_cast<const std::uint8_t*>(pixels) + size);
+        bytes.assign(static_cast<const std::uint8_t*>(pixels),
+                     static_cast<const std::uint8_t*>(pixels) + size);
         floatPixels = isFloat;
         destX = x;
         destY = y;
@@ -150,8 +153,10 @@ protected:
         for (int qy = 0; qy < 2; ++qy)
             for (int qx = 0; qx < 2; ++qx)
             {
-                const std::vector<std::uint8_t> c = QuadrantColor(qx * kSourceWidth / 2, qy * kSourceHeight / 2);
-                gl.glScissor(qx * kSourceWidth / 2, qy * kSourceHeight / 2, kSourceWidth / 2, kSourceHeight / 2);
+                const std::vector<std::uint8_t> c =
+                    QuadrantColor(qx * kSourceWidth / 2, qy * kSourceHeight / 2);
+                gl.glScissor(qx * kSourceWidth / 2, qy * kSourceHeight / 2, kSourceWidth / 2,
+                             kSourceHeight / 2);
                 gl.glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
                 gl.glClear(GL_COLOR_BUFFER_BIT);
             }
@@ -185,9 +190,9 @@ TEST_F(RenderTargetCopiesTest, GrabsByShaderCopyBlitAndCPUGiveTheSamePixels)
     struct Case
     {
         const char* name;
-        bool texture;      // the source is a render texture (drawn by the blitter) or renderbuffers
-        int format;        // of the source
-        bool embedded;     // an ES context level, where copies need the destination's channels
+        bool texture;  // the source is a render texture (drawn by the blitter) or renderbuffers
+        int format;    // of the source
+        bool embedded; // an ES context level, where copies need the destination's channels
         bool framebufferBlit;
         int draws, copies, blits, reads;
     };
@@ -243,7 +248,8 @@ TEST_F(RenderTargetCopiesTest, AMultisampledTargetResolvesStraightOrThroughATemp
     EXPECT_EQ(CopyCallCounter::blits, 1);
     EXPECT_EQ(CopyCallCounter::draws, 0);
     EXPECT_EQ(Integer(GL_DRAW_FRAMEBUFFER_BINDING), draw);
-    EXPECT_EQ(Integer(GL_READ_FRAMEBUFFER_BINDING), draw) << "the direct resolve leaves the target bound for reading";
+    EXPECT_EQ(Integer(GL_READ_FRAMEBUFFER_BINDING), draw)
+        << "the direct resolve leaves the target bound for reading";
     EXPECT_EQ(Contents(whole, kSourceWidth, kSourceHeight), QuadrantRect(0, 0, kSourceWidth, kSourceHeight));
 
     // A sub-rectangle: the whole target resolved into a temporary texture, then drawn from it.
@@ -267,7 +273,8 @@ TEST_F(RenderTargetCopiesTest, AMultisampledTargetResolvesStraightOrThroughATemp
     CopyCallCounter::Reset();
     m_Device->ResolveColorSurface(multi, resolved);
     EXPECT_EQ(CopyCallCounter::blits, 1);
-    EXPECT_EQ(Contents(resolved, kSourceWidth, kSourceHeight), QuadrantRect(0, 0, kSourceWidth, kSourceHeight));
+    EXPECT_EQ(Contents(resolved, kSourceWidth, kSourceHeight),
+              QuadrantRect(0, 0, kSourceWidth, kSourceHeight));
 
     // Read back from the multisampled target, through a temporary copy as well.
     Paint(multi);
