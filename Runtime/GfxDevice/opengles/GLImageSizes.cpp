@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/opengles/GLCompressedFormats.h"
 #include "Runtime/GfxDevice/opengles/GLExtraTokens.h"
+#include "Runtime/Graphics/Textures/GraphicsFormat.h"
 
 namespace
 {
@@ -67,16 +68,11 @@ int PixelBytes(const GLFormatDesc& desc)
 }
 } // namespace
 
-std::size_t GLImageSize(const GLFormatDesc& desc, int width, int height, int depth)
+std::size_t GLUploadImageSize(int format, const GLFormatDesc& desc, int width, int height, int depth)
 {
-    if (desc.internalFormat == 0 || width <= 0 || height <= 0 || depth <= 0)
+    if (GLBlockBytes(desc) == 0 || GLBlockBytes(desc) != GetBlockSize(format))
         return 0;
-    GLCompressedBlock block;
-    if (GetGLCompressedBlock(desc.internalFormat, block))
-        return static_cast<std::size_t>(GLCompressedImageSize(block, desc.internalFormat, width, height)) *
-               static_cast<std::size_t>(depth);
-    return static_cast<std::size_t>(PixelBytes(desc)) * static_cast<std::size_t>(width) *
-           static_cast<std::size_t>(height) * static_cast<std::size_t>(depth);
+    return static_cast<std::size_t>(ComputeVolumeSize(width, height, depth, format));
 }
 
 int GLBlockBytes(const GLFormatDesc& desc)

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GfxBufferGLES.h"
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/opengles/GLBufferPool.h"
 
 GfxBufferGLES::GfxBufferGLES(GLBufferPool& pool, const GfxBufferDesc& desc, const void* initialData)
@@ -64,6 +66,29 @@ bool GfxBufferGLES::EndWrite(std::size_t bytesWritten)
     }
     if (m_Desc.usage == kGfxBufferUsageStatic)
         m_Staging.clear();
+    return true;
+}
+
+bool GfxBufferGLES::UploadRange(std::size_t offset, std::size_t size, const void* data)
+{
+    const std::size_t total = GetSize();
+    if (data == nullptr || offset > total || size > total - offset)
+        return false;
+    if (size == 0)
+        return true;
+    DataBufferGLES* previous = m_Data;
+    if (previous != nullptr && previous->GetSize() >= total && !previous->IsInFlight())
+    {
+        previous->Update(offset, size, data);
+        return true;
+    }
+    // A fresh buffer takes over what the old one held outside the range.
+    m_Data = m_Pool.AcquireBuffer(total, m_Desc.usage);
+    if (previous != nullptr && size < total)
+        m_Pool.GetLayer().CopyBufferSubData(previous->GetName(), m_Data->GetName(), 0, 0,
+                                            static_cast<GLsizeiptr>(std::min(previous->GetSize(), total)));
+    m_Pool.ReleaseBuffer(previous);
+    m_Data->Update(offset, size, data);
     return true;
 }
 

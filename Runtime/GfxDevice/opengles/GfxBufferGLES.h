@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
 
 class DataBufferGLES;
@@ -33,6 +34,12 @@ public:
     bool EndWrite(std::size_t bytesWritten);
     // The GPU work issued so far reads the buffer.
     void RecordRender();
+    // Writes size bytes at offset, keeping the rest of the contents also when a buffer the GPU may
+    // still read is replaced; false (nothing written) for a range outside the buffer.
+    bool UploadRange(std::size_t offset, std::size_t size, const void* data);
+    // The identifier of a buffer made with the compute target, 0 for others.
+    ComputeBufferID GetComputeBufferID() const { return m_ComputeID; }
+    void SetComputeBufferID(ComputeBufferID id) { m_ComputeID = id; }
 
 private:
     // A GL buffer of at least size bytes that no GPU work still reads.
@@ -44,6 +51,7 @@ private:
     std::size_t m_WriteOffset = 0;
     std::size_t m_WriteSize = 0;
     bool m_Writing = false;
+    ComputeBufferID m_ComputeID = 0;
 };
 
 // The GL buffer behind a device buffer of the OpenGL device; 0 for null.

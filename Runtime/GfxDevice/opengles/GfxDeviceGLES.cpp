@@ -381,6 +381,53 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, 
     targets->GrabIntoTexture(static_cast<RenderSurfaceGLES*>(color), x, y, width, height);
 }
 
+void GfxDeviceGLES::ResolveColorSurface(RenderSurface* source, RenderSurface* destination)
+{
+    if ((source != nullptr && source->colorSurface == 0) ||
+        (destination != nullptr && destination->colorSurface == 0))
+    {
+        WarningString("RenderTexture: Resolving non-color surfaces.");
+        return;
+    }
+    auto* from = static_cast<RenderSurfaceGLES*>(source);
+    auto* to = static_cast<RenderSurfaceGLES*>(destination);
+    TextureInfoGLES* record = to != nullptr ? FindTextureRecord(to->textureID) : nullptr;
+    RenderTargetManagerGLES* targets = GetRenderTargets();
+    if (from == nullptr || from->renderbuffer == 0 || record == nullptr || record->name == 0 ||
+        targets == nullptr)
+    {
+        WarningString("RenderTexture: Resolving NULL buffers.");
+        return;
+    }
+    m_Barriers.BarrierNow(m_Api, kGLBarrierFramebuffer, record->writeEpoch);
+    targets->ApplyPendingBinding();
+    targets->ResolveColor(to, *from);
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurface*, RenderSurface* depth)
+{
+    RenderTargetManagerGLES* targets = GetRenderTargets();
+    if (targets == nullptr || depth == nullptr)
+        return;
+    if (const TextureInfoGLES* record = FindTextureRecord(depth->textureID))
+        m_Barriers.BarrierNow(m_Api, kGLBarrierFramebuffer, record->writeEpoch);
+    targets->ApplyPendingBinding();
+    targets->ResolveDepth(static_cast<RenderSurfaceGLES*>(depth));
+}
+
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height,
+                                  int destX, int destY)
+{
+    RenderTargetManagerGLES* targets = GetRenderTargets();
+    if (width <= 0 || height <= 0 || left < 0 || bottom < 0 || targets == nullptr)
+    {
+        ErrorString("ReadbackImage: the rectangle must have a positive size inside the target");
+        return false;
+    }
+    targets->ApplyPendingBinding();
+    return targets->ReadPixels(image, left, bottom, width, height, destX, destY);
+}
+
 void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& surface)
 {
     if (RenderTargetManagerGLES* targets = GetRenderTargets())

@@ -9,6 +9,7 @@
 // operation runs on the thread that owns the context.
 
 #include <cstdint>
+#include <map>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
@@ -21,6 +22,7 @@
 
 class ConstantBufferStore;
 class ContextRegistryGLES;
+class GfxBufferGLES;
 class GLBufferPool;
 class RenderTargetManagerGLES;
 class GlslGpuProgramGLES;
@@ -47,6 +49,13 @@ inline TextureInfoGLES* FindTextureRecord(TextureID texture)
 {
     return texture != 0 ? static_cast<TextureInfoGLES*>(NativeTextureMap::Find(texture)) : nullptr;
 }
+
+// Forgets what the device keeps of a sparse texture; the number of entries removed (0 or 1).
+std::size_t EraseSparseTextureInfo(TextureID texture);
+
+// The record of a texture, made empty when there is none; null for identifier 0 and when it cannot
+// be stored. When threads make the same record at once, the first one stored serves them all.
+TextureInfoGLES* FindOrCreateTextureRecord(TextureID texture);
 
 // State objects that carry their GL form, translated when they are made.
 struct DeviceBlendStateGLES : DeviceBlendState
@@ -151,10 +160,16 @@ public:
     void SetTextures(int stage, int count, const TextureBinding* textures) override;
     void SetShaderPropertiesCopied(const ShaderPropertyStore&) override {}
     void DestroySubProgram(ShaderSubProgram* subProgram) override { DestroyShaderSubProgram(subProgram); }
-    void ResolveColorSurface(RenderSurface*, RenderSurface*) override {}
+    // Resolves a multisampled colour surface into a render texture's; misuse is warned about.
+    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    // Copies the bound target's depth into the depth surface's texture.
+    void ResolveDepthIntoTexture(RenderSurface* color, RenderSurface* depth) override;
     void DiscardContents(RenderSurfaceHandle& surface) override;
     int GetPresentOverride() override { return 0; }
-    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
+    // Reads a rectangle of colour target 0 into the image at (destX, destY), clipped to the image;
+    // false for an empty or negative rectangle and when nothing was written.
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
     // The rectangle of colour target 0 into the render texture of the colour surface; back-buffer
     // surfaces are not grabbed into.
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
@@ -201,6 +216,44 @@ public:
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;
     bool HasActiveRandomWriteTargets() const override { return m_RandomWriteMaxIndex != -1; }
+
+    // Compute (GfxDeviceGLESCompute.cpp), inert without compute support: no GL call is made then.
+    // Buffers made with the compute target get a ComputeBufferID with a record of their own.
+    // Storage buffers bound for a kernel count as written by its dispatch, so reading them back
+    // afterwards issues the buffer-update barrier first.
+    bool HasCompute() const;
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    // Size 0 is the whole buffer; a range outside the buffer is refused with an error.
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, std::size_t size,
+                              std::size_t offset) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, std::size_t size,
+                              std::size_t offset) override;
+    // GLSL compute source; a null handle when it does not compile or link.
+    ComputeProgramHandle CreateComputeProgram(const std::uint8_t* code, std::size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes,
+                                      ComputeConstantBufferHandle* out) override;
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers,
+                                      std::uint32_t dirtyMask, std::uint64_t dataSize,
+                                      const std::uint8_t* data, const std::uint32_t* sizes,
+                                      const std::uint32_t* offsets, const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const TextureBinding* textures,
+                                const SamplerBinding* samplers, int bufferCount,
+                                const ComputeBufferID* buffers, const int* bufferBindPoints) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, std::uint32_t x, std::uint32_t y,
+                                std::uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        std::uint32_t argumentsOffset) override;
+
+    // Sparse textures (GfxDeviceGLESSparse.cpp), where the driver has them: 2D storage committed
+    // tile by tile. Sizes that are not a multiple of the format's page give the tile size (1, 1).
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, int format,
+                                          int mipCount) override;
+    // Commits and fills one tile of a sparse level (null data decommits it); tail levels are
+    // only filled.
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel,
+                                 const std::uint8_t* data, std::size_t size, int rowPitch) override;
 
     // Textures (GfxDeviceGLESTextures.cpp), each known by its record in the NativeTextureMap.
     // Uploads take every mip level of every face or layer; copies need formats of one block size.
@@ -332,6 +385,15 @@ private:
     BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinPerDrawMatrixCount];
     bool m_WorldMatrixDirty = true;
     GLMemoryBarriers m_Barriers;
+    struct ComputeBufferRecordGLES
+    {
+        GfxBufferGLES* buffer;
+        std::uint64_t writeEpoch;
+    };
+    ComputeBufferRecordGLES* FindComputeBuffer(ComputeBufferID id);
+    bool AllocateSparseStorage(GLuint name, int format, int mipCount, int width, int height, int& tileWidth,
+                               int& tileHeight, int& sparseLevels);
+    std::map<ComputeBufferID, ComputeBufferRecordGLES> m_ComputeBuffers;
     static constexpr int kRandomWriteTargetCount = 8;
     TextureID m_RandomWriteTextures[kRandomWriteTargetCount] = {};
     int m_RandomWriteMaxIndex = -1;

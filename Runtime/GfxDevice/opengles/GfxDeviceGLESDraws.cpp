@@ -350,6 +350,12 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
         return nullptr;
     GfxBufferGLES* buffer = MOXEL_NEW(GfxBufferGLES, kMemGfxDevice, *m_BufferPool, desc, initialData);
     RegisterBuffer(buffer);
+    if (desc.target == kGfxBufferTargetCompute && HasCompute())
+    {
+        const ComputeBufferID id = CreateComputeBufferID();
+        buffer->SetComputeBufferID(id);
+        m_ComputeBuffers[id] = ComputeBufferRecordGLES{buffer, 0};
+    }
     return buffer;
 }
 
@@ -375,6 +381,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnregisterBuffer(buffer);
+    m_ComputeBuffers.erase(static_cast<GfxBufferGLES*>(buffer)->GetComputeBufferID());
     MOXEL_DELETE(buffer, kMemGfxDevice);
 }
 

@@ -42,5 +42,4 @@ void GfxDeviceGLES::RecreateContextResources()
     if (const GLPlatformServices* services = GetGLPlatformServices())
         SetActiveContext(services->getCurrentContext());
     DestroyDynamicGeometryBuffer();
-    InvalidateState();
 }

@@ -34,28 +34,33 @@ GLenum TargetOfDimension(int dimension)
     }
 }
 
-TextureInfoGLES* GetOrCreateRecord(TextureID texture)
-{
-    if (TextureInfoGLES* info = FindTextureRecord(texture))
-        return info;
-    TextureInfoGLES* info = MOXEL_NEW(TextureInfoGLES, kMemGfxDevice);
-    if (info != nullptr && !NativeTextureMap::Set(texture, info))
-    {
-        MOXEL_DELETE(info, kMemGfxDevice);
-        return nullptr;
-    }
-    return info;
-}
-
 int MipSize(int size, int mip)
 {
     return std::max(size >> std::clamp(mip, 0, 30), 1);
 }
 } // namespace
 
+TextureInfoGLES* FindOrCreateTextureRecord(TextureID texture)
+{
+    if (texture == 0)
+        return nullptr;
+    if (TextureInfoGLES* info = FindTextureRecord(texture))
+        return info;
+    TextureInfoGLES* info = MOXEL_NEW(TextureInfoGLES, kMemGfxDevice);
+    if (info == nullptr)
+        return nullptr;
+    if (!NativeTextureMap::SetIfAbsent(texture, info))
+    {
+        // Another thread stored one first (or the identifier is reserved): that record stays.
+        MOXEL_DELETE(info, kMemGfxDevice);
+        return FindTextureRecord(texture);
+    }
+    return info;
+}
+
 TextureInfoGLES* GfxDeviceGLES::TextureRecordWithName(TextureID texture, GLenum target)
 {
-    TextureInfoGLES* info = GetOrCreateRecord(texture);
+    TextureInfoGLES* info = FindOrCreateTextureRecord(texture);
     if (info != nullptr && info->name == 0)
     {
         info->name = m_Api.GenTexture();
@@ -76,7 +81,16 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
                         .c_str());
         return;
     }
-    TextureInfoGLES* info = GetOrCreateRecord(texture);
+    if (data != nullptr && GLUploadImageSize(format, desc, 1, 1, 1) == 0)
+    {
+        // GL would read another layout than the data has: the storage is made, nothing is sent.
+        ErrorString(FormatString("OpenGL: texture %u data of format %d does not match the format's GL form; "
+                                 "its levels are left undefined",
+                                 texture, format)
+                        .c_str());
+        data = nullptr;
+    }
+    TextureInfoGLES* info = FindOrCreateTextureRecord(texture);
     if (info == nullptr)
         return;
     const bool cube = target == GL_TEXTURE_CUBE_MAP;
@@ -116,7 +130,7 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
             const int w = MipSize(width, mip);
             const int h = MipSize(height, mip);
             const int d = MipSize(levelDepth, mip);
-            const std::size_t levelSize = GLImageSize(desc, w, h, d);
+            const std::size_t levelSize = GLUploadImageSize(format, desc, w, h, d);
             // The data ends where the caller says it does, whatever the level sizes claim.
             if (source > end || levelSize > static_cast<std::size_t>(end - source))
             {
@@ -181,7 +195,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t
                                            int mipLevel, int x, int y, int width, int height, int format)
 {
     const GLFormatDesc& desc = m_Api.GetTranslationTables().GetFormatDesc(format);
-    const std::size_t needed = GLImageSize(desc, width, height, 1);
+    const std::size_t needed = GLUploadImageSize(format, desc, width, height, 1);
     if (data == nullptr || needed == 0 || needed > size || mipLevel < 0 || x < 0 || y < 0)
     {
         ErrorString(
@@ -218,6 +232,7 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxTextureSampling
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    EraseSparseTextureInfo(texture);
     // The layer unbinds it from every unit that holds it first.
     if (m_Api.IsInitialized())
         DeleteTextureRecord(*this, texture);
@@ -225,7 +240,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture, int dimension)
 {
-    TextureInfoGLES* info = GetOrCreateRecord(texture);
+    TextureInfoGLES* info = FindOrCreateTextureRecord(texture);
     if (info == nullptr)
         return;
     info->name = static_cast<GLuint>(nativeTexture);

@@ -87,18 +87,7 @@ TextureInfoGLES* GetSurfaceTextureRecord(GfxDeviceGLES& device, const RenderSurf
 {
     if (surface.textureID == 0)
         return nullptr;
-    TextureInfoGLES* record = FindTextureRecord(surface.textureID);
-    if (record == nullptr)
-    {
-        record = MOXEL_NEW(TextureInfoGLES, kMemGfxDevice);
-        *record = TextureInfoGLES{};
-        if (!NativeTextureMap::SetIfAbsent(surface.textureID, record))
-        {
-            // Another thread stored one first: that record stays, whoever holds it.
-            MOXEL_DELETE(record, kMemGfxDevice);
-            record = FindTextureRecord(surface.textureID);
-        }
-    }
+    TextureInfoGLES* record = FindOrCreateTextureRecord(surface.textureID);
     if (record != nullptr && record->name == 0)
     {
         record->name = device.GetApi().GenTexture();

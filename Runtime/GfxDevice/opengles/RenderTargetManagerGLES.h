@@ -19,6 +19,7 @@
 class ContextRegistryGLES;
 class GfxDeviceGLES;
 class GLBlitter;
+class ImageReference;
 
 // The names a framebuffer is made of; zero-filled before use so that it compares as a whole.
 struct FramebufferKeyGLES
@@ -101,10 +102,25 @@ public:
     void ProcessPendingPurges();
     void EnsureValidBinding();
 
+    // Copies out of the bound target (render thread, after ApplyPendingBinding where noted). Each
+    // restores the draw and read bindings, and the temporary surfaces it makes are gone after it.
     // Copies a rectangle of the bound colour target 0 into mip 0 of the destination's texture at
-    // its origin: drawn with the blitter from a texture of a normalized format, else copied. The
-    // draw and read bindings are restored.
+    // its origin: a multisampled source is resolved first; then drawn with the blitter from a
+    // texture of a normalized format, copied by glCopyTexSubImage2D where the formats allow, blitted,
+    // or moved through the CPU as 8-bit RGBA.
     void GrabIntoTexture(RenderSurfaceGLES* destination, int x, int y, int width, int height);
+    // Resolves the source, a colour attachment of the active framebuffer, into the destination
+    // where targets do not resolve themselves.
+    void ResolveColor(RenderSurfaceGLES* destination, const RenderSurfaceGLES& source);
+    // Copies the active framebuffer's depth into the depth surface (needs framebuffer blits).
+    void ResolveDepth(RenderSurfaceGLES* surface);
+    // Reads a rectangle of the bound colour target 0 into the image at (destX, destY), through the
+    // installed image writer; false when nothing was written.
+    bool ReadPixels(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
+    // Whether reading the source needs a single-sample copy first (destination may be null).
+    bool NeedsIntermediateResolve(const RenderSurfaceGLES& source,
+                                  const RenderSurfaceGLES* destination) const;
+    GLObjectHandle GetDepthOnlyFramebuffer(RenderSurfaceGLES* depth);
 
     const RenderTargetSetup& GetActiveSetup() const { return m_Active; }
     const RenderTargetSetup& GetRequestedSetup() const { return m_Requested; }
@@ -132,6 +148,20 @@ private:
     // Detaches and deletes the cached framebuffer, then erases it; returns the next entry.
     FramebufferCache::iterator DeleteEntry(FramebufferCache::iterator entry);
     static bool RemoveFromSetup(RenderTargetSetup& setup, const RenderSurface* surface);
+    // Multisampled targets that need an explicit resolve.
+    bool ResolvesExplicitly() const;
+    void ResolveIntoSurface(RenderSurfaceGLES* destination, const RenderSurfaceGLES& source);
+    // A single-sample copy of the source in the destination's format, bound for reading; null when
+    // none is needed or it cannot be made.
+    RenderSurfaceGLES* CreateResolvedCopy(const RenderSurfaceGLES& source,
+                                          const RenderSurfaceGLES& destination);
+    void DestroyResolvedCopy(RenderSurfaceGLES* copy);
+    // Framebuffer blits with GL_NEAREST; readBuffer 3 + i reads colour attachment i (the window's
+    // framebuffer reads its back buffer). Nothing without framebuffer blits; bindings are restored.
+    void BlitFramebufferRect(const GLObjectHandle& read, const GLObjectHandle& draw, int readBuffer,
+                             const RectInt& source, const RectInt& destination, bool depth);
+    void BlitFramebuffer(const GLObjectHandle& read, const GLObjectHandle& draw, int readBuffer, int width,
+                         int height, bool depth);
 
     CallLayerGLES& m_Api;
     GfxDeviceGLES& m_Device;

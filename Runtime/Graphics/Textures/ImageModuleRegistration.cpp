@@ -3,6 +3,8 @@
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/opengles/GLImageReadback.h"
+#include "Runtime/Graphics/Textures/DeviceImageReadback.h"
 #include "Runtime/Graphics/Textures/ScreenCapture.h"
 #include "Runtime/Graphics/Textures/ScreenCaptureModuleInterface.h"
 
@@ -30,6 +32,17 @@ void RegisterScreenCaptureInternalCalls()
     // register it (RegisterGraphicsCopyBindings).
 }
 
+// The OpenGL device reads render targets back into images through the image conversions.
+void InitializeImageConversionModule()
+{
+    SetGLImageReadbackWriter(&WriteDeviceReadbackPixels);
+}
+
+void CleanupImageConversionModule()
+{
+    SetGLImageReadbackWriter(nullptr);
+}
+
 void InitializeScreenCaptureModule()
 {
     CreateModuleInterface(&GetScreenCaptureModuleInterface, &SetScreenCaptureModuleInterface,
@@ -49,7 +62,8 @@ void CleanupScreenCaptureModule()
 
 void RegisterImageConversionModule()
 {
-    RegisterModuleCallbacks(&RegisterImageConversionInternalCalls, &NoModuleCallback, &NoModuleCallback);
+    RegisterModuleCallbacks(&RegisterImageConversionInternalCalls, &InitializeImageConversionModule,
+                            &CleanupImageConversionModule);
 }
 
 void RegisterScreenCaptureModule()

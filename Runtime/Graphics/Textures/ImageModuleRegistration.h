@@ -3,7 +3,8 @@
 // each function once, in the engine's fixed module order; each call puts one callback into each list of the
 // callback registry.
 
-// Registers its script internal calls (ImageConversion) and empty initialise and clean-up callbacks.
+// Registers its script internal calls (ImageConversion), an initialise callback that installs the OpenGL
+// device's read-back image writer and a clean-up callback that removes it.
 void RegisterImageConversionModule();
 
 // Registers its script internal calls (ScreenCapture), an initialise callback that creates and publishes

@@ -23,9 +23,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/Tests/SDLGLPlatform.h"
 #include "Runtime/Threads/ThreadIdentity.h"
 #include "Tools/Benchmarks/Common/BenchmarkRunner.h"
+#include "Tools/Benchmarks/Common/NoopGLContext.h"
 
 namespace
 {
@@ -267,15 +267,8 @@ void CheckReplaysAgree(Bench& bench)
 
 void StartGL()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("GALLIUM_NOOP", "1", 1);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        Fail(SDL_GetError());
     s_Bench = new Bench();
-    if (!s_Bench->platform.Create(16, 16))
-        Fail(SDL_GetError());
-    s_Bench->platform.Install();
-    if (SDL_GL_MakeCurrent(s_Bench->platform.window, s_Bench->platform.context) != 0)
+    if (!StartNoopGLContext(s_Bench->platform, 16, 16))
         Fail(SDL_GetError());
     int level = kGLContextLevelCore45;
     if (!s_Bench->layer.Init(level, s_Bench->caps))

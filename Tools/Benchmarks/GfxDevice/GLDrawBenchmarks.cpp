@@ -21,8 +21,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLProgramTestSupport.h"
-#include "Runtime/GfxDevice/opengles/Tests/SDLGLPlatform.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Tools/Benchmarks/Common/NoopGLContext.h"
 
 namespace
 {
@@ -122,14 +122,9 @@ DrawSetup& Setup()
 {
     static DrawSetup* setup = []
     {
-        setenv("GALLIUM_NOOP", "1", 0);
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            Fail("no SDL video");
         auto* made = new DrawSetup;
-        if (!made->platform.Create(64, 64))
+        if (!StartNoopGLContext(made->platform, 64, 64))
             Fail("no GL context");
-        made->platform.Install();
         InitBuiltinShaderParamNames();
         SetShaderPropertyNameInterner(&InternTestName);
         made->device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLCore));

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLContextRestore.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
 
@@ -84,6 +85,40 @@ TEST_F(GfxDeviceGLESFramesTest, ALostContextComesBackAsThePlatformSays)
     EXPECT_EQ(FakeRestore::calls, 3);
     EXPECT_NE(BoundVertexArray(), vertexArray);
     EXPECT_EQ(m_Device->GetCurrentBlendState(), opaque);
+}
+
+// A device that counts how often its state is invalidated.
+class InvalidationCountingDevice : public GfxDeviceGLES
+{
+public:
+    void InvalidateState() override
+    {
+        ++invalidations;
+        GfxDeviceGLES::InvalidateState();
+    }
+    int invalidations = 0;
+};
+
+using InvalidationCountTest = GLContextTest<false>;
+
+TEST_F(InvalidationCountTest, ALostContextInvalidatesTheStateOnceWhetherRecreatedOrNot)
+{
+    SetShaderPropertyNameInterner(&InternTestName);
+    auto* device = MOXEL_NEW(InvalidationCountingDevice, kMemGfxDevice);
+    ASSERT_TRUE(device->Init(GLDefaultContextLevelForRenderer(kGfxRendererOpenGLCore)));
+    SetGLContextRestoreHook(&FakeRestore::Restore);
+    FakeRestore::usable = true;
+    for (bool recreated : {false, true})
+    {
+        SCOPED_TRACE(recreated ? "recreated" : "restored");
+        FakeRestore::recreated = recreated;
+        device->invalidations = 0;
+        EXPECT_TRUE(device->HandleInvalidState());
+        EXPECT_EQ(device->invalidations, 1);
+    }
+    SetGLContextRestoreHook(nullptr);
+    MOXEL_DELETE(device, kMemGfxDevice);
+    SetShaderPropertyNameInterner(nullptr);
 }
 
 TEST_F(GfxDeviceGLESFramesTest, WithoutAHookTheContextIsNeverLost)

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/Graphics/Textures/GraphicsFormat.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
@@ -197,6 +198,81 @@ TEST_F(GfxDeviceGLESTexturesTest, AnUploadKeepsItsNameAndDataShortOfTheChainStop
         << "the levels the data holds are uploaded";
     m_Device->DeleteTexture(texture);
     m_Device->DeleteTexture(shortTexture);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, LevelsAreLaidOutByTheFormatTableAndDataGLWouldMisreadIsNotSent)
+{
+    // Upload data is laid out by the engine's format table. The blue-first 8-bit formats are sent
+    // as 8-bit GL data with red and blue swapped when sampled, three bytes a pixel where they have
+    // no alpha; packed depth-stencil is sent as GL's packed words. GL must give every level back
+    // as it was laid out, at odd sizes too. 24-bit depth is read by GL as 32-bit words: its 3-byte
+    // pixels cannot be sent, and saying so beats GL reading past them.
+    struct Case
+    {
+        int format;
+        GLenum external;
+        GLenum type;
+        bool sent;
+    };
+    const Case cases[] = {
+        {67, GL_RGB, GL_BYTE, true},                        // B8G8R8 SNorm, 3 bytes a pixel
+        {68, GL_RGBA, GL_BYTE, true},                       // B8G8R8A8 SNorm
+        {69, GL_RGB_INTEGER, GL_UNSIGNED_BYTE, true},       // B8G8R8 UInt
+        {72, GL_RGBA_INTEGER, GL_BYTE, true},               // B8G8R8A8 SInt
+        {85, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, true}, // D24 S8, one 32-bit word
+        {84, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, false},   // D24, 3 bytes a pixel
+    };
+    constexpr int kWidth = 5;
+    constexpr int kHeight = 3;
+    constexpr int kMips = 3; // 5x3, 2x1, 1x1
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.format);
+        std::vector<std::size_t> levelSizes;
+        std::size_t total = 0;
+        for (int mip = 0; mip < kMips; ++mip)
+        {
+            levelSizes.push_back(static_cast<std::size_t>(
+                ComputeVolumeSize(std::max(kWidth >> mip, 1), std::max(kHeight >> mip, 1), 1, test.format)));
+            total += levelSizes.back();
+        }
+        std::vector<std::uint8_t> data = Pattern(total, test.format);
+        for (std::uint8_t& byte : data)
+            if (byte == 0x80)
+                byte = 0x81; // signed normalized -128 reads back as -127
+        const TextureID texture = m_Device->CreateTextureID();
+        LogCapture log;
+        m_Device->UploadTexture2D(texture, kTexDim2D, data.data(), data.size(), kWidth, kHeight, test.format,
+                                  kMips, 0, 0);
+        if (!test.sent)
+        {
+            ASSERT_EQ(log.Entries().size(), 1u);
+            EXPECT_NE(log.Entries()[0].message.find("does not match the format's GL form"), std::string::npos)
+                << log.Entries()[0].message;
+            ASSERT_NE(Record(texture), nullptr);
+            EXPECT_NE(Record(texture)->name, 0u) << "the storage is made all the same";
+            m_Device->DeleteTexture(texture);
+            continue;
+        }
+        EXPECT_TRUE(log.Entries().empty());
+        const TextureInfoGLES* info = Record(texture);
+        ASSERT_NE(info, nullptr);
+        std::size_t offset = 0;
+        for (int mip = 0; mip < kMips; ++mip)
+        {
+            SCOPED_TRACE(mip);
+            std::vector<std::uint8_t> level(levelSizes[static_cast<std::size_t>(mip)], 0xCD);
+            m_BindTexture(GL_TEXTURE_2D, info->name);
+            m_GetTexImage(GL_TEXTURE_2D, mip, test.external, test.type, level.data());
+            m_BindTexture(GL_TEXTURE_2D, 0);
+            EXPECT_EQ(level, std::vector<std::uint8_t>(
+                                 data.begin() + static_cast<std::ptrdiff_t>(offset),
+                                 data.begin() + static_cast<std::ptrdiff_t>(offset + level.size())));
+            offset += level.size();
+        }
+        m_Device->InvalidateState();
+        m_Device->DeleteTexture(texture);
+    }
 }
 
 TEST_F(GfxDeviceGLESTexturesTest, SamplerStateReachesTheTextureAndUnknownDimensionsDoNothing)

@@ -150,6 +150,42 @@ TEST(NativeTextureMapTest, ThreadsStoringTheSameIdentifierIfAbsentKeepTheFirstVa
     NativeTextureMap::Remove(kShared);
 }
 
+TEST(NativeTextureMapTest, ThreadsMakingTheSameTextureRecordAllGetTheFirstStored)
+{
+    // Texture uploads and render surfaces make records on first use, possibly on two threads at
+    // once: a record one thread already holds must not be replaced by another's.
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 200;
+    constexpr TextureID kFirst = kBase + 0xA000;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const TextureID id = kFirst + static_cast<TextureID>(round);
+        std::atomic<int> ready{0};
+        std::vector<TextureInfoGLES*> seen(kThreads, nullptr);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [t, id, &ready, &seen]()
+                {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads)
+                    {
+                    }
+                    seen[static_cast<std::size_t>(t)] = FindOrCreateTextureRecord(id);
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        TextureInfoGLES* kept = FindTextureRecord(id);
+        ASSERT_NE(kept, nullptr);
+        for (int t = 0; t < kThreads; ++t)
+            ASSERT_EQ(seen[static_cast<std::size_t>(t)], kept) << "round " << round << ", thread " << t;
+        NativeTextureMap::Remove(id);
+        MOXEL_DELETE(kept, kMemGfxDevice);
+    }
+    EXPECT_EQ(FindOrCreateTextureRecord(0), nullptr);
+    EXPECT_EQ(FindOrCreateTextureRecord(0xFFFFFFFFu), nullptr);
+}
+
 TEST(NativeTextureMapTest, SequentialIdentifiersSpreadOverTheBuckets)
 {
     // Texture identifiers are handed out one after another; the hash must not put them in a run.

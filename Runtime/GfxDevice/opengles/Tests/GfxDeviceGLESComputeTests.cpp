@@ -1,0 +1,224 @@
+// Compute on llvmpipe: a dispatch reading a constant buffer fills a storage buffer that reads back
+// (with the buffer-update barrier before the read), partial uploads keep the rest of a buffer,
+// compile and link failures give null handles with their messages, ranges outside buffers are
+// refused, and without compute support no slot makes a GL call.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLShaderFeatures.h"
+#include "Runtime/GfxDevice/opengles/GfxBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+
+namespace
+{
+constexpr char kFillSource[] = R"(#version 430
+layout(local_size_x = 4) in;
+layout(std140, binding = 2) uniform Params { uint base; uint step; };
+layout(std430, binding = 1) buffer Values { uint values[]; };
+void main()
+{
+    uint i = gl_GlobalInvocationID.x;
+    values[i] = base + i * step;
+}
+)";
+
+// Counts every GL call the compute slots can make (through the device's table) and the barriers.
+struct ComputeCallCounter
+{
+    static inline GLEntryPointTable original;
+    static inline int calls = 0;
+    static inline std::vector<GLbitfield> barriers;
+
+    static void APIENTRY Barrier(GLbitfield bits)
+    {
+        ++calls, barriers.push_back(bits), original.glMemoryBarrier(bits);
+    }
+    static GLuint APIENTRY CreateShader(GLenum type) { return ++calls, original.glCreateShader(type); }
+    static GLuint APIENTRY CreateProgram() { return ++calls, original.glCreateProgram(); }
+    static void APIENTRY Dispatch(GLuint x, GLuint y, GLuint z)
+    {
+        ++calls, original.glDispatchCompute(x, y, z);
+    }
+    static void APIENTRY BindBase(GLenum target, GLuint index, GLuint buffer)
+    {
+        ++calls, original.glBindBufferBase(target, index, buffer);
+    }
+    static void APIENTRY GenBuffers(GLsizei n, GLuint* names) { ++calls, original.glGenBuffers(n, names); }
+    static void Install(GLEntryPointTable& gl)
+    {
+        original = gl;
+        calls = 0;
+        barriers.clear();
+        gl.glMemoryBarrier = &Barrier;
+        gl.glCreateShader = &CreateShader;
+        gl.glCreateProgram = &CreateProgram;
+        gl.glDispatchCompute = &Dispatch;
+        gl.glBindBufferBase = &BindBase;
+        gl.glGenBuffers = &GenBuffers;
+    }
+};
+
+class GfxDeviceGLESComputeTest : public GLDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_SavedFeatures = GetGraphicsCaps()->shaderFeatureBits;
+        ASSERT_TRUE(m_Device->HasCompute()) << "llvmpipe's core 4.5 context has compute";
+        ComputeCallCounter::Install(m_Device->GetApi().gl);
+    }
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+            m_Device->GetApi().gl = ComputeCallCounter::original;
+        GetGraphicsCaps()->shaderFeatureBits = m_SavedFeatures;
+        GLDeviceTest::TearDown();
+    }
+
+    ComputeProgramHandle Compile(const char* source)
+    {
+        return m_Device->CreateComputeProgram(reinterpret_cast<const std::uint8_t*>(source),
+                                              std::strlen(source));
+    }
+    GfxBuffer* MakeComputeBuffer(std::uint32_t size)
+    {
+        return m_Device->CreateBuffer(GfxBufferDesc{size, kGfxBufferTargetCompute, kGfxBufferUsageDynamic, 4},
+                                      nullptr, 0);
+    }
+    static ComputeBufferID IdOf(GfxBuffer* buffer)
+    {
+        return static_cast<GfxBufferGLES*>(buffer)->GetComputeBufferID();
+    }
+
+    std::uint32_t m_SavedFeatures = 0;
+};
+
+TEST_F(GfxDeviceGLESComputeTest, ADispatchFillsAStorageBufferThatReadsBackAfterABarrier)
+{
+    ComputeProgramHandle program = Compile(kFillSource);
+    ASSERT_TRUE(program.IsValid());
+    GfxBuffer* values = MakeComputeBuffer(16 * 4);
+    const ComputeBufferID id = IdOf(values);
+    ASSERT_NE(id, 0u);
+    const std::vector<std::uint32_t> zeros(16, 0);
+    m_Device->SetComputeBufferData(id, zeros.data(), 0, 0);
+    EXPECT_NE(m_Device->GetNativeComputeBufferPointer(id), nullptr);
+
+    ComputeConstantBufferHandle constants[1];
+    const std::uint32_t sizes[1] = {16};
+    m_Device->CreateComputeConstantBuffers(1, sizes, constants);
+    ASSERT_NE(constants[0].object, nullptr);
+    // The constants sit 16 bytes into the caller's block of values.
+    const std::uint32_t block[8] = {0, 0, 0, 0, 100, 3, 0, 0};
+    const std::uint32_t offsets[1] = {16};
+    const int bindPoints[1] = {2};
+    m_Device->UpdateComputeConstantBuffers(1, constants, 1u, sizeof(block),
+                                           reinterpret_cast<const std::uint8_t*>(block), sizes, offsets,
+                                           bindPoints);
+    const int storageBinding = 1;
+    m_Device->UpdateComputeResources(0, nullptr, nullptr, 1, &id, &storageBinding);
+    m_Device->DispatchComputeProgram(program, 3, 1, 1); // 12 of the 16 values
+    ComputeCallCounter::barriers.clear();
+    std::vector<std::uint32_t> read(16, 0xCDCDCDCD);
+    m_Device->GetComputeBufferData(id, read.data(), read.size() * 4, 0);
+    ASSERT_EQ(ComputeCallCounter::barriers.size(), 1u);
+    EXPECT_NE(ComputeCallCounter::barriers[0] & GL_BUFFER_UPDATE_BARRIER_BIT, 0u);
+    for (std::uint32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(read[i], i < 12 ? 100 + 3 * i : 0u) << i;
+
+    // A second read with no dispatch between needs no barrier.
+    ComputeCallCounter::barriers.clear();
+    m_Device->GetComputeBufferData(id, read.data(), 8, 4);
+    EXPECT_TRUE(ComputeCallCounter::barriers.empty());
+    EXPECT_EQ(read[0], 103u);
+    EXPECT_EQ(read[1], 106u);
+
+    // A partial upload keeps the rest, also when the GPU may still read the buffer.
+    const std::uint32_t two[2] = {7, 8};
+    m_Device->SetComputeBufferData(id, two, sizeof(two), 8);
+    m_Device->GetComputeBufferData(id, read.data(), read.size() * 4, 0);
+    EXPECT_EQ(read[0], 100u);
+    EXPECT_EQ(read[1], 103u);
+    EXPECT_EQ(read[2], 7u);
+    EXPECT_EQ(read[3], 8u);
+    EXPECT_EQ(read[4], 112u);
+
+    m_Device->DestroyComputeConstantBuffers(1, constants);
+    EXPECT_EQ(constants[0].object, nullptr);
+    m_Device->DestroyComputeProgram(program);
+    EXPECT_FALSE(program.IsValid());
+    m_Device->DeleteBuffer(values);
+    EXPECT_EQ(m_Device->GetNativeComputeBufferPointer(id), nullptr) << "the record goes with its buffer";
+}
+
+TEST_F(GfxDeviceGLESComputeTest, FailuresGiveNullHandlesAndRangesOutsideBuffersAreRefused)
+{
+    struct Case
+    {
+        const char* source;
+        bool links; // compiles, so that the link failure is the one reported
+    };
+    const Case cases[] = {
+        {"#version 430\nlayout(local_size_x = 1) in;\nvoid main() { undeclared = 1; }\n", false},
+        // A function declared but never defined compiles and fails to link.
+        {"#version 430\nlayout(local_size_x = 1) in;\nvoid f();\nvoid main() { f(); }\n", true},
+    };
+    for (const Case& test : cases)
+    {
+        LogCapture log;
+        EXPECT_FALSE(Compile(test.source).IsValid());
+        bool linkReported = false;
+        for (const LogCapture::Entry& entry : log.Entries())
+            linkReported |= entry.message == "ERROR: Unable to link compute shader!";
+        EXPECT_EQ(linkReported, test.links) << test.source;
+    }
+
+    GfxBuffer* values = MakeComputeBuffer(16);
+    const ComputeBufferID id = IdOf(values);
+    const std::uint32_t data[4] = {1, 2, 3, 4};
+    m_Device->SetComputeBufferData(id, data, 16, 0);
+    std::uint32_t read[8] = {};
+    LogCapture log;
+    m_Device->SetComputeBufferData(id, data, 16, 4);
+    m_Device->GetComputeBufferData(id, read, 32, 0);
+    m_Device->GetComputeBufferData(id, read, 4, 16);
+    EXPECT_EQ(log.Entries().size(), 3u);
+    EXPECT_EQ(read[0], 0u) << "nothing is read from a refused range";
+    m_Device->GetComputeBufferData(id, read, 16, 0);
+    EXPECT_EQ(read[3], 4u) << "the refused upload changed nothing";
+    // Identifiers without a record are ignored silently.
+    m_Device->SetComputeBufferData(id + 1000, data, 16, 0);
+    m_Device->GetComputeBufferData(0, read, 16, 0);
+    EXPECT_EQ(log.Entries().size(), 3u);
+    m_Device->DeleteBuffer(values);
+}
+
+TEST_F(GfxDeviceGLESComputeTest, WithoutComputeNoSlotMakesAGLCall)
+{
+    GetGraphicsCaps()->shaderFeatureBits &= ~static_cast<std::uint32_t>(kGLFeatureCompute);
+    ComputeCallCounter::calls = 0;
+    ComputeProgramHandle program = Compile(kFillSource);
+    EXPECT_FALSE(program.IsValid());
+    ComputeConstantBufferHandle constants[1] = {};
+    const std::uint32_t sizes[1] = {16};
+    m_Device->CreateComputeConstantBuffers(1, sizes, constants);
+    EXPECT_EQ(constants[0].object, nullptr);
+    GfxBuffer* plain = MakeComputeBuffer(16);
+    EXPECT_EQ(IdOf(plain), 0u) << "no compute record without compute";
+    const ComputeBufferID unknown = 12345;
+    const int binding = 0;
+    m_Device->UpdateComputeResources(0, nullptr, nullptr, 1, &unknown, &binding);
+    m_Device->DispatchComputeProgram(program, 1, 1, 1);
+    EXPECT_EQ(ComputeCallCounter::calls, 0);
+    m_Device->DeleteBuffer(plain);
+}
+} // namespace
