@@ -15,27 +15,6 @@ namespace
 // What a texture too large for the device shows instead: one texel of ARGB32.
 constexpr std::uint8_t kOversizeTexel[4] = {0xFF, 0x80, 0x80, 0xFF};
 
-bool HasSRGBVariant(TextureFormat format)
-{
-    switch (format)
-    {
-    case kTexFormatRGB24:
-    case kTexFormatRGBA32:
-    case kTexFormatARGB32:
-    case 14: // BGRA32
-    case 10: // DXT1
-    case 11: // DXT3
-    case 12: // DXT5
-    case 25: // BC7
-    case 45: // ETC2 RGB
-    case 46: // ETC2 RGB with 1-bit alpha
-    case 47: // ETC2 RGBA
-        return true;
-    default:
-        return format >= 48 && format <= 59; // ASTC
-    }
-}
-
 // Steps past one level; false when the level does not lie within the data.
 bool SkipLevel(const std::uint8_t*& data, std::uint64_t& remaining, int& width, int& height, TextureFormat format)
 {
@@ -58,9 +37,7 @@ void FreeUnpacked(std::uint8_t* buffer)
 
 int GetDeviceTextureFormat(TextureFormat format, int colorSpace)
 {
-    if (colorSpace == 1 && HasSRGBVariant(format))
-        return format | kDeviceFormatSRGBBit;
-    return format;
+    return GetTextureGraphicsFormat(format, colorSpace == 1);
 }
 
 bool UploadTexture2DData(const TextureUploadData& request)

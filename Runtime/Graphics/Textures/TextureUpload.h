@@ -36,8 +36,6 @@ struct TextureUploadData
 // data, or without a device; nothing reaches the device then.
 bool UploadTexture2DData(const TextureUploadData& request);
 
-// The format the device is handed for a texture format in a colour space: the texture format
-// itself, with the sRGB bit in colour space 1 for formats that have an sRGB variant (the others
-// upload as linear).
-constexpr int kDeviceFormatSRGBBit = 0x10000;
+// The device graphics format a texture format uploads as in a colour space: the sRGB member of the
+// format's pair in colour space 1, the linear one otherwise and for formats without an sRGB form.
 int GetDeviceTextureFormat(TextureFormat format, int colorSpace);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Textures/TextureFormat.h"
+#include "Runtime/Graphics/Textures/TextureUpload.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Video/Movie/YUYVConversion.h"
@@ -105,7 +106,7 @@ void BaseVideoTexture::UploadTextureData()
     if (GfxDevice* device = GetRealGfxDevice())
     {
         device->UploadTexture2D(m_TexID, kTexDim2D, m_ImageBuffer, GetImageBufferSize(), m_DataWidth, m_DataHeight,
-                                kTexFormatARGB32, 1, 0, 0);
+                                GetDeviceTextureFormat(kTexFormatARGB32, 0), 1, 0, 0);
         RegisterTextureID(m_TexID, this);
         m_Uploaded = true;
     }

@@ -15,6 +15,7 @@
 #include "Platform/Linux/Webcam/Tests/WebCamTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Graphics/Textures/TextureFormat.h"
+#include "Runtime/Graphics/Textures/TextureUpload.h"
 #include "Tests/Support/RandomBytes.h"
 
 namespace
@@ -130,7 +131,7 @@ TEST_F(WebCamTextureTest, AYUYVFrameIsConvertedFlippedAndUploadedAsLibyuvConvert
     const RecordingGfxDevice::Upload& upload = m_Device->uploads[0];
     EXPECT_EQ(upload.width, 64);
     EXPECT_EQ(upload.height, 48);
-    EXPECT_EQ(upload.format, kTexFormatARGB32);
+    EXPECT_EQ(upload.format, GetDeviceTextureFormat(kTexFormatARGB32, 0));
     EXPECT_EQ(upload.texture, texture->GetTextureID());
     std::vector<std::uint8_t> theirs(64 * 48 * 4);
     ASSERT_EQ(libyuv::YUY2ToARGB(frame.data(), 64 * 2, theirs.data(), 64 * 4, 64, -48), 0);

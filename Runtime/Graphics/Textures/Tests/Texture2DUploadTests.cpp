@@ -7,6 +7,7 @@
 
 #include "Runtime/Graphics/Image/TextureDecompression.h"
 #include "Runtime/Graphics/Textures/Tests/TextureTestFixture.h"
+#include "Runtime/Graphics/Textures/TextureUpload.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
@@ -206,7 +207,7 @@ TEST_F(TextureTest, BlockPaddingCountsTheFormatsOwnBlocks)
     texture->UploadImageData();
     const Upload* padded = nullptr;
     for (const Upload& upload : m_Device->uploads)
-        if (upload.format == kASTC8x8 && upload.width == 32)
+        if (upload.format == GetDeviceTextureFormat(kASTC8x8, texture->GetColorSpaceForDevice()) && upload.width == 32)
             padded = &upload;
     ASSERT_NE(padded, nullptr) << m_Device->uploads.size() << " uploads";
     EXPECT_EQ(padded->bytes, blocks);
@@ -225,7 +226,7 @@ TEST_F(TextureTest, ABlockFormatTheDeviceCannotSampleGoesUpDecoded)
     texture->UploadImageData();
     ASSERT_EQ(m_Device->uploads.size(), 1u);
     const Upload& upload = m_Device->uploads[0];
-    EXPECT_EQ(upload.format, kTexFormatRGBA32);
+    EXPECT_EQ(upload.format, GetDeviceTextureFormat(kTexFormatRGBA32, texture->GetColorSpaceForDevice()));
     std::vector<std::uint8_t> expected(8 * 8 * 4);
     ASSERT_TRUE(DecompressTextureFallback(kTexFormatDXT1, kTexFormatRGBA32, 8, 8, blocks.data(), 8, expected.data()));
     EXPECT_EQ(upload.bytes, expected);

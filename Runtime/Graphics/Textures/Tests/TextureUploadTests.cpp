@@ -99,7 +99,7 @@ TEST_F(TextureUploadTest, ATextureTooLargeForTheDeviceBecomesOneTexel)
     EXPECT_EQ(upload.width, 1);
     EXPECT_EQ(upload.height, 1);
     EXPECT_EQ(upload.mipCount, 1);
-    EXPECT_EQ(upload.format, kTexFormatARGB32);
+    EXPECT_EQ(upload.format, GetTextureGraphicsFormat(kTexFormatARGB32, false));
     EXPECT_EQ(upload.bytes, (std::vector<std::uint8_t>{0xFF, 0x80, 0x80, 0xFF}));
 }
 
@@ -122,12 +122,13 @@ TEST_F(TextureUploadTest, SRGBDataGoesUpInTheSRGBVariantWhereOneExists)
     TextureUploadData request = Request(rgba, 4, 4, 1, kTexFormatRGBA32, 0);
     request.colorSpace = 1;
     ASSERT_TRUE(UploadTexture2DData(request));
-    EXPECT_EQ(m_Device->uploads.back().format, kTexFormatRGBA32 | kDeviceFormatSRGBBit);
+    EXPECT_EQ(m_Device->uploads.back().format, GetTextureGraphicsFormat(kTexFormatRGBA32, true));
     const std::vector<std::uint8_t> alpha = CountingBytes(16);
     request = Request(alpha, 4, 4, 1, kTexFormatAlpha8, 0);
     request.colorSpace = 1;
     ASSERT_TRUE(UploadTexture2DData(request));
-    EXPECT_EQ(m_Device->uploads.back().format, kTexFormatAlpha8) << "no sRGB variant: linear";
+    EXPECT_EQ(m_Device->uploads.back().format, GetTextureGraphicsFormat(kTexFormatAlpha8, false))
+        << "no sRGB variant: linear";
 }
 
 TEST_F(TextureUploadTest, CrunchedRequestsWithNullOrBadData)
