@@ -331,6 +331,19 @@ void Mesh::ValidateLoadedData()
                           GetInstanceID());
         data.m_Skin.clear();
     }
+    // Skinning reads one bind pose per bone index.
+    if (!data.m_Skin.empty() && !data.m_BindPose.empty() &&
+        !VerifyBoneIndices(static_cast<int>(data.m_BindPose.size())))
+    {
+        ErrorStringObject("Mesh bone weights name bones it has no bind poses for; they were dropped.",
+                          GetInstanceID());
+        data.m_Skin.clear();
+    }
+    // What was derived from the skin before the read no longer holds (the device buffers go at the
+    // next upload).
+    m_MaxBoneIndex = -1;
+    data.m_Skin2.clear();
+    data.m_Skin1.clear();
 }
 
 MOXEL_IMPLEMENT_OBJECT_SERIALIZE(Mesh)
