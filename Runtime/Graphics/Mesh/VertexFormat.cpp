@@ -46,6 +46,13 @@ VertexFormat::VertexFormat(const VertexChannelLayout (&channels)[8], int id, boo
     }
 }
 
+std::uint32_t VertexFormat::ReduceWanted(GfxDevice& device, std::uint32_t wanted,
+                                        const VertexFormat* extraLayout) const
+{
+    const std::uint32_t extraMask = extraLayout != nullptr ? extraLayout->GetChannelMask() : 0;
+    return wanted & (m_ChannelMask | extraMask | device.GetDefaultVertexChannels() | kShaderChannelsTexCoords);
+}
+
 GfxDevice* VertexFormat::GetDevice() const
 {
     return m_UseRealDevice ? GetRealGfxDevice() : GetCurrentGfxDevice();
@@ -82,10 +89,7 @@ VertexDeclaration* VertexFormat::GetVertexDeclaration(std::uint32_t wantedChanne
     GfxDevice* device = GetDevice();
     if (device == nullptr)
         return nullptr;
-    const std::uint32_t extraMask = extraLayout != nullptr ? extraLayout->GetChannelMask() : 0;
-    const std::uint32_t wanted =
-        wantedChannels &
-        (m_ChannelMask | extraMask | device->GetDefaultVertexChannels() | kShaderChannelsTexCoords);
+    const std::uint32_t wanted = ReduceWanted(*device, wantedChannels, extraLayout);
     const std::uint64_t key = wanted | (static_cast<std::uint64_t>(floatDefaults) << 24) |
                               (extraLayout != nullptr ? static_cast<std::uint64_t>(extraLayout->GetID()) << 32 : 0);
     const std::uint64_t serial = device->GetDeviceSerial();
@@ -122,11 +126,7 @@ VertexDeclaration* VertexFormat::CreateVertexDeclaration(std::uint32_t wantedCha
     GfxDevice* device = GetDevice();
     if (device == nullptr)
         return nullptr;
-    const std::uint32_t extraMask = extraLayout != nullptr ? extraLayout->GetChannelMask() : 0;
-    const std::uint32_t wanted =
-        wantedChannels &
-        (m_ChannelMask | extraMask | device->GetDefaultVertexChannels() | kShaderChannelsTexCoords);
-    return MakeDeclaration(*device, wanted, extraLayout, floatDefaults);
+    return MakeDeclaration(*device, ReduceWanted(*device, wantedChannels, extraLayout), extraLayout, floatDefaults);
 }
 
 VertexDeclaration* VertexFormat::MakeDeclaration(GfxDevice& device, std::uint32_t wanted,

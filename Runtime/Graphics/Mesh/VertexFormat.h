@@ -54,6 +54,8 @@ private:
         VertexDeclaration* declaration;
     };
     GfxDevice* GetDevice() const;
+    // The wanted channels the layouts, the device's defaults or texture-coordinate aliasing can feed.
+    std::uint32_t ReduceWanted(GfxDevice& device, std::uint32_t wanted, const VertexFormat* extraLayout) const;
     VertexDeclaration* MakeDeclaration(GfxDevice& device, std::uint32_t wanted, const VertexFormat* extraLayout,
                                        std::uint8_t floatDefaults) const;
     void LockForReading() const;

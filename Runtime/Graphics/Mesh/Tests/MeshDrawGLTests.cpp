@@ -154,8 +154,8 @@ protected:
     std::vector<Object*> m_Objects;
 };
 
-// A quad turning anticlockwise on screen, with a colour per corner.
-const Vector3f kCorners[4] = {{-0.8f, -0.7f, 0}, {0.7f, -0.8f, 0}, {0.8f, 0.6f, 0}, {-0.6f, 0.8f, 0}};
+// A quad turning clockwise on screen (the engine's front faces), with a colour per corner.
+const Vector3f kCorners[4] = {{-0.8f, -0.7f, 0}, {-0.6f, 0.8f, 0}, {0.8f, 0.6f, 0}, {0.7f, -0.8f, 0}};
 const std::uint8_t kColors[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
 } // namespace
 
@@ -167,8 +167,9 @@ TEST_F(MeshDrawGLTest, QuadAndStripSubMeshesDrawAsTheirTriangleListsDo)
     mesh->SetSubMeshCount(3, false);
     const std::uint16_t list[] = {0, 1, 2, 0, 2, 3};
     const std::uint16_t quad[] = {0, 1, 2, 3};
-    // The second window (1, 3, 2) turns clockwise: only the strip rule's flip keeps it drawn.
-    const std::uint16_t strip[] = {0, 1, 3, 2};
+    // The list's two triangles as a strip; its second window (2, 0, 3) turns anticlockwise: only the
+    // strip rule's flip keeps it drawn.
+    const std::uint16_t strip[] = {1, 2, 0, 3};
     ASSERT_TRUE(mesh->SetIndices16(list, 6, 0, kMeshTopologyTriangles));
     ASSERT_TRUE(mesh->SetIndices16(quad, 4, 1, kMeshTopologyQuads));
     ASSERT_TRUE(mesh->SetIndices16(strip, 4, 2, kMeshTopologyTriangleStrip));
