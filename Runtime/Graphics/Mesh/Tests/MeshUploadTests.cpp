@@ -336,11 +336,12 @@ TEST_F(MeshUploadTest, APreparedDrawKeepsTheHolderItAcquired)
     const std::vector<Vector3f> two = {{1, 1, 1}, {2, 2, 2}};
     ASSERT_TRUE(mesh->SetVertices(two.data(), 2));
     ASSERT_TRUE(mesh->UploadMeshData());
-    MeshBuffers out = {};
-    ASSERT_TRUE(mesh->GetMeshBuffers(out, 1, nullptr, false));
     EXPECT_EQ(held->vertexStreams[0].buffer, heldStream) << "the old record keeps its fields";
-    EXPECT_NE(out.vertexStreams[0].buffer, heldStream);
+    EXPECT_EQ(held->vertexStreams[0].stride, 12u);
+    MeshGpuBuffers* current = mesh->AcquireGpuBuffers();
+    EXPECT_NE(current, held) << "the upload changed a copy";
     EXPECT_EQ(held->GetRefCount(), 1);
+    current->Release();
     held->Release();
 }
 
