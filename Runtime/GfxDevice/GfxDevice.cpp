@@ -58,6 +58,8 @@ void NegateRow(Matrix4x4f& m, int row)
 
 GfxDevice::GfxDevice(MemLabelIdentifier label) : m_MemoryLabel(label)
 {
+    static std::atomic<std::uint64_t> s_NextSerial{1};
+    m_DeviceSerial = s_NextSerial.fetch_add(1, std::memory_order_relaxed);
     InitializeState(m_State);
 }
 

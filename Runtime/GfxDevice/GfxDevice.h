@@ -729,6 +729,9 @@ public:
 
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
     MemLabelIdentifier GetMemoryLabel() const { return m_MemoryLabel; }
+    // A number no other device of the process has had: caches kept outside the device key their
+    // entries with it, so nothing made by a destroyed device is found again.
+    std::uint64_t GetDeviceSerial() const { return m_DeviceSerial; }
     int GetMaxQueuedFrames() const { return m_MaxQueuedFrames; }
     int GetStencilRefBits() const { return m_StencilRefBits; }
     bool IsInsideFrame() const { return m_State.insideFrame; }
@@ -752,6 +755,7 @@ public:
 
 protected:
     MemLabelIdentifier m_MemoryLabel;
+    std::uint64_t m_DeviceSerial;
     GfxDeviceState m_State;
     GfxDeviceStats m_FrameStats;
     GfxDeviceStats m_SavedFrameStats;

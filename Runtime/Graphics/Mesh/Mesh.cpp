@@ -65,7 +65,8 @@ Mesh::Mesh(MemLabelIdentifier label)
       m_MeshCompression(0),
       m_IsReadable(true), m_KeepVertices(false), m_KeepIndices(false),
       m_MeshFlags(kMeshVerticesDirty | kMeshIndicesDirty), m_LocalAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)),
-      m_BoneNameHashes(label), m_RootBoneNameHash(0), m_MeshUsageFlags(0), m_MeshID(0), m_Users(this, label)
+      m_BoneNameHashes(label), m_RootBoneNameHash(0), m_MeshUsageFlags(0), m_MeshID(0), m_MaxBoneIndex(-1),
+      m_BoneWeightsBuffers{nullptr, nullptr, nullptr}, m_Users(this, label)
 {
     m_PhysicsShapes.Init();
     if (m_SharedData != nullptr)
@@ -88,6 +89,7 @@ void Mesh::CleanupBeforeDelete()
     SendMessageToUsers(kOnDidModifyMeshDelete);
     m_Users.Clear();
     ReleaseCollisionMeshes();
+    DeleteGpuBuffers();
     m_MeshFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
     if (m_SharedData != nullptr)
     {
@@ -109,6 +111,7 @@ void Mesh::AwakeFromLoad(int awakeMode)
     NamedObject::AwakeFromLoad(awakeMode);
     if (m_MeshID == 0 && s_MeshIDGenerator != nullptr)
         m_MeshID = s_MeshIDGenerator->Allocate() & VersionedIndexAllocator::kIndexMask;
+    UploadAndReleaseCpuData(!m_IsReadable);
 }
 
 void Mesh::AwakeFromLoadThreaded()
@@ -184,19 +187,33 @@ StreamChannelMasks Mesh::GetStreamChannelMasks() const
     return masks;
 }
 
-bool Mesh::ResizeVerticesWithLayout(std::uint32_t vertexCount, std::uint32_t channels,
-                                    const StreamChannelMasks& streamMasks)
+bool Mesh::ResizeVerticesWithFormatsAndLayout(std::uint32_t vertexCount, std::uint32_t channels,
+                                              std::uint32_t reformatChannels, const ChannelFormats& formats,
+                                              const StreamChannelMasks& streamMasks)
 {
     const std::uint32_t current = GetAvailableChannels();
-    if (vertexCount == GetVertexCount() && channels == current)
+    if (vertexCount == GetVertexCount() && reformatChannels == 0 && channels == current)
         return true;
     SharedMeshData& data = GetWritableMeshData();
-    const bool resized = data.m_VertexData.Resize(vertexCount, channels & ~current, current & ~channels,
-                                                  streamMasks, kDefaultChannelFormats);
+    const bool resized = data.m_VertexData.Resize(vertexCount, reformatChannels | (channels & ~current),
+                                                  current & ~channels, streamMasks, formats);
     if (!data.m_Skin.empty())
         data.m_Skin.resize(vertexCount);
     m_MeshFlags |= kMeshVerticesDirty;
     return resized;
+}
+
+bool Mesh::ResizeVerticesWithFormats(std::uint32_t vertexCount, std::uint32_t channels,
+                                     std::uint32_t reformatChannels, const ChannelFormats& formats)
+{
+    return ResizeVerticesWithFormatsAndLayout(vertexCount, channels, reformatChannels, formats,
+                                              GetStreamChannelMasks());
+}
+
+bool Mesh::ResizeVerticesWithLayout(std::uint32_t vertexCount, std::uint32_t channels,
+                                    const StreamChannelMasks& streamMasks)
+{
+    return ResizeVerticesWithFormatsAndLayout(vertexCount, channels, 0, kDefaultChannelFormats, streamMasks);
 }
 
 bool Mesh::ResizeVertices(std::uint32_t vertexCount, std::uint32_t channels)
@@ -335,21 +352,15 @@ bool Mesh::GetColors32(std::uint8_t* outRgbaBytes) const
                           kDefaultChannelFormats.formats[kShaderChannelColor]);
 }
 
+bool Mesh::GetColors(float* outRgba) const
+{
+    return CopyChannelOut(kShaderChannelColor, outRgba, ChannelFormat{kChannelFormatFloat, 4});
+}
+
 bool Mesh::GetUv(int uvSet, float* out, int dimension) const
 {
     if (uvSet < 0 || uvSet > 3 || dimension < 1 || dimension > 4)
         return false;
     return CopyChannelOut(kShaderChannelTexCoord0 + uvSet, out,
                           ChannelFormat{kChannelFormatFloat, static_cast<std::uint8_t>(dimension)});
-}
-
-void Mesh::SetBindposes(const Matrix4x4f* poses, int count)
-{
-    SharedMeshData& data = GetWritableMeshData();
-    if (count <= 0 || poses == nullptr)
-    {
-        data.m_BindPose.clear();
-        return;
-    }
-    data.m_BindPose.assign(poses, poses + count);
 }

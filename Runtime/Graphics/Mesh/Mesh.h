@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/Mesh/MeshStoredTypes.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/GfxDevice/GfxBuffers.h"
 
 // Flags of Mesh::SetIndices.
 enum MeshSetIndicesFlags : std::uint32_t
@@ -70,8 +71,27 @@ class Mesh : public NamedObject
     // One more reference on the current block, for a reader on another thread; Release drops it.
     SharedMeshData* AcquireSharedMeshData();
     // The same for the holder of the mesh's device buffers; null only without memory or after the
-    // mesh's clean-up. The mesh has no device upload yet, so the holder stays empty.
+    // mesh's clean-up. The holder is empty until the first upload.
     MeshGpuBuffers* AcquireGpuBuffers();
+
+    // Device copy. Uploads what the dirty bits name: one vertex buffer per non-empty stream, and
+    // the index buffer with the triangle lists of quad and strip sub-meshes after the mesh's own
+    // indices. A dynamic mesh updates buffers of unchanged size in place, a static one re-creates
+    // them. False, dirty bits kept, without a device.
+    bool UploadMeshData();
+    // The buffers and declaration of a draw of wantedChannels: the mesh's streams, then those of
+    // additionalStreams, then the device's default-value streams for wanted channels neither has
+    // (at most four in all: what does not fit is left out). Uploads first when the mesh keeps its
+    // CPU copy and is dirty. With vertexBuffersOnly only the mesh's and the additional streams are
+    // appended to what out holds. False, out cleared, for a mesh without device vertices.
+    bool GetMeshBuffers(MeshBuffers& out, std::uint32_t wantedChannels, Mesh* additionalStreams,
+                        bool vertexBuffersOnly);
+    // Deletes the device buffers and marks everything dirty.
+    void UnloadFromGfxDevice();
+    // The awake and script entry: uploads when dirty, then a mesh that is not readable and not
+    // skinned frees its vertex bytes (unless kept) and indices (unless kept). Nothing is freed
+    // when the upload could not run.
+    void UploadAndReleaseCpuData(bool noLongerReadable);
 
     // The one announcement of every geometry change: sets the dirty bits, flags the cooked
     // physics shapes stale when positions or indices changed, and sends "OnDidModifyMesh".
@@ -112,6 +132,13 @@ class Mesh : public NamedObject
     // vertexCount vertices with exactly the channels in channels (new ones in their default
     // formats, new vertices zero); sets the vertex dirty bit without announcing it.
     bool ResizeVertices(std::uint32_t vertexCount, std::uint32_t channels);
+    // The same with the channels of reformatChannels (re)laid out in formats (converted where they
+    // exist), in the given stream masks or the mesh's own.
+    bool ResizeVerticesWithFormatsAndLayout(std::uint32_t vertexCount, std::uint32_t channels,
+                                            std::uint32_t reformatChannels, const ChannelFormats& formats,
+                                            const StreamChannelMasks& streamMasks);
+    bool ResizeVerticesWithFormats(std::uint32_t vertexCount, std::uint32_t channels, std::uint32_t reformatChannels,
+                                   const ChannelFormats& formats);
     bool ResizeVerticesWithLayout(std::uint32_t vertexCount, std::uint32_t channels,
                                   const StreamChannelMasks& streamMasks);
     void InitChannelDefaults(std::uint32_t firstVertex, std::uint32_t count, std::uint32_t channels);
@@ -131,6 +158,8 @@ class Mesh : public NamedObject
     bool GetNormals(Vector3f* out) const;
     bool GetTangents(float* out) const;
     bool GetColors32(std::uint8_t* outRgbaBytes) const;
+    // Four floats a vertex (bytes / 255 for byte colours).
+    bool GetColors(float* outRgba) const;
     bool GetUv(int uvSet, float* out, int dimension) const;
 
     // Indices and sub-meshes.
@@ -185,7 +214,24 @@ class Mesh : public NamedObject
 
     // Skinning data as stored.
     const dynamic_array<Matrix4x4f>& GetBindposes() const { return m_SharedData->m_BindPose; }
+    // The bind poses become exactly these; no dirty bit, no message.
     void SetBindposes(const Matrix4x4f* poses, int count);
+    // One weight record per vertex, or none (count 0); another count is refused with an error.
+    // Announces the change and moves the channels to the skinned stream layout.
+    bool SetBoneWeights(const BoneWeights4* weights, int count);
+    // The skin for 4 bones a vertex (BoneWeights4[]), 2 (BoneWeights2[], the first two weights
+    // renormalised; (1, 0) where both are 0) or 1 (the first bone index, int32[]), one per vertex;
+    // null without a skin or for another count. The derived forms are built on first request.
+    const void* GetBoneWeights(int bonesPerVertex);
+    // Every bone index of the skin is at least 0 and below boneCount; the largest index is cached
+    // (a negative index keeps the answer false) until the skinning caches are cleared.
+    bool VerifyBoneIndices(int boneCount);
+    // Drops the derived weight arrays, the largest-index cache and the bone-weight device buffers.
+    void ClearSkinningCaches();
+    // The device copy of GetBoneWeights(bonesPerVertex) for skinning on the device: made on
+    // request, kept until the next upload, unload or skinning-cache clear; null without a skin or
+    // device vertices.
+    GfxBuffer* GetBoneWeightsBuffer(int bonesPerVertex);
     const dynamic_array<std::uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
     std::uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
@@ -198,6 +244,10 @@ private:
     template <class TransferFunction>
     void TransferBakedCollisionData(TransferFunction& transfer);
     void SendBoundsChanged();
+    // Puts a private copy of the device buffer holder in place when a prepared draw holds it too.
+    void UnshareMeshGpuBuffers();
+    void DeleteGpuBuffers();
+    void FreeBoneWeightsBuffers();
     // Checks what a read produced and repairs what later code would read out of bounds.
     void ValidateLoadedData();
     bool SetChannel(int channel, const void* data, std::uint32_t count, ChannelFormat format);
@@ -217,6 +267,10 @@ private:
     MeshPhysicsShapes m_PhysicsShapes;
     std::int32_t m_MeshUsageFlags;
     std::uint32_t m_MeshID;
+    // -1 unknown, -2 a negative index was seen, else the largest bone index of the skin.
+    std::int32_t m_MaxBoneIndex;
+    // For 4, 2 and 1 bones a vertex.
+    GfxBuffer* m_BoneWeightsBuffers[3];
     UserList m_Users;
 };
 

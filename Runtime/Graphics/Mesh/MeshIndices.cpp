@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshStrips.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -15,44 +16,6 @@ enum AppendTrianglesStatus
     kAppendNoTriangles = 4,
     kAppendDone = 8,
 };
-
-bool IsDegenerate(std::uint16_t a, std::uint16_t b, std::uint16_t c)
-{
-    return a == b || b == c || a == c;
-}
-
-std::uint32_t CountTrianglesInStrip(const std::uint16_t* strip, std::uint32_t count)
-{
-    std::uint32_t triangles = 0;
-    for (std::uint32_t j = 0; j + 2 < count; ++j)
-        triangles += IsDegenerate(strip[j], strip[j + 1], strip[j + 2]) ? 0 : 1;
-    return triangles;
-}
-
-// Every odd window is flipped so that all triangles face the same way; degenerate windows are
-// skipped but keep their place in the parity.
-void AppendDestripified(const std::uint16_t* strip, std::uint32_t count, dynamic_array<std::uint32_t>& out)
-{
-    for (std::uint32_t j = 0; j + 2 < count; ++j)
-    {
-        const std::uint16_t a = strip[j];
-        const std::uint16_t b = strip[j + 1];
-        const std::uint16_t c = strip[j + 2];
-        if (IsDegenerate(a, b, c))
-            continue;
-        if (j % 2 == 0)
-        {
-            out.push_back(a);
-            out.push_back(b);
-        }
-        else
-        {
-            out.push_back(b);
-            out.push_back(a);
-        }
-        out.push_back(c);
-    }
-}
 
 bool RangeInsideBuffer(const SharedMeshData& data, const SubMesh& subMesh)
 {
@@ -80,7 +43,7 @@ int AppendSubMeshTriangles(dynamic_array<std::uint32_t>& out, std::uint32_t subM
     }
     else if (subMesh.topology == kMeshTopologyTriangleStrip)
     {
-        AppendDestripified(indices, n, out);
+        AppendDestripified(indices, static_cast<std::int32_t>(n), out);
     }
     else
     {
@@ -425,7 +388,7 @@ std::uint32_t Mesh::GetTriangleCount() const
                  RangeInsideBuffer(*m_SharedData, range))
             count += CountTrianglesInStrip(
                 reinterpret_cast<const std::uint16_t*>(m_SharedData->m_IndexBuffer.data() + range.firstByte),
-                range.indexCount);
+                static_cast<std::int32_t>(range.indexCount));
     }
     return count;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Mesh/PackedBitVector.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -168,33 +169,6 @@ void BlendShapeData::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-// A bit-packed array of quantised floats (kFloat) or integers.
-template <bool kFloat>
-struct PackedBitVector
-{
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    std::uint32_t m_NumItems = 0;
-    float m_Range = 0.0f;
-    float m_Start = 0.0f;
-    dynamic_array<std::uint8_t> m_Data = dynamic_array<std::uint8_t>(kMemDynamicArray);
-    std::uint8_t m_BitSize = 0;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_NumItems, "m_NumItems");
-        if constexpr (kFloat)
-        {
-            transfer.Transfer(m_Range, "m_Range");
-            transfer.Transfer(m_Start, "m_Start");
-        }
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Align();
-        transfer.Transfer(m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
-
 // The quantised copy of a compressed mesh.
 struct CompressedMesh
 {
@@ -212,6 +186,9 @@ struct CompressedMesh
     std::uint32_t m_UVInfo = 0;
 
     bool IsEmpty() const { return m_Vertices.m_NumItems == 0 && m_Triangles.m_NumItems == 0; }
+    // The parts agree with the vertex count m_Vertices gives: normals, tangents and colours are
+    // absent or one per vertex with their signs, and every packed array holds its items.
+    bool IsConsistent() const;
 };
 
 template <class TransferFunction>

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshCompression.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -187,8 +188,7 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kMeshFieldMetaFlags);
     transfer.Align();
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kMeshFieldMetaFlags);
-    // The buffers are always written in full, so the stored level says "not compressed".
-    std::uint8_t compression = TransferFunction::IsWriting() ? 0 : m_MeshCompression;
+    std::uint8_t compression = m_MeshCompression;
     transfer.Transfer(compression, "m_MeshCompression", kMeshFieldMetaFlags);
     if constexpr (kReading)
         m_MeshCompression = compression;
@@ -197,9 +197,12 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_KeepIndices, "m_KeepIndices", kMeshFieldMetaFlags);
     transfer.Align();
 
-    const bool compressedRead = kReading && m_MeshCompression != 0 && !copying;
-    if (compressedRead)
+    // Object copies always carry the full buffers.
+    const bool compressed = m_MeshCompression != 0 && !copying;
+    const bool compressedRead = kReading && compressed;
+    if (compressed)
     {
+        // Empty in compressed data: the quantised copy below replaces them.
         dynamic_array<std::uint8_t> indexBuffer(kMemTempAlloc);
         dynamic_array<BoneWeights4> skin(kMemTempAlloc);
         VertexData vertexData(kMemTempAlloc);
@@ -235,11 +238,21 @@ void Mesh::Transfer(TransferFunction& transfer)
     }
 
     CompressedMesh compressedMesh;
+    if constexpr (TransferFunction::IsWriting())
+    {
+        if (compressed)
+            CompressMeshData(compressedMesh, *this, GetMeshCompressionBitCounts(m_MeshCompression));
+    }
     transfer.Transfer(compressedMesh, "m_CompressedMesh", kMeshFieldMetaFlags);
-    if (compressedRead && !compressedMesh.IsEmpty())
-        ErrorStringObject("The mesh data is compressed, which this player cannot decode; the mesh keeps its "
-                          "previous geometry.",
-                          GetInstanceID());
+    if constexpr (kReading)
+    {
+        // The safe reader decodes only data that holds the compressed form.
+        bool present = true;
+        if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+            present = transfer.DidReadLastField();
+        if (compressedRead && present)
+            DecompressMeshData(compressedMesh, *this);
+    }
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", kMeshFieldMetaFlags);
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kMeshFieldMetaFlags);
     TransferBakedCollisionData(transfer);
@@ -318,6 +331,19 @@ void Mesh::ValidateLoadedData()
                           GetInstanceID());
         data.m_Skin.clear();
     }
+    // Skinning reads one bind pose per bone index.
+    if (!data.m_Skin.empty() && !data.m_BindPose.empty() &&
+        !VerifyBoneIndices(static_cast<int>(data.m_BindPose.size())))
+    {
+        ErrorStringObject("Mesh bone weights name bones it has no bind poses for; they were dropped.",
+                          GetInstanceID());
+        data.m_Skin.clear();
+    }
+    // What was derived from the skin before the read no longer holds (the device buffers go at the
+    // next upload).
+    m_MaxBoneIndex = -1;
+    data.m_Skin2.clear();
+    data.m_Skin1.clear();
 }
 
 MOXEL_IMPLEMENT_OBJECT_SERIALIZE(Mesh)

@@ -4,7 +4,7 @@
 
 SharedMeshData::SharedMeshData(MemLabelIdentifier label)
     : m_VertexData(label), m_IndexBuffer(kMemVertexData), m_SubMeshes(label), m_BindPose(kMemVertexData),
-      m_Skin(kMemVertexData), m_Label(label), m_RefCount(1)
+      m_Skin(kMemVertexData), m_Skin2(kMemVertexData), m_Skin1(kMemVertexData), m_Label(label), m_RefCount(1)
 {
 }
 

@@ -48,6 +48,13 @@ struct BoneWeights4
     std::int32_t boneIndex[4];
 };
 
+// The two strongest influences of a vertex, renormalised: what two-bone skinning reads.
+struct BoneWeights2
+{
+    float weight[2];
+    std::int32_t boneIndex[2];
+};
+
 class SharedMeshData
 {
 public:
@@ -69,6 +76,10 @@ public:
     dynamic_array<SubMesh> m_SubMeshes;
     dynamic_array<Matrix4x4f> m_BindPose;
     dynamic_array<BoneWeights4> m_Skin;
+    // Derived from m_Skin on request (Mesh::GetBoneWeights) and dropped with the skinning caches;
+    // copies of the block start without them.
+    dynamic_array<BoneWeights2> m_Skin2;
+    dynamic_array<std::int32_t> m_Skin1;
 
     explicit SharedMeshData(MemLabelIdentifier label);
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Graphics/Mesh/VertexFormatConversion.h"
 #include "Runtime/Logging/LogAssert.h"
 
 const char* const kShaderChannelShaderNames[kShaderChannelCount] = {
@@ -60,44 +61,6 @@ void FreeVertexBytes(std::uint8_t* block)
         MOXEL_FREE(kMemVertexData, block);
 }
 
-// Copies vertexCount vertices of one channel between two layouts of the same format.
-bool CopyChannel(std::uint32_t vertexCount, int channel, const StreamInfo* sourceStreams,
-                 const ChannelInfoArray& sourceChannels, const std::uint8_t* sourceBytes,
-                 const StreamInfo* destinationStreams, const ChannelInfoArray& destinationChannels,
-                 std::uint8_t* destinationBytes)
-{
-    const ChannelInfo& from = sourceChannels.channels[channel];
-    const ChannelInfo& to = destinationChannels.channels[channel];
-    if (from.dimension == 0 || to.dimension == 0)
-        return false;
-    if (from.format != to.format)
-    {
-        char message[160];
-        std::snprintf(message, sizeof(message),
-                      "Unsupported conversion of vertex data (format %d to %d, dimensions %d to %d)",
-                      from.format, to.format, from.dimension, to.dimension);
-        ErrorString(message);
-        return false;
-    }
-    const std::uint32_t componentSize = GetVertexChannelFormatSize(from.format);
-    const std::uint32_t copied =
-        componentSize * (from.dimension < to.dimension ? from.dimension : to.dimension);
-    const std::uint32_t zeroed = to.GetByteSize() - copied;
-    const StreamInfo& fromStream = sourceStreams[from.stream];
-    const StreamInfo& toStream = destinationStreams[to.stream];
-    const std::uint8_t* src = sourceBytes + fromStream.offset + from.offset;
-    std::uint8_t* dst = destinationBytes + toStream.offset + to.offset;
-    for (std::uint32_t v = 0; v < vertexCount; ++v)
-    {
-        std::memcpy(dst, src, copied);
-        if (zeroed != 0)
-            std::memset(dst + copied, 0, zeroed);
-        src += fromStream.stride;
-        dst += toStream.stride;
-    }
-    return true;
-}
-
 // One channel at offset 0 of a packed single stream: the layout of a caller's array.
 void DescribePackedArray(int channel, ChannelFormat format, StreamInfo* streams, ChannelInfoArray& channels)
 {
@@ -106,21 +69,6 @@ void DescribePackedArray(int channel, ChannelFormat format, StreamInfo* streams,
     channels.channels[channel] = ChannelInfo{0, 0, format.format, format.dimension};
     streams[0].channelMask = 1u << channel;
     streams[0].stride = static_cast<std::uint8_t>(channels.channels[channel].GetByteSize());
-}
-
-void CopyChannels(std::uint32_t vertexCount, std::uint32_t channelMask, const StreamInfo* sourceStreams,
-                  const ChannelInfoArray& sourceChannels, const std::uint8_t* sourceBytes,
-                  const StreamInfo* destinationStreams, const ChannelInfoArray& destinationChannels,
-                  std::uint8_t* destinationBytes)
-{
-    if (sourceBytes == nullptr || destinationBytes == nullptr)
-        return;
-    for (int i = 0; i < kShaderChannelCount && (1u << i) <= channelMask; ++i)
-    {
-        if ((channelMask & (1u << i)) != 0)
-            CopyChannel(vertexCount, i, sourceStreams, sourceChannels, sourceBytes, destinationStreams,
-                        destinationChannels, destinationBytes);
-    }
 }
 
 // The channels of a legacy 0-entry list: bits 0-4 as they are, bit 5 (the old tangent) moves to 7.
@@ -275,8 +223,8 @@ bool VertexData::Resize(std::uint32_t vertexCount, std::uint32_t set, std::uint3
     }
     m_Data = AllocateVertexBytes(m_DataSize);
     if (m_Data != nullptr && oldData != nullptr)
-        CopyChannels(oldCount < vertexCount ? oldCount : vertexCount, oldCurrent & m_CurrentChannels,
-                     oldStreams, oldChannels, oldData, m_Streams, m_Channels, m_Data);
+        ConvertVertexFormat(oldCount < vertexCount ? oldCount : vertexCount, oldCurrent & m_CurrentChannels,
+                            oldStreams, oldChannels, oldData, m_Streams, m_Channels, m_Data);
     FreeVertexBytes(oldData);
     if (m_Data == nullptr)
     {
@@ -304,8 +252,8 @@ bool VertexData::CopyConstruct(const VertexData& source, std::uint32_t channels,
     if (m_DataSize == source.m_DataSize)
         std::memcpy(m_Data, source.m_Data, static_cast<size_t>(m_DataSize));
     else
-        CopyChannels(m_VertexCount, m_CurrentChannels, source.m_Streams, source.m_Channels, source.m_Data,
-                     m_Streams, m_Channels, m_Data);
+        ConvertVertexFormat(m_VertexCount, m_CurrentChannels, source.m_Streams, source.m_Channels, source.m_Data,
+                            m_Streams, m_Channels, m_Data);
     return true;
 }
 
@@ -506,8 +454,8 @@ void CopyVertexDataChannels(std::uint32_t vertexCount, std::uint32_t channelMask
         sourceStreams[s] = source.GetStream(s);
         destinationStreams[s] = destination.GetStream(s);
     }
-    CopyChannels(vertexCount, channelMask, sourceStreams, source.GetChannels(), source.GetDataPtr(),
-                 destinationStreams, destination.GetChannels(), destination.GetDataPtr());
+    ConvertVertexFormat(vertexCount, channelMask, sourceStreams, source.GetChannels(), source.GetDataPtr(),
+                        destinationStreams, destination.GetChannels(), destination.GetDataPtr());
 }
 
 std::uint32_t BuildSingleStreamChannelLayout(std::uint32_t channelMask, const ChannelFormats& formats,
@@ -535,8 +483,9 @@ bool CopyChannelToArray(const VertexData& source, int channel, ChannelFormat for
     StreamInfo arrayStreams[kMaxVertexStreams];
     ChannelInfoArray arrayChannels;
     DescribePackedArray(channel, format, arrayStreams, arrayChannels);
-    return CopyChannel(source.GetVertexCount(), channel, sourceStreams, source.GetChannels(),
-                       source.GetDataPtr(), arrayStreams, arrayChannels, static_cast<std::uint8_t*>(out));
+    ConvertVertexFormat(source.GetVertexCount(), 1u << channel, sourceStreams, source.GetChannels(),
+                        source.GetDataPtr(), arrayStreams, arrayChannels, static_cast<std::uint8_t*>(out));
+    return IsVertexFormatConversionSupported(source.GetChannel(channel).format, format.format);
 }
 
 bool CopyArrayToChannel(const void* values, ChannelFormat format, int channel, VertexData& destination)
@@ -549,7 +498,8 @@ bool CopyArrayToChannel(const void* values, ChannelFormat format, int channel, V
     StreamInfo arrayStreams[kMaxVertexStreams];
     ChannelInfoArray arrayChannels;
     DescribePackedArray(channel, format, arrayStreams, arrayChannels);
-    return CopyChannel(destination.GetVertexCount(), channel, arrayStreams, arrayChannels,
-                       static_cast<const std::uint8_t*>(values), destinationStreams,
-                       destination.GetChannels(), destination.GetDataPtr());
+    ConvertVertexFormat(destination.GetVertexCount(), 1u << channel, arrayStreams, arrayChannels,
+                        static_cast<const std::uint8_t*>(values), destinationStreams, destination.GetChannels(),
+                        destination.GetDataPtr());
+    return IsVertexFormatConversionSupported(format.format, destination.GetChannel(channel).format);
 }

@@ -198,9 +198,9 @@ private:
 };
 
 // Copies the first vertexCount vertices of the channels in channelMask from source's layout into
-// destination's existing layout and bytes. Components of the same format are copied (missing
-// ones zeroed); a pair of different formats is reported as an unsupported conversion and leaves
-// the destination channel as it was.
+// destination's existing layout and bytes, converting formats and component counts
+// (ConvertVertexFormat); a pair without a conversion is reported and leaves the destination channel
+// as it was.
 void CopyVertexDataChannels(std::uint32_t vertexCount, std::uint32_t channelMask, const VertexData& source,
                             VertexData& destination);
 

@@ -36,8 +36,14 @@ const VertexFormat* VertexFormatManager::GetVertexFormat(const VertexChannelLayo
     for (VertexFormat* format : m_Formats)
         if (SameLayout(*format, channels))
             return format;
-    VertexFormat* format = MOXEL_NEW(VertexFormat, kMemDefault, channels);
-    m_Formats.push_back(format);
+    VertexFormat* format = MOXEL_NEW(VertexFormat, kMemDefault, channels, static_cast<int>(m_Formats.size()) + 1);
+    if (format == nullptr)
+        return nullptr;
+    if (!m_Formats.push_back(format))
+    {
+        MOXEL_DELETE(format, kMemDefault);
+        return nullptr;
+    }
     return format;
 }
 
@@ -45,6 +51,13 @@ size_t VertexFormatManager::GetFormatCount()
 {
     Mutex::AutoLock lock(m_Lock);
     return m_Formats.size();
+}
+
+void VertexFormatManager::ClearDeclarationCaches()
+{
+    Mutex::AutoLock lock(m_Lock);
+    for (VertexFormat* format : m_Formats)
+        format->ClearDeclarationCache();
 }
 
 bool VertexFormatManager::Holds(const VertexFormat* format)

@@ -17,8 +17,11 @@ public:
     VertexFormatManager(const VertexFormatManager&) = delete;
     VertexFormatManager& operator=(const VertexFormatManager&) = delete;
 
-    // The format of the layout (indexed by ShaderChannel); made on the first request for it.
+    // The format of the layout (indexed by ShaderChannel); made on the first request for it, with
+    // the next id (1, 2, 3 ... in order of first request). Null without memory.
     const VertexFormat* GetVertexFormat(const VertexChannelLayout (&channels)[8]);
+    // Empties every format's declaration cache (the declarations belong to the devices).
+    void ClearDeclarationCaches();
     size_t GetFormatCount();
     bool Holds(const VertexFormat* format);
 

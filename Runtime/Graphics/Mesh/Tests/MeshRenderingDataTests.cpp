@@ -259,7 +259,12 @@ TEST_F(MeshRenderingDataTest, ASecondMeshAddsItsStreamsAndChannelsOnlyWhenItHasS
         EXPECT_EQ(out.vertexStreams[2].stride, 8u);
         // Made for the mesh's four vertices.
         EXPECT_EQ(m_Device.created[0]->GetSize(), 32u);
-        EXPECT_EQ(out.vertexDecl->key.channels[2].dimension, 0);
+        // The declaration reads the colour from that stream: white.
+        const VertexChannelLayout& color = out.vertexDecl->key.channels[2];
+        EXPECT_EQ(color.stream, 2);
+        EXPECT_EQ(color.offset, 0);
+        EXPECT_EQ(color.format, kChannelFormatColor);
+        EXPECT_EQ(color.dimension, 4);
     }
 }
 

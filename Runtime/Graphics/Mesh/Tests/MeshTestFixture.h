@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshMessages.h"
 #include "Runtime/Physics/PhysicsModuleInterface.h"
@@ -145,6 +146,8 @@ protected:
         handler.ResolveCallbacks();
         m_PreviousPhysics = GetPhysicsModuleInterface();
         SetPhysicsModuleInterface(&m_Physics);
+        // As the mesh start-up does: blocks handed to a device come back through this.
+        SetSharedMeshDataRelease([](SharedMeshData* data) { data->Release(); });
     }
 
     void TearDown() override
@@ -154,6 +157,7 @@ protected:
         m_Objects.clear();
         s_OnMessage.clear();
         SetPhysicsModuleInterface(m_PreviousPhysics);
+        SetSharedMeshDataRelease(nullptr);
         EXPECT_EQ(GetInstanceIdMap()->GetLiveCount(), 0u) << "a test left objects alive";
         GetMessageHandler().Cleanup();
         DestroyEventManager();

@@ -350,11 +350,22 @@ TEST_F(MeshTransferTest, CompressedDataKeepsThePreviousGeometryAndCopiesCarryThe
     EXPECT_EQ(mesh->GetMeshCompression(), 2);
     ExpectStoredGeometry(*mesh, StoredMesh());
 
-    // A compressed level is stored as uncompressed data with level 0; the mesh keeps its level.
+    // A compressed level is stored as its quantised copy and read back from it.
     StoredMesh stored;
+    stored.compression = 2;
     const TestBytes written = WriteObjectStream(*mesh);
-    EXPECT_EQ(written, BuildStream(stored));
-    EXPECT_EQ(mesh->GetMeshCompression(), 2);
+    EXPECT_NE(written, BuildStream(stored));
+    Mesh* decoded = Make<Mesh>();
+    ReadObjectStream(*decoded, written);
+    EXPECT_EQ(decoded->GetMeshCompression(), 2);
+    ASSERT_EQ(decoded->GetVertexCount(), 3u);
+    std::vector<Vector3f> positions(3);
+    ASSERT_TRUE(decoded->GetVertices(positions.data()));
+    for (int v = 0; v < 3; ++v)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(positions[v][c], stored.positions[v][c], 4.0f / 65535);
+    EXPECT_EQ(decoded->GetTotalIndexCount(), 3u);
+    stored.compression = 0;
 
     // Plain reads of level-1 data take only the quantised copy; object copies take the buffers.
     stored.compression = 1;

@@ -188,11 +188,11 @@ TEST(VertexData, CopiesKeepBytesAndReportUnsupportedFormatPairs)
 
     LogCapture log;
     std::vector<std::uint8_t> bytes(20, 0xAB);
-    EXPECT_FALSE(CopyChannelToArray(source, kShaderChannelVertex, ChannelFormat{kChannelFormatColor, 4},
+    EXPECT_FALSE(CopyChannelToArray(source, kShaderChannelVertex, ChannelFormat{kChannelFormatUNorm16, 4},
                                     bytes.data()));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message,
-              "Unsupported conversion of vertex data (format 0 to 2, dimensions 3 to 4)");
+              "Unsupported conversion of vertex data (format 0 to 5, dimensions 3 to 4)");
     EXPECT_EQ(bytes[0], 0xAB);
     EXPECT_FALSE(
         CopyChannelToArray(source, kShaderChannelNormal, ChannelFormat{kChannelFormatFloat, 3}, four.data()));

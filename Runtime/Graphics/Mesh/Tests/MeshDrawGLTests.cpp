@@ -1,0 +1,213 @@
+// Meshes uploaded to the OpenGL device on llvmpipe and drawn with back faces culled: quad and strip
+// sub-meshes draw the pixels of the same quad as a triangle list, and a channel the mesh lacks reads
+// the device's default stream (white for colours).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/EventManager.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GpuProgramState.h"
+#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLProgramTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+namespace
+{
+constexpr const char* kShared = "uniform mat4 moxel_ObjectToWorld;\nuniform mat4 moxel_MatrixVP;\n";
+constexpr const char* kVertex =
+    "in vec3 in_POSITION0;\nin vec4 in_COLOR0;\nout vec4 vColor;\n"
+    "void main() { gl_Position = moxel_MatrixVP * (moxel_ObjectToWorld * vec4(in_POSITION0, 1.0)); "
+    "vColor = in_COLOR0; }\n";
+constexpr const char* kFragment = "in vec4 vColor;\nout vec4 color;\nvoid main() { color = vColor; }\n";
+
+constexpr std::uint32_t kPositionAndColor = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
+
+// The OpenGL device, told to feed missing colours from its default-value stream.
+class DefaultColorDevice : public GfxDeviceGLES
+{
+public:
+    std::uint32_t GetDefaultVertexChannels() const override { return 1u << kShaderChannelColor; }
+};
+
+class MeshDrawGLTest : public GLContextTest<false>
+{
+protected:
+    void SetUp() override
+    {
+        InitBuiltinShaderParamNames();
+        GLContextTest<false>::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetShaderPropertyNameInterner(&InternTestName);
+        ASSERT_TRUE(ObjectModuleInitialize());
+        ASSERT_TRUE(CreateEventManager());
+        ASSERT_TRUE(Mesh::RegisterFactory());
+        RegisterAllClasses();
+        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
+        SetSharedMeshDataRelease([](SharedMeshData* data) { data->Release(); });
+
+        m_Device = MOXEL_NEW(DefaultColorDevice, kMemGfxDevice);
+        ASSERT_TRUE(m_Device->Init(GLDefaultContextLevelForRenderer(kGfxRendererOpenGLCore)));
+        SetCurrentThreadGfxDevice(m_Device);
+        const std::string source = Combined(std::string("#version 410\n") + kShared, kVertex, kFragment);
+        m_Program = MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(),
+                              m_Output);
+        ASSERT_TRUE(m_Program->IsSupported());
+        m_State.programs[kShaderStageVertex] = m_Program;
+        m_State.parameters[kShaderStageVertex] = m_Output.parameters;
+
+        m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        CallLayerGLES& layer = m_Device->GetApi();
+        m_Renderbuffer = layer.CreateRenderbuffer(GL_RGBA8, kWidth, kHeight);
+        m_Framebuffer = layer.CreateFramebuffer(m_Renderbuffer, 0, false);
+        layer.BindFramebuffer(kGLFramebufferDraw, m_Framebuffer);
+        layer.BindFramebuffer(kGLFramebufferRead, m_Framebuffer);
+        m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
+        // Back faces culled: a triangle listed the wrong way round draws nothing.
+        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{2, 0, 0.0f}));
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        m_Device->SetProjectionMatrix(identity);
+        m_Device->SetViewMatrix(identity);
+        m_Device->SetWorldMatrix(identity);
+    }
+
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DeleteObject(object);
+        if (m_Device != nullptr)
+        {
+            CallLayerGLES& layer = m_Device->GetApi();
+            layer.DeleteFramebuffer(m_Framebuffer, m_Device->GetDefaultFramebuffer());
+            layer.DeleteRenderbuffer(m_Renderbuffer);
+            m_Device->DestroyGpuProgram(m_Program);
+            MOXEL_DELETE(m_Output.parameters, kMemGfxDevice);
+            SetCurrentThreadGfxDevice(nullptr);
+            MOXEL_DELETE(m_Device, kMemGfxDevice);
+        }
+        SetSharedMeshDataRelease(nullptr);
+        DestroyEventManager();
+        ObjectModuleCleanup();
+        AttachCoreClassFactory(43, nullptr, 0);
+        SetShaderPropertyNameInterner(nullptr);
+        GLContextTest<false>::TearDown();
+        CleanupBuiltinShaderParamNames();
+    }
+
+    Mesh* MakeMesh()
+    {
+        Mesh* mesh = static_cast<Mesh*>(ProduceObject(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(mesh);
+        return mesh;
+    }
+
+    // Draws one sub-mesh as the renderers do: the mesh's buffers, the range of its triangles.
+    std::vector<std::uint8_t> DrawSubMesh(Mesh& mesh, int subMesh)
+    {
+        m_Device->GetApi().Clear(GL_COLOR_BUFFER_BIT, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), false, 1.0f, 0);
+        MeshBuffers buffers = {};
+        EXPECT_TRUE(mesh.GetMeshBuffers(buffers, kPositionAndColor, nullptr, false));
+        const SubMesh& range = mesh.GetSubMesh(subMesh);
+        const bool converted = range.topology == kMeshTopologyQuads || range.topology == kMeshTopologyTriangleStrip;
+        const DrawBuffersRange draw = {kPrimitiveTriangles,
+                                       converted ? range.convertedFirstByte : range.firstByte,
+                                       converted ? range.convertedIndexCount : range.indexCount,
+                                       0,
+                                       0,
+                                       mesh.GetVertexCount(),
+                                       1,
+                                       0};
+        m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
+        m_Device->DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &draw, 1,
+                              buffers.vertexDecl, m_Output.channelMask);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0xCD);
+        m_Device->GetApi().ReadPixels(0, 0, kWidth, kHeight, pixels.data());
+        return pixels;
+    }
+
+    static std::size_t Covered(const std::vector<std::uint8_t>& pixels)
+    {
+        std::size_t covered = 0;
+        for (std::size_t i = 3; i < pixels.size(); i += 4)
+            covered += pixels[i] != 0 ? 1 : 0;
+        return covered;
+    }
+
+    DefaultColorDevice* m_Device = nullptr;
+    CreateGpuProgramOutput m_Output;
+    GlslGpuProgramGLES* m_Program = nullptr;
+    GpuProgramState m_State;
+    GLuint m_Renderbuffer = 0;
+    ContextBoundHandle m_Framebuffer;
+    std::vector<Object*> m_Objects;
+};
+
+// A quad turning clockwise on screen (the engine's front faces), with a colour per corner.
+const Vector3f kCorners[4] = {{-0.8f, -0.7f, 0}, {-0.6f, 0.8f, 0}, {0.8f, 0.6f, 0}, {0.7f, -0.8f, 0}};
+const std::uint8_t kColors[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
+} // namespace
+
+TEST_F(MeshDrawGLTest, QuadAndStripSubMeshesDrawAsTheirTriangleListsDo)
+{
+    Mesh* mesh = MakeMesh();
+    ASSERT_TRUE(mesh->SetVertices(kCorners, 4));
+    ASSERT_TRUE(mesh->SetColors32(kColors, 4));
+    mesh->SetSubMeshCount(3, false);
+    const std::uint16_t list[] = {0, 1, 2, 0, 2, 3};
+    const std::uint16_t quad[] = {0, 1, 2, 3};
+    // The list's two triangles as a strip; its second window (2, 0, 3) turns anticlockwise: only the
+    // strip rule's flip keeps it drawn.
+    const std::uint16_t strip[] = {1, 2, 0, 3};
+    ASSERT_TRUE(mesh->SetIndices16(list, 6, 0, kMeshTopologyTriangles));
+    ASSERT_TRUE(mesh->SetIndices16(quad, 4, 1, kMeshTopologyQuads));
+    ASSERT_TRUE(mesh->SetIndices16(strip, 4, 2, kMeshTopologyTriangleStrip));
+
+    const std::vector<std::uint8_t> listed = DrawSubMesh(*mesh, 0);
+    const std::size_t pixels = listed.size() / 4;
+    EXPECT_GT(Covered(listed), pixels / 2) << "the quad covers most of the target";
+    EXPECT_LT(Covered(listed), pixels) << "and not all of it";
+    const std::vector<std::uint8_t> quads = DrawSubMesh(*mesh, 1);
+    EXPECT_TRUE(quads == listed) << "the quad sub-mesh draws other pixels";
+    const std::vector<std::uint8_t> strips = DrawSubMesh(*mesh, 2);
+    EXPECT_TRUE(strips == listed) << "the strip sub-mesh draws other pixels";
+
+    // Listed the other way round, the same quad is culled away entirely.
+    const std::uint16_t reversed[] = {0, 2, 1, 0, 3, 2};
+    ASSERT_TRUE(mesh->SetIndices16(reversed, 6, 0, kMeshTopologyTriangles));
+    EXPECT_EQ(Covered(DrawSubMesh(*mesh, 0)), 0u);
+}
+
+TEST_F(MeshDrawGLTest, AMeshWithoutColoursReadsTheDefaultStream)
+{
+    Mesh* mesh = MakeMesh();
+    ASSERT_TRUE(mesh->SetVertices(kCorners, 4));
+    const std::uint16_t list[] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices16(list, 6, 0, kMeshTopologyTriangles));
+    const std::vector<std::uint8_t> drawn = DrawSubMesh(*mesh, 0);
+    ASSERT_GT(Covered(drawn), drawn.size() / 8);
+    for (std::size_t i = 0; i < drawn.size(); i += 4)
+    {
+        if (drawn[i + 3] == 0)
+            continue;
+        ASSERT_EQ(drawn[i], 255) << "pixel " << i / 4 << " is not white";
+        ASSERT_EQ(drawn[i + 1], 255);
+        ASSERT_EQ(drawn[i + 2], 255);
+    }
+    // With colours the same pixels take them.
+    ASSERT_TRUE(mesh->SetColors32(kColors, 4));
+    const std::vector<std::uint8_t> colored = DrawSubMesh(*mesh, 0);
+    EXPECT_EQ(Covered(colored), Covered(drawn));
+    EXPECT_FALSE(colored == drawn);
+}
