@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Textures/AsyncUploadManager.h"
+#include "Runtime/Graphics/Textures/TexturePixelBlock.h"
 #include "Runtime/Graphics/Textures/TextureUpload.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -23,7 +24,6 @@
 namespace
 {
 constexpr ClassID kCubemapArrayClassID = 188;
-constexpr int kPixelAlignment = 32;
 constexpr int kMaxStoredTextureSize = 16384;
 
 void RegisterCubemapArrayFactoryEntry(void*)
@@ -39,21 +39,9 @@ void RemoveCubemapArrayFactoryEntry(void*)
 RegisterRuntimeInitializeAndCleanup s_CubemapArrayFactoryEntry(&RegisterCubemapArrayFactoryEntry,
                                                                &RemoveCubemapArrayFactoryEntry);
 
-int LevelSize(int size, int mip)
-{
-    return mip < 31 ? std::max(1, size >> mip) : 1;
-}
-
-std::uint8_t* AllocatePixels(std::uint64_t bytes)
-{
-    return static_cast<std::uint8_t*>(AllocateWithLabel(static_cast<std::size_t>(bytes), kPixelAlignment,
-                                                        kMemTexture, kAllocNullOnFailure, __FILE__,
-                                                        __LINE__));
-}
-
 ImageReference ColorsView(const void* colors, int size, TextureFormat format)
 {
-    return ImageReference(size, size, size * ImageBytesPerPixel(format), format, const_cast<void*>(colors));
+    return ColorArrayView(colors, size, size, format);
 }
 } // namespace
 
@@ -81,9 +69,7 @@ void CubemapArray::DeleteDeviceTexture()
 
 void CubemapArray::ReleasePixels()
 {
-    if (m_Data != nullptr)
-        FreeWithLabel(m_Data, kMemTexture);
-    m_Data = nullptr;
+    FreeTexturePixels(m_Data);
     m_DataSize = 0;
     m_FaceSize = 0;
     DeleteDeviceTexture();
@@ -158,7 +144,7 @@ bool CubemapArray::InitTexture(int width, int height, int cubemapCount, TextureF
         ErrorStringObject("TextureCubeArray is too large; only support up to 2GB sizes", id);
         return false;
     }
-    std::uint8_t* pixels = AllocatePixels(total);
+    std::uint8_t* pixels = AllocateTexturePixels(total);
     if (pixels == nullptr)
     {
         ErrorStringObject("TextureCubeArray pixels could not be allocated", id);
@@ -216,61 +202,41 @@ ImageReference CubemapArray::LevelView(int face, int cubemap, int mip) const
     const std::uint64_t offset =
         (static_cast<std::uint64_t>(face) + 6ull * static_cast<std::uint64_t>(cubemap)) * m_FaceSize +
         CalculateMipChainSize(m_Width, m_Width, m_Format, mip);
-    const int size = LevelSize(m_Width, mip);
+    const int size = MipLevelSize(m_Width, mip);
     return ImageReference(size, size, size * TextureFormatBytesPerPixel(m_Format), m_Format, m_Data + offset);
 }
-
-namespace
-{
-constexpr const char* kUnsupportedFormatMessage =
-    "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
-
-// Colours move between the level and the caller's array by format conversion; formats without
-// whole pixels (the block-compressed ones) are refused.
-bool BlitLevel(const ImageReference& from, const ImageReference& to, int instanceID)
-{
-    if (!from.IsValid() || !to.IsValid())
-    {
-        ErrorStringObject(kUnsupportedFormatMessage, instanceID);
-        return false;
-    }
-    from.BlitInto(to, kImageBlitCopy);
-    return true;
-}
-
-} // namespace
 
 void CubemapArray::SetPixels(int colorCount, const ColorRGBAf* colors, int face, int cubemap, int mip)
 {
     if (!CheckPixelCall(colors, colorCount, face, cubemap, mip))
         return;
-    const int size = LevelSize(m_Width, mip);
+    const int size = MipLevelSize(m_Width, mip);
     if (colorCount < 0 || static_cast<std::int64_t>(colorCount) < static_cast<std::int64_t>(size) * size)
     {
         ErrorStringObject("Array size must be at least width*height", GetInstanceID());
         return;
     }
-    BlitLevel(ColorsView(colors, size, kTexFormatRGBAFloat), LevelView(face, cubemap, mip), GetInstanceID());
+    BlitPixelLevel(ColorsView(colors, size, kTexFormatRGBAFloat), LevelView(face, cubemap, mip), GetInstanceID());
 }
 
 void CubemapArray::SetPixels32(int colorCount, const ColorRGBA32* colors, int face, int cubemap, int mip)
 {
     if (!CheckPixelCall(colors, colorCount, face, cubemap, mip))
         return;
-    const int size = LevelSize(m_Width, mip);
+    const int size = MipLevelSize(m_Width, mip);
     if (static_cast<std::int64_t>(colorCount) != static_cast<std::int64_t>(size) * size)
     {
         ErrorStringObject("SetPixels32 called with invalid number of pixels in the array", GetInstanceID());
         return;
     }
-    BlitLevel(ColorsView(colors, size, kTexFormatRGBA32), LevelView(face, cubemap, mip), GetInstanceID());
+    BlitPixelLevel(ColorsView(colors, size, kTexFormatRGBA32), LevelView(face, cubemap, mip), GetInstanceID());
 }
 
 bool CubemapArray::GetPixels(int bufferCount, ColorRGBAf* colors, int face, int cubemap, int mip) const
 {
     if (!CheckPixelCall(colors, bufferCount, face, cubemap, mip))
         return false;
-    const int size = LevelSize(m_Width, mip);
+    const int size = MipLevelSize(m_Width, mip);
     if (static_cast<std::int64_t>(bufferCount) < static_cast<std::int64_t>(size) * size)
     {
         ErrorStringObject(
@@ -281,7 +247,7 @@ bool CubemapArray::GetPixels(int bufferCount, ColorRGBAf* colors, int face, int 
             GetInstanceID());
         return false;
     }
-    return BlitLevel(LevelView(face, cubemap, mip), ColorsView(colors, size, kTexFormatRGBAFloat),
+    return BlitPixelLevel(LevelView(face, cubemap, mip), ColorsView(colors, size, kTexFormatRGBAFloat),
                      GetInstanceID());
 }
 
@@ -289,7 +255,7 @@ bool CubemapArray::GetPixels32(int bufferCount, ColorRGBA32* colors, int face, i
 {
     if (!CheckPixelCall(colors, bufferCount, face, cubemap, mip))
         return false;
-    const int size = LevelSize(m_Width, mip);
+    const int size = MipLevelSize(m_Width, mip);
     if (static_cast<std::int64_t>(bufferCount) < static_cast<std::int64_t>(size) * size)
     {
         ErrorStringObject(
@@ -300,7 +266,7 @@ bool CubemapArray::GetPixels32(int bufferCount, ColorRGBA32* colors, int face, i
             GetInstanceID());
         return false;
     }
-    return BlitLevel(LevelView(face, cubemap, mip), ColorsView(colors, size, kTexFormatRGBA32),
+    return BlitPixelLevel(LevelView(face, cubemap, mip), ColorsView(colors, size, kTexFormatRGBA32),
                      GetInstanceID());
 }
 
@@ -493,7 +459,7 @@ void CubemapArray::TransferRead(TransferFunction& transfer)
     if ((byteCount != 0 || !streamed) && (byteCount == 0 || bytesHoldFaces))
     {
         // A readable array stored without pixels still gets its (empty) buffer.
-        m_Data = AllocatePixels(std::max<std::uint64_t>(static_cast<std::uint64_t>(byteCount), 1));
+        m_Data = AllocateTexturePixels(std::max<std::uint64_t>(static_cast<std::uint64_t>(byteCount), 1));
         m_DataSize = m_Data != nullptr ? static_cast<std::uint32_t>(byteCount) : 0;
     }
     if (width > 0)
