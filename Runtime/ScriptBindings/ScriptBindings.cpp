@@ -5,6 +5,7 @@
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/ScriptBindings/ClusterBindings.h"
 #include "Runtime/ScriptBindings/CubemapArrayBindings.h"
+#include "Runtime/ScriptBindings/LayeredTextureBindings.h"
 #include "Runtime/ScriptBindings/DebugBindings.h"
 #include "Runtime/ScriptBindings/GLBindings.h"
 #include "Runtime/ScriptBindings/GUIStyleBindings.h"
@@ -43,6 +44,7 @@ void (*const kRegistrars[])() = {
     &RegisterImageConversionBindings,
     &RegisterGraphicsCopyBindings,
     &RegisterCubemapArrayBindings,
+    &RegisterLayeredTextureBindings,
     &RegisterWebCamTextureBindings,
     &RegisterTexture2DPixelBindings,
     &RegisterGLBindings,
