@@ -45,7 +45,12 @@ ImageReference ColorsView(const void* colors, int size, TextureFormat format)
 }
 } // namespace
 
-CubemapArray::CubemapArray(MemLabelIdentifier label) : Texture(label) {}
+CubemapArray::CubemapArray(MemLabelIdentifier label) : PixelBlockTexture(label) {}
+
+void CubemapArray::UploadPixels()
+{
+    Upload();
+}
 
 CubemapArray::~CubemapArray()
 {
@@ -58,27 +63,11 @@ void CubemapArray::Reset()
     m_TextureSettings = GLTextureSettings();
 }
 
-void CubemapArray::DeleteDeviceTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = GetCurrentGfxDeviceOrMain())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
 void CubemapArray::ReleasePixels()
 {
-    FreeTexturePixels(m_Data);
-    m_DataSize = 0;
+    FreePixels();
     m_FaceSize = 0;
     DeleteDeviceTexture();
-}
-
-void CubemapArray::CleanupBeforeDelete()
-{
-    DeleteDeviceTexture();
-    Super::CleanupBeforeDelete();
 }
 
 bool CubemapArray::HoldsAllFaces() const
@@ -296,12 +285,6 @@ void CubemapArray::Apply(bool updateMipmaps)
         Upload();
 }
 
-void CubemapArray::MakeNoLongerReadable()
-{
-    m_IsReadable = false;
-    m_KeepOnDevice = true;
-}
-
 void CubemapArray::Upload()
 {
     GfxDevice* device = GetCurrentGfxDeviceOrMain();
@@ -316,48 +299,9 @@ void CubemapArray::Upload()
     m_Uploaded = true;
 }
 
-void CubemapArray::AwakeFromLoad(int awakeMode)
-{
-    Super::AwakeFromLoad(awakeMode);
-    if ((awakeMode == 0 || awakeMode == 4) && m_Data == nullptr)
-        return;
-    if (!ReloadToGfxDevice() && CanUpload())
-        Upload();
-}
-
-void CubemapArray::AwakeFromLoadThreaded()
-{
-    Super::AwakeFromLoadThreaded();
-    ScheduleAsyncUpload(0, CountMipmaps());
-}
-
-bool CubemapArray::CanUploadMipLimited() const
-{
-    return m_Data != nullptr || IsAvailableOnDisk();
-}
-
-void CubemapArray::UnloadFromGfxDevice(bool forceUnloadAll)
-{
-    if (!m_KeepOnDevice || forceUnloadAll)
-        DeleteDeviceTexture();
-}
-
-void CubemapArray::UploadToGfxDevice()
-{
-    if (m_KeepOnDevice || ReloadFromDiskIfNoData(m_Data, m_IsReadable))
-        return;
-    if (CanUpload())
-        Upload();
-}
-
 void CubemapArray::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
 {
-    command.sourceFormat = m_Format;
-    command.sourceTarget.format = m_Format;
-    FileSystem* fileSystem = GetFileSystem();
-    command.sourcePath =
-        fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
-    command.sourceOffset = m_StreamData.offset;
+    FillStreamSource(command, m_Format);
     command.imageSize = m_FaceSize;
     command.cubemapCount = m_CubemapCount;
     command.sliceCount = GetSliceCount();
@@ -367,11 +311,8 @@ void CubemapArray::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
         command.byteCount =
             CalculateMipChainSize(command.dataWidth, command.dataHeight, m_Format, command.mipCount) *
             static_cast<std::uint64_t>(command.sliceCount);
-    command.flags = static_cast<std::uint8_t>(
-        command.flags & ~(kAsyncUploadNeedsPadding | kAsyncUploadSecondTexture | kAsyncUploadHasMipMaps));
-    if (HasMipMap())
-        command.flags |= kAsyncUploadHasMipMaps;
-    m_Uploaded = true;
+    command.flags =
+        static_cast<std::uint8_t>(command.flags & ~(kAsyncUploadNeedsPadding | kAsyncUploadSecondTexture));
 }
 
 bool CubemapArray::ExtractImage(const ImageReference& destination, int blitMode, bool, int) const
@@ -485,7 +426,8 @@ void CubemapArray::Transfer(TransferFunction& transfer)
             transfer.Transfer(m_CubemapCount, "m_CubemapCount", 0x10);
             transfer.Transfer(m_Format, "m_Format");
             transfer.Transfer(m_MipCount, "m_MipCount", 0x10);
-            transfer.Transfer(m_DataSize, "m_DataSize", 0x10);
+            std::uint32_t dataSize = static_cast<std::uint32_t>(m_DataSize);
+            transfer.Transfer(dataSize, "m_DataSize", 0x10);
             transfer.Transfer(m_TextureSettings, "m_TextureSettings");
             transfer.Transfer(m_ColorSpace, "m_ColorSpace");
             transfer.Transfer(m_IsReadable, "m_IsReadable");

@@ -46,7 +46,12 @@ void ReportObject(int instanceID, const core::string& message)
 }
 } // namespace
 
-Texture2DArray::Texture2DArray(MemLabelIdentifier label) : Texture(label) {}
+Texture2DArray::Texture2DArray(MemLabelIdentifier label) : PixelBlockTexture(label) {}
+
+void Texture2DArray::UploadPixels()
+{
+    UploadToDevice();
+}
 
 Texture2DArray::~Texture2DArray()
 {
@@ -59,27 +64,11 @@ void Texture2DArray::Reset()
     m_TextureSettings = GLTextureSettings();
 }
 
-void Texture2DArray::DeleteDeviceTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = GetCurrentGfxDeviceOrMain())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
 void Texture2DArray::ReleaseStorage()
 {
-    FreeTexturePixels(m_Data);
-    m_DataSize = 0;
+    FreePixels();
     m_SliceSize = 0;
     DeleteDeviceTexture();
-}
-
-void Texture2DArray::CleanupBeforeDelete()
-{
-    DeleteDeviceTexture();
-    Super::CleanupBeforeDelete();
 }
 
 bool Texture2DArray::HoldsAllElements() const
@@ -272,12 +261,6 @@ void Texture2DArray::Apply(bool updateMipmaps)
         UploadToDevice();
 }
 
-void Texture2DArray::MakeNoLongerReadable()
-{
-    m_IsReadable = false;
-    m_KeepOnDevice = true;
-}
-
 void Texture2DArray::UploadToDevice()
 {
     GfxDevice* device = GetCurrentGfxDeviceOrMain();
@@ -292,48 +275,9 @@ void Texture2DArray::UploadToDevice()
     m_Uploaded = true;
 }
 
-void Texture2DArray::AwakeFromLoad(int awakeMode)
-{
-    Super::AwakeFromLoad(awakeMode);
-    if ((awakeMode == 0 || awakeMode == 4) && m_Data == nullptr)
-        return;
-    if (!ReloadToGfxDevice() && CanUpload())
-        UploadToDevice();
-}
-
-void Texture2DArray::AwakeFromLoadThreaded()
-{
-    Super::AwakeFromLoadThreaded();
-    ScheduleAsyncUpload(0, CountMipmaps());
-}
-
-bool Texture2DArray::CanUploadMipLimited() const
-{
-    return m_Data != nullptr || IsAvailableOnDisk();
-}
-
-void Texture2DArray::UnloadFromGfxDevice(bool forceUnloadAll)
-{
-    if (!m_KeepOnDevice || forceUnloadAll)
-        DeleteDeviceTexture();
-}
-
-void Texture2DArray::UploadToGfxDevice()
-{
-    if (m_KeepOnDevice || ReloadFromDiskIfNoData(m_Data, m_IsReadable))
-        return;
-    if (CanUpload())
-        UploadToDevice();
-}
-
 void Texture2DArray::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
 {
-    command.sourceFormat = m_Format;
-    command.sourceTarget.format = m_Format;
-    FileSystem* fileSystem = GetFileSystem();
-    command.sourcePath =
-        fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
-    command.sourceOffset = m_StreamData.offset;
+    FillStreamSource(command, m_Format);
     command.imageSize = m_SliceSize;
     command.sliceCount = GetSliceCount();
     if (IsCrunchedTextureFormat(m_Format))
@@ -342,11 +286,6 @@ void Texture2DArray::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
         command.byteCount =
             CalculateMipChainSize(command.dataWidth, command.dataHeight, m_Format, command.mipCount) *
             static_cast<std::uint64_t>(command.sliceCount);
-    if (HasMipMap())
-        command.flags |= kAsyncUploadHasMipMaps;
-    else
-        command.flags = static_cast<std::uint8_t>(command.flags & ~kAsyncUploadHasMipMaps);
-    m_Uploaded = true;
 }
 
 bool Texture2DArray::ExtractImage(const ImageReference& destination, int blitMode, bool, int) const

@@ -10,36 +10,24 @@
 #include <cstdint>
 
 #include "Runtime/Graphics/Image/ImageReference.h"
-#include "Runtime/Graphics/Textures/Texture.h"
+#include "Runtime/Graphics/Textures/PixelBlockTexture.h"
 #include "Runtime/Graphics/Textures/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 
-class Texture2DArray : public Texture
+class Texture2DArray : public PixelBlockTexture
 {
-    MOXEL_DECLARE_CORE_OBJECT_CLASS(Texture2DArray, Texture, 187)
+    MOXEL_DECLARE_CORE_OBJECT_CLASS(Texture2DArray, PixelBlockTexture, 187)
 
     explicit Texture2DArray(MemLabelIdentifier label);
     ~Texture2DArray() override;
 
     void Reset() override;
-    void CleanupBeforeDelete() override;
-    // Uploads the pixels unless they come from a resource file; nothing for modes 0 and 4 without
-    // pixels.
-    void AwakeFromLoad(int awakeMode) override;
-    // Queues the asynchronous upload of streamed pixels.
-    void AwakeFromLoadThreaded() override;
-    std::uint64_t GetRuntimeMemorySize() const override { return m_DataSize; }
 
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
     int GetDimension() const override { return kTexDim2DArray; }
     int GetSliceCount() const { return m_Depth; }
     TextureFormat GetTextureFormat() const { return m_Format; }
-    bool IsReadable() const override { return m_IsReadable; }
-    bool IsUploaded() const { return m_Uploaded; }
-    bool CanUploadMipLimited() const override;
-    void UnloadFromGfxDevice(bool forceUnloadAll) override;
-    void UploadToGfxDevice() override;
     void FillAsyncUploadCommand(AsyncUploadRequest& command, int mipValue) override;
     // Element 0, level 0, blitted into destination; false without pixels.
     bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize,
@@ -68,12 +56,8 @@ class Texture2DArray : public Texture
     // Rebuilds the mips when asked (uncompressed formats only), then uploads.
     void Apply(bool updateMipmaps);
     void RebuildMipMaps();
-    // After a script's Apply with makeNoLongerReadable: scripts may no longer touch the pixels and
-    // the device texture is neither unloaded (unless forced) nor uploaded again.
-    void MakeNoLongerReadable();
     void UploadToDevice();
 
-    const std::uint8_t* GetPixelData() const { return m_Data; }
     std::uint64_t GetDataSize() const { return m_DataSize; }
     std::uint64_t GetSliceSize() const { return m_SliceSize; }
 
@@ -82,10 +66,10 @@ class Texture2DArray : public Texture
 private:
     template <class TransferFunction>
     void TransferRead(TransferFunction& transfer);
-    void DeleteDeviceTexture();
     // The pixels hold every element with the chain the sizes describe.
     bool HoldsAllElements() const;
-    bool CanUpload() const;
+    bool CanUpload() const override;
+    void UploadPixels() override;
     bool CheckPixelCall(const void* colors, int count, int element, int mip) const;
     std::uint8_t* LevelAddress(int element, int mip) const;
 
@@ -93,12 +77,7 @@ private:
     std::int32_t m_Height = 0;
     std::int32_t m_Depth = 0;
     TextureFormat m_Format = kTexFormatARGB32;
-    std::uint8_t* m_Data = nullptr;
-    std::uint64_t m_DataSize = 0;
     std::uint64_t m_SliceSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
-    bool m_KeepOnDevice = false;
 };
 
 // Attaches the factory to the record of ClassID 187.

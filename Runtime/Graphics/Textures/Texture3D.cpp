@@ -68,7 +68,12 @@ std::uint64_t CalculateVolumeChainSize(int width, int height, int depth, Texture
     return total;
 }
 
-Texture3D::Texture3D(MemLabelIdentifier label) : Texture(label) {}
+Texture3D::Texture3D(MemLabelIdentifier label) : PixelBlockTexture(label) {}
+
+void Texture3D::UploadPixels()
+{
+    UploadToDevice();
+}
 
 Texture3D::~Texture3D()
 {
@@ -81,26 +86,10 @@ void Texture3D::Reset()
     m_TextureSettings = GLTextureSettings();
 }
 
-void Texture3D::DeleteDeviceTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = GetCurrentGfxDeviceOrMain())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
 void Texture3D::ReleaseStorage()
 {
-    FreeTexturePixels(m_Data);
-    m_DataSize = 0;
+    FreePixels();
     DeleteDeviceTexture();
-}
-
-void Texture3D::CleanupBeforeDelete()
-{
-    DeleteDeviceTexture();
-    Super::CleanupBeforeDelete();
 }
 
 bool Texture3D::HoldsAllLevels() const
@@ -280,12 +269,6 @@ void Texture3D::Apply(bool updateMipmaps)
         UploadToDevice();
 }
 
-void Texture3D::MakeNoLongerReadable()
-{
-    m_IsReadable = false;
-    m_KeepOnDevice = true;
-}
-
 void Texture3D::UploadToDevice()
 {
     GfxDevice* device = GetCurrentGfxDeviceOrMain();
@@ -306,59 +289,15 @@ void Texture3D::UploadToDevice()
     }
 }
 
-void Texture3D::AwakeFromLoad(int awakeMode)
-{
-    Super::AwakeFromLoad(awakeMode);
-    if ((awakeMode == 0 || awakeMode == 4) && m_Data == nullptr)
-        return;
-    if (!ReloadToGfxDevice() && CanUpload())
-        UploadToDevice();
-}
-
-void Texture3D::AwakeFromLoadThreaded()
-{
-    Super::AwakeFromLoadThreaded();
-    ScheduleAsyncUpload(0, CountMipmaps());
-}
-
-bool Texture3D::CanUploadMipLimited() const
-{
-    return m_Data != nullptr || IsAvailableOnDisk();
-}
-
-void Texture3D::UnloadFromGfxDevice(bool forceUnloadAll)
-{
-    if (!m_KeepOnDevice || forceUnloadAll)
-        DeleteDeviceTexture();
-}
-
-void Texture3D::UploadToGfxDevice()
-{
-    if (m_KeepOnDevice || ReloadFromDiskIfNoData(m_Data, m_IsReadable))
-        return;
-    if (CanUpload())
-        UploadToDevice();
-}
-
 void Texture3D::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
 {
-    command.sourceFormat = m_Format;
-    command.sourceTarget.format = m_Format;
-    FileSystem* fileSystem = GetFileSystem();
-    command.sourcePath =
-        fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
-    command.sourceOffset = m_StreamData.offset;
+    FillStreamSource(command, m_Format);
     command.sliceCount = GetSliceCount();
     if (IsCrunchedTextureFormat(m_Format))
         command.byteCount = m_StreamData.size;
     else
         command.byteCount = CalculateVolumeChainSize(command.dataWidth, command.dataHeight, command.sliceCount,
                                                      m_Format, command.mipCount);
-    if (HasMipMap())
-        command.flags |= kAsyncUploadHasMipMaps;
-    else
-        command.flags = static_cast<std::uint8_t>(command.flags & ~kAsyncUploadHasMipMaps);
-    m_Uploaded = true;
 }
 
 bool Texture3D::ExtractImage(const ImageReference& destination, int blitMode, bool, int) const

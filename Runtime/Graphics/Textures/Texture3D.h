@@ -10,36 +10,24 @@
 #include <cstdint>
 
 #include "Runtime/Graphics/Image/ImageReference.h"
-#include "Runtime/Graphics/Textures/Texture.h"
+#include "Runtime/Graphics/Textures/PixelBlockTexture.h"
 #include "Runtime/Graphics/Textures/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 
-class Texture3D : public Texture
+class Texture3D : public PixelBlockTexture
 {
-    MOXEL_DECLARE_CORE_OBJECT_CLASS(Texture3D, Texture, 117)
+    MOXEL_DECLARE_CORE_OBJECT_CLASS(Texture3D, PixelBlockTexture, 117)
 
     explicit Texture3D(MemLabelIdentifier label);
     ~Texture3D() override;
 
     void Reset() override;
-    void CleanupBeforeDelete() override;
-    // Uploads the pixels unless they come from a resource file; nothing for modes 0 and 4 without
-    // pixels.
-    void AwakeFromLoad(int awakeMode) override;
-    // Queues the asynchronous upload of streamed pixels.
-    void AwakeFromLoadThreaded() override;
-    std::uint64_t GetRuntimeMemorySize() const override { return m_DataSize; }
 
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
     int GetDimension() const override { return kTexDim3D; }
     int GetSliceCount() const { return m_Depth; }
     TextureFormat GetTextureFormat() const { return m_Format; }
-    bool IsReadable() const override { return m_IsReadable; }
-    bool IsUploaded() const { return m_Uploaded; }
-    bool CanUploadMipLimited() const override;
-    void UnloadFromGfxDevice(bool forceUnloadAll) override;
-    void UploadToGfxDevice() override;
     void FillAsyncUploadCommand(AsyncUploadRequest& command, int mipValue) override;
     // The first layer of level 0 blitted into destination; false without pixels.
     bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize,
@@ -65,12 +53,9 @@ class Texture3D : public Texture
     // Rebuilds the mips when asked, then uploads.
     void Apply(bool updateMipmaps);
     void RebuildMipMaps();
-    // After a script's Apply with makeNoLongerReadable.
-    void MakeNoLongerReadable();
     // Uploads the CPU copy (nothing without one), then frees it when the volume is not readable.
     void UploadToDevice();
 
-    const std::uint8_t* GetPixelData() const { return m_Data; }
     std::uint64_t GetDataSize() const { return m_DataSize; }
 
     MOXEL_DECLARE_OBJECT_SERIALIZE();
@@ -78,9 +63,9 @@ class Texture3D : public Texture
 private:
     template <class TransferFunction>
     void TransferRead(TransferFunction& transfer);
-    void DeleteDeviceTexture();
     bool HoldsAllLevels() const;
-    bool CanUpload() const;
+    bool CanUpload() const override;
+    void UploadPixels() override;
     // The checks shared by the pixel calls; false (reported) when they fail.
     bool ValidateMip(const void* colors, int count, int mip) const;
     std::uint8_t* LevelAddress(int mip) const;
@@ -92,11 +77,6 @@ private:
     std::int32_t m_Height = 0;
     std::int32_t m_Depth = 0;
     TextureFormat m_Format = kTexFormatARGB32;
-    std::uint8_t* m_Data = nullptr;
-    std::uint64_t m_DataSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
-    bool m_KeepOnDevice = false;
 };
 
 // Bytes of levels 0 to levelCount - 1 of a width x height x depth volume of an uncompressed format.
