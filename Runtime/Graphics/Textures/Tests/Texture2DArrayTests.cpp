@@ -16,14 +16,6 @@
 
 namespace
 {
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 class Texture2DArrayTest : public TextureTest
 {
 protected:
@@ -103,7 +95,7 @@ TEST_F(Texture2DArrayTest, AllocateStorageRefusesInCheckOrderAndKeepsTheOldPixel
         GetGraphicsCaps()->has2DArrayTextures = c.supported;
         LogCapture log;
         EXPECT_FALSE(array->AllocateStorage(c.width, c.height, c.depth, c.format, false));
-        EXPECT_EQ(Messages(log), std::vector<std::string>{c.message});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{c.message});
         EXPECT_EQ(log.Entries()[0].instanceID, array->GetInstanceID());
         EXPECT_EQ(array->GetPixelData(), pixels);
         EXPECT_EQ(array->GetDataSize(), 4u);
@@ -117,7 +109,7 @@ TEST_F(Texture2DArrayTest, PixelCallsCheckDataElementAndMipInOrder)
     {
         LogCapture log;
         EXPECT_FALSE(empty->GetPixels32(16, colors, 0, 0));
-        EXPECT_EQ(Messages(log), std::vector<std::string>{"Texture2DArray has no data"});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Texture2DArray has no data"});
     }
     Texture2DArray* array = Make(4, 4, 2, kTexFormatRGBA32, true);
     ASSERT_NE(array, nullptr);
@@ -137,7 +129,7 @@ TEST_F(Texture2DArrayTest, PixelCallsCheckDataElementAndMipInOrder)
         LogCapture log;
         EXPECT_FALSE(array->GetPixels32(16, colors, c.element, c.mip));
         array->SetPixels32(16, colors, c.element, c.mip);
-        EXPECT_EQ(Messages(log), (std::vector<std::string>{c.message, c.message}));
+        EXPECT_EQ(log.Messages(), (std::vector<std::string>{c.message, c.message}));
     }
     LogCapture quiet;
     EXPECT_FALSE(array->GetPixels32(0, colors, 0, 0));
@@ -154,7 +146,7 @@ TEST_F(Texture2DArrayTest, PixelsGoToTheirElementLevelAndCountsAreChecked)
     {
         LogCapture log;
         array->SetPixels32(3, written, 2, 1);
-        EXPECT_EQ(Messages(log),
+        EXPECT_EQ(log.Messages(),
                   std::vector<std::string>{"SetPixels32 called with invalid number of pixels in the array"});
     }
     array->SetPixels32(2, written, 2, 1);
@@ -168,7 +160,7 @@ TEST_F(Texture2DArrayTest, PixelsGoToTheirElementLevelAndCountsAreChecked)
     {
         LogCapture log;
         EXPECT_FALSE(array->GetPixels32(1, read, 2, 1));
-        EXPECT_EQ(Messages(log), std::vector<std::string>{"GetPixels32 called with insufficient pixel buffer size "
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"GetPixels32 called with insufficient pixel buffer size "
                                                           "(1), must be at least 2x1"});
     }
     ASSERT_TRUE(array->GetPixels32(2, read, 2, 1));
@@ -220,7 +212,7 @@ TEST_F(Texture2DArrayTest, CompressedMipsAreNotRebuilt)
     std::vector<std::uint8_t> before(array->GetPixelData(), array->GetPixelData() + array->GetDataSize());
     LogCapture log;
     array->RebuildMipMaps();
-    EXPECT_EQ(Messages(log),
+    EXPECT_EQ(log.Messages(),
               std::vector<std::string>{"Rebuilding mipmaps of compressed 2DArray textures is not supported"});
     EXPECT_EQ(std::vector<std::uint8_t>(array->GetPixelData(), array->GetPixelData() + array->GetDataSize()),
               before);
@@ -325,7 +317,7 @@ TEST_F(Texture2DArrayTest, StoredSizesMustAgreeWithThePixels)
             LogCapture calls;
             ColorRGBA32 colors[4];
             EXPECT_FALSE(read->GetPixels32(4, colors, 0, 0));
-            EXPECT_EQ(Messages(calls), std::vector<std::string>{"Texture2DArray has no data"});
+            EXPECT_EQ(calls.Messages(), std::vector<std::string>{"Texture2DArray has no data"});
         }
         read->AwakeFromLoad(0);
     }

@@ -16,14 +16,6 @@
 
 namespace
 {
-std::vector<std::string> Messages(const LogCapture& log)
-{
-    std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
-        messages.push_back(entry.message);
-    return messages;
-}
-
 class Texture3DTest : public TextureTest
 {
 protected:
@@ -91,7 +83,7 @@ TEST_F(Texture3DTest, AllocateStorageRefusesInCheckOrder)
         Texture3D* volume = Produce<Texture3D>();
         LogCapture log;
         EXPECT_FALSE(volume->AllocateStorage(c.width, c.height, c.depth, c.format, c.mips));
-        EXPECT_EQ(Messages(log), std::vector<std::string>{c.message});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{c.message});
         EXPECT_EQ(volume->GetPixelData(), nullptr);
     }
     GetGraphicsCaps()->nonPowerOfTwoTextures = 1;
@@ -109,7 +101,7 @@ TEST_F(Texture3DTest, LevelsAreImagesOfWidthByHeightTimesDepth)
         LogCapture log;
         volume->SetPixels32(7, level1.data(), 1);
         volume->SetPixels32(9, level1.data(), 1);
-        EXPECT_EQ(Messages(log),
+        EXPECT_EQ(log.Messages(),
                   (std::vector<std::string>{"SetPixels32 called with invalid number of pixels in the array",
                                             "SetPixels32 called with invalid number of pixels in the array"}));
     }
@@ -123,7 +115,7 @@ TEST_F(Texture3DTest, LevelsAreImagesOfWidthByHeightTimesDepth)
     {
         LogCapture log;
         EXPECT_FALSE(volume->GetPixels32(7, read.data(), 1));
-        EXPECT_EQ(Messages(log), std::vector<std::string>{"GetPixels32 called with insufficient pixel buffer size "
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"GetPixels32 called with insufficient pixel buffer size "
                                                           "(7), must be at least 2x4"});
     }
     ASSERT_TRUE(volume->GetPixels32(8, read.data(), 1));
@@ -132,7 +124,7 @@ TEST_F(Texture3DTest, LevelsAreImagesOfWidthByHeightTimesDepth)
     LogCapture log;
     EXPECT_FALSE(volume->GetPixels32(8, read.data(), 3));
     volume->SetPixels(8, nullptr, 0);
-    EXPECT_EQ(Messages(log), std::vector<std::string>{"Invalid mip level"});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Invalid mip level"});
 }
 
 TEST_F(Texture3DTest, RebuildAveragesSlicePairsAndApplyUploadsTheChain)
@@ -169,7 +161,7 @@ TEST_F(Texture3DTest, ANonReadableVolumeGivesUpItsPixelsAfterTheUpload)
     {
         LogCapture log;
         EXPECT_FALSE(volume->GetPixels32(8, colors, 0));
-        EXPECT_EQ(Messages(log), std::vector<std::string>{"Texture has no data"});
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Texture has no data"});
     }
     volume->Apply(false);
     EXPECT_EQ(m_Device->layeredUploads.size(), 1u) << "no CPU copy means no upload";
