@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingSelf.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/ScriptBindings/TexturePixelBindingSupport.h"
 
 namespace
 {
@@ -21,16 +22,9 @@ CubemapArray& Self(ScriptingObjectPtr self)
     return ScriptingSelf<CubemapArray>(self);
 }
 
-// Pixel access and Apply need a texture scripts may still read.
 CubemapArray& Readable(ScriptingObjectPtr self)
 {
-    CubemapArray& array = Self(self);
-    if (!array.IsReadable())
-        RaiseMoxelException(
-            "Texture '%s' is not readable, the texture memory can not be accessed from scripts. You "
-            "can make the texture readable in the Texture Import Settings.",
-            array.GetName());
-    return array;
+    return ReadableScriptTexture<CubemapArray>(self);
 }
 
 void CubemapArray_Internal_Create(ScriptingObjectPtr self, int faceSize, int cubemapCount, int format,
@@ -62,19 +56,10 @@ int CubemapArray_get_format(ScriptingObjectPtr self)
     return Self(self).GetTextureFormat();
 }
 
-template <class Color>
-const Color* Elements(ScriptingArrayPtr colors, int& count)
-{
-    count =
-        colors != nullptr ? static_cast<int>(std::min<std::uint32_t>(GetArrayLength(colors), INT32_MAX)) : 0;
-    return count != 0 ? static_cast<const Color*>(GetScriptingArrayElementAddress(colors, 0, sizeof(Color)))
-                      : nullptr;
-}
-
 void CubemapArray_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colors, int face, int element, int mip)
 {
     int count = 0;
-    const ColorRGBAf* values = Elements<ColorRGBAf>(colors, count);
+    const ColorRGBAf* values = ScriptColorElements<ColorRGBAf>(colors, count);
     Readable(self).SetPixels(count, values, face, element, mip);
 }
 
@@ -82,7 +67,7 @@ void CubemapArray_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors,
                               int mip)
 {
     int count = 0;
-    const ColorRGBA32* values = Elements<ColorRGBA32>(colors, count);
+    const ColorRGBA32* values = ScriptColorElements<ColorRGBA32>(colors, count);
     Readable(self).SetPixels32(count, values, face, element, mip);
 }
 
@@ -92,11 +77,7 @@ ScriptingArrayPtr ReadLevel(CubemapArray& array, ScriptingClassPtr klass, int mi
 {
     const int size = mip >= 0 && mip < 31 ? std::max(1, array.GetDataWidth() >> mip) : 1;
     const std::uint32_t count = static_cast<std::uint32_t>(size) * static_cast<std::uint32_t>(size);
-    ScriptingArrayPtr result = NewScriptingArray(klass, sizeof(Color), count);
-    if (result == nullptr)
-        return nullptr;
-    auto* colors = static_cast<Color*>(GetScriptingArrayElementAddress(result, 0, sizeof(Color)));
-    return read(static_cast<int>(count), colors) ? result : nullptr;
+    return NewScriptColorArray<Color>(klass, count, true, read);
 }
 
 ScriptingArrayPtr CubemapArray_GetPixels(ScriptingObjectPtr self, int face, int element, int mip)

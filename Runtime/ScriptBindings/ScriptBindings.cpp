@@ -5,6 +5,7 @@
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/ScriptBindings/ClusterBindings.h"
 #include "Runtime/ScriptBindings/CubemapArrayBindings.h"
+#include "Runtime/ScriptBindings/LayeredTextureBindings.h"
 #include "Runtime/ScriptBindings/DebugBindings.h"
 #include "Runtime/ScriptBindings/GLBindings.h"
 #include "Runtime/ScriptBindings/GUIStyleBindings.h"
@@ -45,6 +46,7 @@ void (*const kRegistrars[])() = {
     &RegisterGraphicsCopyBindings,
     &RegisterCubemapArrayBindings,
     &RegisterMaterialBindings,
+    &RegisterLayeredTextureBindings,
     &RegisterWebCamTextureBindings,
     &RegisterTexture2DPixelBindings,
     &RegisterGLBindings,

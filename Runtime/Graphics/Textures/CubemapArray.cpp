@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Textures/AsyncUploadManager.h"
+#include "Runtime/Graphics/Textures/TexturePixelBlock.h"
 #include "Runtime/Graphics/Textures/TextureUpload.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -23,7 +24,6 @@
 namespace
 {
 constexpr ClassID kCubemapArrayClassID = 188;
-constexpr int kPixelAlignment = 32;
 constexpr int kMaxStoredTextureSize = 16384;
 
 void RegisterCubemapArrayFactoryEntry(void*)
@@ -39,25 +39,18 @@ void RemoveCubemapArrayFactoryEntry(void*)
 RegisterRuntimeInitializeAndCleanup s_CubemapArrayFactoryEntry(&RegisterCubemapArrayFactoryEntry,
                                                                &RemoveCubemapArrayFactoryEntry);
 
-int LevelSize(int size, int mip)
-{
-    return mip < 31 ? std::max(1, size >> mip) : 1;
-}
-
-std::uint8_t* AllocatePixels(std::uint64_t bytes)
-{
-    return static_cast<std::uint8_t*>(AllocateWithLabel(static_cast<std::size_t>(bytes), kPixelAlignment,
-                                                        kMemTexture, kAllocNullOnFailure, __FILE__,
-                                                        __LINE__));
-}
-
 ImageReference ColorsView(const void* colors, int size, TextureFormat format)
 {
-    return ImageReference(size, size, size * ImageBytesPerPixel(format), format, const_cast<void*>(colors));
+    return ColorArrayView(colors, size, size, format);
 }
 } // namespace
 
-CubemapArray::CubemapArray(MemLabelIdentifier label) : Texture(label) {}
+CubemapArray::CubemapArray(MemLabelIdentifier label) : PixelBlockTexture(label) {}
+
+void CubemapArray::UploadPixels()
+{
+    Upload();
+}
 
 CubemapArray::~CubemapArray()
 {
@@ -70,29 +63,11 @@ void CubemapArray::Reset()
     m_TextureSettings = GLTextureSettings();
 }
 
-void CubemapArray::DeleteDeviceTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = GetCurrentGfxDeviceOrMain())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
 void CubemapArray::ReleasePixels()
 {
-    if (m_Data != nullptr)
-        FreeWithLabel(m_Data, kMemTexture);
-    m_Data = nullptr;
-    m_DataSize = 0;
+    FreePixels();
     m_FaceSize = 0;
     DeleteDeviceTexture();
-}
-
-void CubemapArray::CleanupBeforeDelete()
-{
-    DeleteDeviceTexture();
-    Super::CleanupBeforeDelete();
 }
 
 bool CubemapArray::HoldsAllFaces() const
@@ -158,7 +133,7 @@ bool CubemapArray::InitTexture(int width, int height, int cubemapCount, TextureF
         ErrorStringObject("TextureCubeArray is too large; only support up to 2GB sizes", id);
         return false;
     }
-    std::uint8_t* pixels = AllocatePixels(total);
+    std::uint8_t* pixels = AllocateTexturePixels(total);
     if (pixels == nullptr)
     {
         ErrorStringObject("TextureCubeArray pixels could not be allocated", id);
@@ -216,61 +191,41 @@ ImageReference CubemapArray::LevelView(int face, int cubemap, int mip) const
     const std::uint64_t offset =
         (static_cast<std::uint64_t>(face) + 6ull * static_cast<std::uint64_t>(cubemap)) * m_FaceSize +
         CalculateMipChainSize(m_Width, m_Width, m_Format, mip);
-    const int size = LevelSize(m_Width, mip);
+    const int size = MipLevelSize(m_Width, mip);
     return ImageReference(size, size, size * TextureFormatBytesPerPixel(m_Format), m_Format, m_Data + offset);
 }
-
-namespace
-{
-constexpr const char* kUnsupportedFormatMessage =
-    "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
-
-// Colours move between the level and the caller's array by format conversion; formats without
-// whole pixels (the block-compressed ones) are refused.
-bool BlitLevel(const ImageReference& from, const ImageReference& to, int instanceID)
-{
-    if (!from.IsValid() || !to.IsValid())
-    {
-        ErrorStringObject(kUnsupportedFormatMessage, instanceID);
-        return false;
-    }
-    from.BlitInto(to, kImageBlitCopy);
-    return true;
-}
-
-} // namespace
 
 void CubemapArray::SetPixels(int colorCount, const ColorRGBAf* colors, int face, int cubemap, int mip)
 {
     if (!CheckPixelCall(colors, colorCount, face, cubemap, mip))
         return;
-    const int size = LevelSize(m_Width, mip);
+    const int size = MipLevelSize(m_Width, mip);
     if (colorCount < 0 || static_cast<std::int64_t>(colorCount) < static_cast<std::int64_t>(size) * size)
     {
         ErrorStringObject("Array size must be at least width*height", GetInstanceID());
         return;
     }
-    BlitLevel(ColorsView(colors, size, kTexFormatRGBAFloat), LevelView(face, cubemap, mip), GetInstanceID());
+    BlitPixelLevel(ColorsView(colors, size, kTexFormatRGBAFloat), LevelView(face, cubemap, mip), GetInstanceID());
 }
 
 void CubemapArray::SetPixels32(int colorCount, const ColorRGBA32* colors, int face, int cubemap, int mip)
 {
     if (!CheckPixelCall(colors, colorCount, face, cubemap, mip))
         return;
-    const int size = LevelSize(m_Width, mip);
+    const int size = MipLevelSize(m_Width, mip);
     if (static_cast<std::int64_t>(colorCount) != static_cast<std::int64_t>(size) * size)
     {
         ErrorStringObject("SetPixels32 called with invalid number of pixels in the array", GetInstanceID());
         return;
     }
-    BlitLevel(ColorsView(colors, size, kTexFormatRGBA32), LevelView(face, cubemap, mip), GetInstanceID());
+    BlitPixelLevel(ColorsView(colors, size, kTexFormatRGBA32), LevelView(face, cubemap, mip), GetInstanceID());
 }
 
 bool CubemapArray::GetPixels(int bufferCount, ColorRGBAf* colors, int face, int cubemap, int mip) const
 {
     if (!CheckPixelCall(colors, bufferCount, face, cubemap, mip))
         return false;
-    const int size = LevelSize(m_Width, mip);
+    const int size = MipLevelSize(m_Width, mip);
     if (static_cast<std::int64_t>(bufferCount) < static_cast<std::int64_t>(size) * size)
     {
         ErrorStringObject(
@@ -281,7 +236,7 @@ bool CubemapArray::GetPixels(int bufferCount, ColorRGBAf* colors, int face, int 
             GetInstanceID());
         return false;
     }
-    return BlitLevel(LevelView(face, cubemap, mip), ColorsView(colors, size, kTexFormatRGBAFloat),
+    return BlitPixelLevel(LevelView(face, cubemap, mip), ColorsView(colors, size, kTexFormatRGBAFloat),
                      GetInstanceID());
 }
 
@@ -289,7 +244,7 @@ bool CubemapArray::GetPixels32(int bufferCount, ColorRGBA32* colors, int face, i
 {
     if (!CheckPixelCall(colors, bufferCount, face, cubemap, mip))
         return false;
-    const int size = LevelSize(m_Width, mip);
+    const int size = MipLevelSize(m_Width, mip);
     if (static_cast<std::int64_t>(bufferCount) < static_cast<std::int64_t>(size) * size)
     {
         ErrorStringObject(
@@ -300,7 +255,7 @@ bool CubemapArray::GetPixels32(int bufferCount, ColorRGBA32* colors, int face, i
             GetInstanceID());
         return false;
     }
-    return BlitLevel(LevelView(face, cubemap, mip), ColorsView(colors, size, kTexFormatRGBA32),
+    return BlitPixelLevel(LevelView(face, cubemap, mip), ColorsView(colors, size, kTexFormatRGBA32),
                      GetInstanceID());
 }
 
@@ -330,12 +285,6 @@ void CubemapArray::Apply(bool updateMipmaps)
         Upload();
 }
 
-void CubemapArray::MakeNoLongerReadable()
-{
-    m_IsReadable = false;
-    m_KeepOnDevice = true;
-}
-
 void CubemapArray::Upload()
 {
     GfxDevice* device = GetCurrentGfxDeviceOrMain();
@@ -350,48 +299,9 @@ void CubemapArray::Upload()
     m_Uploaded = true;
 }
 
-void CubemapArray::AwakeFromLoad(int awakeMode)
-{
-    Super::AwakeFromLoad(awakeMode);
-    if ((awakeMode == 0 || awakeMode == 4) && m_Data == nullptr)
-        return;
-    if (!ReloadToGfxDevice() && CanUpload())
-        Upload();
-}
-
-void CubemapArray::AwakeFromLoadThreaded()
-{
-    Super::AwakeFromLoadThreaded();
-    ScheduleAsyncUpload(0, CountMipmaps());
-}
-
-bool CubemapArray::CanUploadMipLimited() const
-{
-    return m_Data != nullptr || IsAvailableOnDisk();
-}
-
-void CubemapArray::UnloadFromGfxDevice(bool forceUnloadAll)
-{
-    if (!m_KeepOnDevice || forceUnloadAll)
-        DeleteDeviceTexture();
-}
-
-void CubemapArray::UploadToGfxDevice()
-{
-    if (m_KeepOnDevice || ReloadFromDiskIfNoData(m_Data, m_IsReadable))
-        return;
-    if (CanUpload())
-        Upload();
-}
-
 void CubemapArray::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
 {
-    command.sourceFormat = m_Format;
-    command.sourceTarget.format = m_Format;
-    FileSystem* fileSystem = GetFileSystem();
-    command.sourcePath =
-        fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
-    command.sourceOffset = m_StreamData.offset;
+    FillStreamSource(command, m_Format);
     command.imageSize = m_FaceSize;
     command.cubemapCount = m_CubemapCount;
     command.sliceCount = GetSliceCount();
@@ -401,11 +311,8 @@ void CubemapArray::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
         command.byteCount =
             CalculateMipChainSize(command.dataWidth, command.dataHeight, m_Format, command.mipCount) *
             static_cast<std::uint64_t>(command.sliceCount);
-    command.flags = static_cast<std::uint8_t>(
-        command.flags & ~(kAsyncUploadNeedsPadding | kAsyncUploadSecondTexture | kAsyncUploadHasMipMaps));
-    if (HasMipMap())
-        command.flags |= kAsyncUploadHasMipMaps;
-    m_Uploaded = true;
+    command.flags =
+        static_cast<std::uint8_t>(command.flags & ~(kAsyncUploadNeedsPadding | kAsyncUploadSecondTexture));
 }
 
 bool CubemapArray::ExtractImage(const ImageReference& destination, int blitMode, bool, int) const
@@ -493,7 +400,7 @@ void CubemapArray::TransferRead(TransferFunction& transfer)
     if ((byteCount != 0 || !streamed) && (byteCount == 0 || bytesHoldFaces))
     {
         // A readable array stored without pixels still gets its (empty) buffer.
-        m_Data = AllocatePixels(std::max<std::uint64_t>(static_cast<std::uint64_t>(byteCount), 1));
+        m_Data = AllocateTexturePixels(std::max<std::uint64_t>(static_cast<std::uint64_t>(byteCount), 1));
         m_DataSize = m_Data != nullptr ? static_cast<std::uint32_t>(byteCount) : 0;
     }
     if (width > 0)
@@ -519,7 +426,8 @@ void CubemapArray::Transfer(TransferFunction& transfer)
             transfer.Transfer(m_CubemapCount, "m_CubemapCount", 0x10);
             transfer.Transfer(m_Format, "m_Format");
             transfer.Transfer(m_MipCount, "m_MipCount", 0x10);
-            transfer.Transfer(m_DataSize, "m_DataSize", 0x10);
+            std::uint32_t dataSize = static_cast<std::uint32_t>(m_DataSize);
+            transfer.Transfer(dataSize, "m_DataSize", 0x10);
             transfer.Transfer(m_TextureSettings, "m_TextureSettings");
             transfer.Transfer(m_ColorSpace, "m_ColorSpace");
             transfer.Transfer(m_IsReadable, "m_IsReadable");

@@ -10,25 +10,18 @@
 #include <cstdint>
 
 #include "Runtime/Graphics/Image/ImageReference.h"
-#include "Runtime/Graphics/Textures/Texture.h"
+#include "Runtime/Graphics/Textures/PixelBlockTexture.h"
 #include "Runtime/Graphics/Textures/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 
-class CubemapArray : public Texture
+class CubemapArray : public PixelBlockTexture
 {
-    MOXEL_DECLARE_CORE_OBJECT_CLASS(CubemapArray, Texture, 188)
+    MOXEL_DECLARE_CORE_OBJECT_CLASS(CubemapArray, PixelBlockTexture, 188)
 
     explicit CubemapArray(MemLabelIdentifier label);
     ~CubemapArray() override;
 
     void Reset() override;
-    void CleanupBeforeDelete() override;
-    // Uploads the pixels unless they come from a resource file; nothing for modes 0 and 4 without
-    // pixels.
-    void AwakeFromLoad(int awakeMode) override;
-    // Queues the asynchronous upload of streamed pixels.
-    void AwakeFromLoadThreaded() override;
-    std::uint64_t GetRuntimeMemorySize() const override { return m_DataSize; }
 
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Width; }
@@ -36,11 +29,6 @@ class CubemapArray : public Texture
     int GetSliceCount() const { return 6 * m_CubemapCount; }
     int GetCubemapCount() const { return m_CubemapCount; }
     TextureFormat GetTextureFormat() const { return m_Format; }
-    bool IsReadable() const override { return m_IsReadable; }
-    bool IsUploaded() const { return m_Uploaded; }
-    bool CanUploadMipLimited() const override;
-    void UnloadFromGfxDevice(bool forceUnloadAll) override;
-    void UploadToGfxDevice() override;
     void FillAsyncUploadCommand(AsyncUploadRequest& command, int mipValue) override;
     // Face 0 of cube map 0, level 0, blitted into destination; false without pixels.
     bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize,
@@ -63,13 +51,9 @@ class CubemapArray : public Texture
 
     // Rebuilds the mips when asked (uncompressed formats only), then uploads.
     void Apply(bool updateMipmaps);
-    // After a script's Apply with makeNoLongerReadable: scripts may no longer touch the pixels and
-    // the device texture is neither unloaded (unless forced) nor uploaded again.
-    void MakeNoLongerReadable();
     void Upload();
 
-    const std::uint8_t* GetPixelData() const { return m_Data; }
-    std::uint32_t GetDataSize() const { return m_DataSize; }
+    std::uint64_t GetDataSize() const { return m_DataSize; }
     std::uint32_t GetFaceSize() const { return m_FaceSize; }
 
     MOXEL_DECLARE_OBJECT_SERIALIZE();
@@ -79,10 +63,10 @@ private:
     void TransferRead(TransferFunction& transfer);
     // Frees the pixels and deletes the device texture.
     void ReleasePixels();
-    void DeleteDeviceTexture();
     // The pixels hold every face with the chain the sizes describe.
     bool HoldsAllFaces() const;
-    bool CanUpload() const;
+    bool CanUpload() const override;
+    void UploadPixels() override;
     // The checks shared by the pixel calls; false (reported) when they fail.
     bool CheckPixelCall(const void* colors, int count, int face, int cubemap, int mip) const;
     // The view of one level of one face; invalid for block-compressed formats.
@@ -92,12 +76,7 @@ private:
     std::int32_t m_Width = 0;
     std::int32_t m_CubemapCount = 0;
     TextureFormat m_Format = kTexFormatARGB32;
-    std::uint8_t* m_Data = nullptr;
-    std::uint32_t m_DataSize = 0;
     std::uint32_t m_FaceSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
-    bool m_KeepOnDevice = false;
 };
 
 // Attaches the factory to the record of ClassID 188.

@@ -1,7 +1,7 @@
 #pragma once
-// A null device that records what the texture code hands it: every 2-D and cube-array upload with
-// a copy of its bytes, the sampler settings per texture id, deleted and named textures and registered native
-// textures. Installed as the main device (and the real one) for the life of the object, with
+// A null device that records what the texture code hands it: every 2-D, cube-array, 2-D array and
+// volume upload with a copy of its bytes, the sampler settings per texture id, deleted and named
+// textures and registered native textures. Installed as the main device (and the real one) for the life of the object, with
 // capabilities the test sets.
 
 #include <cstdint>
@@ -73,6 +73,32 @@ public:
         cubeArrayUploads.push_back(CubeArrayUpload{texture, std::vector<std::uint8_t>(data, data + size),
                                                    faceSize, width, cubemapCount, format, mipCount});
     }
+    struct LayeredUpload
+    {
+        TextureID texture;
+        int dimension;
+        std::vector<std::uint8_t> bytes;
+        std::size_t sliceSize;
+        int width;
+        int height;
+        int depth;
+        int format;
+        int mipCount;
+    };
+    // The bytes of every element of a 2-D array.
+    void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize, int width,
+                              int height, int elementCount, int format, int mipCount, std::uint32_t) override
+    {
+        const std::size_t size = elementSize * static_cast<std::size_t>(elementCount);
+        layeredUploads.push_back(LayeredUpload{texture, 5, std::vector<std::uint8_t>(data, data + size),
+                                               elementSize, width, height, elementCount, format, mipCount});
+    }
+    void UploadTexture3D(TextureID texture, const std::uint8_t* data, std::size_t size, int width, int height,
+                         int depth, int format, int mipCount, std::uint32_t) override
+    {
+        layeredUploads.push_back(LayeredUpload{texture, 3, std::vector<std::uint8_t>(data, data + size), 0, width,
+                                               height, depth, format, mipCount});
+    }
     // Every device copy as its call's arguments in order.
     void CopyTexture(TextureID source, TextureID destination) override
     {
@@ -134,6 +160,7 @@ public:
 
     std::vector<Upload> uploads;
     std::vector<CubeArrayUpload> cubeArrayUploads;
+    std::vector<LayeredUpload> layeredUploads;
     std::vector<std::vector<int>> copies;
     std::map<TextureID, GfxTextureSamplingParams> samplers;
     int samplerCalls = 0;
