@@ -18,7 +18,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/PropertySheetViews.h"
-#include "Runtime/GfxDevice/Threaded/Tests/TraceGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/Tests/TracedDeviceTest.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -47,28 +47,18 @@ std::string Words(const dynamic_array<std::uint8_t>& blob)
     return text;
 }
 
-class DisplayListPatchTest : public testing::TestWithParam<TracedDeviceMode>
+class DisplayListPatchTest : public TracedDeviceTest
 {
 protected:
     void SetUp() override
     {
         SetPropertySheetViewSource(&ViewOfTestSheet);
-        m_Device = MakeTracedDevice(GetParam(), m_Trace);
-        ASSERT_NE(m_Device, nullptr);
-        SetCurrentThreadGfxDevice(m_Device);
+        TracedDeviceTest::SetUp();
     }
     void TearDown() override
     {
-        SetCurrentThreadGfxDevice(nullptr);
-        DestroyTracedDevice(m_Device);
+        TracedDeviceTest::TearDown();
         SetPropertySheetViewSource(nullptr);
-    }
-    std::vector<std::string> Calls()
-    {
-        m_Device->FinishRendering();
-        std::vector<std::string> lines = m_Trace.Lines();
-        lines.erase(std::remove(lines.begin(), lines.end(), "FinishRendering"), lines.end());
-        return lines;
     }
     // A vertex-stage state for the parameters, with values packed as the caller packs them.
     GpuProgramState State(const GpuProgramParameters& params, const TestSheet& local, const TestSheet& global)
@@ -101,8 +91,6 @@ protected:
     }
 
     TestPropertyNames m_Names;
-    GfxTrace m_Trace;
-    GfxDevice* m_Device = nullptr;
     dynamic_array<std::uint8_t> m_Packed = dynamic_array<std::uint8_t>(kMemTempAlloc);
     std::uint64_t m_ProgramStandIn = 0;
 };
@@ -179,48 +167,54 @@ TEST_P(DisplayListPatchTest, ValuesThatChangedShapeOrPlaceAreTakenAsTheSheetHold
     ASSERT_NE(list, nullptr);
     const std::string recorded = Expected(params, empty, global);
 
-    // Now: _Fade is gone, _Colors holds 2 vectors behind a new entry (so at another index),
-    // _Bones 1 matrix, the ramp is another texture and the buffer is gone.
-    TestSheet now;
+    // Now: _Fade is gone, _Colors holds 2 vectors behind a new entry (so at another index), the
+    // ramp is another texture and the buffer is gone; the bones are changed, then one is gone.
     const float other = 5;
     const Vector4f extra = Vector4f(8, 8, 8, 8);
     const std::uint32_t rampNow[8] = {42, kTexDim2D, 1, 0, static_cast<std::uint32_t>(-1), 0, 0, 0};
-    now.Add(kPropertyGroupFloat, "_Other", &other, 1)
-        .Add(kPropertyGroupVector, "_Extra", &extra, 1)
-        .Add(kPropertyGroupVector, "_Colors", colors + 2, 2)
-        .Add(kPropertyGroupMatrix, "_Bones", bones, 1)
-        .Add(kPropertyGroupTexture, "_Ramp", rampNow, 1);
+    bones[0].m_Data[15] = 16;
+    bones[1].m_Data[0] = -1;
+    auto sheetNow = [&](int boneCount) {
+        TestSheet sheet;
+        sheet.Add(kPropertyGroupFloat, "_Other", &other, 1)
+            .Add(kPropertyGroupVector, "_Extra", &extra, 1)
+            .Add(kPropertyGroupVector, "_Colors", colors + 2, 2)
+            .Add(kPropertyGroupMatrix, "_Bones", bones, boneCount)
+            .Add(kPropertyGroupTexture, "_Ramp", rampNow, 1);
+        return sheet;
+    };
+    const TestSheet now = sheetNow(2);
     list->Call(AsStore(now));
     const std::string called = Expected(params, empty, now);
     const std::vector<std::string> expected = {recorded, called};
     EXPECT_EQ(Calls(), expected);
+    EXPECT_NE(recorded, called);
 
-    // The same, read field by field: zeros, the two vectors then zeros, one matrix then identity,
-    // the new texture on its unit and sampler, a buffer of 0.
-    dynamic_array<std::uint8_t> blob(kMemTempAlloc);
-    params.PackParameters(empty.View(), now.View(), m_Device->GetBuiltinParamValues(), blob, 0, nullptr, nullptr);
+    // Read field by field with one bone gone: zeros, the two vectors then zeros, one matrix then
+    // the identity, the new texture on its unit and sampler, a buffer of 0.
+    const TestSheet shrunk = sheetNow(1);
     const ParameterPatchList& patches = list->GetPatches();
     ASSERT_EQ(patches.texturePatchCount, 1u);
     ASSERT_EQ(patches.bufferPatchCount, 1u);
     ASSERT_EQ(patches.elementTotals[kPatchVectors], 4u);
     std::vector<std::uint8_t> fetched(PatchValueBytes(patches, kPatchVectors));
-    FetchPatchValues(patches, kPatchVectors, now.View(), m_Device->GetBuiltinParamValues(), fetched.data());
+    FetchPatchValues(patches, kPatchVectors, shrunk.View(), m_Device->GetBuiltinParamValues(), fetched.data());
     const float expectVectors[16] = {3, 3, 3, 3, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(fetched.data(), expectVectors, sizeof(expectVectors)), 0);
     fetched.assign(PatchValueBytes(patches, kPatchMatrices), 0xFF);
-    FetchPatchValues(patches, kPatchMatrices, now.View(), m_Device->GetBuiltinParamValues(), fetched.data());
+    FetchPatchValues(patches, kPatchMatrices, shrunk.View(), m_Device->GetBuiltinParamValues(), fetched.data());
     const Matrix4x4f* matrices = reinterpret_cast<const Matrix4x4f*>(fetched.data());
     EXPECT_EQ(matrices[0].m_Data[15], 16.0f);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(matrices[1].m_Data[i], i % 5 == 0 ? 1.0f : 0.0f) << "a missing matrix is the identity";
     TextureBinding ramp{};
-    FetchPatchValues(patches, kPatchTextures, now.View(), m_Device->GetBuiltinParamValues(),
+    FetchPatchValues(patches, kPatchTextures, shrunk.View(), m_Device->GetBuiltinParamValues(),
                      reinterpret_cast<std::uint8_t*>(&ramp));
     EXPECT_EQ(ramp.textureUnit, 3);
     EXPECT_EQ(ramp.samplerIndex, 1);
     EXPECT_EQ(ramp.textureID, 42u);
     std::uint32_t buffer = 1;
-    FetchPatchValues(patches, kPatchBuffers, now.View(), m_Device->GetBuiltinParamValues(),
+    FetchPatchValues(patches, kPatchBuffers, shrunk.View(), m_Device->GetBuiltinParamValues(),
                      reinterpret_cast<std::uint8_t*>(&buffer));
     EXPECT_EQ(buffer, 0u);
     list->Release();
