@@ -57,6 +57,10 @@ void GfxDeviceClient::SetShadersMainThread(const GpuProgramState& state, const S
         const std::uint8_t* values = state.values[stage];
         std::uint64_t size = values != nullptr ? state.valueSizes[stage] : 0;
         const bool patchable = repack && state.parameters[stage] != nullptr;
+        // Without a way to read the sheets a list could not learn which values to refresh, and
+        // would replay stale global values: such a recording is played once and not kept.
+        if (m_RecordingDepth != 0 && !repack && state.parameters[stage] != nullptr)
+            MarkNonReplayable();
         if (patchable)
         {
             packed.clear();

@@ -242,5 +242,25 @@ TEST_P(DisplayListPatchTest, AListWithoutPatchesCarriesOnlyItsPointerAndAShaderB
     list->Release();
 }
 
+TEST_P(DisplayListPatchTest, WithoutAWayToReadTheSheetsARecordingThatBindsParametersIsNotKept)
+{
+    GpuProgramParameters params;
+    params.AddValueParam("_Tint", 0, 0, kShaderParamFloat, 4, -1, nullptr);
+    ASSERT_TRUE(params.FinishSetup());
+    const Vector4f tint = Vector4f(1, 2, 3, 4);
+    TestSheet empty;
+    TestSheet global;
+    global.Add(kPropertyGroupVector, "_Tint", &tint, 1);
+    const GpuProgramState state = State(params, empty, global);
+    SetPropertySheetViewSource(nullptr);
+    ASSERT_TRUE(m_Device->BeginRecording());
+    m_Device->SetShadersMainThread(state, AsStore(empty), AsStore(global));
+    GfxDisplayList* list = nullptr;
+    EXPECT_FALSE(m_Device->EndRecording(&list, AsStore(global)));
+    EXPECT_EQ(list, nullptr);
+    const std::vector<std::string> expected = {Expected(params, empty, global)};
+    EXPECT_EQ(Calls(), expected) << "the recording is played once";
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, DisplayListPatchTest, testing::Values(kThreaded, kClientOnCallingThread));
 } // namespace
