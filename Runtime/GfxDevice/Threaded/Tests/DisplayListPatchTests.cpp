@@ -81,6 +81,14 @@ protected:
                               nullptr);
         return "SetShadersThreadable 0 0 s1:" + Words(blob);
     }
+    // A program reading one vector, and a sheet holding (1, 2, 3, 4) under its name.
+    static void OneVector(const char* name, GpuProgramParameters& params, TestSheet& sheet)
+    {
+        params.AddValueParam(name, 0, 0, kShaderParamFloat, 4, -1, nullptr);
+        ASSERT_TRUE(params.FinishSetup());
+        const Vector4f value(1, 2, 3, 4);
+        sheet.Add(kPropertyGroupVector, name, &value, 1);
+    }
     GfxDisplayList* Record(const GpuProgramState& state, const TestSheet& local, const TestSheet& global)
     {
         EXPECT_TRUE(m_Device->BeginRecording());
@@ -223,11 +231,8 @@ TEST_P(DisplayListPatchTest, ValuesThatChangedShapeOrPlaceAreTakenAsTheSheetHold
 TEST_P(DisplayListPatchTest, AListWithoutPatchesCarriesOnlyItsPointerAndAShaderBindingIsKept)
 {
     GpuProgramParameters params;
-    params.AddValueParam("_Local", 0, 0, kShaderParamFloat, 4, -1, nullptr);
-    ASSERT_TRUE(params.FinishSetup());
-    const Vector4f value = Vector4f(1, 2, 3, 4);
     TestSheet local;
-    local.Add(kPropertyGroupVector, "_Local", &value, 1);
+    OneVector("_Local", params, local);
     TestSheet global;
     GfxDisplayList* list = Record(State(params, local, global), local, global);
     ASSERT_NE(list, nullptr) << "a recording that binds shaders is kept";
@@ -245,12 +250,9 @@ TEST_P(DisplayListPatchTest, AListWithoutPatchesCarriesOnlyItsPointerAndAShaderB
 TEST_P(DisplayListPatchTest, WithoutAWayToReadTheSheetsARecordingThatBindsParametersIsNotKept)
 {
     GpuProgramParameters params;
-    params.AddValueParam("_Tint", 0, 0, kShaderParamFloat, 4, -1, nullptr);
-    ASSERT_TRUE(params.FinishSetup());
-    const Vector4f tint = Vector4f(1, 2, 3, 4);
     TestSheet empty;
     TestSheet global;
-    global.Add(kPropertyGroupVector, "_Tint", &tint, 1);
+    OneVector("_Tint", params, global);
     const GpuProgramState state = State(params, empty, global);
     SetPropertySheetViewSource(nullptr);
     ASSERT_TRUE(m_Device->BeginRecording());
