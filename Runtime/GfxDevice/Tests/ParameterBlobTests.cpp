@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheetView.h"
 #include "Runtime/GfxDevice/Tests/RecordingGeometryBuffer.h"
 #include "Runtime/GfxDevice/Tests/TestPropertyNames.h"
+#include "Runtime/GfxDevice/Tests/TestPropertySheet.h"
 
 namespace
 {
@@ -15,42 +16,6 @@ int Id(const char* name)
 {
     return TestPropertyNames::Intern(name);
 }
-
-// A property sheet built group by group, in group order.
-class TestSheet
-{
-public:
-    TestSheet() { std::fill(std::begin(m_Bounds), std::end(m_Bounds), 0); }
-    TestSheet& Add(ShaderPropertyGroup group, const char* name, const void* values, int count)
-    {
-        static constexpr int kBytes[kPropertyGroupCount] = {4, 16, 64, 32, 4};
-        EXPECT_GE(group, m_Group) << "add groups in order";
-        m_Group = group;
-        m_Names.push_back(Id(name));
-        m_Descriptors.push_back(static_cast<std::uint32_t>(m_Data.size()) | (static_cast<std::uint32_t>(count) << 20));
-        const std::uint8_t* bytes = static_cast<const std::uint8_t*>(values);
-        m_Data.insert(m_Data.end(), bytes, bytes + count * kBytes[group]);
-        for (int g = group + 1; g <= kPropertyGroupCount; ++g)
-            m_Bounds[g] = static_cast<std::int32_t>(m_Names.size());
-        return *this;
-    }
-    TestSheet& AddTexture(const char* name, TextureID id, int dimension, int fallbackName = -1)
-    {
-        const std::int32_t record[8] = {static_cast<std::int32_t>(id), dimension, 1, 0, fallbackName, -1, -1, -1};
-        return Add(kPropertyGroupTexture, name, record, 1);
-    }
-    ShaderPropertySheetView View() const
-    {
-        return ShaderPropertySheetView{m_Bounds, m_Names.data(), m_Descriptors.data(), m_Data.data()};
-    }
-
-private:
-    std::int32_t m_Bounds[kPropertyGroupCount + 1];
-    std::vector<std::int32_t> m_Names;
-    std::vector<std::uint32_t> m_Descriptors;
-    std::vector<std::uint8_t> m_Data;
-    int m_Group = 0;
-};
 
 // A byte-level reader of the blob layout, written from the layout itself: value sections whose
 // element sizes follow from the program's group counts, then textures, buffers and samplers.

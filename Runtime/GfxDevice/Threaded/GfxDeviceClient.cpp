@@ -549,25 +549,6 @@ void GfxDeviceClient::Submit()
         WriteQueuedProgramCreations();
 }
 
-void GfxDeviceClient::SetShadersMainThread(const GpuProgramState& state, const ShaderPropertyStore* localProperties,
-                                           const ShaderPropertyStore* globalProperties)
-{
-    // The per-stage values are packed by the materials layer above the device: as for property
-    // blocks, the call is made on this thread once the worker has finished what is queued.
-    bool acquired = false;
-    if (TakeDeviceForCall(acquired))
-    {
-        GfxDevice* real = DirectDevice();
-        if (GfxThreadableDevice* threadable = real->AsThreadableDevice())
-            threadable->SetShadersThreadable(state, localProperties, globalProperties);
-        else
-            real->SetShadersMainThread(state, localProperties, globalProperties);
-        real->ClearMatrixChangeBits();
-    }
-    if (acquired)
-        ReleaseThreadOwnership();
-}
-
 bool GfxDeviceClient::IsShaderActive(int stage) const
 {
     if (stage < 0 || stage >= kClientShaderStageCount)

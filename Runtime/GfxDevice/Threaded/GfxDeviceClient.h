@@ -18,6 +18,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/ParameterBlob.h"
+#include "Runtime/GfxDevice/ShaderPropertySheetView.h"
 #include "Runtime/GfxDevice/Threaded/ClientRecords.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
@@ -44,6 +46,8 @@ struct ClientRecordingContext
     bool shadersSet = false;
     bool shaderActive[kClientShaderStageCount] = {};
     int stencilRefBits = 0;
+    // Where recorded parameter values came from the global sheet or the built-ins.
+    ParameterPatchList patches;
     // Lists called inside the recording: the list made from it keeps a reference to each.
     dynamic_array<GfxDisplayList*> calledLists = dynamic_array<GfxDisplayList*>(kMemGfxThread);
 };
@@ -213,9 +217,9 @@ public:
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
     GfxDeviceClient* AsDeviceClient() override { return this; }
-    // Plays a display list: a call command when serialising, else on this thread through the
-    // worker's playback.
-    void PlayDisplayList(GfxDisplayList& list);
+    // Plays a display list with its patched values from the sheet: a call command carrying them
+    // when serialising, else patched in place and played on this thread through the worker.
+    void PlayDisplayList(GfxDisplayList& list, const ShaderPropertySheetView& sheet);
     // The shader stages a played list had bound become those of the current context.
     void SetRecordedShaderStages(const bool (&active)[kClientShaderStageCount]);
 

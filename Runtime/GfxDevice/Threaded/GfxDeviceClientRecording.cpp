@@ -7,8 +7,10 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/Threaded/CommandWriting.h"
+#include "Runtime/GfxDevice/Threaded/DisplayListPatches.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDisplayList.h"
+#include "Runtime/GfxDevice/Threaded/PropertySheetViews.h"
 #include "Runtime/Logging/LogAssert.h"
 
 bool GfxDeviceClient::BeginRecording()
@@ -25,12 +27,13 @@ bool GfxDeviceClient::BeginRecording()
     recording.shadersSet = false;
     recording.stencilRefBits = 0;
     recording.nonReplayable = false;
+    ClearPatches(recording.patches);
     m_CurrentContext = &recording;
     m_Serialize = true;
     return true;
 }
 
-bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderPropertyStore* /*globalProperties*/)
+bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderPropertyStore* globalProperties)
 {
     if (outList != nullptr)
         *outList = nullptr;
@@ -49,12 +52,13 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderPropert
                            m_RecordingStream.GetCurrentSize(), recording);
     m_RecordingStream.Rewind();
     recording.calledLists.clear();
+    ClearPatches(recording.patches);
     m_RecordingDepth = 0;
     m_CurrentContext = &m_Contexts[0];
     m_Serialize = m_Threaded && m_ThreadOwnershipCount == 0;
     if (list == nullptr)
         return false;
-    list->CallOn(*this);
+    list->CallOn(*this, GetPropertySheetView(globalProperties));
     if (!replayable)
     {
         list->Release();
@@ -67,7 +71,7 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderPropert
     return true;
 }
 
-void GfxDeviceClient::PlayDisplayList(GfxDisplayList& list)
+void GfxDeviceClient::PlayDisplayList(GfxDisplayList& list, const ShaderPropertySheetView& sheet)
 {
     if (ToStream())
     {
@@ -78,10 +82,15 @@ void GfxDeviceClient::PlayDisplayList(GfxDisplayList& list)
             m_CurrentContext->calledLists.push_back(&list);
         ThreadedStreamWriter writer = Writer();
         WriteItems(writer, std::uint32_t(kGfxCmdCallDisplayList), static_cast<const void*>(&list));
+        if (!list.WritePatchValues(writer, sheet, GetBuiltinParamValues()))
+            ErrorString("A display-list call's parameter values do not fit the command stream");
         return;
     }
     if (m_Worker != nullptr && DirectDevice() != nullptr)
+    {
+        list.PatchInPlace(sheet, GetBuiltinParamValues());
         m_Worker->CallDisplayList(list);
+    }
 }
 
 void GfxDeviceClient::SetRecordedShaderStages(const bool (&active)[kClientShaderStageCount])

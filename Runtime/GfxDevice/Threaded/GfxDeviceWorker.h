@@ -95,6 +95,8 @@ private:
     bool RunSurfaceCommand(std::uint32_t id);
     bool RunFrameCommand(std::uint32_t id);
     bool RunGeometryCommand(std::uint32_t id);
+    // Shader binding: the programs, parameter objects and each bound stage's values.
+    bool RunSetShaders();
     // Enters a display list's bytes (one level deeper); false, dropping the call's reference,
     // when the lists nest too deeply.
     bool PushDisplayList(GfxDisplayList* list);

@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/Threaded/ClientDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/Threaded/ClientRecords.h"
 #include "Runtime/GfxDevice/Threaded/CommandWriting.h"
@@ -276,9 +277,47 @@ bool GfxDeviceWorker::RunStateCommand(std::uint32_t id)
         real.DestroySubProgram(subProgram);
         return true;
     }
+    case kGfxCmdSetShadersMainThread:
+        return RunSetShaders();
     default:
         return false;
     }
+}
+
+bool GfxDeviceWorker::RunSetShaders()
+{
+    GfxDevice& real = *m_RealDevice;
+    ThreadedStreamReader& reader = *m_Reader;
+    const void* const* pointers =
+        static_cast<const void* const*>(reader.ReadRecord(sizeof(void*) * 2 * kGpuProgramStageSlots, 8));
+    if (pointers == nullptr)
+        return false;
+    GpuProgramState state;
+    for (int stage = 0; stage < kGpuProgramStageSlots; ++stage)
+    {
+        state.programs[stage] = static_cast<GpuProgram*>(const_cast<void*>(pointers[stage]));
+        state.parameters[stage] = static_cast<const GpuProgramParameters*>(pointers[kGpuProgramStageSlots + stage]);
+    }
+    // The values stay where they lie in the stream until the call below has used them.
+    for (int stage = 0; stage < kGpuProgramStageSlots; ++stage)
+    {
+        if (state.programs[stage] == nullptr)
+            continue;
+        std::uint32_t size = 0;
+        if (!ReadItem(reader, size))
+            return false;
+        state.valueSizes[stage] = size;
+        state.values[stage] = size != 0 ? static_cast<const std::uint8_t*>(reader.ReadInline(size)) : nullptr;
+        if (size != 0 && state.values[stage] == nullptr)
+            return false;
+    }
+    if (GfxThreadableDevice* threadable = real.AsThreadableDevice())
+        threadable->SetShadersThreadable(state, nullptr, nullptr);
+    else
+        real.SetShadersMainThread(state, nullptr, nullptr);
+    real.ClearMatrixChangeBits();
+    reader.Release();
+    return true;
 }
 
 bool GfxDeviceWorker::RunResourceCommand(std::uint32_t id)
@@ -691,6 +730,9 @@ bool GfxDeviceWorker::RunFrameCommand(std::uint32_t id)
     {
         GfxDisplayList* list = nullptr;
         ReadItem(reader, list);
+        // This call's values go over the recorded ones before its playback starts.
+        if (list == nullptr || !list->ApplyPatchValues(reader))
+            return false;
         return PushDisplayList(list);
     }
     case kGfxCmdEndDisplayList:

@@ -4,7 +4,10 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Threaded/DisplayListPatches.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Threaded/PropertySheetViews.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedStream.h"
 #include "Runtime/Logging/LogAssert.h"
 
 GfxDisplayList::GfxDisplayList(MemLabelIdentifier label, const char* bytes, std::uint32_t size,
@@ -14,6 +17,7 @@ GfxDisplayList::GfxDisplayList(MemLabelIdentifier label, const char* bytes, std:
     if (size > 0 && m_Bytes.resize(size))
         std::memcpy(m_Bytes.data(), bytes, size);
     std::memcpy(m_ShaderActive, context.shaderActive, sizeof(m_ShaderActive));
+    AppendPatches(m_Patches, context.patches, 0);
     for (GfxDisplayList* called : context.calledLists)
         m_CalledLists.push_back(called);
 }
@@ -33,7 +37,7 @@ void GfxDisplayList::Release()
     }
 }
 
-void GfxDisplayList::Call(const ShaderPropertyStore*)
+void GfxDisplayList::Call(const ShaderPropertyStore* properties)
 {
     GfxDevice* device = GetCurrentGfxDevice();
     GfxDeviceClient* client = device != nullptr ? device->AsDeviceClient() : nullptr;
@@ -42,13 +46,56 @@ void GfxDisplayList::Call(const ShaderPropertyStore*)
         ErrorString("A display list can only be played through the threaded device client");
         return;
     }
-    CallOn(*client);
+    CallOn(*client, GetPropertySheetView(properties));
 }
 
-void GfxDisplayList::CallOn(GfxDeviceClient& client)
+void GfxDisplayList::CallOn(GfxDeviceClient& client, const ShaderPropertySheetView& sheet)
 {
-    client.PlayDisplayList(*this);
+    client.PlayDisplayList(*this, sheet);
     if (m_ShadersSet)
         client.SetRecordedShaderStages(m_ShaderActive);
     client.SetStencilRefBits(m_StencilRefBits);
+}
+
+bool GfxDisplayList::WritePatchValues(ThreadedStreamWriter& writer, const ShaderPropertySheetView& sheet,
+                                      const BuiltinShaderParamValues& builtins) const
+{
+    for (int kind = 0; kind < kPatchKindCount; ++kind)
+    {
+        if (m_Patches.patches[kind].empty())
+            continue;
+        const std::uint64_t bytes = PatchValueBytes(m_Patches, kind);
+        void* values = bytes <= kThreadedStreamMaxBlock ? writer.AllocateRecord(static_cast<std::uint32_t>(bytes)) : nullptr;
+        if (values == nullptr)
+            return false;
+        FetchPatchValues(m_Patches, kind, sheet, builtins, static_cast<std::uint8_t*>(values));
+    }
+    return true;
+}
+
+bool GfxDisplayList::ApplyPatchValues(ThreadedStreamReader& reader)
+{
+    for (int kind = 0; kind < kPatchKindCount; ++kind)
+    {
+        if (m_Patches.patches[kind].empty())
+            continue;
+        const void* values = reader.ReadInline(PatchValueBytes(m_Patches, kind));
+        if (values == nullptr ||
+            !ScatterPatchValues(m_Patches, kind, static_cast<const std::uint8_t*>(values), m_Bytes.data(), m_Bytes.size()))
+            return false;
+    }
+    return true;
+}
+
+void GfxDisplayList::PatchInPlace(const ShaderPropertySheetView& sheet, const BuiltinShaderParamValues& builtins)
+{
+    dynamic_array<std::uint8_t> values(kMemTempAlloc);
+    for (int kind = 0; kind < kPatchKindCount; ++kind)
+    {
+        if (m_Patches.patches[kind].empty() || !values.resize(PatchValueBytes(m_Patches, kind)))
+            continue;
+        FetchPatchValues(m_Patches, kind, sheet, builtins, values.data());
+        if (!ScatterPatchValues(m_Patches, kind, values.data(), m_Bytes.data(), m_Bytes.size()))
+            ErrorString("A display-list patch lies outside the recorded commands: it is skipped");
+    }
 }

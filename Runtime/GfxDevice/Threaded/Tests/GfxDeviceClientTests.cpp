@@ -15,6 +15,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/Tests/TraceGfxDevice.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -236,35 +237,31 @@ TEST(GfxDeviceClient, NestedOwnershipHandsTheDeviceOverOnceAndTheWorkerWaitsUnti
     DestroyTracedDevice(client);
 }
 
-// Shader binding is packed above the device layer, so the stream cannot carry it: the worker
-// first runs what is queued, then the call is made on the calling thread, in stream order.
-TEST(GfxDeviceClient, ShaderBindingRunsOnTheCallingThreadAfterEverythingQueued)
+// Shader binding travels in the stream: the worker binds in stream order, with a copy of each
+// bound stage's values (the caller's buffer is free again when the call returns).
+TEST(GfxDeviceClient, ShaderBindingTravelsInTheStreamWithEachStagesValues)
 {
     GfxTrace trace;
     GfxDevice* device = MakeTracedDevice(kThreaded, trace);
     ASSERT_NE(device, nullptr);
-    // The devices here never look into the shader state.
-    const std::uint64_t stateBytes[4] = {};
-    const auto& state = *reinterpret_cast<const GpuProgramState*>(stateBytes);
+    // The devices here never look into the programs.
+    std::uint64_t programStandIn = 0;
+    std::vector<std::uint8_t> values = {1, 0, 0, 0, 2, 0, 0, 0};
+    GpuProgramState state;
+    state.programs[kShaderStageVertex] = reinterpret_cast<GpuProgram*>(&programStandIn);
+    state.values[kShaderStageVertex] = values.data();
+    state.valueSizes[kShaderStageVertex] = values.size();
     device->SetViewport(RectInt{0, 0, 1, 1});
     device->SetShadersMainThread(state, nullptr, nullptr);
+    std::fill(values.begin(), values.end(), 0xEE);
     device->SetViewport(RectInt{0, 0, 2, 2});
+    EXPECT_TRUE(device->IsShaderActive(kShaderStageVertex));
+    EXPECT_FALSE(device->IsShaderActive(kShaderStageFragment));
     device->FinishRendering();
-    const std::vector<std::string> expected = {"SetViewport 0 0 1 1", "SetShadersThreadable 0 0",
+    const std::vector<std::string> expected = {"SetViewport 0 0 1 1", "SetShadersThreadable 0 0 s1:00000001,00000002",
                                                "SetViewport 0 0 2 2", "FinishRendering"};
     EXPECT_EQ(trace.Lines(), expected);
-    {
-        std::lock_guard<std::mutex> guard(trace.lock);
-        ASSERT_EQ(trace.threads.size(), 4u);
-        EXPECT_FALSE(pthread_equal(trace.threads[0], GetCurrentThreadIdentity()));
-        EXPECT_TRUE(pthread_equal(trace.threads[1], GetCurrentThreadIdentity()));
-        EXPECT_FALSE(pthread_equal(trace.threads[2], GetCurrentThreadIdentity()));
-    }
-    ASSERT_TRUE(device->BeginRecording());
-    device->SetShadersMainThread(state, nullptr, nullptr);
-    GfxDisplayList* list = nullptr;
-    EXPECT_FALSE(device->EndRecording(&list, nullptr)) << "a recording that binds shaders cannot be kept";
-    EXPECT_EQ(trace.Lines().size(), 4u);
+    EXPECT_TRUE(trace.NoneOn(GetCurrentThreadIdentity())) << "every call ran on the worker";
     DestroyTracedDevice(device);
 }
 

@@ -12,37 +12,15 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDisplayList.h"
-#include "Runtime/GfxDevice/Threaded/Tests/TraceGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/Tests/TracedDeviceTest.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
-class GfxDisplayListTest : public testing::TestWithParam<TracedDeviceMode>
+class GfxDisplayListTest : public TracedDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Device = MakeTracedDevice(GetParam(), m_Trace);
-        ASSERT_NE(m_Device, nullptr);
-        SetCurrentThreadGfxDevice(m_Device);
-    }
-    void TearDown() override
-    {
-        SetCurrentThreadGfxDevice(nullptr);
-        DestroyTracedDevice(m_Device);
-    }
-    // The calls that reached the device, once the worker has run everything written.
-    std::vector<std::string> Calls()
-    {
-        m_Device->FinishRendering();
-        std::vector<std::string> lines = m_Trace.Lines();
-        lines.erase(std::remove(lines.begin(), lines.end(), "FinishRendering"), lines.end());
-        return lines;
-    }
     static RectInt Rect(int size) { return RectInt{0, 0, size, size}; }
-
-    GfxTrace m_Trace;
-    GfxDevice* m_Device = nullptr;
 };
 
 TEST_P(GfxDisplayListTest, ARecordedListPlaysOnceWhenRecordedAndAgainAtEveryCall)

@@ -1,9 +1,11 @@
 #include "Runtime/GfxDevice/Threaded/Tests/TraceGfxDevice.h"
 
+#include <cstring>
 #include <map>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/Tests/RecordingGeometryBuffer.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
@@ -331,12 +333,26 @@ GpuProgram* TraceGfxDevice::CreateGpuProgram(int programType, const char* source
     return NullGfxDevice::CreateGpuProgram(programType, source, output);
 }
 
-void TraceGfxDevice::SetShadersThreadable(const GpuProgramState&, const ShaderPropertyStore* localProperties,
+void TraceGfxDevice::SetShadersThreadable(const GpuProgramState& state, const ShaderPropertyStore* localProperties,
                                           const ShaderPropertyStore* globalProperties)
 {
-    Add(FormatString("SetShadersThreadable %d %d", localProperties != nullptr ? 1 : 0,
-                     globalProperties != nullptr ? 1 : 0)
-            .c_str());
+    // Each bound stage's parameter values, as the 32-bit words they are made of.
+    std::string line = FormatString("SetShadersThreadable %d %d", localProperties != nullptr ? 1 : 0,
+                                    globalProperties != nullptr ? 1 : 0)
+                           .c_str();
+    for (int stage = 0; stage < kGpuProgramStageSlots; ++stage)
+    {
+        if (state.programs[stage] == nullptr)
+            continue;
+        line += FormatString(" s%d:", stage).c_str();
+        for (std::size_t at = 0; at + 4 <= state.valueSizes[stage]; at += 4)
+        {
+            std::uint32_t word = 0;
+            std::memcpy(&word, state.values[stage] + at, sizeof(word));
+            line += FormatString(at == 0 ? "%08x" : ",%08x", word).c_str();
+        }
+    }
+    Add(line);
 }
 
 DynamicGeometryBuffer* TraceGfxDevice::CreateDynamicGeometryBuffer()
