@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/Threaded/PropertySheetViews.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderLookup.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -60,15 +61,23 @@ void OnShaderDataReleased(Shader* shader)
                         shader);
 }
 
+// How the threaded device reads the values of a store, for the patched parameters of display lists.
+ShaderPropertySheetView SheetViewOf(const ShaderPropertyStore& properties)
+{
+    return properties.GetSheetView();
+}
+
 void InitializeMaterialClass()
 {
     SetShaderDataReleasedCallback(&OnShaderDataReleased);
+    SetPropertySheetViewSource(&SheetViewOf);
     GetGlobalCallbackLists().engineGraphicsInitialized.Register(&Material::CreateFallbackMaterial);
 }
 
 void CleanupMaterialClass()
 {
     SetShaderDataReleasedCallback(nullptr);
+    SetPropertySheetViewSource(nullptr);
     GetGlobalCallbackLists().engineGraphicsInitialized.Unregister(&Material::CreateFallbackMaterial);
     // Only forgotten: the objects are destroyed with all others.
     s_StandardMaterialID = 0;

@@ -1,10 +1,14 @@
 // Material creation beyond a shader: per-owner instances with the source's runtime block, the
 // fallback material made when graphics have been initialised, and the stencil-write built-in
-// material, each forgotten by the class clean-up.
+// material, each forgotten by the class clean-up; and the store reader the material class lends the
+// threaded device while it runs.
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/GfxDevice/Threaded/PropertySheetViews.h"
+#include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderLookup.h"
 #include "Runtime/Shaders/Tests/ShaderTestFixture.h"
 
@@ -107,5 +111,22 @@ TEST_F(MaterialCreationTest, FallbackAppearsAfterGraphicsStartAndBuiltinsAreForg
     GetTypeRegistry()->InitializeAllClasses();
     Material* next = GetStencilWriteMaterial();
     EXPECT_NE(next->GetInstanceID(), stencil->GetInstanceID());
+}
+TEST_F(MaterialCreationTest, TheThreadedDeviceReadsStoresThroughTheMaterialsLayerWhileItsClassesRun)
+{
+    InitPropertyNameTable();
+    const int patched = PropertyNameToID("_Patched");
+    ShaderPropertyStore store(kMemMaterial);
+    store.SetFloat(patched, 0, 2.5f);
+    ASSERT_TRUE(HasPropertySheetViewSource());
+    const ShaderPropertySheetView view = GetPropertySheetView(&store);
+    EXPECT_EQ(view.data, store.GetSheetView().data);
+    EXPECT_EQ(view.Find(patched, kPropertyGroupFloat), 0);
+
+    GetTypeRegistry()->CleanupAllClasses();
+    EXPECT_FALSE(HasPropertySheetViewSource());
+    EXPECT_EQ(GetPropertySheetView(&store).data, nullptr) << "an empty view without the materials";
+    GetTypeRegistry()->InitializeAllClasses();
+    EXPECT_TRUE(HasPropertySheetViewSource());
 }
 } // namespace
