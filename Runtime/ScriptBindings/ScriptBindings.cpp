@@ -10,6 +10,7 @@
 #include "Runtime/ScriptBindings/GradientBindings.h"
 #include "Runtime/ScriptBindings/GraphicsCopyBindings.h"
 #include "Runtime/ScriptBindings/ImageConversionBindings.h"
+#include "Runtime/ScriptBindings/MaterialBindings.h"
 #include "Runtime/ScriptBindings/MathBindings.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
@@ -41,6 +42,7 @@ void (*const kRegistrars[])() = {
     &RegisterImageConversionBindings,
     &RegisterGraphicsCopyBindings,
     &RegisterCubemapArrayBindings,
+    &RegisterMaterialBindings,
     &RegisterWebCamTextureBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,
