@@ -224,6 +224,24 @@ struct GraphicsCaps
     bool hasAdvancedBlend = false;
     bool hasAdvancedBlendCoherent = false;
     bool hasTimerQuery = false;
+    // Render textures: rendering into cube faces, mip chains of render textures (none for 3-D ones
+    // where the second says so), multisampled 2-D arrays and their implicit resolve, memoryless
+    // multisampled colour, sampling a render texture's depth buffer, a per-format check of random
+    // writes, and clears that stay inside the viewport.
+    bool hasRenderToCubemap = false;
+    bool hasRenderTextureMipMaps = false;
+    bool has3DRenderTexturesWithoutMips = false;
+    bool hasMultiSample2DArray = false;
+    bool hasMultiSampleAutoResolve2DArray = false;
+    bool hasMemorylessMSAA = false;
+    bool hasSampleableDepthBuffer = false;
+    bool checksRandomWriteFormats = false;
+    bool clearsHonourViewport = false;
+    // Sample counts a render-texture format (linear and sRGB) and a depth format can be made with:
+    // bit n - 1 set allows n samples.
+    std::uint32_t renderTextureSampleCounts[kRenderTextureFormatCount] = {};
+    std::uint32_t renderTextureSampleCountsSRGB[kRenderTextureFormatCount] = {};
+    std::uint32_t depthSampleCounts[3] = {};
 
     GraphicsCapsGLES gles;
 

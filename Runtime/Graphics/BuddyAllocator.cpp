@@ -166,3 +166,11 @@ std::uint32_t BuddyAllocator::GetBlockSize(std::uint32_t handle) const
     const int level = static_cast<int>(handle >> kOffsetBits) - 1;
     return 1u << (level + m_SmallestLog2);
 }
+
+bool BuddyAllocator::IsEmpty() const
+{
+    if (m_LevelCount == 0)
+        return false;
+    const int top = m_LevelCount - 1;
+    return m_FreeCounts[top].load(std::memory_order_acquire) == static_cast<std::int64_t>(BlockCount(top));
+}

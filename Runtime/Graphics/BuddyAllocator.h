@@ -44,6 +44,8 @@ public:
     std::uint32_t GetBlockSize(std::uint32_t handle) const;
     static std::uint32_t GetOffset(std::uint32_t handle) { return handle & kOffsetMask; }
 
+    // Every largest block is whole and free (no block handed out, every split merged back).
+    bool IsEmpty() const;
     std::uint32_t GetSmallestBlock() const { return 1u << m_SmallestLog2; }
     std::uint32_t GetLargestBlock() const { return 1u << (m_SmallestLog2 + m_LevelCount - 1); }
     int GetLevelCount() const { return m_LevelCount; }

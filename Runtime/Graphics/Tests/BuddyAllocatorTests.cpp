@@ -97,6 +97,27 @@ TEST(BuddyAllocatorTest, FreedBuddiesMergeBackIntoLargestBlocks)
     EXPECT_EQ(AllocateAll(allocator, 64).size(), 2u);
 }
 
+TEST(BuddyAllocatorTest, OneSmallBlockSplitsTheTopBlockAndMergesBackWhenFreed)
+{
+    BuddyAllocator allocator;
+    ASSERT_TRUE(allocator.Initialize(kMemGfxDevice, 256, 1024, 1));
+    EXPECT_TRUE(allocator.IsEmpty());
+    const std::uint32_t block = allocator.Allocate(1);
+    EXPECT_EQ(block, (1u << 26) | 0u);
+    EXPECT_FALSE(allocator.IsEmpty());
+    // The halves split off are free: 256 bytes at 256 and 512 bytes at 512.
+    const std::uint32_t quarter = allocator.Allocate(256);
+    const std::uint32_t half = allocator.Allocate(512);
+    EXPECT_EQ(quarter, (1u << 26) | 256u);
+    EXPECT_EQ(half, (2u << 26) | 512u);
+    EXPECT_EQ(allocator.GetBlockSize(half), 512u);
+    EXPECT_EQ(allocator.Allocate(1025), 0u);
+    for (std::uint32_t handle : {block, quarter, half})
+        allocator.Free(handle);
+    EXPECT_TRUE(allocator.IsEmpty());
+    EXPECT_EQ(allocator.GetBlockSize(3u << 26), 1024u);
+}
+
 TEST(BuddyAllocatorTest, HandlesOfNoBlockAreIgnored)
 {
     BuddyAllocator allocator;

@@ -1,0 +1,153 @@
+#include "Runtime/Graphics/InstancingProps.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
+
+namespace
+{
+// The built-in per-instance arrays in flag-bit order, with their bytes per instance.
+struct BuiltinArray
+{
+    const char* name;
+    std::uint32_t bytes;
+};
+constexpr BuiltinArray kBuiltinArrays[] = {
+    {"moxel_LODFadeArray", 4},          {"moxel_SpriteFlipArray", 16}, {"moxel_SpriteRendererColorArray", 16},
+    {"moxel_ObjectToWorldArray", 64}, {"moxel_WorldToObjectArray", 64},
+};
+
+constexpr std::uint32_t kTypeBytes[] = {0, 4, 16, 64};
+
+int BuiltinIndex(int nameID)
+{
+    for (int i = 0; i < static_cast<int>(std::size(kBuiltinArrays)); ++i)
+    {
+        if (nameID != -1 && nameID == InternShaderPropertyName(kBuiltinArrays[i].name))
+            return i;
+    }
+    return -1;
+}
+
+std::uint32_t TypeOfParameter(const ValueParameter& parameter)
+{
+    if ((parameter.flags & kValueParamMatrix) != 0)
+        return kInstancedMatrixArray;
+    return parameter.columnCount == 1 ? kInstancedFloatArray : kInstancedVectorArray;
+}
+
+// Stable sort by id, keeping the first entry of each id.
+void SortAndKeepFirst(dynamic_array<InstancedProperty>& entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const InstancedProperty& a, const InstancedProperty& b) { return a.nameID < b.nameID; });
+    auto end = std::unique(entries.begin(), entries.end(),
+                           [](const InstancedProperty& a, const InstancedProperty& b) { return a.nameID == b.nameID; });
+    entries.erase(end, entries.end());
+}
+} // namespace
+
+void InstancingProps::Reset()
+{
+    maxInstanceCount = 0;
+    builtinFlags = 0;
+    materialProperties = nullptr;
+    entries.clear();
+    instancedPropertyCount = 0;
+    bytesPerInstance = 0;
+}
+
+void InstancingProps::Init(const GpuProgramParameters* const programs[kInstancingStageCount])
+{
+    Reset();
+    for (int stage = 0; stage < kInstancingStageCount; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        for (const ConstantBufferInfo& buffer : programs[stage]->GetConstantBuffers())
+        {
+            if (buffer.kind != kConstantBufferInstancing)
+                continue;
+            for (const ValueParameter& parameter : buffer.values)
+            {
+                if (parameter.arraySize <= 0)
+                    continue;
+                const std::uint32_t size = static_cast<std::uint32_t>(parameter.arraySize);
+                if (maxInstanceCount == 0 || size < maxInstanceCount)
+                    maxInstanceCount = size;
+                const int builtin = BuiltinIndex(parameter.nameID);
+                if (builtin >= 0)
+                    builtinFlags |= 1u << builtin;
+                else
+                    entries.push_back(InstancedProperty{parameter.nameID, TypeOfParameter(parameter)});
+            }
+        }
+    }
+    if (maxInstanceCount == 0)
+        return;
+    // The instance stores' arrays hold at most 1023 elements: a larger count would fill past them.
+    maxInstanceCount = std::min(maxInstanceCount, kMaxInstanceCount);
+    SortAndKeepFirst(entries);
+    instancedPropertyCount = static_cast<std::uint32_t>(std::popcount(builtinFlags) + entries.size());
+    for (int i = 0; i < static_cast<int>(std::size(kBuiltinArrays)); ++i)
+    {
+        if ((builtinFlags & (1u << i)) != 0)
+            bytesPerInstance += kBuiltinArrays[i].bytes;
+    }
+    for (const InstancedProperty& entry : entries)
+        bytesPerInstance += kTypeBytes[entry.type];
+
+    for (int stage = 0; stage < kInstancingStageCount; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        for (const ValueParameter& parameter : programs[stage]->GetValueParams())
+            entries.push_back(InstancedProperty{parameter.nameID, kInstancedNotInBuffer});
+        for (const ConstantBufferInfo& buffer : programs[stage]->GetConstantBuffers())
+        {
+            if (buffer.kind == kConstantBufferInstancing)
+                continue;
+            for (const ValueParameter& parameter : buffer.values)
+                entries.push_back(InstancedProperty{parameter.nameID, kInstancedNotInBuffer});
+        }
+    }
+    // Instanced entries came first, so an id also used elsewhere stays instanced.
+    SortAndKeepFirst(entries);
+}
+
+const InstancedProperty* InstancingProps::FindEntry(int nameID) const
+{
+    const auto found = std::lower_bound(entries.begin(), entries.end(), nameID,
+                                        [](const InstancedProperty& entry, int id) { return entry.nameID < id; });
+    return found != entries.end() && found->nameID == nameID ? &*found : nullptr;
+}
+
+bool InstancingProps::IsPropertyBlockCompatible(const ShaderPropertyStore& block) const
+{
+    if (block.GetPropertyCount() != block.GetGroupBegin(kShaderPropTexture))
+        return false;
+    const ShaderPropertySheetView view = block.GetSheetView();
+    for (int kind = kShaderPropFloat; kind <= kShaderPropMatrix; ++kind)
+    {
+        for (int index = block.GetGroupBegin(static_cast<ShaderPropertyKind>(kind));
+             index < block.GetGroupEnd(static_cast<ShaderPropertyKind>(kind)); ++index)
+        {
+            if (view.GetCount(index) != 1)
+                return false;
+            const InstancedProperty* entry = FindEntry(block.GetNameAt(index));
+            if (entry != nullptr && entry->type != static_cast<std::uint32_t>(kind) + 1)
+                return false;
+        }
+    }
+    return true;
+}
+
+float QuantizeLODFade(float fade)
+{
+    if (fade <= 0.0f)
+        return -fade;
+    return std::min(std::floor(16.0f * fade), 15.0f) / 16.0f;
+}

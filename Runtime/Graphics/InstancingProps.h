@@ -1,0 +1,67 @@
+#pragma once
+// InstancingProps: what one applied shader pass declares in its instancing buffer, the constant
+// buffer whose arrays hold per-instance values: how many instances one draw can take (the
+// smallest array, at most 1023), which built-in per-instance arrays it reads, and every other
+// property the pass's programs read, marked instanced (float, vector or matrix array) or not. The
+// owner of an applied pass keeps one and re-initialises it when the programs change; a pass
+// without an instancing buffer leaves the instance count 0 and is drawn without instancing.
+// Owned by one thread; never shared.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/DynamicArray.h"
+
+class GpuProgramParameters;
+class ShaderPropertyStore;
+
+constexpr int kInstancingStageCount = 6;
+// The largest instance count of one draw: the per-instance arrays hold at most this many elements.
+constexpr std::uint32_t kMaxInstanceCount = 1023;
+
+// Which built-in per-instance arrays a pass reads.
+enum InstancingBuiltinFlags : std::uint32_t
+{
+    kInstancingLODFade = 1u << 0,        // "moxel_LODFadeArray"
+    kInstancingSpriteFlip = 1u << 1,     // "moxel_SpriteFlipArray"
+    kInstancingSpriteColor = 1u << 2,    // "moxel_SpriteRendererColorArray"
+    kInstancingObjectToWorld = 1u << 3,  // "moxel_ObjectToWorldArray"
+    kInstancingWorldToObject = 1u << 4,  // "moxel_WorldToObjectArray"
+};
+
+enum InstancedPropertyType : std::uint32_t
+{
+    kInstancedNotInBuffer = 0, // read by the programs, but not per instance
+    kInstancedFloatArray = 1,
+    kInstancedVectorArray = 2,
+    kInstancedMatrixArray = 3,
+};
+
+struct InstancedProperty
+{
+    std::int32_t nameID;
+    std::uint32_t type; // InstancedPropertyType
+};
+
+struct InstancingProps
+{
+    std::uint32_t maxInstanceCount = 0;
+    std::uint32_t builtinFlags = 0;
+    const ShaderPropertyStore* materialProperties = nullptr;
+    dynamic_array<InstancedProperty> entries{kMemDynamicArray}; // sorted by id, one per id
+    std::uint32_t instancedPropertyCount = 0;
+    std::uint32_t bytesPerInstance = 0;
+
+    void Reset();
+    // Rebuilds every field but the material properties from the programs' parameters (absent
+    // stages null).
+    void Init(const GpuProgramParameters* const programs[kInstancingStageCount]);
+    // Whether renderers carrying this property block may be instanced with the pass: only plain
+    // floats, vectors and matrices, each either unused by the pass or instanced with its kind.
+    bool IsPropertyBlockCompatible(const ShaderPropertyStore& block) const;
+    // The entry of the id, or null.
+    const InstancedProperty* FindEntry(int nameID) const;
+};
+
+// The per-instance LOD fade value: a negative fade (cross-fading out) passes unquantised as its
+// magnitude, a positive one in sixteenths, 15/16 at most.
+float QuantizeLODFade(float fade);
