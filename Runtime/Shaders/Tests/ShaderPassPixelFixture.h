@@ -23,6 +23,7 @@
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderSubProgram.h"
 #include "Runtime/Shaders/Tests/ShaderTestFixture.h"
+#include "Tests/Support/DriverLeakSuppressions.h"
 
 namespace shadertest
 {
@@ -84,6 +85,10 @@ template <class Base>
 class PassPixelFixture : public Base
 {
 protected:
+    // Mesa unloads its driver with the last context; pinned before the first one, the driver's
+    // thread-local blocks stay valid for the leak checker at exit.
+    static void SetUpTestSuite() { PinGraphicsDrivers(); }
+
     void SetUp() override
     {
         Base::SetUp();

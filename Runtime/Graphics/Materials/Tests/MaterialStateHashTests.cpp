@@ -6,43 +6,26 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Shaders/PassState.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLookup.h"
-#include "Runtime/Shaders/Tests/ScriptedProgramDevice.h"
-#include "Runtime/Shaders/Tests/ShaderTestFixture.h"
+#include "Runtime/Shaders/Tests/ScriptedDeviceShaderTest.h"
 
 using namespace shadertest;
 
 namespace
 {
-class MaterialStateHashTest : public ShaderTest
+// The scripted device as an OpenGL core renderer, whose programs the passes make.
+class OpenGLCoreScriptedDevice : public ScriptedDevice
+{
+public:
+    OpenGLCoreScriptedDevice() : ScriptedDevice(kGfxRendererOpenGLCore) {}
+};
+
+class MaterialStateHashTest : public ScriptedDeviceShaderTest<OpenGLCoreScriptedDevice>
 {
 protected:
-    void SetUp() override
-    {
-        ShaderTest::SetUp();
-        GraphicsCaps& caps = *GetGraphicsCaps();
-        m_SavedTypeCount = caps.gles.glGpuProgramTypeCount;
-        m_SavedFirstType = caps.gles.glGpuProgramTypes[0];
-        caps.gles.glGpuProgramTypeCount = 1;
-        caps.gles.glGpuProgramTypes[0] = kTestGLSLProgramType;
-        SetGfxDevice(&m_Device);
-        SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
-    }
-    void TearDown() override
-    {
-        ShaderTest::TearDown();
-        SetShaderSubProgramDestroy(nullptr);
-        SetGfxDevice(nullptr);
-        GraphicsCaps& caps = *GetGraphicsCaps();
-        caps.gles.glGpuProgramTypeCount = m_SavedTypeCount;
-        caps.gles.glGpuProgramTypes[0] = m_SavedFirstType;
-    }
-
     // A forward pass whose depth write is the declared "_HashZWrite", then a shadow caster whose
     // vertex program reads "_ShadowTint".
     Shader* HashedShader()
@@ -57,10 +40,6 @@ protected:
                            Property("_Unrelated", kSerializedPropFloat, 0.25f)},
                           {SubShaderOf(0, {forward, shadow})});
     }
-
-    ScriptedDevice m_Device{kGfxRendererOpenGLCore};
-    int m_SavedTypeCount = 0;
-    int m_SavedFirstType = 0;
 };
 
 TEST_F(MaterialStateHashTest, HashesFollowTheValuesThePassesRead)
