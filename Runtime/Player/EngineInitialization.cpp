@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -50,6 +51,7 @@
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TextAsset.h"
+#include "Runtime/Shaders/ClearShaderPass.h"
 #include "Runtime/SerializeIO/AsyncReadManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -182,6 +184,7 @@ void CleanupEngineGraphics()
     if (BuiltinResourceManager* builtins = GetBuiltinResourceManager())
         builtins->DestroyAllResources();
     DestroyBuiltinResourceManager();
+    SetClearQuadPassApply(nullptr);
     DestroyGlobalShaderPassContext();
     DestroyGfxDevice();
     s_GraphicsInitialized = false;
@@ -272,6 +275,8 @@ bool InitializeEngineGraphics(bool batchMode, ErrorShaderAtStart errorShader)
     InitShaderSystemGlobals();
     if (errorShader == ErrorShaderAtStart::kLoad)
         LoadErrorShader();
+    // Quad clears draw the clear shader's passes, found in the built-in resources on first use.
+    SetClearQuadPassApply(&ApplyClearShaderPass);
     // Shaders drawn before the first camera renders read the time of the start.
     SetShaderTimeParameters(-1.0f);
     s_GraphicsInitialized = true;

@@ -1,13 +1,19 @@
 #include "Runtime/Graphics/Materials/Material.h"
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/UnusedAssetReachability.h"
 
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/Threaded/PropertySheetViews.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/PassState.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLookup.h"
+#include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/CRC32.h"
 
@@ -183,17 +189,49 @@ void Material::UpdateStateHashes()
     if (m_SharedMaterialData == nullptr)
         return;
     UnshareMaterialData();
-    m_SharedMaterialData->ClearFlag(kStateDirty);
-    // No pass of this build reads material values for its render state or shadow caster, so both
-    // hashes stay 0 until passes exist.
-    m_SharedMaterialData->shadowPassHash = 0;
-    m_SharedMaterialData->renderStateKey = 0;
+    SharedMaterialData& data = *m_SharedMaterialData;
+    data.ClearFlag(kStateDirty);
+    data.shadowPassHash = 0;
+    data.renderStateKey = 0;
+    Shader* shader = m_Shader.GetIfOfType();
+    RuntimeShader* form = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (form == nullptr || !data.HasFlag(kPropertiesBuilt))
+        return;
+    ShaderPassContext* global = GetGlobalShaderPassContext();
+    // Before graphics start there are no global values: the hashes see an empty global store.
+    ShaderPassContext noGlobals(kMemTempAlloc);
+    const ShaderPassContext& context = global != nullptr ? *global : noGlobals;
+    int shadowPassIndex = 0;
+    if (const ShaderPass* shadowCaster = form->FindShadowCasterPass(shadowPassIndex))
+        data.shadowPassHash = shadowCaster->ComputeVariantHash(data.keywords, &data.properties, context);
+    data.renderStateKey =
+        static_cast<std::uint32_t>(ComputeStateKey(form->m_StateProperties, &data.properties, &context.properties));
+    form->PrepareStateBlocks(static_cast<std::int32_t>(data.renderStateKey), &data.properties, &context.properties);
 }
 
-void Material::OnPropertyChanged(int)
+void Material::OnPropertyChanged(int id)
 {
-    // Only properties that a shadow-caster pass or a pass's render state read make the hashes
-    // stale, and the shaders of this build have no passes.
+    Shader* shader = m_Shader.GetIfOfType();
+    const RuntimeShader* form = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (form == nullptr || m_SharedMaterialData == nullptr || !m_SharedMaterialData->HasFlag(kPropertiesBuilt))
+        return;
+    UnshareMaterialData();
+    m_SharedMaterialData->shader = shader;
+    int shadowPassIndex = 0;
+    const ShaderPass* shadowCaster = form->FindShadowCasterPass(shadowPassIndex);
+    // The used-property list is ascending; it grows only while the pass's programs are made.
+    if (shadowCaster != nullptr)
+    {
+        const dynamic_array<int>& used = shadowCaster->m_UsedProperties.GetNames();
+        if (std::binary_search(used.begin(), used.end(), id))
+        {
+            m_SharedMaterialData->SetFlag(kStateDirty);
+            return;
+        }
+    }
+    const dynamic_array<int>& stateNames = form->m_StateProperties;
+    if (std::find(stateNames.begin(), stateNames.end(), id) != stateNames.end())
+        m_SharedMaterialData->SetFlag(kStateDirty);
 }
 
 SharedMaterialData* Material::AcquireSharedMaterialData()
@@ -229,7 +267,17 @@ void Material::ClearRuntimeProperties()
 
 void Material::OnShaderDataReleased(const Shader* shader)
 {
-    if (m_SharedMaterialData == nullptr || m_SharedMaterialData->shader != shader)
+    if (m_SharedMaterialData == nullptr)
+        return;
+    if (shader == nullptr)
+    {
+        // Forms changed in place (passes pruned, active sub-shaders chosen again): what was
+        // derived from them is stale, the built values stay.
+        UnshareMaterialData();
+        m_SharedMaterialData->SetFlag(kStateDirty);
+        return;
+    }
+    if (m_SharedMaterialData->shader != shader)
         return;
     UnshareMaterialData();
     m_SharedMaterialData->shader = GetLoadedErrorShader();

@@ -1,24 +1,36 @@
 #include "Runtime/Graphics/Materials/ShaderPassLookup.h"
 
+#include "Runtime/Graphics/Materials/SharedMaterialData.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPass.h"
 
 int GetSubShaderCount(const RuntimeShader& shader)
 {
-    return static_cast<int>(shader.m_SubShaders.size());
+    return shader.GetSubShaderCount();
 }
 
-int GetSubShaderPassCount(const RuntimeShader&, int)
+int GetSubShaderPassCount(const RuntimeShader& shader, int subShader)
 {
-    // Sub-shaders of this build hold no passes.
-    return 0;
+    if (subShader < 0 || subShader >= shader.GetSubShaderCount())
+        return 0;
+    return shader.GetSubShader(subShader).GetValidPassCount();
 }
 
-const core::string* GetSubShaderPassName(const RuntimeShader&, int, int)
+const core::string* GetSubShaderPassName(const RuntimeShader& shader, int subShader, int pass)
 {
-    return nullptr;
+    if (pass < 0 || pass >= GetSubShaderPassCount(shader, subShader))
+        return nullptr;
+    return &shader.GetSubShader(subShader).GetPass(pass)->m_Name;
 }
 
-int ApplySubShaderPass(SharedMaterialData&, ShaderPassContext&, Shader&, int, int, int)
+int ApplySubShaderPass(SharedMaterialData& data, ShaderPassContext& context, Shader& shader, int subShader,
+                       int pass, int)
 {
-    return -1;
+    const RuntimeShader* form = shader.GetRuntimeShader();
+    if (form == nullptr || pass < 0 || pass >= GetSubShaderPassCount(*form, subShader))
+        return -1;
+    ShaderPass& applied = *form->GetSubShader(subShader).GetPass(pass);
+    return applied.ApplyPass(static_cast<std::int32_t>(data.renderStateKey), &data.properties, context, &shader, pass,
+                             nullptr, nullptr);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// How materials reach the passes of a shader's built form and apply one. The built form of this
-// build keeps sub-shaders with their tags but no passes: every sub-shader answers 0 passes and
-// applying a pass binds nothing and answers -1. Once sub-shaders carry their passes, these four
-// functions are the only place that reads them.
+// How materials reach the passes of a shader's built form and apply one: the sub-shaders in order,
+// each with its valid passes (the ones the device can run), a pass's name, and the pass applied
+// with the material's runtime block. These four functions are the only place the material code
+// reads sub-shader passes.
 
 #include "Runtime/Core/Containers/String.h"
 
@@ -12,11 +12,13 @@ class SharedMaterialData;
 struct ShaderPassContext;
 
 int GetSubShaderCount(const RuntimeShader& shader);
-// Passes of the sub-shader; 0 for an index outside the shader's sub-shaders.
+// Valid passes of the sub-shader; 0 for an index outside the shader's sub-shaders.
 int GetSubShaderPassCount(const RuntimeShader& shader, int subShader);
-// The pass's name; null for indices outside the sub-shader.
+// The pass's name; null for indices outside the shader's sub-shaders or the sub-shader's passes.
 const core::string* GetSubShaderPassName(const RuntimeShader& shader, int subShader, int pass);
-// Applies the pass with the block's values over the context (indices checked by the caller); the
-// pass's program id, or -1 when it binds nothing.
+// Applies the pass on the current device with the block's properties and render-state key over
+// the context's keywords and properties (indices checked by the caller; no prepared grab textures,
+// no recorded-state cache, so flags are not read). Answers what the pass answers: the vertex
+// variant's channel mask, or -1 when it binds nothing (a grab pass, a use-pass, no vertex program).
 int ApplySubShaderPass(SharedMaterialData& data, ShaderPassContext& context, Shader& shader, int subShader,
                        int pass, int flags);

@@ -17,7 +17,7 @@
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderSubProgram.h"
-#include "Runtime/Shaders/Tests/ScriptedProgramDevice.h"
+#include "Runtime/Shaders/Tests/ScriptedDeviceShaderTest.h"
 #include "Runtime/Shaders/Tests/ShaderTestFixture.h"
 
 using namespace shadertest;
@@ -48,32 +48,15 @@ public:
     int refBits = -1;
 };
 
-class ShaderPassApplyTest : public ShaderTest
+class ShaderPassApplyTest : public ScriptedDeviceShaderTest<StateRecordingDevice>
 {
 protected:
     void SetUp() override
     {
-        ShaderTest::SetUp();
-        // The renderer runs the test variants' program type.
-        GraphicsCaps& caps = *GetGraphicsCaps();
-        m_SavedTypeCount = caps.gles.glGpuProgramTypeCount;
-        m_SavedFirstType = caps.gles.glGpuProgramTypes[0];
-        caps.gles.glGpuProgramTypeCount = 1;
-        caps.gles.glGpuProgramTypes[0] = kTestGLSLProgramType;
-        SetGfxDevice(&m_Device);
-        SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
+        ScriptedDeviceShaderTest::SetUp();
         m_Error = MakeBuiltinShader(kErrorShaderResourceName, "Hidden/InternalErrorShader",
                                     {SubShaderOf(0, {NormalPass("", "ALWAYS", "ok error vertex", "ok error fragment")})});
         ASSERT_EQ(GetErrorShader(), m_Error);
-    }
-    void TearDown() override
-    {
-        ShaderTest::TearDown();
-        SetShaderSubProgramDestroy(nullptr);
-        SetGfxDevice(nullptr);
-        GraphicsCaps& caps = *GetGraphicsCaps();
-        caps.gles.glGpuProgramTypeCount = m_SavedTypeCount;
-        caps.gles.glGpuProgramTypes[0] = m_SavedFirstType;
     }
 
     ShaderPass& FirstPass(Shader& shader) { return *shader.GetRuntimeShader()->GetSubShader(0).GetPass(0); }
@@ -83,11 +66,8 @@ protected:
         return m_Error->GetRuntimeShader()->GetSubShader(0).GetPass(0)->GetState().GetProgram(1)->GetSubProgramAt(0);
     }
 
-    StateRecordingDevice m_Device;
     ShaderPassContext m_Context{kMemShader};
     Shader* m_Error = nullptr;
-    int m_SavedTypeCount = 0;
-    int m_SavedFirstType = 0;
 };
 
 TEST_F(ShaderPassApplyTest, RejectedVariantIsRetriedWithTheNextWithoutQueueing)

@@ -36,26 +36,31 @@ TEST_F(MaterialPassTest, PassLookupsReportIndicesTheShaderLacks)
 {
     Material* material = Material::CreateMaterial(TaggedShader(), 0);
     material->SetName("PassMat");
-    // The shaders of this build carry no passes.
-    EXPECT_EQ(material->GetPassCount(), 0);
-    for (int index : {-1, 0})
+    // Each sub-shader of the test shader has one unnamed grab pass.
+    EXPECT_EQ(material->GetPassCount(), 1);
+    {
+        LogCapture log;
+        EXPECT_EQ(material->GetPassName(0), core::string(""));
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    for (int index : {-1, 1})
     {
         LogCapture log;
         EXPECT_EQ(material->GetPassName(index), core::string(""));
         ASSERT_EQ(log.Entries().size(), 1u);
         EXPECT_EQ(log.Entries()[0].message, "Trying to access pass " + std::to_string(index) +
-                                                ", but material 'PassMat' has only 0 passes.");
+                                                ", but material 'PassMat' has only 1 passes.");
     }
     {
         LogCapture log;
         EXPECT_EQ(material->FindPass(core::string("FORWARD")), -1);
-        EXPECT_EQ(material->FindPass(core::string("")), -1);
+        EXPECT_EQ(material->FindPass(core::string("")), 0) << "the grab pass has the empty name";
         EXPECT_TRUE(log.Entries().empty()) << "a pass not found is no error";
     }
 
     // SetPass checks both indices before it reads a pass.
     ShaderPassContext context(kMemShader);
-    for (const auto& indices : {std::pair<int, int>(0, 0), std::pair<int, int>(-1, 0), std::pair<int, int>(0, 2),
+    for (const auto& indices : {std::pair<int, int>(1, 0), std::pair<int, int>(-1, 0), std::pair<int, int>(0, 2),
                                 std::pair<int, int>(65535, -1)})
     {
         LogCapture log;
@@ -95,7 +100,7 @@ TEST_F(MaterialPassTest, ApplyingAPassAddsTheMaterialsKeywordsOnlyForTheCall)
     context.keywords.Enable(global);
     const ShaderKeywordSet before = context.keywords;
     ASSERT_TRUE(material->GetSharedMaterialData()->HasFlag(kStateDirty));
-    EXPECT_EQ(material->ApplyPass(context, *shader, 0, 0, 1), -1) << "nothing to bind in this build";
+    EXPECT_EQ(material->ApplyPass(context, *shader, 0, 0, 1), -1) << "a grab pass binds nothing";
     EXPECT_TRUE(context.keywords == before);
     EXPECT_FALSE(material->GetSharedMaterialData()->HasFlag(kStateDirty)) << "the hashes were refreshed";
 }
