@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/PerlinNoise.h"
+#include "Runtime/Graphics/ColorSpaceConversion.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Math/HalfFloat.h"
@@ -81,29 +82,14 @@ float Mathf_HalfToFloat(std::uint16_t half)
     return value;
 }
 
-// The sRGB curve up to 1 and a plain power above, so that values over 1 stay monotonic.
 float Mathf_GammaToLinearSpace(float v)
 {
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return powf((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return powf(v, 2.2f);
+    return GammaToLinearSpace(v);
 }
 
 float Mathf_LinearToGammaSpace(float v)
 {
-    if (v <= 0.0f)
-        return 0.0f;
-    if (v <= 0.0031308f)
-        return v * 12.92f;
-    if (v < 1.0f)
-        return 1.055f * powf(v, 0.4166667f) - 0.055f;
-    if (v == 1.0f)
-        return 1.0f;
-    return powf(v, 0.45454547f);
+    return LinearToGammaSpace(v);
 }
 
 void Mathf_CorrelatedColorTemperatureToRGB(float kelvin, ColorRGBAf* out)

@@ -11,6 +11,7 @@
 #include "Runtime/ScriptBindings/GradientBindings.h"
 #include "Runtime/ScriptBindings/GraphicsCopyBindings.h"
 #include "Runtime/ScriptBindings/ImageConversionBindings.h"
+#include "Runtime/ScriptBindings/MaterialBindings.h"
 #include "Runtime/ScriptBindings/MathBindings.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
@@ -43,6 +44,7 @@ void (*const kRegistrars[])() = {
     &RegisterImageConversionBindings,
     &RegisterGraphicsCopyBindings,
     &RegisterCubemapArrayBindings,
+    &RegisterMaterialBindings,
     &RegisterWebCamTextureBindings,
     &RegisterTexture2DPixelBindings,
     &RegisterGLBindings,

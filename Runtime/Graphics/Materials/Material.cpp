@@ -3,7 +3,9 @@
 #include "Runtime/BaseClasses/UnusedAssetReachability.h"
 
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderLookup.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -16,6 +18,33 @@ constexpr int kAwakeFromCode = 4;
 
 // By instance ID: a destroyed built-in material is made again rather than used.
 InstanceID s_StandardMaterialID = 0;
+InstanceID s_StencilWriteMaterialID = 0;
+InstanceID s_FallbackMaterialID = 0;
+
+// A cached built-in material of the named shader (the error shader when there is none).
+Material* GetBuiltinMaterial(InstanceID& cache, const char* shaderName)
+{
+    if (Material* cached = PPtr<Material>(cache).GetIfOfType())
+        return cached;
+    Shader* shader = Shader::Find(core::string(shaderName, kMemTempAlloc));
+    if (shader == nullptr)
+        shader = GetErrorShader();
+    Material* material = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
+    cache = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+// A material fresh from the factory, reset and awake as code-made materials are.
+Material* ProduceMaterial()
+{
+    Material* material =
+        static_cast<Material*>(ProduceObject(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (material == nullptr)
+        return nullptr;
+    material->Reset();
+    material->AwakeFromLoad(kAwakeFromCode);
+    return material;
+}
 
 void ForEachLiveMaterial(void (*visit)(Material&, Shader*), Shader* shader)
 {
@@ -34,13 +63,17 @@ void OnShaderDataReleased(Shader* shader)
 void InitializeMaterialClass()
 {
     SetShaderDataReleasedCallback(&OnShaderDataReleased);
+    GetGlobalCallbackLists().engineGraphicsInitialized.Register(&Material::CreateFallbackMaterial);
 }
 
 void CleanupMaterialClass()
 {
     SetShaderDataReleasedCallback(nullptr);
-    // Only forgotten: the object is destroyed with all others.
+    GetGlobalCallbackLists().engineGraphicsInitialized.Unregister(&Material::CreateFallbackMaterial);
+    // Only forgotten: the objects are destroyed with all others.
     s_StandardMaterialID = 0;
+    s_StencilWriteMaterialID = 0;
+    s_FallbackMaterialID = 0;
 }
 
 void RegisterMaterialFactoryEntry(void*)
@@ -256,7 +289,9 @@ void Material::CleanupBeforeDelete()
 {
     if (m_SharedMaterialData == nullptr)
         return;
-    m_SharedMaterialData->ClearFlag(kPropertiesBuilt);
+    // A block that renderers still hold stays as they took it: they read it on other threads.
+    if (m_SharedMaterialData->GetRefCount() == 1)
+        m_SharedMaterialData->ClearFlag(kPropertiesBuilt);
     m_SharedMaterialData->Release();
     m_SharedMaterialData = nullptr;
 }
@@ -324,12 +359,9 @@ std::uint32_t Material::ComputeContentCRC()
 
 Material* Material::CreateMaterial(Shader* shader, int hideFlags)
 {
-    Material* material =
-        static_cast<Material*>(ProduceObject(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Material* material = ProduceMaterial();
     if (material == nullptr)
         return nullptr;
-    material->Reset();
-    material->AwakeFromLoad(kAwakeFromCode);
     material->SetHideFlags(hideFlags);
     material->SetName(shader != nullptr ? shader->GetName() : "");
     material->UnshareMaterialData();
@@ -342,12 +374,9 @@ Material* Material::CreateMaterial(Shader* shader, int hideFlags)
 
 Material* Material::CreateMaterialCopy(Material& source, int hideFlags)
 {
-    Material* material =
-        static_cast<Material*>(ProduceObject(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Material* material = ProduceMaterial();
     if (material == nullptr)
         return nullptr;
-    material->Reset();
-    material->AwakeFromLoad(kAwakeFromCode);
     material->SetHideFlags(hideFlags);
     material->SetName(source.GetName());
     material->UnshareMaterialData();
@@ -360,16 +389,69 @@ Material* Material::CreateMaterialCopy(Material& source, int hideFlags)
     return material;
 }
 
+Material* Material::InstantiateForOwner(Material* material, Object* owner, bool allowOutsidePlayMode)
+{
+    Material* source = material != nullptr ? material : GetStandardMaterial();
+    if (source == nullptr)
+        return nullptr;
+    const InstanceID ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
+    if (source->m_OwnerInstanceID == ownerID)
+        return source;
+    if (!allowOutsidePlayMode && !IsWorldPlaying())
+        ErrorStringObject("Instantiating material due to calling renderer.material during edit mode. This will leak "
+                          "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
+                          ownerID);
+    if (source->m_SharedMaterialData == nullptr || !source->m_SharedMaterialData->IsBuilt())
+        source->BuildProperties();
+    Material* copy = ProduceMaterial();
+    if (copy == nullptr)
+        return nullptr;
+    core::string name(source->GetName(), kMemTempAlloc);
+    name += " (Instance)";
+    copy->SetName(name.c_str());
+    copy->m_Shader = source->m_Shader;
+    copy->m_OwnerInstanceID = ownerID;
+    // The source's runtime block, runtime-only values included.
+    if (source->m_SharedMaterialData != nullptr)
+    {
+        SharedMaterialData* block = SharedMaterialData::CreateCopy(kMemMaterial, *source->m_SharedMaterialData);
+        if (block != nullptr)
+        {
+            if (copy->m_SharedMaterialData != nullptr)
+                copy->m_SharedMaterialData->Release();
+            copy->m_SharedMaterialData = block;
+            block->materialInstanceID = copy->GetInstanceID();
+        }
+    }
+    copy->CopySettingsFrom(*source);
+    copy->m_SavedProperties.m_TexEnvs = source->m_SavedProperties.m_TexEnvs;
+    copy->m_SavedProperties.m_Floats = source->m_SavedProperties.m_Floats;
+    copy->m_SavedProperties.m_Colors = source->m_SavedProperties.m_Colors;
+    return copy;
+}
+
+void Material::CreateFallbackMaterial()
+{
+    Material* material = ProduceMaterial();
+    if (material == nullptr)
+        return;
+    material->SetHideFlags(kBuiltinMaterialHideFlags);
+    s_FallbackMaterialID = material->GetInstanceID();
+}
+
+Material* Material::GetFallbackMaterial()
+{
+    return PPtr<Material>(s_FallbackMaterialID).GetIfOfType();
+}
+
 Material* GetStandardMaterial()
 {
-    if (Material* cached = PPtr<Material>(s_StandardMaterialID).GetIfOfType())
-        return cached;
-    Shader* shader = Shader::Find(core::string("Standard", kMemTempAlloc));
-    if (shader == nullptr)
-        shader = GetErrorShader();
-    Material* material = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
-    s_StandardMaterialID = material != nullptr ? material->GetInstanceID() : 0;
-    return material;
+    return GetBuiltinMaterial(s_StandardMaterialID, "Standard");
+}
+
+Material* GetStencilWriteMaterial()
+{
+    return GetBuiltinMaterial(s_StencilWriteMaterialID, "Hidden/Internal-StencilWrite");
 }
 
 Material* GetDefaultMaterial()

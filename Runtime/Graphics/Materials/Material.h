@@ -16,9 +16,12 @@
 #include "Runtime/Graphics/Materials/MaterialPropertySheet.h"
 #include "Runtime/Graphics/Materials/SharedMaterialData.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/Shader.h"
+
+struct ShaderPassContext;
 
 class Material : public NamedObject
 {
@@ -68,8 +71,21 @@ class Material : public NamedObject
     // The saved entry's texture (null when missing or none).
     Object* GetTexture(int id) const;
     void SetTextureScaleAndOffset(int id, const Vector2f& scale, const Vector2f& offset);
+    // One of scale x, scale y, offset x, offset y (component 0-3).
+    void SetTextureScaleOffsetComponent(int id, int component, float value);
     Vector4f GetTextureScaleAndOffset(int id);
     bool HasProperty(int id);
+    // Matrices, buffers and arrays live in the runtime store only: a rebuild drops them.
+    void SetMatrix(int id, const Matrix4x4f& value);
+    // The identity when missing.
+    Matrix4x4f GetMatrix(int id);
+    void SetBuffer(int id, std::uint32_t bufferHandle);
+    // Counts above 1023 are cut and an array keeps the count it was made with (with warnings).
+    void SetFloatArray(int id, const float* values, int count);
+    void SetVectorArray(int id, const Vector4f* values, int count);
+    void SetMatrixArray(int id, const Matrix4x4f* values, int count);
+    // The elements of an array of kind 0-2 and their count; null and 0 when missing.
+    const std::uint8_t* GetArray(int id, ShaderPropertyKind kind, int& count);
 
     // Keywords.
     void EnableKeyword(const core::string& name);
@@ -79,22 +95,50 @@ class Material : public NamedObject
     void SetKeywordsFromString(const core::string& names);
     const core::string& GetShaderKeywordString() const { return m_ShaderKeywords; }
 
-    // Tags and passes.
-    // An override of a shader tag; an empty value removes it.
+    // Passes of the active sub-shader of the shader (the error shader without one).
+    int GetPassCount() const;
+    // The pass's name; empty, with an error, for an index the sub-shader lacks or without a shader.
+    core::string GetPassName(int pass) const;
+    // The first pass named exactly name, else -1 (with an error when there is no shader at all).
+    int FindPass(const core::string& name) const;
+    // Applies the pass of the sub-shader over context with the material's keywords added; the
+    // pass's program id, or -1 (with an error for indices the shader does not have).
+    int SetPass(int pass, ShaderPassContext& context, int subShader, int flags);
+    // The common tail of pass application: builds and refreshes the block as needed, ORs the
+    // material's keywords into the context's for the call and restores them after.
+    int ApplyPass(ShaderPassContext& context, Shader& shader, int subShader, int pass, int flags);
+    // Switches a pass off or on by its pass-name id, for this material only.
+    void SetShaderPassEnabled(int passNameID, bool enabled);
+    bool GetShaderPassEnabled(int passNameID) const;
+
+    // Tags. An override of a shader tag by ids; a value id of 0 or less removes it.
+    void SetOverrideTag(int tagID, int valueID);
+    int GetOverrideTag(int tagID) const;
+    // By names; an empty value removes the override.
     void SetOverrideTag(const core::string& tag, const core::string& value);
     core::string GetOverrideTag(const core::string& tag) const;
+    // The override when positive, else the shader's tag, else 0 (0 also without a shader).
+    int GetTagValue(int tagID, bool activeSubShaderOnly) const;
+    // GetTagValue's value by name, or defaultValue when the tag is not found.
+    core::string GetTag(const core::string& tag, bool activeSubShaderOnly, const core::string& defaultValue) const;
 
     int GetCustomRenderQueue() const { return m_CustomRenderQueue; }
+    // -1 gives the shader's queue back.
     void SetCustomRenderQueue(int queue) { m_CustomRenderQueue = queue; }
     // The override when it is 0 or more, else the shader's queue.
     int GetActualRenderQueue() const;
     bool GetEnableInstancing() const { return m_EnableInstancingVariants; }
+    void SetEnableInstancing(bool enabled);
     bool GetDoubleSidedGI() const { return m_DoubleSidedGI; }
+    void SetDoubleSidedGI(bool enabled) { m_DoubleSidedGI = enabled; }
     std::uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
     void SetLightmapFlags(std::uint32_t flags) { m_LightmapFlags = flags; }
 
     // Everything but the shader and the property values.
     void CopySettingsFrom(Material& source);
+    // Blends the runtime floats and vectors of from towards to into this material's; saved values
+    // and the state hashes are left alone.
+    void LerpProperties(Material& from, Material& to, float t);
     // Saved and runtime properties and the settings; the shader stays.
     void CopyPropertiesFromMaterial(Material& source);
     // CRC-32 of the shader reference, keywords and saved properties.
@@ -106,6 +150,16 @@ class Material : public NamedObject
     static Material* CreateMaterial(Shader* shader, int hideFlags);
     // A new material with source's name, shader, saved properties and settings.
     static Material* CreateMaterialCopy(Material& source, int hideFlags);
+
+    // The material itself when it already belongs to owner (null: no owner), else a new copy of
+    // it (of the "Standard" built-in material for null) named "<name> (Instance)" that does, with
+    // the source's runtime block. Outside play mode, unless allowed, an error is logged first.
+    static Material* InstantiateForOwner(Material* material, Object* owner, bool allowOutsidePlayMode);
+    // The material of empty or unloaded material slots: no shader, so it draws with the error
+    // shader. Made when graphics have been initialised; null before.
+    static void CreateFallbackMaterial();
+    static Material* GetFallbackMaterial();
+    InstanceID GetOwnerInstanceID() const { return m_OwnerInstanceID; }
 
     static bool RegisterFactory();
 
@@ -129,5 +183,8 @@ private:
 // The built-in material of the "Standard" shader (of the error shader when there is no
 // "Standard"), made on first use with hide flags 61 and kept until the class clean-up.
 Material* GetStandardMaterial();
+// The built-in material of "Hidden/Internal-StencilWrite" (the error shader when missing), made on
+// first use with hide flags 61 and kept until the class clean-up.
+Material* GetStencilWriteMaterial();
 // The default material of new renderers: the "Standard" built-in material.
 Material* GetDefaultMaterial();

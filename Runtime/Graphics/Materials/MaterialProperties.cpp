@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/CoreClasses.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Graphics/Textures/Texture.h"
 
 namespace
 {
@@ -90,17 +91,11 @@ void Material::SetTexture(int id, InstanceID texture)
     PrepareToWrite();
     if (m_SharedMaterialData == nullptr)
         return;
-    ShaderPropertyStore& store = m_SharedMaterialData->properties;
-    const int record = store.FindOrAddTextureProperty(FastTexturePropertyName(id));
-    if (record >= 0)
-    {
-        Vector4f scaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
-        store.GetTextureScaleOffset(record, scaleOffset);
-        const bool isTexture =
-            texture != 0 && InstanceIDToObjectOfType(texture, GetCoreClassType(kTextureClassID)) != nullptr;
-        store.SetTextureAndScaleOffset(FastTexturePropertyName(id), isTexture ? texture : 0, scaleOffset.x,
-                                       scaleOffset.y, scaleOffset.z, scaleOffset.w);
-    }
+    const Texture* bound =
+        texture != 0
+            ? static_cast<const Texture*>(InstanceIDToObjectOfType(texture, GetCoreClassType(kTextureClassID)))
+            : nullptr;
+    m_SharedMaterialData->properties.SetTexture(FastTexturePropertyName(id), bound);
     OnPropertyChanged(id);
 }
 
@@ -122,11 +117,23 @@ void Material::SetTextureScaleAndOffset(int id, const Vector2f& scale, const Vec
     PrepareToWrite();
     if (m_SharedMaterialData == nullptr)
         return;
-    ShaderPropertyStore& store = m_SharedMaterialData->properties;
-    const int record = store.FindOrAddTextureProperty(FastTexturePropertyName(id));
-    if (record >= 0)
-        store.SetTextureScaleOffset(record, FastTexturePropertyName(id), scale.x, scale.y, offset.x,
-                                    offset.y);
+    m_SharedMaterialData->properties.SetTextureScaleAndOffset(FastTexturePropertyName(id), scale, offset);
+    OnPropertyChanged(id);
+}
+
+void Material::SetTextureScaleOffsetComponent(int id, int component, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    if (MoxelTexEnv* saved = m_SavedProperties.FindTexEnv(id))
+    {
+        float* fields[4] = {&saved->m_Scale.x, &saved->m_Scale.y, &saved->m_Offset.x, &saved->m_Offset.y};
+        *fields[component] = value;
+    }
+    PrepareToWrite();
+    if (m_SharedMaterialData == nullptr)
+        return;
+    m_SharedMaterialData->properties.SetTextureScaleOffsetComponent(FastTexturePropertyName(id), component, value);
     OnPropertyChanged(id);
 }
 
@@ -155,6 +162,73 @@ bool Material::HasProperty(int id)
     if (m_SharedMaterialData == nullptr || !m_SharedMaterialData->IsBuilt())
         BuildProperties();
     return m_SharedMaterialData != nullptr && m_SharedMaterialData->properties.HasProperty(id);
+}
+
+void Material::SetMatrix(int id, const Matrix4x4f& value)
+{
+    PrepareToWrite();
+    if (m_SharedMaterialData != nullptr)
+        m_SharedMaterialData->properties.SetMatrix(id, value, 0);
+    OnPropertyChanged(id);
+}
+
+Matrix4x4f Material::GetMatrix(int id)
+{
+    if (m_SharedMaterialData == nullptr || !m_SharedMaterialData->IsBuilt())
+        BuildProperties();
+    Matrix4x4f value;
+    value.SetIdentity();
+    if (m_SharedMaterialData == nullptr)
+        return value;
+    const int index = m_SharedMaterialData->properties.Find(id, kShaderPropMatrix);
+    return index >= 0 ? m_SharedMaterialData->properties.GetMatrixAt(index) : value;
+}
+
+void Material::SetBuffer(int id, std::uint32_t bufferHandle)
+{
+    PrepareToWrite();
+    if (m_SharedMaterialData != nullptr)
+        m_SharedMaterialData->properties.SetBuffer(id, bufferHandle, 0);
+    OnPropertyChanged(id);
+}
+
+void Material::SetFloatArray(int id, const float* values, int count)
+{
+    PrepareToWrite();
+    if (m_SharedMaterialData != nullptr)
+        m_SharedMaterialData->properties.SetArray(id, kShaderPropFloat, values, count);
+    OnPropertyChanged(id);
+}
+
+void Material::SetVectorArray(int id, const Vector4f* values, int count)
+{
+    PrepareToWrite();
+    if (m_SharedMaterialData != nullptr)
+        m_SharedMaterialData->properties.SetArray(id, kShaderPropVector, values, count);
+    OnPropertyChanged(id);
+}
+
+void Material::SetMatrixArray(int id, const Matrix4x4f* values, int count)
+{
+    PrepareToWrite();
+    if (m_SharedMaterialData != nullptr)
+        m_SharedMaterialData->properties.SetArray(id, kShaderPropMatrix, values, count);
+    OnPropertyChanged(id);
+}
+
+const std::uint8_t* Material::GetArray(int id, ShaderPropertyKind kind, int& count)
+{
+    count = 0;
+    if (m_SharedMaterialData == nullptr || !m_SharedMaterialData->IsBuilt())
+        BuildProperties();
+    if (m_SharedMaterialData == nullptr || kind < kShaderPropFloat || kind > kShaderPropMatrix)
+        return nullptr;
+    const ShaderPropertyStore& store = m_SharedMaterialData->properties;
+    const int index = store.Find(id, kind);
+    if (index < 0)
+        return nullptr;
+    count = store.GetElementCountAt(index);
+    return store.GetValuesAt(index);
 }
 
 void Material::EnableKeyword(const core::string& name)
@@ -230,6 +304,18 @@ void Material::CopySettingsFrom(Material& source)
         m_SharedMaterialData->SetFlag(kInstancingEnabled);
     else
         m_SharedMaterialData->ClearFlag(kInstancingEnabled);
+}
+
+void Material::LerpProperties(Material& from, Material& to, float t)
+{
+    for (Material* material : {&from, &to})
+        if (material->m_SharedMaterialData == nullptr || !material->m_SharedMaterialData->IsBuilt())
+            material->BuildProperties();
+    PrepareToWrite();
+    if (m_SharedMaterialData == nullptr || from.m_SharedMaterialData == nullptr || to.m_SharedMaterialData == nullptr)
+        return;
+    m_SharedMaterialData->properties.LerpFloatsAndVectors(from.m_SharedMaterialData->properties,
+                                                          to.m_SharedMaterialData->properties, t);
 }
 
 void Material::CopyPropertiesFromMaterial(Material& source)

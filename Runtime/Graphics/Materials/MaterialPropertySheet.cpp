@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/CoreClasses.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
+#include "Runtime/Graphics/Textures/Texture.h"
 
 namespace
 {
@@ -36,13 +37,12 @@ T* InsertEntry(dynamic_array<std::pair<int, T>>& map, int id, const T& value)
 }
 
 // The texture of a saved entry when it is one: an ID naming another class binds nothing.
-std::int32_t ResolveTextureID(const PPtr<Object>& texture)
+const Texture* ResolveTexture(const PPtr<Object>& texture)
 {
     if (texture.IsNull())
-        return 0;
+        return nullptr;
     const TypeInfo* textureType = GetCoreClassType(kTextureClassID);
-    Object* object = InstanceIDToObjectOfType(texture.GetInstanceID(), textureType);
-    return object != nullptr ? object->GetInstanceID() : 0;
+    return static_cast<const Texture*>(InstanceIDToObjectOfType(texture.GetInstanceID(), textureType));
 }
 } // namespace
 
@@ -136,9 +136,8 @@ void MoxelPropertySheet::AssignDefinedPropertiesTo(ShaderPropertyStore& store) c
         if (store.Find(entry.first, kShaderPropTexture) >= 0)
         {
             const MoxelTexEnv& texEnv = entry.second;
-            store.SetTextureAndScaleOffset(FastTexturePropertyName(entry.first),
-                                           ResolveTextureID(texEnv.m_Texture), texEnv.m_Scale.x,
-                                           texEnv.m_Scale.y, texEnv.m_Offset.x, texEnv.m_Offset.y);
+            store.SetTextureAndScaleOffset(FastTexturePropertyName(entry.first), ResolveTexture(texEnv.m_Texture),
+                                           texEnv.m_Scale, texEnv.m_Offset);
         }
 }
 

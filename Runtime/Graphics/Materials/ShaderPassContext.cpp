@@ -7,6 +7,15 @@ namespace
 ShaderPassContext* s_GlobalContext = nullptr;
 } // namespace
 
+void ShaderPassContext::CopyFrom(const ShaderPassContext& source)
+{
+    word = source.word;
+    keywords = source.keywords;
+    properties.CopyFrom(source.properties);
+    stateFlag = source.stateFlag;
+    graphicsJobs = source.graphicsJobs;
+}
+
 void CreateGlobalShaderPassContext(bool graphicsJobs)
 {
     DestroyGlobalShaderPassContext();

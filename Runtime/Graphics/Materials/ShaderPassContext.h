@@ -19,6 +19,12 @@ struct ShaderPassContext
     std::uint8_t graphicsJobs = 0;
 
     explicit ShaderPassContext(MemLabelIdentifier label) : properties(label) {}
+    ShaderPassContext(const ShaderPassContext&) = delete;
+    ShaderPassContext& operator=(const ShaderPassContext&) = delete;
+
+    // Everything but the store's label and reference count: render paths copy the global context
+    // into their own and change the copy.
+    void CopyFrom(const ShaderPassContext& source);
 };
 
 // Makes the global context (label Shader) with no keywords and no properties; graphicsJobs is the

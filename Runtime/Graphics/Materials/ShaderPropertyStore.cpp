@@ -4,7 +4,9 @@
 #include <new>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Graphics/ColorSpaceConversion.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Shaders/PropertyNameText.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -21,6 +23,31 @@ bool InsertAt(dynamic_array<T>& array, int index, const T& value)
         return false;
     return array.insert(array.begin() + index, value) != nullptr;
 }
+
+bool InLinearSpace()
+{
+    return GetActiveColorSpace() == 1;
+}
+
+// Arrays hold at most 1023 elements (the descriptor's count field): more is cut with a warning.
+int CapArrayCount(int id, int count)
+{
+    if (count <= ShaderPropertyStore::kMaxArraySize)
+        return count;
+    const core::string message = FormatString("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
+                                              GetFastPropertyNameText(id).c_str(), count,
+                                              ShaderPropertyStore::kMaxArraySize);
+    WarningString(message.c_str());
+    return ShaderPropertyStore::kMaxArraySize;
+}
+
+Vector4f ConvertColor(Vector4f value, float (*convert)(float))
+{
+    value.x = convert(value.x);
+    value.y = convert(value.y);
+    value.z = convert(value.z);
+    return value;
+}
 } // namespace
 
 ShaderPropertyStore::ShaderPropertyStore(MemLabelIdentifier label)
@@ -30,7 +57,8 @@ ShaderPropertyStore::ShaderPropertyStore(MemLabelIdentifier label)
 
 ShaderPropertyStore::ShaderPropertyStore(MemLabelIdentifier label, const ShaderPropertyStore& source)
     : m_Label(label), m_Names(source.m_Names, label), m_Descriptors(source.m_Descriptors, label),
-      m_Data(source.m_Data, label)
+      m_Data(source.m_Data, label), m_FullHash(source.m_FullHash), m_LayoutHash(source.m_LayoutHash),
+      m_FlagByte(source.m_FlagByte)
 {
     std::memcpy(m_Bounds, source.m_Bounds, sizeof(m_Bounds));
 }
@@ -62,6 +90,9 @@ void ShaderPropertyStore::CopyFrom(const ShaderPropertyStore& source)
     m_Names.assign(source.m_Names.begin(), source.m_Names.end());
     m_Descriptors.assign(source.m_Descriptors.begin(), source.m_Descriptors.end());
     m_Data.assign(source.m_Data.begin(), source.m_Data.end());
+    m_FullHash = source.m_FullHash;
+    m_LayoutHash = source.m_LayoutHash;
+    m_FlagByte = source.m_FlagByte;
 }
 
 void ShaderPropertyStore::Clear(bool keepMemory)
@@ -70,12 +101,35 @@ void ShaderPropertyStore::Clear(bool keepMemory)
     m_Names.clear();
     m_Descriptors.clear();
     m_Data.clear();
+    m_FullHash = 0;
+    m_LayoutHash = 0;
     if (!keepMemory)
     {
         m_Names.shrink_to_fit();
         m_Descriptors.shrink_to_fit();
         m_Data.shrink_to_fit();
     }
+}
+
+void ShaderPropertyStore::ReserveProperties(int count)
+{
+    if (count <= 0)
+        return;
+    m_Names.reserve(static_cast<std::size_t>(count));
+    m_Descriptors.reserve(static_cast<std::size_t>(count));
+}
+
+void ShaderPropertyStore::ReserveData(std::uint32_t bytes)
+{
+    m_Data.reserve(bytes < kMaxDataSize ? bytes : kMaxDataSize);
+}
+
+bool ShaderPropertyStore::MakeOwned()
+{
+    // Reserving a borrowed array copies it into storage of its own.
+    return (m_Names.owns_data() || m_Names.reserve(m_Names.size())) &&
+           (m_Descriptors.owns_data() || m_Descriptors.reserve(m_Descriptors.size())) &&
+           (m_Data.owns_data() || m_Data.reserve(m_Data.size()));
 }
 
 int ShaderPropertyStore::Find(int id, ShaderPropertyKind kind) const
@@ -96,7 +150,7 @@ bool ShaderPropertyStore::HasProperty(int id) const
 
 int ShaderPropertyStore::AddProperty(int id, ShaderPropertyKind kind, int count)
 {
-    if (kind < 0 || kind >= kShaderPropKindCount || count < 1 || count > 1023)
+    if (kind < 0 || kind >= kShaderPropKindCount || count < 1 || count > kMaxArraySize || !MakeOwned())
         return -1;
     const std::uint32_t offset = static_cast<std::uint32_t>(m_Data.size());
     const std::uint32_t bytes = static_cast<std::uint32_t>(count) * kElementSizes[kind];
@@ -130,6 +184,8 @@ int ShaderPropertyStore::AddProperty(int id, ShaderPropertyKind kind, int count)
 
 int ShaderPropertyStore::FindOrAddProperty(int id, ShaderPropertyKind kind, int count, int flags)
 {
+    if (!MakeOwned())
+        return -1;
     if ((flags & kShaderPropFlagAppend) == 0)
     {
         const int found = Find(id, kind);
@@ -146,6 +202,8 @@ int ShaderPropertyStore::SetFloat(int id, int flags, float value)
         return -1;
     if (flags & kShaderPropFlagColor)
         m_Descriptors[index] |= kColorBit;
+    if (IsColorAt(index) && InLinearSpace())
+        value = GammaToLinearSpace(value);
     std::memcpy(ValueAt(index), &value, sizeof(value));
     return index;
 }
@@ -157,140 +215,131 @@ int ShaderPropertyStore::SetVector(int id, const Vector4f& value, int flags)
         return -1;
     if (flags & kShaderPropFlagColor)
         m_Descriptors[index] |= kColorBit;
-    std::memcpy(ValueAt(index), &value, sizeof(value));
+    const Vector4f stored = IsColorAt(index) && InLinearSpace() ? ConvertColor(value, &GammaToLinearSpace) : value;
+    std::memcpy(ValueAt(index), &stored, sizeof(stored));
     return index;
 }
 
 int ShaderPropertyStore::SetVectorComponent(int id, int component, const Vector4f& defaultValue, int flags,
                                             float value)
 {
-    if (component < 0 || component > 3)
+    if (component < 0 || component > 3 || !MakeOwned())
         return -1;
+    const bool linear = InLinearSpace();
     const int found = (flags & kShaderPropFlagAppend) ? -1 : Find(id, kShaderPropVector);
-    Vector4f vector = found >= 0 ? GetVectorAt(found) : defaultValue;
-    vector[component] = value;
-    return SetVector(id, vector, found >= 0 ? (flags & ~kShaderPropFlagAppend) : flags);
+    Vector4f vector = found >= 0 ? GetRawVectorAt(found)
+                      : (flags & kShaderPropFlagColor) && linear ? ConvertColor(defaultValue, &GammaToLinearSpace)
+                                                                  : defaultValue;
+    const int index = found >= 0 ? found : FindOrAddProperty(id, kShaderPropVector, 1, flags);
+    if (index < 0)
+        return -1;
+    if (flags & kShaderPropFlagColor)
+        m_Descriptors[index] |= kColorBit;
+    vector[component] = IsColorAt(index) && linear && component < 3 ? GammaToLinearSpace(value) : value;
+    std::memcpy(ValueAt(index), &vector, sizeof(vector));
+    return index;
 }
 
-float ShaderPropertyStore::GetFloatAt(int index) const
+int ShaderPropertyStore::SetMatrix(int id, const Matrix4x4f& value, int flags)
+{
+    const int index = FindOrAddProperty(id, kShaderPropMatrix, 1, flags & kShaderPropFlagAppend);
+    if (index >= 0)
+        std::memcpy(ValueAt(index), value.m_Data, sizeof(value.m_Data));
+    return index;
+}
+
+int ShaderPropertyStore::SetBuffer(int id, std::uint32_t bufferHandle, int flags)
+{
+    const int index = FindOrAddProperty(id, kShaderPropBuffer, 1, flags & kShaderPropFlagAppend);
+    if (index >= 0)
+        std::memcpy(ValueAt(index), &bufferHandle, sizeof(bufferHandle));
+    return index;
+}
+
+int ShaderPropertyStore::SetArray(int id, ShaderPropertyKind kind, const void* values, int count)
+{
+    if (count <= 0 || kind < kShaderPropFloat || kind > kShaderPropMatrix)
+        return -1;
+    count = CapArrayCount(id, count);
+    const int index = FindOrAddProperty(id, kind, count, 0);
+    if (index < 0)
+        return -1;
+    const int existing = GetElementCountAt(index);
+    if (existing < count)
+    {
+        const core::string message =
+            FormatString("Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.",
+                         GetFastPropertyNameText(id).c_str(), count, existing);
+        WarningString(message.c_str());
+        count = existing;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(count) * kElementSizes[kind];
+    if (values != nullptr)
+        std::memcpy(ValueAt(index), values, bytes);
+    else
+        std::memset(ValueAt(index), 0, bytes);
+    return index;
+}
+
+int ShaderPropertyStore::AddArrayIfMissing(int id, ShaderPropertyKind kind, int count)
+{
+    if (count <= 0 || kind < 0 || kind >= kShaderPropKindCount)
+        return -1;
+    const int found = Find(id, kind);
+    if (found >= 0)
+        return found;
+    count = CapArrayCount(id, count);
+    return AddProperty(id, kind, count);
+}
+
+float ShaderPropertyStore::GetRawFloatAt(int index) const
 {
     float value;
     std::memcpy(&value, ValueAt(index), sizeof(value));
     return value;
 }
 
-Vector4f ShaderPropertyStore::GetVectorAt(int index) const
+Vector4f ShaderPropertyStore::GetRawVectorAt(int index) const
 {
     Vector4f value;
     std::memcpy(&value, ValueAt(index), sizeof(value));
     return value;
 }
 
-int ShaderPropertyStore::FindTextureRecord(int id) const
+float ShaderPropertyStore::GetFloatAt(int index) const
 {
-    const int index = Find(id, kShaderPropTexture);
-    return index < 0 ? -1 : static_cast<int>(m_Descriptors[index] & kOffsetMask);
+    const float value = GetRawFloatAt(index);
+    return IsColorAt(index) && InLinearSpace() ? LinearToGammaSpace(value) : value;
 }
 
-int ShaderPropertyStore::AddScaleOffsetCompanion(int textureName, int companionName)
+Vector4f ShaderPropertyStore::GetVectorAt(int index) const
 {
-    int id = companionName;
-    if (id == -1)
-    {
-        core::string name = GetFastPropertyNameText(textureName);
-        name += "_ST";
-        id = InternPropertyName(name);
-    }
-    int index = Find(id, kShaderPropVector);
+    const Vector4f value = GetRawVectorAt(index);
+    return IsColorAt(index) && InLinearSpace() ? ConvertColor(value, &LinearToGammaSpace) : value;
+}
+
+Matrix4x4f ShaderPropertyStore::GetMatrixAt(int index, int element) const
+{
+    Matrix4x4f value;
+    std::memcpy(value.m_Data, ValueAt(index) + static_cast<std::size_t>(element) * sizeof(value.m_Data),
+                sizeof(value.m_Data));
+    return value;
+}
+
+std::uint32_t ShaderPropertyStore::GetBufferAt(int index) const
+{
+    std::uint32_t value;
+    std::memcpy(&value, ValueAt(index), sizeof(value));
+    return value;
+}
+
+void ShaderPropertyStore::CopyVectorFrom(const ShaderPropertyStore& source, int sourceIndex)
+{
+    const int index = FindOrAddProperty(source.m_Names[sourceIndex], kShaderPropVector, 1, 0);
     if (index < 0)
-    {
-        index = AddProperty(id, kShaderPropVector, 1);
-        if (index < 0)
-            return -1;
-        const Vector4f identity(1.0f, 1.0f, 0.0f, 0.0f);
-        std::memcpy(ValueAt(index), &identity, sizeof(identity));
-    }
-    m_Descriptors[index] |= kCompanionBit;
-    return index - m_Bounds[kShaderPropVector];
-}
-
-int ShaderPropertyStore::AddTextureProperty(const FastTexturePropertyName& name)
-{
-    // The companion first: adding a vector moves the texture group, not the record's bytes.
-    const int companion = AddScaleOffsetCompanion(name.name, name.scaleOffsetName);
-    const int index = AddProperty(name.name, kShaderPropTexture, 1);
-    if (index < 0)
-        return -1;
-    const int offset = static_cast<int>(m_Descriptors[index] & kOffsetMask);
-    WriteRecord(offset, TexturePropertyRecord{0, 0, 1, 0, -1, companion, -1, -1});
-    return offset;
-}
-
-int ShaderPropertyStore::FindOrAddTextureProperty(const FastTexturePropertyName& name)
-{
-    const int offset = FindTextureRecord(name.name);
-    return offset >= 0 ? offset : AddTextureProperty(name);
-}
-
-int ShaderPropertyStore::AddTexturePropertyFromDefault(const FastTexturePropertyName& name, int defaultNameID,
-                                                       int declaredDimension)
-{
-    const int offset = AddTextureProperty(name);
-    if (offset < 0)
-        return -1;
-    TexturePropertyRecord record = GetTextureRecord(offset);
-    record.defaultName = defaultNameID;
-    record.declaredDimension = declaredDimension;
-    WriteRecord(offset, record);
-    return offset;
-}
-
-TexturePropertyRecord ShaderPropertyStore::GetTextureRecord(int recordOffset) const
-{
-    TexturePropertyRecord record;
-    std::memcpy(&record, m_Data.data() + recordOffset, sizeof(record));
-    return record;
-}
-
-void ShaderPropertyStore::WriteRecord(int recordOffset, const TexturePropertyRecord& record)
-{
-    std::memcpy(m_Data.data() + recordOffset, &record, sizeof(record));
-}
-
-void ShaderPropertyStore::SetTextureAndScaleOffset(const FastTexturePropertyName& name,
-                                                   std::int32_t textureID, float scaleX, float scaleY,
-                                                   float offsetX, float offsetY)
-{
-    const int offset = FindOrAddTextureProperty(name);
-    if (offset < 0)
         return;
-    TexturePropertyRecord record = GetTextureRecord(offset);
-    record.textureID = textureID;
-    WriteRecord(offset, record);
-    SetTextureScaleOffset(offset, name, scaleX, scaleY, offsetX, offsetY);
-}
-
-void ShaderPropertyStore::SetTextureScaleOffset(int recordOffset, const FastTexturePropertyName& name,
-                                                float scaleX, float scaleY, float offsetX, float offsetY)
-{
-    TexturePropertyRecord record = GetTextureRecord(recordOffset);
-    if (record.scaleOffsetIndex < 0)
-    {
-        const int companion = AddScaleOffsetCompanion(name.name, name.scaleOffsetName);
-        if (companion < 0)
-            return;
-        record.scaleOffsetIndex = companion;
-        WriteRecord(recordOffset, record);
-    }
-    const Vector4f value(scaleX, scaleY, offsetX, offsetY);
-    std::memcpy(ValueAt(m_Bounds[kShaderPropVector] + record.scaleOffsetIndex), &value, sizeof(value));
-}
-
-bool ShaderPropertyStore::GetTextureScaleOffset(int recordOffset, Vector4f& out) const
-{
-    const TexturePropertyRecord record = GetTextureRecord(recordOffset);
-    if (record.scaleOffsetIndex < 0)
-        return false;
-    out = GetVectorAt(m_Bounds[kShaderPropVector] + record.scaleOffsetIndex);
-    return true;
+    // The stored bytes: the source's value is already in the working colour space.
+    const Vector4f raw = source.GetRawVectorAt(sourceIndex);
+    std::memcpy(ValueAt(index), &raw, sizeof(raw));
+    m_Descriptors[index] |= source.m_Descriptors[sourceIndex] & (kColorBit | kCompanionBit);
 }

@@ -54,7 +54,7 @@ void SharedMaterialData::SetOverrideTag(int tagName, int valueID)
                                       [](const std::pair<std::int32_t, std::int32_t>& e, int key)
                                       { return e.first < key; });
     const bool present = position != overrideTags.end() && position->first == tagName;
-    if (valueID == 0)
+    if (valueID <= 0)
     {
         if (present)
             overrideTags.erase(position);

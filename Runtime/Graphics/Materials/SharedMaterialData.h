@@ -53,7 +53,7 @@ public:
 
     // The value id of a tag override; 0 when none.
     int GetOverrideTag(int tagName) const;
-    // Sets an override, or removes it when valueID is 0.
+    // Sets an override, or removes it when valueID is 0 or less.
     void SetOverrideTag(int tagName, int valueID);
 
     MemLabelIdentifier memLabel;

@@ -58,7 +58,8 @@ TEST_F(MaterialTest, CreatedMaterialTakesTheShadersNameAndDefaults)
     EXPECT_EQ(material->GetRuntimeMemorySize() -
                   static_cast<const Object*>(material)->Object::GetRuntimeMemorySize(),
               data->properties.GetSerializedSize() + 152);
-    EXPECT_EQ(data->properties.GetSerializedSize(), 32u + 8u * 5u + 4u + 16u * 3u + 32u);
+    // A float, two vectors, the texture and its three companions.
+    EXPECT_EQ(data->properties.GetSerializedSize(), 32u + 8u * 7u + 4u + 16u * 5u + 32u);
 }
 
 TEST_F(MaterialTest, DeclaredValuesAreSavedAndSurviveRebuildsOthersLiveOnlyAtRunTime)
@@ -127,12 +128,12 @@ TEST_F(MaterialTest, WritesLeaveABlockHeldElsewhereUnchanged)
     again->Release();
     fresh->Release();
 
-    // Destroying the material clears the built bit of the block a holder keeps, and frees only
-    // its own reference.
+    // Destroying the material leaves the block a holder keeps as it was (the holder may be reading
+    // it on another thread), and frees only its own reference.
     SharedMaterialData* kept = material->AcquireSharedMaterialData();
     DeleteObject(material);
     EXPECT_EQ(kept->GetRefCount(), 1);
-    EXPECT_FALSE(kept->HasFlag(kPropertiesBuilt));
+    EXPECT_TRUE(kept->HasFlag(kPropertiesBuilt));
     kept->Release();
     held->Release();
 }

@@ -29,17 +29,21 @@ TEST(ShaderPropertyStoreTest, GroupsStayOrderedByKindWhateverTheOrderOfAdds)
     store.SetFloat(ID("_StoreFloatA"), 0, 0.25f);
     store.SetFloat(ID("_StoreFloatB"), 0, 0.5f);
 
-    // Floats first in the order added, then vectors ("_StoreTex_ST" came with the texture).
-    EXPECT_EQ(store.GetPropertyCount(), 5);
+    // Floats first in the order added, then vectors (the texture's three companions came with it).
+    EXPECT_EQ(store.GetPropertyCount(), 7);
     EXPECT_EQ(store.GetGroupEnd(kShaderPropFloat), 2);
     EXPECT_EQ(store.GetNameAt(0), ID("_StoreFloatA"));
     EXPECT_EQ(store.GetNameAt(1), ID("_StoreFloatB"));
     EXPECT_EQ(store.GetNameAt(2), ID("_StoreTex_ST"));
-    EXPECT_TRUE(store.IsCompanionAt(2));
-    EXPECT_EQ(store.GetNameAt(3), ID("_StoreVec"));
-    EXPECT_EQ(store.GetNameAt(4), ID("_StoreTex"));
+    EXPECT_EQ(store.GetNameAt(3), ID("_StoreTex_TexelSize"));
+    EXPECT_EQ(store.GetNameAt(4), ID("_StoreTex_HDR"));
+    for (int i = 2; i < 5; ++i)
+        EXPECT_TRUE(store.IsCompanionAt(i)) << i;
+    EXPECT_EQ(store.GetNameAt(5), ID("_StoreVec"));
+    EXPECT_FALSE(store.IsCompanionAt(5));
+    EXPECT_EQ(store.GetNameAt(6), ID("_StoreTex"));
     EXPECT_EQ(store.GetFloatAt(1), 0.5f);
-    EXPECT_EQ(store.GetVectorAt(3).z, 3.0f);
+    EXPECT_EQ(store.GetVectorAt(5).z, 3.0f);
 
     // The companion's relative index still finds it after the float group grew in front of it.
     Vector4f st;
@@ -55,7 +59,7 @@ TEST(ShaderPropertyStoreTest, GroupsStayOrderedByKindWhateverTheOrderOfAdds)
     const int vec = store.Find(ID("_StoreVec"), kShaderPropVector);
     EXPECT_TRUE(store.IsColorAt(vec));
     EXPECT_EQ(store.GetVectorAt(vec).x, 9.0f);
-    EXPECT_EQ(store.GetPropertyCount(), 5);
+    EXPECT_EQ(store.GetPropertyCount(), 7);
     EXPECT_TRUE(store.HasProperty(ID("_StoreTex")));
     EXPECT_EQ(store.Find(ID("_StoreTex"), kShaderPropFloat), -1);
 }

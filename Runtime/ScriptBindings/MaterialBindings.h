@@ -1,0 +1,4 @@
+#pragma once
+// The internal calls behind MoxelEngine.Material and MoxelEngine.MaterialPropertyBlock.
+
+void RegisterMaterialBindings();
