@@ -1,0 +1,151 @@
+#include "Runtime/Graphics/Image/FloatImageColorPasses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "Runtime/Graphics/ColorSpaceConversion.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+constexpr int kFloatPixelBytes = 16;
+
+// The smallest multiplier the RGBM encoding stores, so black keeps a non-zero channel 0.
+constexpr float kMinRGBMMultiplier = 0.010022826f;
+constexpr float kRGBMRange = 5.0f;
+constexpr float kRGBMExponent = 2.2f;
+constexpr float kRGBMInverseExponent = 0.45454544f;
+
+bool CheckFloatImage(const ImageReference& image, const char* operation)
+{
+    const std::int64_t usedRowBytes = static_cast<std::int64_t>(image.GetWidth()) * kFloatPixelBytes;
+    if (image.IsValid() && image.GetFormat() == kTexFormatARGBFloat &&
+        std::llabs(static_cast<long long>(image.GetRowBytes())) >= usedRowBytes)
+        return true;
+    ReportLogMessage(operation, 0, __FILE__, __LINE__, kLogModeError, 0, 0, 0);
+    return false;
+}
+
+template <class PixelFunc>
+void ForEachPixel(const ImageRowJob& job, PixelFunc pixelFunc)
+{
+    const int width = job.image->GetWidth();
+    for (int y = job.firstRow; y < job.endRow; ++y)
+    {
+        float* pixel = reinterpret_cast<float*>(job.image->GetRowPtr(y));
+        for (int x = 0; x < width; ++x, pixel += 4)
+            pixelFunc(pixel);
+    }
+}
+
+void GammaToLinearRows(const ImageRowJob& job)
+{
+    ForEachPixel(job, [](float* p) {
+        for (int c = 1; c < 4; ++c)
+            p[c] = GammaToLinearSpace(p[c]);
+    });
+}
+
+void LinearToGammaRows(const ImageRowJob& job)
+{
+    ForEachPixel(job, [](float* p) {
+        for (int c = 1; c < 4; ++c)
+            p[c] = LinearToGammaSpace(p[c]);
+    });
+}
+
+void EncodeRGBMRows(const ImageRowJob& job)
+{
+    ForEachPixel(job, [](float* p) {
+        const float linear[3] = {GammaToLinearSpace(p[1]), GammaToLinearSpace(p[2]), GammaToLinearSpace(p[3])};
+        const float largest = std::max({linear[0], linear[1], linear[2], kMinRGBMMultiplier});
+        const float multiplier =
+            std::ceil(std::pow(largest, kRGBMInverseExponent) * (1.0f / kRGBMRange) * 255.0f) / 255.0f;
+        const float scale = std::pow(kRGBMRange * multiplier, kRGBMExponent);
+        p[0] = std::min(multiplier, 1.0f);
+        for (int c = 0; c < 3; ++c)
+            p[c + 1] = std::min(LinearToGammaSpace(linear[c] / scale), 1.0f);
+    });
+}
+
+struct RowJobBatch
+{
+    ImageRowJob jobs[kMaxImageRowJobs];
+    ImageRowJobFunc function;
+};
+
+void RunRowJob(void* userData, unsigned index)
+{
+    const RowJobBatch& batch = *static_cast<const RowJobBatch*>(userData);
+    batch.function(batch.jobs[index]);
+}
+
+bool RunFloatPass(const ImageReference& image, ImageRowJobFunc function, const char* refusal)
+{
+    if (!CheckFloatImage(image, refusal))
+        return false;
+    ParallelForImageRows(image, function);
+    return true;
+}
+} // namespace
+
+int SplitImageRows(const ImageReference& image, ImageRowJob (&jobs)[kMaxImageRowJobs])
+{
+    const int height = image.GetHeight();
+    if (height <= 0)
+        return 0;
+    const int count = std::min(height, kMaxImageRowJobs);
+    const int rowsPerJob = height / count;
+    int row = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int rows = i == 0 ? height - (count - 1) * rowsPerJob : rowsPerJob;
+        jobs[i] = ImageRowJob{&image, row, row + rows};
+        row += rows;
+    }
+    return count;
+}
+
+void ParallelForImageRows(const ImageReference& image, ImageRowJobFunc function)
+{
+    RowJobBatch batch;
+    batch.function = function;
+    const int count = SplitImageRows(image, batch.jobs);
+    if (count == 0)
+        return;
+    JobFence fence;
+    ScheduleJobForEach(fence, RunRowJob, &batch, count, nullptr);
+    SyncJobFence(fence);
+}
+
+bool ConvertImageGammaToLinear(const ImageReference& image)
+{
+    return RunFloatPass(image, GammaToLinearRows, "ConvertImageGammaToLinear needs an ARGB float image with pixels.");
+}
+
+bool ConvertImageLinearToGamma(const ImageReference& image)
+{
+    return RunFloatPass(image, LinearToGammaRows, "ConvertImageLinearToGamma needs an ARGB float image with pixels.");
+}
+
+bool EncodeImageRGBM(const ImageReference& image)
+{
+    return RunFloatPass(image, EncodeRGBMRows, "EncodeImageRGBM needs an ARGB float image with pixels.");
+}
+
+bool HalveImageColors(const ImageReference& image)
+{
+    if (!CheckFloatImage(image, "HalveImageColors needs an ARGB float image with pixels."))
+        return false;
+    ImageRowJob all{&image, 0, image.GetHeight()};
+    ForEachPixel(all, [](float* p) {
+        p[0] = 0.0f;
+        for (int c = 1; c < 4; ++c)
+            p[c] = std::min(p[c] * 0.5f, 1.0f);
+    });
+    return true;
+}
