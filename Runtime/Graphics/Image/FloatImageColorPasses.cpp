@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -26,50 +27,54 @@ bool CheckFloatImage(const ImageReference& image, const char* operation)
     if (image.IsValid() && image.GetFormat() == kTexFormatARGBFloat &&
         std::llabs(static_cast<long long>(image.GetRowBytes())) >= usedRowBytes)
         return true;
-    ReportLogMessage(operation, 0, __FILE__, __LINE__, kLogModeError, 0, 0, 0);
+    ErrorString(
+        FormatString("%s needs an ARGB float image with pixels, in rows of at least width x 16 bytes.",
+                     operation)
+            .c_str());
     return false;
 }
 
-template <class PixelFunc>
-void ForEachPixel(const ImageRowJob& job, PixelFunc pixelFunc)
+void GammaToLinearPixel(float* p)
+{
+    for (int c = 1; c < 4; ++c)
+        p[c] = GammaToLinearSpace(p[c]);
+}
+
+void LinearToGammaPixel(float* p)
+{
+    for (int c = 1; c < 4; ++c)
+        p[c] = LinearToGammaSpace(p[c]);
+}
+
+void EncodeRGBMPixel(float* p)
+{
+    const float linear[3] = {GammaToLinearSpace(p[1]), GammaToLinearSpace(p[2]), GammaToLinearSpace(p[3])};
+    const float largest = std::max({linear[0], linear[1], linear[2], kMinRGBMMultiplier});
+    const float multiplier =
+        std::ceil(std::pow(largest, kRGBMInverseExponent) * (1.0f / kRGBMRange) * 255.0f) / 255.0f;
+    const float scale = std::pow(kRGBMRange * multiplier, kRGBMExponent);
+    p[0] = std::min(multiplier, 1.0f);
+    for (int c = 0; c < 3; ++c)
+        p[c + 1] = std::min(LinearToGammaSpace(linear[c] / scale), 1.0f);
+}
+
+void HalvePixel(float* p)
+{
+    p[0] = 0.0f;
+    for (int c = 1; c < 4; ++c)
+        p[c] = std::min(p[c] * 0.5f, 1.0f);
+}
+
+template <void (*PixelFunc)(float*)>
+void ForEachPixelInRows(const ImageRowJob& job)
 {
     const int width = job.image->GetWidth();
     for (int y = job.firstRow; y < job.endRow; ++y)
     {
         float* pixel = reinterpret_cast<float*>(job.image->GetRowPtr(y));
         for (int x = 0; x < width; ++x, pixel += 4)
-            pixelFunc(pixel);
+            PixelFunc(pixel);
     }
-}
-
-void GammaToLinearRows(const ImageRowJob& job)
-{
-    ForEachPixel(job, [](float* p) {
-        for (int c = 1; c < 4; ++c)
-            p[c] = GammaToLinearSpace(p[c]);
-    });
-}
-
-void LinearToGammaRows(const ImageRowJob& job)
-{
-    ForEachPixel(job, [](float* p) {
-        for (int c = 1; c < 4; ++c)
-            p[c] = LinearToGammaSpace(p[c]);
-    });
-}
-
-void EncodeRGBMRows(const ImageRowJob& job)
-{
-    ForEachPixel(job, [](float* p) {
-        const float linear[3] = {GammaToLinearSpace(p[1]), GammaToLinearSpace(p[2]), GammaToLinearSpace(p[3])};
-        const float largest = std::max({linear[0], linear[1], linear[2], kMinRGBMMultiplier});
-        const float multiplier =
-            std::ceil(std::pow(largest, kRGBMInverseExponent) * (1.0f / kRGBMRange) * 255.0f) / 255.0f;
-        const float scale = std::pow(kRGBMRange * multiplier, kRGBMExponent);
-        p[0] = std::min(multiplier, 1.0f);
-        for (int c = 0; c < 3; ++c)
-            p[c + 1] = std::min(LinearToGammaSpace(linear[c] / scale), 1.0f);
-    });
 }
 
 struct RowJobBatch
@@ -124,28 +129,23 @@ void ParallelForImageRows(const ImageReference& image, ImageRowJobFunc function)
 
 bool ConvertImageGammaToLinear(const ImageReference& image)
 {
-    return RunFloatPass(image, GammaToLinearRows, "ConvertImageGammaToLinear needs an ARGB float image with pixels.");
+    return RunFloatPass(image, ForEachPixelInRows<GammaToLinearPixel>, "ConvertImageGammaToLinear");
 }
 
 bool ConvertImageLinearToGamma(const ImageReference& image)
 {
-    return RunFloatPass(image, LinearToGammaRows, "ConvertImageLinearToGamma needs an ARGB float image with pixels.");
+    return RunFloatPass(image, ForEachPixelInRows<LinearToGammaPixel>, "ConvertImageLinearToGamma");
 }
 
 bool EncodeImageRGBM(const ImageReference& image)
 {
-    return RunFloatPass(image, EncodeRGBMRows, "EncodeImageRGBM needs an ARGB float image with pixels.");
+    return RunFloatPass(image, ForEachPixelInRows<EncodeRGBMPixel>, "EncodeImageRGBM");
 }
 
 bool HalveImageColors(const ImageReference& image)
 {
-    if (!CheckFloatImage(image, "HalveImageColors needs an ARGB float image with pixels."))
+    if (!CheckFloatImage(image, "HalveImageColors"))
         return false;
-    ImageRowJob all{&image, 0, image.GetHeight()};
-    ForEachPixel(all, [](float* p) {
-        p[0] = 0.0f;
-        for (int c = 1; c < 4; ++c)
-            p[c] = std::min(p[c] * 0.5f, 1.0f);
-    });
+    ForEachPixelInRows<HalvePixel>(ImageRowJob{&image, 0, image.GetHeight()});
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Runtime/Graphics/ColorSpaceConversion.h"
@@ -22,7 +23,10 @@ constexpr TextureFormat kARGBFloat = kTexFormatARGBFloat;
 
 struct FloatImage
 {
-    FloatImage(int width, int height) : width(width), height(height), pixels(static_cast<std::size_t>(width) * height * 4) {}
+    FloatImage(int width, int height)
+        : width(width), height(height), pixels(static_cast<std::size_t>(width) * height * 4)
+    {
+    }
     ImageReference View() { return ImageReference(width, height, width * 16, kARGBFloat, pixels.data()); }
     float* Pixel(int x, int y) { return &pixels[(static_cast<std::size_t>(y) * width + x) * 4]; }
 
@@ -35,7 +39,10 @@ struct FloatImage
 class ScopedJobQueue
 {
 public:
-    explicit ScopedJobQueue(int workers) { m_Created = CreateJobQueue("Test Job System", "Worker Thread", workers); }
+    explicit ScopedJobQueue(int workers)
+    {
+        m_Created = CreateJobQueue("Test Job System", "Worker Thread", workers);
+    }
     ~ScopedJobQueue()
     {
         if (m_Created)
@@ -70,9 +77,9 @@ TEST(FloatImageColorPasses, SplitsRowsIntoAtMost64BandsWithTheRemainderFirst)
         int firstRows;
         int otherRows;
     };
-    const Case cases[] = {{0, 0, 0, 0},   {-5, 0, 0, 0},   {1, 1, 1, 0},    {63, 63, 1, 1},
-                          {64, 64, 1, 1}, {100, 64, 37, 1}, {128, 64, 2, 2}, {130, 64, 4, 2},
-                          {1000, 64, 55, 15}};
+    const Case cases[] = {{0, 0, 0, 0},    {-5, 0, 0, 0},   {1, 1, 1, 0},
+                          {63, 63, 1, 1},  {64, 64, 1, 1},  {100, 64, 37, 1},
+                          {128, 64, 2, 2}, {130, 64, 4, 2}, {1000, 64, 55, 15}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.height);
@@ -156,7 +163,8 @@ TEST(FloatImageColorPasses, CurvesConvertTheColourChannelsAndKeepChannelZero)
 // The RGBM multiplier and colour of one gamma-space colour, in double precision.
 void ExpectRGBM(const float* encoded, double r, double g, double b)
 {
-    const double linear[3] = {r <= 1.0 ? SrgbToLinear(r) : std::pow(r, 2.2), g <= 1.0 ? SrgbToLinear(g) : std::pow(g, 2.2),
+    const double linear[3] = {r <= 1.0 ? SrgbToLinear(r) : std::pow(r, 2.2),
+                              g <= 1.0 ? SrgbToLinear(g) : std::pow(g, 2.2),
                               b <= 1.0 ? SrgbToLinear(b) : std::pow(b, 2.2)};
     const double largest = std::max({linear[0], linear[1], linear[2], 0.010022826});
     const double multiplier = std::ceil(std::pow(largest, 1.0 / 2.2) * 0.2 * 255.0) / 255.0;
@@ -169,7 +177,9 @@ void ExpectRGBM(const float* encoded, double r, double g, double b)
 TEST(FloatImageColorPasses, EncodeImageRGBMQuantisesTheMultiplierUpwards)
 {
     FloatImage image(4, 1);
-    const float colours[4][4] = {{0.3f, 0.0f, 0.0f, 0.0f}, {1.0f, 0.5f, 0.25f, 0.0f}, {0.0f, 5.5f, 0.5f, 1.0f},
+    const float colours[4][4] = {{0.3f, 0.0f, 0.0f, 0.0f},
+                                 {1.0f, 0.5f, 0.25f, 0.0f},
+                                 {0.0f, 5.5f, 0.5f, 1.0f},
                                  {0.0f, 0.2f, 0.9f, 0.6f}};
     std::memcpy(image.pixels.data(), colours, sizeof colours);
     ASSERT_TRUE(EncodeImageRGBM(image.View()));
@@ -202,21 +212,32 @@ TEST(FloatImageColorPasses, HalveImageColorsClearsChannelZeroAndClampsAtOne)
 
 TEST(FloatImageColorPasses, RefusesImagesTheyCannotReadAsFourFloats)
 {
-    using Pass = bool (*)(const ImageReference&);
-    const Pass passes[] = {ConvertImageGammaToLinear, ConvertImageLinearToGamma, EncodeImageRGBM, HalveImageColors};
+    struct NamedPass
+    {
+        const char* name;
+        bool (*pass)(const ImageReference&);
+    };
+    const NamedPass passes[] = {{"ConvertImageGammaToLinear", ConvertImageGammaToLinear},
+                                {"ConvertImageLinearToGamma", ConvertImageLinearToGamma},
+                                {"EncodeImageRGBM", EncodeImageRGBM},
+                                {"HalveImageColors", HalveImageColors}};
     std::vector<float> pixels(64, 0.5f);
     const ImageReference images[] = {
         ImageReference(4, 4, 16, kTexFormatRGBA32, pixels.data()), // bytes, not floats
         ImageReference(4, 4, kARGBFloat),                          // no pixels
         ImageReference(4, 4, 48, kARGBFloat, pixels.data()),       // rows shorter than four pixels
-        ImageReference(4, 2, -32, kARGBFloat, pixels.data()),      // bottom-up, still too short
+        ImageReference(4, 2, -48, kARGBFloat, pixels.data() + 12), // bottom-up, still too short
     };
-    for (Pass pass : passes)
+    for (const NamedPass& named : passes)
         for (const ImageReference& image : images)
         {
+            SCOPED_TRACE(named.name);
             LogCapture capture;
-            EXPECT_FALSE(pass(image));
-            EXPECT_EQ(capture.Messages().size(), 1u);
+            EXPECT_FALSE(named.pass(image));
+            EXPECT_EQ(capture.Messages(),
+                      std::vector<std::string>{std::string(named.name) +
+                                               " needs an ARGB float image with pixels, in rows of at least "
+                                               "width x 16 bytes."});
         }
     for (float value : pixels)
         EXPECT_EQ(value, 0.5f);
@@ -266,7 +287,8 @@ TEST(FloatImageColorPasses, LargeImagesGiveTheSameBytesOnTheCallingThreadOneWork
     // The gamma pass against a plain loop over the curve, padding untouched.
     ScopedJobQueue queue(4);
     std::vector<float> converted = source;
-    ASSERT_TRUE(ConvertImageGammaToLinear(ImageReference(width, height, rowFloats * 4, kARGBFloat, converted.data())));
+    ASSERT_TRUE(ConvertImageGammaToLinear(
+        ImageReference(width, height, rowFloats * 4, kARGBFloat, converted.data())));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < rowFloats; ++x)
         {
