@@ -15,8 +15,8 @@ namespace
 {
 constexpr int kFloatPixelBytes = 16;
 
-// The smallest multiplier the RGBM encoding stores, so black keeps a non-zero channel 0.
-constexpr float kMinRGBMMultiplier = 0.010022826f;
+// The smallest linear peak the RGBM multiplier is taken from, so black keeps a multiplier of 7/255.
+constexpr float kMinRGBMLinearPeak = 0.010022826f;
 constexpr float kRGBMRange = 5.0f;
 constexpr float kRGBMExponent = 2.2f;
 constexpr float kRGBMInverseExponent = 0.45454544f;
@@ -49,7 +49,7 @@ void LinearToGammaPixel(float* p)
 void EncodeRGBMPixel(float* p)
 {
     const float linear[3] = {GammaToLinearSpace(p[1]), GammaToLinearSpace(p[2]), GammaToLinearSpace(p[3])};
-    const float largest = std::max({linear[0], linear[1], linear[2], kMinRGBMMultiplier});
+    const float largest = std::max({linear[0], linear[1], linear[2], kMinRGBMLinearPeak});
     const float multiplier =
         std::ceil(std::pow(largest, kRGBMInverseExponent) * (1.0f / kRGBMRange) * 255.0f) / 255.0f;
     const float scale = std::pow(kRGBMRange * multiplier, kRGBMExponent);

@@ -3,8 +3,9 @@
 // the RGBM multiplier, then red, green, blue): the sRGB curves both ways, RGBM encoding and
 // halving. The converting passes fan out over the job system's workers in bands of rows and
 // return once every band is done; the caller must leave the image alone meanwhile. Without a job
-// queue the bands run on the calling thread. Images that are not "ARGB float", have no pixels or
-// rows shorter than width x 16 bytes are refused with an error (false).
+// queue the bands run on the calling thread (the job system says so in the log). Images that are
+// not "ARGB float", have no pixels or rows shorter than width x 16 bytes are refused with an
+// error (false).
 
 class ImageReference;
 
