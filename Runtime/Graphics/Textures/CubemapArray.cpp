@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Image/MipMapGeneration.h"
 #include "Runtime/Graphics/Textures/AsyncUploadManager.h"
 #include "Runtime/Graphics/Textures/TexturePixelBlock.h"
 #include "Runtime/Graphics/Textures/TextureUpload.h"
@@ -269,12 +270,10 @@ void CubemapArray::RebuildMipmaps()
                           GetInstanceID());
         return;
     }
-    // Each level halves the one above it bilinearly, which for a halving averages 2 x 2 pixels.
-    for (int cubemap = 0; cubemap < m_CubemapCount; ++cubemap)
-        for (int face = 0; face < 6; ++face)
-            for (int mip = 1; mip < m_MipCount; ++mip)
-                LevelView(face, cubemap, mip - 1)
-                    .BlitInto(LevelView(face, cubemap, mip), kImageBlitBilinearScale);
+    // Every face holds its own chain, level after level.
+    for (int slice = 0; slice < 6 * m_CubemapCount; ++slice)
+        CreateMipMapLevels(m_Data + static_cast<std::uint64_t>(slice) * m_FaceSize, m_Width, m_Width, 1, m_Format,
+                           m_MipCount);
 }
 
 void CubemapArray::Apply(bool updateMipmaps)

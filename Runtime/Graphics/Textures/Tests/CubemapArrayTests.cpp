@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,47 @@ TEST_F(CubemapArrayTest, ApplyRebuildsMipsPerFaceAndUploadsEveryFace)
     GetGraphicsCaps()->hasCubeArrayTextures = false;
     array->Apply(false);
     EXPECT_EQ(m_Device->cubeArrayUploads.size(), 1u);
+}
+
+// Every level of every face of every element is the bilinear halving of the level above it in
+// the same face, whatever the format; no face reads another's pixels.
+TEST_F(CubemapArrayTest, ApplyRebuildsEveryLevelOfEveryFaceFromItsOwnLevelAbove)
+{
+    std::mt19937 random(65);
+    for (TextureFormat format : {kTexFormatRGBA32, kTexFormatRGB24, kTexFormatRGBAFloat, kTexFormatRGBAHalf})
+    {
+        SCOPED_TRACE(format);
+        CubemapArray* array = Make(8, 2, format, true);
+        ASSERT_NE(array, nullptr);
+        ASSERT_EQ(array->CountMipmaps(), 4);
+        std::vector<ColorRGBAf> level0(64);
+        for (int slice = 0; slice < 12; ++slice)
+        {
+            for (ColorRGBAf& color : level0)
+                color = ColorRGBAf(std::uniform_int_distribution<int>(0, 255)(random) / 255.0f,
+                                   std::uniform_int_distribution<int>(0, 255)(random) / 255.0f,
+                                   std::uniform_int_distribution<int>(0, 255)(random) / 255.0f,
+                                   std::uniform_int_distribution<int>(0, 255)(random) / 255.0f);
+            array->SetPixels(64, level0.data(), slice % 6, slice / 6, 0);
+        }
+        // The expected chains: each level blitted bilinearly from the one above, face by face.
+        std::vector<std::uint8_t> expected(array->GetPixelData(), array->GetPixelData() + array->GetDataSize());
+        const int bpp = TextureFormatBytesPerPixel(format);
+        for (int slice = 0; slice < 12; ++slice)
+        {
+            std::uint8_t* level = expected.data() + static_cast<std::size_t>(slice) * array->GetFaceSize();
+            for (int size = 8; size > 1; size /= 2)
+            {
+                std::uint8_t* below = level + static_cast<std::size_t>(size) * size * bpp;
+                ImageReference(size, size, size * bpp, format, level)
+                    .BlitInto(ImageReference(size / 2, size / 2, size / 2 * bpp, format, below), kImageBlitBilinearScale);
+                level = below;
+            }
+        }
+        array->Apply(true);
+        EXPECT_EQ(std::vector<std::uint8_t>(array->GetPixelData(), array->GetPixelData() + array->GetDataSize()),
+                  expected);
+    }
 }
 
 TEST_F(CubemapArrayTest, CompressedMipsAreNotRebuilt)

@@ -288,6 +288,39 @@ TEST_F(ImageDecodingTest, ReuseMipsAndNonReadable)
     EXPECT_EQ(hidden->GetImageData(), nullptr) << "a non-readable texture keeps no CPU copy after its upload";
 }
 
+// The further levels of a decoded image are resampled from the level above, each pixel the
+// 2 x 2 average rounded to nearest (halves up), so sums that end in a half show the rounding.
+TEST_F(ImageDecodingTest, MipLevelsAreRoundedAveragesOfTheLevelAbove)
+{
+    std::vector<std::uint8_t> rgb(8 * 8 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>((i * 37 + i / 5 * 11) % 256);
+    const Bytes file = WritePNG({8, 8, 8, PNG_COLOR_TYPE_RGB, rgb});
+    Texture2D* texture = Produce<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatARGB32, kTextureCreateMipmaps));
+    ASSERT_TRUE(LoadImageIntoTexture(*texture, file.data(), file.size(), false));
+    const SharedTextureData* data = texture->GetImageData();
+    ASSERT_EQ(data->GetMipCount(), 4);
+    int halves = 0;
+    for (int level = 1, size = 4; level < 4; ++level, size /= 2)
+    {
+        const std::uint8_t* above = data->GetLevelData(0, level - 1);
+        const std::uint8_t* below = data->GetLevelData(0, level);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                for (int c = 0; c < 4; ++c)
+                {
+                    const int row = size * 2 * 4;
+                    const int sum = above[(2 * y) * row + (2 * x) * 4 + c] + above[(2 * y) * row + (2 * x + 1) * 4 + c] +
+                                    above[(2 * y + 1) * row + (2 * x) * 4 + c] +
+                                    above[(2 * y + 1) * row + (2 * x + 1) * 4 + c];
+                    halves += sum % 4 == 2;
+                    EXPECT_EQ(static_cast<int>(below[(y * size + x) * 4 + c]), (sum + 2) / 4) << level << ":" << x << "," << y << "," << c;
+                }
+    }
+    EXPECT_GT(halves, 0) << "the image must exercise rounding of halves";
+}
+
 TEST_F(ImageDecodingTest, DownloadPathRegistersOnlyWhenFinished)
 {
     const Bytes file = WritePNG({2, 1, 8, PNG_COLOR_TYPE_RGB, {1, 2, 3, 4, 5, 6}});
