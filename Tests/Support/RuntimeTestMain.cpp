@@ -8,11 +8,15 @@
 #include "Runtime/Threads/ThreadIdentity.h"
 
 // Tests of out-of-memory handling need a failed request to come back as null, as the system heap
-// does, rather than the sanitizer stopping the process. Weak, so that one test executable can add
-// options of its own (keeping this one).
+// does, rather than the sanitizer stopping the process. The sanitizer keeps no record of dynamic
+// thread-local blocks: Mesa unloads its drivers with the last GL context, the records of the
+// drivers' blocks then point at freed memory, and the leak checker's tracer faulted walking them at
+// exit after every case had passed (under either heap, depending on layout). The blocks are heap
+// blocks glibc allocates, reachable from the threads' static blocks, so the leak check still scans
+// them. Weak, so that one test executable can add options of its own (keeping these).
 extern "C" __attribute__((weak)) const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1:intercept_tls_get_addr=0";
 }
 
 extern "C" const char* __tsan_default_options()

@@ -13,16 +13,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
 
-// With the engine's own allocators, the sanitizer's record of the main thread's dynamic
-// thread-local blocks (the drivers') comes out of this suite corrupted, and the leak checker's walk
-// of them at exit faults after every case passed; the system-heap run and the same run without the
-// OpenGL device's later layers do not show it. Without the sanitizer's tracking of __tls_get_addr
-// those blocks are scanned as the heap blocks they are, and the leak check stays on.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1:intercept_tls_get_addr=0";
-}
-
 namespace
 {
 class GfxDeviceClientGLTest : public GLContextTest<false>
