@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/HalfFloat.h"
 
 namespace
 {
@@ -281,60 +282,6 @@ void ConvertChannel(std::uint32_t vertexCount, int channel, const StreamInfo* so
     }
 }
 } // namespace
-
-std::uint16_t FloatToHalf(float value)
-{
-    const std::uint32_t bits = Load<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(&value));
-    const std::uint16_t sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000);
-    const std::uint32_t biased = (bits >> 23) & 0xFF;
-    const std::uint32_t mantissa = bits & 0x7FFFFF;
-    if (biased == 0xFF)
-    {
-        if (mantissa == 0)
-            return sign | 0x7C00;
-        // A NaN keeps its top mantissa bits and gets one more, so it never becomes infinity.
-        return static_cast<std::uint16_t>(sign | 0x7C00 | 0x100 | (mantissa >> 13));
-    }
-    const int exponent = static_cast<int>(biased) - 127;
-    if (exponent < -25)
-        return sign;
-    if (exponent > 15)
-        return sign | 0x7C00;
-    // The half magnitude with one extra low bit; adding 1 and halving rounds ties away from zero,
-    // and a carry may raise the exponent (up to infinity).
-    std::uint32_t extended;
-    if (exponent <= -15)
-        extended = (0x800000u | mantissa) >> (-2 - exponent);
-    else
-        extended = (static_cast<std::uint32_t>(exponent + 15) << 11) | (mantissa >> 12);
-    return static_cast<std::uint16_t>(sign | ((extended + 1) >> 1));
-}
-
-float HalfToFloat(std::uint16_t half)
-{
-    const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000) << 16;
-    const std::uint32_t exponent = (half >> 10) & 0x1F;
-    const std::uint32_t mantissa = half & 0x3FF;
-    std::uint32_t bits;
-    if (exponent == 0)
-    {
-        if (mantissa == 0)
-            bits = sign;
-        else
-        {
-            // 2^-14 × (1 + m / 1024) less 2^-14 is the denormal's exact value.
-            const std::uint32_t biasedUpBits = (113u << 23) | (mantissa << 13);
-            const float value =
-                Load<float>(reinterpret_cast<const std::uint8_t*>(&biasedUpBits)) - 6.103515625e-05f;
-            bits = Load<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(&value)) | sign;
-        }
-    }
-    else if (exponent == 31)
-        bits = sign | 0x7F800000u | (mantissa << 13);
-    else
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    return Load<float>(reinterpret_cast<const std::uint8_t*>(&bits));
-}
 
 bool IsVertexFormatConversionSupported(int from, int to)
 {

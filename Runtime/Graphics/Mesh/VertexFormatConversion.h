@@ -25,8 +25,3 @@ bool IsVertexFormatConversionSupported(int from, int to);
 // False when the new block could not be allocated (vertexData is then unchanged).
 bool RemapVertexDataChannels(const std::uint32_t* indices, std::uint32_t count, VertexData& vertexData);
 
-// Half-float coding of single components, as the conversion uses them: float to half rounds to
-// nearest with ties away from zero (magnitudes of 65520 and above become infinity); half to float
-// is exact.
-std::uint16_t FloatToHalf(float value);
-float HalfToFloat(std::uint16_t half);

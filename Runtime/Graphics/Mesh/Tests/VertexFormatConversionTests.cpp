@@ -14,9 +14,19 @@
 
 #include "Runtime/Graphics/Mesh/VertexFormatConversion.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/HalfFloat.h"
 
 namespace
 {
+// The half-float table is filled by a runtime initialiser the test executables do not run; every
+// suite of this executable converts through it.
+class HalfFloatTableEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { InitializeFloatToHalfTable(); }
+};
+testing::Environment* const kHalfFloatTable = testing::AddGlobalTestEnvironment(new HalfFloatTableEnvironment);
+
 constexpr StreamChannelMasks kOneStream = {{kShaderChannelsAll, 0, 0, 0}};
 
 // One channel in stream 0 holding the given bytes (one vertex).
