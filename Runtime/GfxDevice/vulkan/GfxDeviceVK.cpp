@@ -53,6 +53,17 @@ private:
     ShaderSubProgram* m_SubProgram;
 };
 
+// Hands the object to the release queue, destroyed once the frame being recorded has completed.
+template <class Entry, class Object>
+void DestroyAfterFrame(Object* object, std::uint64_t frame, DeferredReleaseQueue& queue)
+{
+    if (object == nullptr)
+        return;
+    Entry* entry = MOXEL_NEW(Entry, kMemGfxDevice, object);
+    entry->Stamp(frame);
+    queue.Release(entry, true);
+}
+
 bool ReportCreationFailure(const char* what)
 {
     ErrorString(FormatString("Vulkan: the device could not be created: no %s", what).c_str());
@@ -167,9 +178,10 @@ void GfxDeviceVK::Teardown()
     }
     m_TaskExecutor.Sync();
     m_TaskExecutor.Shutdown();
-    m_TaskExecutor.Destroy();
+    // The executor's semaphores go with it: the queue must be done with the work that uses them.
     if (m_Queue != VK_NULL_HANDLE)
         g_VulkanAPI.vkQueueWaitIdle(m_Queue);
+    m_TaskExecutor.Destroy();
     if (m_FencesStarted)
         FrameFences::Shutdown(device);
     // Recorders of a device that never reached its executor were never submitted.
@@ -248,20 +260,12 @@ const DeviceRasterState* GfxDeviceVK::CreateRasterState(const GfxRasterState& st
 
 void GfxDeviceVK::DestroyGpuProgram(GpuProgram* program)
 {
-    if (program == nullptr)
-        return;
-    DeferredGpuProgram* entry = MOXEL_NEW(DeferredGpuProgram, kMemGfxDevice, program);
-    entry->Stamp(m_FrameNumber);
-    m_ReleaseQueue.Release(entry, true);
+    DestroyAfterFrame<DeferredGpuProgram>(program, m_FrameNumber, m_ReleaseQueue);
 }
 
 void GfxDeviceVK::DestroySubProgram(ShaderSubProgram* subProgram)
 {
-    if (subProgram == nullptr)
-        return;
-    DeferredSubProgram* entry = MOXEL_NEW(DeferredSubProgram, kMemGfxDevice, subProgram);
-    entry->Stamp(m_FrameNumber);
-    m_ReleaseQueue.Release(entry, true);
+    DestroyAfterFrame<DeferredSubProgram>(subProgram, m_FrameNumber, m_ReleaseQueue);
 }
 
 void GfxDeviceVK::ReleaseRefCountedObject(GfxRefCountedObject* object)

@@ -35,14 +35,18 @@ void ReturnCompleted(dynamic_array<Entry>& inFlight, dynamic_array<T>& pool, std
 
 int ChooseBackBufferSampleCount(int requested, std::uint32_t supported)
 {
+    // A count is supported when it is a power of two whose bit the device sets.
+    const auto isSupported = [supported](int count) {
+        return (count & (count - 1)) == 0 && (supported & static_cast<std::uint32_t>(count)) != 0;
+    };
     if (requested < 2)
         return 1;
     int count = requested > 64 ? 64 : requested;
-    if ((supported & static_cast<std::uint32_t>(count)) != 0)
+    if (isSupported(count))
         return count;
-    if (count == 2 && (supported & 4u) != 0)
+    if (count == 2 && isSupported(4))
         return 4;
-    while (count >= 2 && (supported & static_cast<std::uint32_t>(count)) == 0)
+    while (count >= 2 && !isSupported(count))
         count /= 2;
     return count < 2 ? 1 : count;
 }

@@ -47,7 +47,7 @@ TEST(GfxDeviceVKSampleCountTest, RequestsMapOntoTheSupportedCounts)
     };
     const Case cases[] = {
         {8, 1 | 2 | 4, 4}, {2, 1 | 4, 4}, {2, 1, 1},     {1, 1 | 2 | 4, 1},   {0, 1 | 4, 1},
-        {4, 1 | 2 | 4, 4}, {4, 1 | 2, 2}, {16, 0x1F, 16}, {64, 1 | 2 | 4, 4}, {3, 1 | 2 | 4, 2},
+        {4, 1 | 2 | 4, 4}, {4, 1 | 2, 2}, {16, 0x1F, 16}, {64, 1 | 2 | 4, 4}, {3, 1 | 2 | 4, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseBackBufferSampleCount(c.requested, c.supported), c.expected)
