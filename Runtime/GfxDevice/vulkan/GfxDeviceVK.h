@@ -212,6 +212,9 @@ private:
     // Points the render-pass switcher at the back buffer with the load action for every attachment.
     void BindBackBuffer(std::uint8_t loadAction);
     bool IsBackBufferBound() const;
+    // Whether the switcher's targets can be rendered into now: bound, and not a back buffer without
+    // an acquired image.
+    bool CanBeginTargetPass() const;
 
     // Texture uploads: the recorder to record into (the current one when the texture already has an
     // image, else the upload recorder), under the device mutex held by the caller.

@@ -120,8 +120,7 @@ void GfxDeviceVK::EnsureRecordingMode(CommandBufferMode mode)
         const RenderTargetSetup& setup = m_DeviceState->GetSetup();
         if (setup.colorCount == 0 && setup.depth == nullptr)
             BindBackBuffer(kSurfaceLoadActionLoad);
-        const bool hasTarget = m_DeviceState->GetSetup().colorCount != 0 || m_DeviceState->GetSetup().depth != nullptr;
-        if (hasTarget)
+        if (CanBeginTargetPass())
             m_DeviceState->RestartRenderPass(*m_CurrentRecorder);
         // Targets that cannot be rendered into leave the recorder outside any pass, where nothing
         // drawn is recorded into a pass that does not exist.
@@ -156,6 +155,17 @@ bool GfxDeviceVK::IsBackBufferBound() const
 {
     return (m_RenderState.colorCount == 1 && m_RenderState.colors[0] == &m_BackBufferColorSurface) ||
            m_RenderState.depthSurface == &m_BackBufferDepthSurface;
+}
+
+bool GfxDeviceVK::CanBeginTargetPass() const
+{
+    const RenderTargetSetup& setup = m_DeviceState->GetSetup();
+    if (setup.colorCount == 0 && setup.depth == nullptr)
+        return false;
+    // Without an acquired image the back buffer has nothing to render into.
+    const bool backBuffer = (setup.colorCount != 0 && setup.color[0] == &m_BackBufferColorSurface) ||
+                            setup.depth == &m_BackBufferDepthSurface;
+    return !backBuffer || m_CurrentImageIndex >= 0;
 }
 
 void GfxDeviceVK::BindBackBuffer(std::uint8_t loadAction)

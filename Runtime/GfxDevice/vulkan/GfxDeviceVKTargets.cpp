@@ -12,8 +12,7 @@ void GfxDeviceVK::PrepareDrawRecording()
     if (m_DeviceState->IsBeginPending() || m_CurrentRecorder->GetMode() != kCommandBufferInsideRenderPass ||
         m_CurrentRecorder->GetCommandBuffer() == VK_NULL_HANDLE)
     {
-        const RenderTargetSetup& setup = m_DeviceState->GetSetup();
-        if (setup.colorCount != 0 || setup.depth != nullptr)
+        if (CanBeginTargetPass())
             m_DeviceState->RestartRenderPass(*m_CurrentRecorder);
     }
 }
@@ -22,10 +21,8 @@ void GfxDeviceVK::Clear(std::uint32_t clearFlags, const ColorRGBAf& color, float
 {
     StartFrameIfNeeded();
     const float rgba[4] = {color.r, color.g, color.b, color.a};
-    const RenderTargetSetup& setup = m_DeviceState->GetSetup();
-    const bool hasTarget = setup.colorCount != 0 || setup.depth != nullptr;
     const bool deferred =
-        hasTarget && m_DeviceState->TryDeferClear(clearFlags, rgba, static_cast<std::uint32_t>(stencil), depth);
+        CanBeginTargetPass() && m_DeviceState->TryDeferClear(clearFlags, rgba, static_cast<std::uint32_t>(stencil), depth);
     PrepareCommandBuffer();
     PrepareDrawRecording();
     if (!deferred && m_CurrentRecorder != nullptr)

@@ -18,7 +18,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVKSwapChain.h"
-#include "Runtime/GfxDevice/vulkan/Tests/VulkanValidatedTest.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanDeviceTest.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKFence.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
@@ -94,6 +94,12 @@ TEST(GfxDeviceVKReadbackRegionTest, FormatsOfTheReadPixels)
     EXPECT_EQ(ReadbackTextureFormatOf(VK_FORMAT_R16G16B16A16_SFLOAT), 17);
     EXPECT_EQ(ReadbackTextureFormatOf(VK_FORMAT_R32G32B32A32_SFLOAT), 20);
     EXPECT_EQ(ReadbackTextureFormatOf(VK_FORMAT_A2R10G10B10_UNORM_PACK32), 0);
+}
+
+// An acquisition that finds no image ready.
+VkResult AcquireNothing(VkDevice, VkSwapchainKHR, std::uint64_t, VkSemaphore, VkFence, std::uint32_t*)
+{
+    return VK_NOT_READY;
 }
 
 // A program whose destruction the test can see.
@@ -265,6 +271,52 @@ TEST_F(GfxDeviceVKTest, FramesAreClearedPresentedAndFollowTheWindow)
     EXPECT_EQ(CountNot(Capture(0, 0, width, height), 255, 255, 0), 0);
     m_Device->PresentFrame();
     EXPECT_EQ(WindowPixelsNotShowing(0xFFFF00, width, height), 0);
+}
+
+TEST_F(GfxDeviceVKTest, AFrameWithoutAnImageIsSkippedNotHung)
+{
+    ASSERT_TRUE(StartSwapChain());
+    ClearTo({1, 0, 0, 1});
+    m_Device->PresentFrame();
+    {
+        ScopedEntryPoint<PFN_vkAcquireNextImageKHR> acquire(g_VulkanAPI.vkAcquireNextImageKHR, &AcquireNothing);
+        ClearTo({0, 1, 0, 1});
+        EXPECT_LT(m_Device->GetCurrentImageIndex(), 0);
+        EXPECT_FALSE(m_Device->IsValidState());
+        std::vector<std::uint8_t> pixels(16);
+        EXPECT_FALSE(m_Device->CaptureScreenshot(0, 0, 2, 2, pixels.data()));
+        // Still no image: the caller skips the frame, which is submitted without a present.
+        EXPECT_FALSE(m_Device->HandleInvalidState());
+        m_Device->PresentFrame();
+        EXPECT_EQ(m_Device->GetCurrentImageIndex(), -2);
+    }
+    // The next frame acquires as usual, and the window shows it.
+    ClearTo({0, 0, 1, 1});
+    EXPECT_TRUE(m_Device->IsValidState());
+    EXPECT_EQ(CountNot(Capture(0, 0, kWidth, kHeight), 0, 0, 255), 0);
+    m_Device->PresentFrame();
+    EXPECT_EQ(WindowPixelsNotShowing(0x0000FF, kWidth, kHeight), 0);
+}
+
+TEST_F(GfxDeviceVKTest, WithGraphicsJobsTheSubmissionThreadSubmitsAndPresents)
+{
+    MOXEL_DELETE(m_Device, kMemGfxDevice);
+    m_Device = MOXEL_NEW(GfxDeviceVK, kMemGfxDevice, kMemGfxDevice, &GetVulkanContext(), true);
+    ASSERT_TRUE(m_Device->IsCreated());
+    EXPECT_TRUE(m_Device->IsNativeGraphicsJobs());
+    EXPECT_FALSE(m_Device->ShouldFinishFrameOnMainThread());
+    EXPECT_NE(m_Device->GetTaskExecutor().GetSubmissionThread(), nullptr);
+    ASSERT_TRUE(StartSwapChain());
+    const ColorRGBAf colors[] = {{1, 0, 1, 1}, {0, 1, 1, 1}};
+    for (const ColorRGBAf& color : colors)
+    {
+        ClearTo(color);
+        const std::uint8_t r = color.r > 0 ? 255 : 0;
+        const std::uint8_t g = color.g > 0 ? 255 : 0;
+        EXPECT_EQ(CountNot(Capture(0, 0, kWidth, kHeight), r, g, 255), 0);
+        m_Device->PresentFrame();
+        EXPECT_EQ(WindowPixelsNotShowing((r << 16) | (g << 8) | 255, kWidth, kHeight), 0);
+    }
 }
 
 TEST_F(GfxDeviceVKTest, ResizeBeforeTheFirstSwapChainDoesNothing)
