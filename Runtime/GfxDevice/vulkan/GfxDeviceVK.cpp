@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/NativePlugins.h"
 #include "Runtime/GfxDevice/vulkan/BufferVK.h"
 #include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
+#include "Runtime/GfxDevice/vulkan/PipelineTable.h"
 #include "Runtime/GfxDevice/vulkan/VKCapabilities.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKFence.h"
@@ -109,6 +110,12 @@ bool GfxDeviceVK::Construct()
         return ReportCreationFailure("frame fences");
     m_FramebufferCache = MOXEL_NEW(FramebufferCache, kMemGfxDevice, device);
     m_RenderPassCache = MOXEL_NEW(VKRenderPassCache, kMemGfxDevice, device);
+    // Every graphics pipeline is made on this device with the cache its file keeps between runs.
+    VkPhysicalDeviceProperties properties = {};
+    g_VulkanAPI.vkGetPhysicalDeviceProperties(m_Context->physicalDevice, &properties);
+    m_PipelineCache.Load(device, properties);
+    SetPipelineDevice(device);
+    SetPipelineCache(m_PipelineCache.GetCache());
     m_MemoryAllocator =
         MOXEL_NEW(VKBufferAllocator, kMemGfxDevice, m_Context->physicalDevice, device, m_ReleaseQueue);
     m_MemoryAllocator->SetFinishRendering(&FinishRenderingOf, this);
@@ -210,6 +217,11 @@ void GfxDeviceVK::Teardown()
     m_SwapChain = nullptr;
     m_Textures = nullptr;
     m_ReleaseQueue.DestroyAll();
+    // The programs, and with them their pipelines, are gone: nothing makes pipelines any more.
+    m_PipelineCache.Save();
+    SetPipelineCache(VK_NULL_HANDLE);
+    m_PipelineCache.Destroy();
+    SetPipelineDevice(VK_NULL_HANDLE);
 
     for (VKCommandBuffer* recorder : m_FrameRecorderPool)
         MOXEL_DELETE(recorder, kMemGfxDevice);

@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VertexDeclarationVK.h"
+#include "Runtime/GfxDevice/vulkan/VulkanPipelineCacheFile.h"
 #include "Runtime/Threads/Mutex.h"
 
 class FramebufferCache;
@@ -164,6 +165,7 @@ public:
     VKSwapChain* GetSwapChain() { return m_SwapChain; }
     VKTaskExecutor& GetTaskExecutor() { return m_TaskExecutor; }
     DeferredReleaseQueue& GetReleaseQueue() { return m_ReleaseQueue; }
+    const VulkanPipelineCacheFile& GetPipelineCacheFile() const { return m_PipelineCache; }
     VKImageFactory* GetImageFactory() { return m_ResourceTable; }
     VKTextureRegistry* GetTextureRegistry() { return m_Textures; }
     VKBufferAllocator* GetBufferAllocator() { return m_MemoryAllocator; }
@@ -248,6 +250,7 @@ private:
     bool m_FencesStarted = false;
     FramebufferCache* m_FramebufferCache = nullptr;
     VKRenderPassCache* m_RenderPassCache = nullptr;
+    VulkanPipelineCacheFile m_PipelineCache;
     VKStateObjectCache m_StateObjectCache;
     VKSwapChain* m_SwapChain = nullptr;
     VKCommandBuffer* m_FramePrimaryRecorder = nullptr;

@@ -24,6 +24,8 @@
 #include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
 #include "Runtime/Graphics/Textures/GraphicsFormat.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/vulkan/PipelineTable.h"
+#include "Tests/Support/ScratchFolder.h"
 #include "Tests/Support/XvfbServer.h"
 
 // Last: Xlib's macros (None, DestroyAll, ...) would otherwise rename the engine's identifiers.
@@ -117,8 +119,20 @@ private:
 class GfxDeviceVKTest : public VulkanValidatedTest
 {
 protected:
-    static void SetUpTestSuite() { SuiteXvfbServer::Start("320x240x24"); }
-    static void TearDownTestSuite() { SuiteXvfbServer::Stop(); }
+    // The device keeps its pipeline cache file in the user cache folder: a scratch one here (the
+    // process keeps the folder it first reads).
+    static void SetUpTestSuite()
+    {
+        SuiteXvfbServer::Start("320x240x24");
+        s_CacheHome = new ScratchFolder;
+        s_CacheVariable = new ScopedEnvironmentVariable("XDG_CACHE_HOME", s_CacheHome->Path().c_str());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_CacheVariable;
+        delete s_CacheHome;
+        SuiteXvfbServer::Stop();
+    }
 
     void SetUp() override
     {
@@ -208,6 +222,8 @@ protected:
         return wrong;
     }
 
+    static inline ScratchFolder* s_CacheHome = nullptr;
+    static inline ScopedEnvironmentVariable* s_CacheVariable = nullptr;
     GfxDeviceVK* m_Device = nullptr;
     SDL_Window* m_Window = nullptr;
     std::unique_ptr<ScopedEnvironmentVariable> m_VideoDriver;
@@ -524,5 +540,86 @@ TEST_F(GfxDeviceVKTest, BuffersAndStateObjects)
     m_Device->SetInvertCulling(true);
     EXPECT_TRUE(m_Device->GetUserBackfaceInversion());
     EXPECT_EQ(m_Device->GetPresentOverride(), 1);
+}
+
+TEST_F(GfxDeviceVKTest, PipelinesAreMadeWithTheCacheTheDeviceLoadedAndSavesAtTeardown)
+{
+    const VulkanPipelineCacheFile& file = m_Device->GetPipelineCacheFile();
+    ASSERT_NE(file.GetCache(), VK_NULL_HANDLE);
+    EXPECT_EQ(GetPipelineCache(), file.GetCache());
+    EXPECT_EQ(GetPipelineDevice(), m_Device->GetContext()->device);
+    const std::string path = file.GetPath().c_str();
+    EXPECT_EQ(path.rfind(s_CacheHome->Path() + "/", 0), 0u) << path;
+    EXPECT_TRUE(path.ends_with("/vulkan_pso_cache.bin")) << path;
+
+    // Teardown asks the cache for its data (a cache no pipeline went into has none to write), then
+    // no pipeline can be made with the device or its cache.
+    {
+        LogCapture log;
+        MOXEL_DELETE(m_Device, kMemGfxDevice);
+        m_Device = nullptr;
+        EXPECT_NE(log.Output().find("Vulkan PSO: No pipeline cache data available"), std::string::npos)
+            << log.Output();
+    }
+    EXPECT_EQ(GetPipelineCache(), VK_NULL_HANDLE);
+    EXPECT_EQ(GetPipelineDevice(), VK_NULL_HANDLE);
+    DestroyVulkanContext();
+    *GetGraphicsCaps() = m_SavedCaps;
+}
+
+TEST_F(GfxDeviceVKTest, TheSettersReachThePipelineStateBlock)
+{
+    ASSERT_TRUE(StartSwapChain());
+    m_Device->BeginFrame();
+    // The viewport the switcher's clears read is the block's own.
+    m_Device->SetViewport({2, 3, 40, 30});
+    const VKRenderState& state = m_Device->GetRenderState();
+    EXPECT_EQ(m_Device->GetViewport(), (RectInt{2, 3, 40, 30}));
+    EXPECT_EQ(state.viewport, (RectInt{2, 3, 40, 30}));
+    EXPECT_EQ(std::vector<std::int32_t>(state.requested.viewport, state.requested.viewport + 4),
+              (std::vector<std::int32_t>{2, 3, 40, 30}));
+    // With the scissor off it follows the viewport; on, it is its own rectangle.
+    EXPECT_EQ(std::vector<std::int32_t>(state.requested.scissor, state.requested.scissor + 4),
+              (std::vector<std::int32_t>{2, 3, 40, 30}));
+    m_Device->SetScissorRect({5, 6, 7, 8});
+    EXPECT_EQ(std::vector<std::int32_t>(state.requested.scissor, state.requested.scissor + 4),
+              (std::vector<std::int32_t>{5, 6, 7, 8}));
+    m_Device->DisableScissor();
+
+    GfxStencilState stencil = {};
+    const DeviceStencilState* stencilObject = m_Device->CreateStencilState(stencil);
+    m_Device->SetStencilState(stencilObject, 7);
+    EXPECT_EQ(state.requested.key.stencilState, &stencilObject->sourceState);
+    EXPECT_EQ(state.requested.stencilRef, 7);
+    m_Device->SetStencilState(nullptr, 0);
+    EXPECT_EQ(state.requested.key.stencilState, nullptr);
+    m_Device->SetForceCullMode(1);
+    EXPECT_EQ(state.requested.key.forcedCullMode, 1);
+    m_Device->SetOddNegativeScale(true);
+    EXPECT_NE(state.requested.key.flags & kPipelineKeyOddNegativeScale, 0);
+    m_Device->SetUserDepthBias(1.5f, 2.5f);
+    EXPECT_EQ(state.requested.key.extraDepthBias, 1.5f);
+    EXPECT_EQ(state.requested.key.extraSlopeBias, 2.5f);
+    // No program is bound: no stage is active.
+    EXPECT_FALSE(m_Device->IsShaderActive(1));
+
+    // The bound targets are the block's, which the queries report.
+    RenderTargetSetup setup;
+    setup.color[0] = m_Device->GetBackBufferColorSurface();
+    setup.depth = m_Device->GetBackBufferDepthSurface();
+    setup.colorCount = 1;
+    m_Device->SetRenderTargets(setup);
+    EXPECT_EQ(state.colors[0], setup.color[0]);
+    EXPECT_EQ(state.depthSurface, setup.depth);
+    EXPECT_EQ(m_Device->GetActiveRenderTargetCount(), 1);
+    EXPECT_EQ(m_Device->GetActiveRenderColorSurface(8), nullptr);
+    // A clear covers the block's viewport: the left ten columns only, at full height.
+    ClearTo(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    m_Device->SetViewport({0, 0, 10, kHeight});
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    EXPECT_EQ(CountNot(Capture(0, 0, 10, kHeight), 255, 0, 0), 0);
+    EXPECT_EQ(CountNot(Capture(10, 0, 10, kHeight), 0, 0, 255), 0);
+    m_Device->EndFrame();
+    m_Device->PresentFrame();
 }
 } // namespace
