@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/VKDetection.h"
 #include "Runtime/Graphics/RenderSurfaceOwnerMap.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -151,12 +152,6 @@ std::uint32_t FlagsForRenderer(int renderer, std::uint32_t flags)
     return flags;
 }
 
-// The renderers whose devices this build can make: the Vulkan device is still to come.
-bool HasDeviceInThisBuild(int renderer)
-{
-    return renderer == kGfxRendererNull || IsOpenGLRenderer(renderer);
-}
-
 // The device of the renderer's kind.
 GfxDevice* CreateDeviceOfRenderer(int renderer, std::uint32_t)
 {
@@ -164,6 +159,8 @@ GfxDevice* CreateDeviceOfRenderer(int renderer, std::uint32_t)
         return CreateNullGfxDevice();
     if (IsOpenGLRenderer(renderer))
         return CreateGfxDeviceGLES(renderer);
+    if (renderer == kGfxRendererVulkan)
+        return CreateVulkanGfxDevice();
     return nullptr;
 }
 
@@ -263,9 +260,7 @@ bool IsRendererSupported(int renderer, int contextLevel, void* window)
         return false;
     }
     case kGfxRendererVulkan:
-        // The driver is asked (and its answer logged) even while this build cannot make the device
-        // itself: a usable driver alone would send the player on to a device that cannot be made.
-        return DetectVulkan() == 2 && HasDeviceInThisBuild(renderer);
+        return DetectVulkan() == 2;
     case kGfxRendererNull:
         return true;
     default:

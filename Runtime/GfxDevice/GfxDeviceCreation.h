@@ -63,7 +63,7 @@ bool RendererHasNativeGraphicsJobs(int renderer);
 void ParseGfxDeviceOptions();
 
 // Whether the renderer can be used with the window: 17 makes the master OpenGL context at the
-// level (12 for 0), 21 asks the Vulkan driver and needs a Vulkan device in this build, 4 always
+// level (12 for 0), 21 asks the Vulkan driver, 4 always
 // works; other ids are reported.
 bool IsRendererSupported(int renderer, int contextLevel, void* window);
 

@@ -164,12 +164,16 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
     EXPECT_TRUE(Contains(text, "OpenGL")) << text;
     // The build's player settings ask for the configuration dialog, which this game does not ship.
     EXPECT_TRUE(Contains(text, "Error loading " + data + "/Plugins/x86_64/ScreenSelector.so: ")) << text;
-    // This build has no Vulkan device: forced, it cannot be used with the window.
+    // Vulkan works with the window (lavapipe), but this game was not built for it: forced, the
+    // device is refused.
     const auto [status, output] =
         RunToEnd({"-force-vulkan"}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
     EXPECT_EQ(status, 1) << output;
     const std::string forcedLog = ReadFile(log);
-    EXPECT_TRUE(Contains(forcedLog, "Forced renderer 21 is not supported, exiting")) << forcedLog;
+    EXPECT_TRUE(Contains(forcedLog, "Vulkan detection: 2")) << forcedLog;
+    EXPECT_TRUE(Contains(forcedLog, "Forced GfxDevice 'Vulkan' was not built from editor, shaders will not be "
+                                    "available"))
+        << forcedLog;
 }
 
 // With "force-gfx-mt" the OpenGL device runs on the graphics worker thread behind the device

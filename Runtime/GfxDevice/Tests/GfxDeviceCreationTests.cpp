@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/Graphics/RenderSurfaceOwnerMap.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -52,6 +53,8 @@ protected:
         // The cases' settings are gone by now.
         SetGfxDeviceGameSettings(nullptr);
         DestroyGfxDevice();
+        // A Vulkan device leaves the process's context behind it.
+        DestroyVulkanContext();
         ResetRegistry();
         SetCreateMasterGLContextFunction(nullptr);
     }
@@ -248,20 +251,27 @@ TEST_F(GfxDeviceCreationTest, AForcedRendererTheGameWasNotBuiltForIsRefused)
     EXPECT_EQ(entries[0].message, "Forced GfxDevice 'Vulkan' was not built from editor, shaders will not be "
                                   "available\n");
 
-    // Asked to go on regardless, the missing Vulkan device leaves the build's list: the null device.
+    // Asked to go on regardless, the Vulkan device is made (lavapipe here).
     TestCommandLine line({"-force-gfx-without-build"});
     GfxDevice* device = CreateGfxDevice(0);
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererVulkan);
 }
 
 TEST_F(GfxDeviceCreationTest, WithoutAForcedRendererTheBuildsListIsTriedInOrder)
 {
     FakeGameSettings settings;
-    // No OpenGL platform is installed here, so OpenGL core fails and the null device is next.
+    // No OpenGL platform is installed here, so OpenGL core fails and Vulkan (lavapipe) is next.
     settings.apis = {17, 21, 4};
     SetGfxDeviceGameSettings(&settings);
     GfxDevice* device = CreateGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererVulkan);
+    DestroyGfxDevice();
+    DestroyVulkanContext();
+    // Without Vulkan in the list, the null device is next.
+    settings.apis = {17, 4};
+    device = CreateGfxDevice(0);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
     DestroyGfxDevice();

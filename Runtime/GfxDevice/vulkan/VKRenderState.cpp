@@ -18,15 +18,23 @@ void SetKeyFlag(VKRenderState& state, std::uint8_t flag, bool on)
 
 // The rectangle as the target stores it: flipped vertically within its height when it is stored
 // upside down, the part beyond the target cut off.
-void OrientRectangle(const VKTargetOrientation& target, const std::int32_t (&in)[4], std::int32_t (&out)[4])
+void OrientRectangle(const VKTargetOrientation& target, const RectInt& in, std::int32_t (&out)[4])
 {
-    std::memcpy(out, in, sizeof(out));
+    out[0] = in.x;
+    out[1] = in.y;
+    out[2] = in.width;
+    out[3] = in.height;
     if (!target.flipped)
         return;
     const std::int64_t height = target.height;
-    const std::int64_t y = std::max<std::int64_t>(height - in[1] - in[3], 0);
+    const std::int64_t y = std::max<std::int64_t>(height - in.y - in.height, 0);
     out[1] = static_cast<std::int32_t>(y);
-    out[3] = static_cast<std::int32_t>(std::max<std::int64_t>(height - in[1] - y, 0));
+    out[3] = static_cast<std::int32_t>(std::max<std::int64_t>(height - in.y - y, 0));
+}
+
+RectInt ToRect(const std::int32_t (&rectangle)[4])
+{
+    return {rectangle[0], rectangle[1], rectangle[2], rectangle[3]};
 }
 
 bool ScissorEnabled(const VKRenderState& state)
@@ -91,16 +99,16 @@ void SetSRGBWrite(VKRenderState& state, bool sRGB)
 
 void SetViewport(VKRenderState& state, const std::int32_t (&rectangle)[4])
 {
-    std::memcpy(state.requestedViewport, rectangle, sizeof(state.requestedViewport));
-    OrientRectangle(state.target, rectangle, state.requested.viewport);
+    state.viewport = ToRect(rectangle);
+    OrientRectangle(state.target, state.viewport, state.requested.viewport);
     if (!ScissorEnabled(state))
         std::memcpy(state.requested.scissor, state.requested.viewport, sizeof(state.requested.scissor));
 }
 
 void SetScissorRect(VKRenderState& state, const std::int32_t (&rectangle)[4])
 {
-    std::memcpy(state.requestedScissor, rectangle, sizeof(state.requestedScissor));
-    OrientRectangle(state.target, rectangle, state.requested.scissor);
+    state.scissor = ToRect(rectangle);
+    OrientRectangle(state.target, state.scissor, state.requested.scissor);
     state.requested.flags |= kVKDrawScissorEnabled;
 }
 
@@ -165,10 +173,14 @@ void BindProgram(VKRenderState& state, GpuProgramVK* program)
 void OnRenderTargetsChanged(VKRenderState& state, const RenderTargetSetup& setup, const VKTargetOrientation& target)
 {
     state.target = target;
-    OrientRectangle(target, state.requestedViewport, state.requested.viewport);
+    OrientRectangle(target, state.viewport, state.requested.viewport);
     if (ScissorEnabled(state))
-        OrientRectangle(target, state.requestedScissor, state.requested.scissor);
+        OrientRectangle(target, state.scissor, state.requested.scissor);
     else
         std::memcpy(state.requested.scissor, state.requested.viewport, sizeof(state.requested.scissor));
     SetRenderTargetInfo(state.requested, setup);
+    std::fill(std::begin(state.colors), std::end(state.colors), nullptr);
+    state.colorCount = std::clamp(setup.colorCount, 0, kMaxColorRenderTargets);
+    std::copy(setup.color, setup.color + state.colorCount, state.colors);
+    state.depthSurface = setup.depth;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/vulkan/VKDrawState.h"
 
+class GpuProgramParameters;
 class GpuProgramVK;
 class VKCommandBuffer;
 class VKTextureRegistry;
@@ -31,12 +32,21 @@ struct VKTargetOrientation
     bool flipped = false;
 };
 
+// The device's pipeline-state block. The viewport and scissor come first, as the caller gave them
+// (the render-pass switcher reads the viewport through a reference to it); the requested draw
+// state holds them as the target stores them.
 struct VKRenderState
 {
-    std::int32_t requestedViewport[4] = {};
-    std::int32_t requestedScissor[4] = {};
+    RectInt viewport;
+    RectInt scissor;
     GpuProgramVK* program = nullptr;
+    const GpuProgramParameters* programParameters = nullptr;
+    std::uint64_t programFrame = 0; // the frame the program was bound in
     VKTargetOrientation target;
+    // The bound render targets, as the device's active-target queries report them.
+    RenderSurface* colors[kMaxColorRenderTargets] = {};
+    RenderSurface* depthSurface = nullptr;
+    int colorCount = 0;
     VKDrawState requested;
 };
 
@@ -70,4 +80,5 @@ void PrepareDraw(VKRenderState& state, bool invertProjection, const std::uint32_
 void BindProgram(VKRenderState& state, GpuProgramVK* program);
 // After the device switched render targets: the viewport and scissor are flipped anew for the
 // target and the key's render pass follows the targets.
+// The bound surfaces are kept for the active-target queries.
 void OnRenderTargetsChanged(VKRenderState& state, const RenderTargetSetup& setup, const VKTargetOrientation& target);

@@ -87,7 +87,7 @@ TEST(VKRenderState, UpsideDownTargetsFlipRectanglesAndCutWhatLiesBeyond)
     {
         SetViewport(state, c.in);
         EXPECT_EQ(Values(state.requested.viewport), Values(c.out));
-        EXPECT_EQ(Values(state.requestedViewport), Values(c.in));
+        EXPECT_EQ(state.viewport, (RectInt{c.in[0], c.in[1], c.in[2], c.in[3]}));
     }
     // Back to a target the right way up: the requested rectangle comes back as it was.
     OnRenderTargetsChanged(state, setup, {16, false});

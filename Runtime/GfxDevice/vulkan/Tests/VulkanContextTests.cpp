@@ -242,8 +242,8 @@ TEST_F(VulkanContextTest, DetectionOnLavapipeSaysUsable)
 TEST_F(VulkanContextTest, TheDeviceChoiceAsksTheDriverForRenderer21)
 {
     LogCapture log;
-    // Until this build makes the Vulkan device, a usable driver does not make the renderer usable.
-    EXPECT_FALSE(IsRendererSupported(21, 0, nullptr));
+    // A usable driver makes the renderer usable: this build makes the Vulkan device.
+    EXPECT_TRUE(IsRendererSupported(21, 0, nullptr));
     EXPECT_NE(log.Output().find("Vulkan detection: 2\n"), std::string::npos) << log.Output();
 }
 

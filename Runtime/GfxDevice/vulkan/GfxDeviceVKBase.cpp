@@ -1,0 +1,211 @@
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVKBase.h"
+
+#include <algorithm>
+
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgramState.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
+#include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
+#include "Runtime/GfxDevice/vulkan/VKCapabilities.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
+
+GfxDeviceVKBase::GfxDeviceVKBase(MemLabelIdentifier label, VKContext* context)
+    : GfxThreadableDevice(label), m_Context(context)
+{
+    InvalidateState();
+    ResetFrameStats();
+    m_Renderer = kGfxRendererVulkan;
+    m_State.stateChanged = true;
+    m_State.userBackfaceInversion = false;
+}
+
+GfxDeviceVKBase::~GfxDeviceVKBase()
+{
+    EndAllGeometryJobs();
+    if (m_IsWorkerDevice)
+    {
+        // A worker device owns only its switcher; the rest belongs to the main device.
+        MOXEL_DELETE(m_DeviceState, kMemGfxDevice);
+        m_DeviceState = nullptr;
+    }
+}
+
+namespace
+{
+template <typename DeviceState>
+auto SourceOf(const DeviceState* state) -> decltype(&state->sourceState)
+{
+    return state != nullptr ? &state->sourceState : nullptr;
+}
+
+void ToArray(const RectInt& rect, std::int32_t (&out)[4])
+{
+    out[0] = rect.x;
+    out[1] = rect.y;
+    out[2] = rect.width;
+    out[3] = rect.height;
+}
+} // namespace
+
+void GfxDeviceVKBase::SetBlendState(const DeviceBlendState* state)
+{
+    ::SetBlendState(m_RenderState, SourceOf(state));
+}
+
+void GfxDeviceVKBase::SetRasterState(const DeviceRasterState* state)
+{
+    ::SetRasterState(m_RenderState, SourceOf(state));
+}
+
+void GfxDeviceVKBase::SetDepthState(const DeviceDepthState* state)
+{
+    ::SetDepthState(m_RenderState, SourceOf(state));
+}
+
+void GfxDeviceVKBase::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    ::SetStencilState(m_RenderState, SourceOf(state), stencilRef);
+}
+
+void GfxDeviceVKBase::SetInvertCulling(bool invert)
+{
+    m_State.userBackfaceInversion = invert;
+    m_State.stateChanged = true;
+    ::SetInvertCulling(m_RenderState, invert);
+}
+
+void GfxDeviceVKBase::SetForceCullMode(int cullMode)
+{
+    m_State.forcedCullMode = cullMode;
+    m_State.stateChanged = true;
+    ::SetForceCullMode(m_RenderState, static_cast<std::int8_t>(cullMode));
+}
+
+void GfxDeviceVKBase::SetWireframe(bool wireframe)
+{
+    ::SetWireframe(m_RenderState, wireframe, GetVulkanCaps().wireframe);
+}
+
+void GfxDeviceVKBase::SetViewport(const RectInt& rect)
+{
+    std::int32_t rectangle[4];
+    ToArray(rect, rectangle);
+    ::SetViewport(m_RenderState, rectangle);
+}
+
+void GfxDeviceVKBase::SetScissorRect(const RectInt& rect)
+{
+    std::int32_t rectangle[4];
+    ToArray(rect, rectangle);
+    ::SetScissorRect(m_RenderState, rectangle);
+}
+
+void GfxDeviceVKBase::SetUserDepthBias(float bias, float slopeBias)
+{
+    GfxThreadableDevice::SetUserDepthBias(bias, slopeBias);
+    ::SetUserDepthBias(m_RenderState, bias, slopeBias);
+}
+
+void GfxDeviceVKBase::SetTextures(int stage, int count, const TextureBinding* textures)
+{
+    if (stage <= 0 || stage >= kGpuProgramStageSlots || count <= 0 || textures == nullptr)
+        return;
+    PrepareCommandBuffer();
+    if (m_Textures == nullptr || m_CurrentRecorder == nullptr)
+        return;
+    // A texture unit of the Vulkan device is the binding code its program gave the texture.
+    constexpr int kChunk = 32;
+    VKTextureBinding bindings[kChunk];
+    for (int first = 0; first < count; first += kChunk)
+    {
+        const int n = std::min(kChunk, count - first);
+        for (int i = 0; i < n; ++i)
+        {
+            const TextureBinding& binding = textures[first + i];
+            bindings[i] = {static_cast<BindingCode>(binding.textureUnit), binding.samplerIndex,
+                           static_cast<std::int32_t>(binding.textureID)};
+        }
+        ::SetTextures(m_RenderState, *m_Textures, bindings, n, *m_CurrentRecorder);
+    }
+}
+
+void GfxDeviceVKBase::SetShadersThreadable(const GpuProgramState& state, const ShaderPropertyStore*,
+                                           const ShaderPropertyStore*)
+{
+    PrepareCommandBuffer();
+    m_RenderState.programFrame = m_FrameNumber;
+    // Programs on the Vulkan renderer are made only by its own program factory: GpuProgramVK.
+    ::BindProgram(m_RenderState, static_cast<GpuProgramVK*>(state.programs[1]));
+    m_RenderState.programParameters = state.parameters[1];
+}
+
+void GfxDeviceVKBase::DestroySubProgram(ShaderSubProgram* subProgram)
+{
+    if (GfxDeviceVK* main = GetMainVulkanDevice(); main != nullptr && main != this)
+        main->DestroySubProgram(subProgram);
+    else
+        DestroyShaderSubProgram(subProgram);
+}
+
+void GfxDeviceVKBase::DestroyGpuProgram(GpuProgram* program)
+{
+    if (GfxDeviceVK* main = GetMainVulkanDevice(); main != nullptr && main != this)
+        main->DestroyGpuProgram(program);
+    else
+        GfxThreadableDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceVKBase::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    if (m_DeviceState != nullptr && m_CurrentRecorder != nullptr)
+        m_DeviceState->SetRenderTargets(*m_CurrentRecorder, setup);
+    // No surface of this device is stored upside down; the target's height bounds the rectangles.
+    VKTargetOrientation orientation;
+    if (const RenderSurface* first = setup.colorCount > 0 ? setup.color[0] : setup.depth; first != nullptr)
+        orientation.height = first->height;
+    ::OnRenderTargetsChanged(m_RenderState, setup, orientation);
+    ++m_FrameStats.renderTargetChanges;
+}
+
+RenderSurface* GfxDeviceVKBase::GetActiveRenderColorSurface(int index)
+{
+    if (index < 0 || index >= kMaxColorRenderTargets)
+        return nullptr;
+    return m_RenderState.colors[index];
+}
+
+std::size_t GfxDeviceVKBase::GetRenderSurfaceSize(bool) const
+{
+    return sizeof(RenderSurfaceVK);
+}
+
+void GfxDeviceVKBase::BeginFrame()
+{
+    m_State.insideFrame = true;
+    m_State.stateChanged = true;
+}
+
+void GfxDeviceVKBase::EndFrame()
+{
+    m_State.insideFrame = false;
+    m_State.stateChanged = true;
+}
+
+int GfxDeviceVKBase::GetDefaultHDRRTFormat() const
+{
+    return GetVulkanCaps().defaultHDRRenderTextureFormat;
+}
+
+GfxDeviceVKBase* GetCurrentVulkanDevice()
+{
+    GfxDevice* device = GetRealGfxDevice();
+    if (device == nullptr || device->GetRenderer() != kGfxRendererVulkan)
+        return nullptr;
+    // Render jobs of native graphics jobs make their worker device the thread's current one.
+    if (device->IsNativeGraphicsJobs())
+        if (GfxDevice* current = GetCurrentThreadGfxDeviceOrNull(); current != nullptr && current != device &&
+                                                                   current->GetRenderer() == kGfxRendererVulkan)
+            return static_cast<GfxDeviceVKBase*>(current);
+    return static_cast<GfxDeviceVKBase*>(device);
+}
