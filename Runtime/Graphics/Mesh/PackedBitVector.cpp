@@ -55,8 +55,10 @@ std::uint32_t SignificantBits(std::uint32_t value)
     return bits;
 }
 
-template <class T>
-void EncodeIntegers(PackedBitVector<false>& vector, const T* data, int count)
+// On any vector type: clang instantiates the integer members of the float vector too when the class
+// is instantiated explicitly, though their constraints leave them out.
+template <class Vector, class T>
+void EncodeIntegers(Vector& vector, const T* data, int count)
 {
     vector.m_Data.clear();
     vector.m_NumItems = count > 0 ? static_cast<std::uint32_t>(count) : 0;
@@ -72,8 +74,8 @@ void EncodeIntegers(PackedBitVector<false>& vector, const T* data, int count)
         writer.Write(data[i], vector.m_BitSize);
 }
 
-template <class T>
-bool DecodeIntegers(const PackedBitVector<false>& vector, T* out)
+template <class Vector, class T>
+bool DecodeIntegers(const Vector& vector, T* out)
 {
     if (!vector.IsWellFormed())
         return false;
