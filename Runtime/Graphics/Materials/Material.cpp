@@ -489,6 +489,10 @@ Material* Material::InstantiateForOwner(Material* material, Object* owner, bool 
 
 void Material::CreateFallbackMaterial()
 {
+    // A graphics start that left the error shader out (the tool writing the built-in resources
+    // makes it) gets no fallback: making one would look the shader up in a file not written yet.
+    if (GetLoadedErrorShader() == nullptr)
+        return;
     Material* material = ProduceMaterial();
     if (material == nullptr)
         return;

@@ -58,10 +58,11 @@ TEST_F(EngineClassMapsTest, EveryNativeTypeGetsItsOwnOrItsNearestBasesManagedCla
         {FindTypeByName("RectTransform"), Engine("RectTransform")},
         {TypeOf<MonoBehaviour>(), Engine("MonoBehaviour")},
         {FindTypeByName("Texture2D"), Engine("Texture2D")},
+        {FindTypeByName("Texture3D"), Engine("Texture3D")},
+        {FindTypeByName("Texture2DArray"), Engine("Texture2DArray")},
         // No managed class of their own: their nearest base's.
         {FindTypeByName("MeshFilter"), Engine("Component")},
         {FindTypeByName("Cubemap"), Engine("Texture2D")},
-        {FindTypeByName("Texture3D"), Engine("Texture")},
         {FindTypeByName("Mesh"), Engine("Object")},
         {TypeOf<Keyframe>(), Engine("Component")},
     };

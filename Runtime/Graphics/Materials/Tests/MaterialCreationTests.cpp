@@ -92,6 +92,11 @@ TEST_F(MaterialCreationTest, InstancingOutsidePlayModeIsReportedAndGoesOn)
 TEST_F(MaterialCreationTest, FallbackAppearsAfterGraphicsStartAndBuiltinsAreForgottenAtCleanUp)
 {
     EXPECT_EQ(Material::GetFallbackMaterial(), nullptr);
+    // A start that left the error shader out (the built-in resources writer's) makes no fallback.
+    GetGlobalCallbackLists().engineGraphicsInitialized.Invoke();
+    EXPECT_EQ(Material::GetFallbackMaterial(), nullptr);
+    InstallErrorShader({});
+    LoadErrorShader();
     GetGlobalCallbackLists().engineGraphicsInitialized.Invoke();
     Material* fallback = Material::GetFallbackMaterial();
     ASSERT_NE(fallback, nullptr);

@@ -178,13 +178,13 @@ TEST_F(TextureTest, BlockDataOfAnOddSizeGoesUpDecodedAndBlockPadded)
     texture->UploadImageData();
     ASSERT_EQ(m_Device->uploads.size(), 2u);
     const Upload& decoded = m_Device->uploads[0];
-    EXPECT_EQ(decoded.format, kTexFormatRGBA32);
+    EXPECT_EQ(decoded.format, GetDeviceTextureFormat(kTexFormatRGBA32, texture->GetColorSpaceForDevice()));
     EXPECT_EQ(decoded.width, 30);
     EXPECT_EQ(decoded.height, 30);
     ASSERT_EQ(decoded.bytes.size(), 30u * 30u * 4u);
     EXPECT_EQ(std::vector<int>(Pixel(decoded, 29, 29), Pixel(decoded, 29, 29) + 4), (std::vector<int>{255, 0, 0, 255}));
     const Upload& padded = m_Device->uploads[1];
-    EXPECT_EQ(padded.format, kTexFormatDXT5);
+    EXPECT_EQ(padded.format, GetDeviceTextureFormat(kTexFormatDXT5, texture->GetColorSpaceForDevice()));
     EXPECT_EQ(padded.width, 32);
     ASSERT_EQ(padded.bytes.size(), 8u * 8u * 16u);
     EXPECT_EQ(std::memcmp(padded.bytes.data(), blocks.data(), blocks.size()), 0)
