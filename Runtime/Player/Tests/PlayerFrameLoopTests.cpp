@@ -344,11 +344,12 @@ TEST_F(RendererChoiceTest, AForcedRendererIsTheOnlyOneTried)
     SetForcedGLContextLevel(8);
     EXPECT_TRUE(ChoosePlayerRenderer(&window));
     EXPECT_EQ(s_ContextLevels, (std::vector<int>{8}));
-    // Direct3D 11 is never supported here.
+    // Direct3D 11 is unknown here.
     SetForcedGfxRenderer(2);
     LogCapture capture;
     EXPECT_FALSE(ChoosePlayerRenderer(&window)) << "the build's null device is not tried";
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message, "Forced renderer 2 is not supported, exiting");
+    ASSERT_EQ(capture.Entries().size(), 2u);
+    EXPECT_EQ(capture.Entries()[0].message, "Unknown renderer 2");
+    EXPECT_EQ(capture.Entries()[1].message, "Forced renderer 2 is not supported, exiting");
 }
 } // namespace
