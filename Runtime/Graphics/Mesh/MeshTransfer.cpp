@@ -318,9 +318,13 @@ void Mesh::ValidateLoadedData()
         for (SubMesh& range : data.m_SubMeshes)
         {
             const std::uint32_t firstByte = static_cast<std::uint32_t>(packed.size());
-            const std::uint8_t* source = data.m_IndexBuffer.data() + range.firstByte;
-            for (std::uint32_t b = 0; b < 2 * range.indexCount; ++b)
-                packed.push_back(source[b]);
+            // An emptied range keeps its old offset, which may lie past an empty buffer.
+            if (range.indexCount > 0)
+            {
+                const std::uint8_t* source = data.m_IndexBuffer.data() + range.firstByte;
+                for (std::uint32_t b = 0; b < 2 * range.indexCount; ++b)
+                    packed.push_back(source[b]);
+            }
             range.firstByte = firstByte;
         }
         data.m_IndexBuffer = std::move(packed);
