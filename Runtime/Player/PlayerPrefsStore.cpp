@@ -200,6 +200,18 @@ bool ReadWholeFile(const char* path, dynamic_array<char>& bytes)
     return read;
 }
 
+// The text an entry's value is read from: its first child when that is a text node. The writer
+// gives an empty string an element without text, so such an element of type string reads as "";
+// skipping it would lose the key at the next start. Other values are never written empty.
+const char* ValueTextOf(const tinyxml2::XMLElement& element, PlayerPrefsStore::ValueType type)
+{
+    const tinyxml2::XMLNode* child = element.FirstChild();
+    if (child == nullptr)
+        return type == PlayerPrefsStore::kValueString ? "" : nullptr;
+    const tinyxml2::XMLText* textNode = child->ToText();
+    return textNode != nullptr ? textNode->Value() : nullptr;
+}
+
 bool WriteWholeFile(const char* path, const core::string& text)
 {
     FILE* file = std::fopen(path, "wb");
@@ -396,14 +408,12 @@ bool PlayerPrefsStore::Read(const char* text, std::size_t length, bool keepChang
         // An entry without a name has no key to be stored under.
         const char* name = element->Attribute("name");
         const ValueType type = ParseType(element->Attribute("type"));
-        const tinyxml2::XMLNode* child = element->FirstChild();
-        const tinyxml2::XMLText* textNode = child != nullptr ? child->ToText() : nullptr;
-        if (name == nullptr || type == kValueInvalid || textNode == nullptr)
+        const char* valueText = ValueTextOf(*element, type);
+        if (name == nullptr || type == kValueInvalid || valueText == nullptr)
             continue;
         const core::string key(name);
         if (keepChanges && m_ChangedKeys.find(key) != m_ChangedKeys.end())
             continue;
-        const char* valueText = textNode->Value();
         Value value;
         value.type = type;
         switch (type)

@@ -136,7 +136,10 @@ TEST_F(PlayerPrefsStoreTest, TheWrittenTextIsExactInKeyOrderWithEscapedNamesAndS
     EXPECT_EQ(loaded.GetFloat(core::string("ac"), 0.0f), 0.1f);
     EXPECT_EQ(loaded.GetFloat(core::string("ad"), 0.0f), 123457.0f);
     EXPECT_EQ(loaded.GetInt(core::string("smallest"), 0), INT32_MIN);
-    EXPECT_FALSE(loaded.HasKey(core::string("\xC3\xA9<&\t"))) << "an empty string is an element without text";
+    // An empty string is written as an element without text, and such an element reads back as the
+    // empty string: the key survives the next start.
+    EXPECT_TRUE(loaded.HasKey(core::string("\xC3\xA9<&\t")));
+    EXPECT_EQ(Std(loaded.GetString(core::string("\xC3\xA9<&\t"), core::string("default"))), "");
 }
 
 TEST_F(PlayerPrefsStoreTest, ReadingFollowsTheFileRulesForNumbersTypesAndVersions)
