@@ -66,27 +66,22 @@ GfxDeviceClient::~GfxDeviceClient()
         // The worker and real device are the main client's; the default buffers went through its
         // stream (DestroyGraphicsJobClients).
         m_Worker = nullptr;
-        FreeRecords(m_RasterStates);
-        FreeRecords(m_StencilStates);
-        FreeRecords(m_DepthStates);
-        FreeRecords(m_BlendStates);
-        FreeRecords(m_VertexDeclarationHolders);
-        m_RecordingStream.Destroy();
-        MOXEL_DELETE(m_JobStream, kMemGfxThread);
-        return;
     }
-    DestroyGraphicsJobClients(*this);
-    ReleaseDefaultVertexBuffers();
-    if (m_Threaded && DirectDevice() != nullptr && m_Worker != nullptr && !WorkerFailed())
+    else
     {
-        ThreadedStreamWriter writer(m_MainStream, 0, false);
-        writer.WriteCommand(kGfxCmdDestroyClient);
-        m_MainStream.SubmitWriteData();
-        m_Worker->WaitForCompletion();
+        DestroyGraphicsJobClients(*this);
+        ReleaseDefaultVertexBuffers();
+        if (m_Threaded && DirectDevice() != nullptr && m_Worker != nullptr && !WorkerFailed())
+        {
+            ThreadedStreamWriter writer(m_MainStream, 0, false);
+            writer.WriteCommand(kGfxCmdDestroyClient);
+            m_MainStream.SubmitWriteData();
+            m_Worker->WaitForCompletion();
+        }
+        // The worker joins its thread and destroys the real device.
+        if (m_Worker != nullptr)
+            MOXEL_DELETE(m_Worker, kMemGfxDevice);
     }
-    // The worker joins its thread and destroys the real device.
-    if (m_Worker != nullptr)
-        MOXEL_DELETE(m_Worker, kMemGfxDevice);
     FreeRecords(m_RasterStates);
     FreeRecords(m_StencilStates);
     FreeRecords(m_DepthStates);
@@ -94,6 +89,7 @@ GfxDeviceClient::~GfxDeviceClient()
     FreeRecords(m_VertexDeclarationHolders);
     m_RecordingStream.Destroy();
     m_MainStream.Destroy();
+    MOXEL_DELETE(m_JobStream, kMemGfxThread);
 }
 
 bool GfxDeviceClient::CreateWorkerAndDevice(GfxRealDeviceFactory factory, int renderer)
