@@ -5,6 +5,7 @@
 // material pass, its place in the drawing order, and its renderer type's own data with the
 // callback that releases it. Nodes live in one array of the frame; batches name them by index.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Camera/SortingEntry.h"
@@ -70,6 +71,11 @@ struct RenderNode
     void* customData;
     RenderNodeCleanupFunc cleanupFunc;
     SortingEntry sortingEntry;
+    // Unused room: nodes lie kRenderNodeStride bytes apart in a node array.
+    std::uint8_t reserved[272];
 
     int GetRendererType() const { return rendererType & 0x3F; }
 };
+
+constexpr std::size_t kRenderNodeStride = 408;
+static_assert(sizeof(RenderNode) == kRenderNodeStride, "render nodes lie 408 bytes apart");

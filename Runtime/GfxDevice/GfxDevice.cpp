@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GpuProgramCreation.h"
@@ -374,6 +375,17 @@ void GfxDevice::CopyContextDataFrom(GfxDevice* other)
     std::memcpy(bytes, &block, sizeof(block));
     other->SaveStateBlock(bytes);
     RestoreStateBlock(bytes);
+}
+
+void GfxDevice::ReloadShadersAfterContextChange(int flags)
+{
+    const GfxContextChangeHooks& hooks = GetGfxContextChangeHooks();
+    if ((flags & 4) != 0 && hooks.reloadTextures != nullptr)
+        hooks.reloadTextures();
+    if ((flags & 2) != 0)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & 1) != 0 && hooks.releaseRenderTextures != nullptr)
+        hooks.releaseRenderTextures();
 }
 
 void GfxThreadableDevice::SetShadersMainThread(const GpuProgramState&, const ShaderPropertyStore*,

@@ -22,6 +22,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DynamicBatcher.h"
 #include "Runtime/GfxDevice/GeometryJobManager.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
@@ -305,20 +306,23 @@ public:
     // Waits for every job ExecuteAsync started, then flushes the vertex declarations when graphics
     // jobs are on.
     virtual void SyncAsyncExecuteJobs();
-    // The device's own dynamic batching of small meshes into its dynamic geometry buffer; the base
-    // has no buffer and batches nothing.
-    virtual void BeginDynamicBatching(std::uint32_t /*channelMask*/, std::uint32_t /*availableChannelMask*/,
-                                      std::uint32_t /*stride*/, VertexDeclaration* /*declaration*/,
-                                      std::uint32_t /*maxVertices*/, std::uint32_t /*maxIndices*/, int /*topology*/)
+    // The device's own dynamic batching of small meshes into its dynamic geometry buffer
+    // (DynamicBatcher.h); a device without a buffer batches nothing. The vertex transform takes
+    // the flags (VertexTransformFlags); transformExtra has no use in this build.
+    virtual void BeginDynamicBatching(std::uint32_t channelMask, std::uint32_t availableChannelMask,
+                                      std::uint32_t stride, VertexDeclaration* declaration, std::uint32_t maxVertices,
+                                      std::uint32_t maxIndices, int topology)
     {
+        m_DynamicBatcher.Begin(channelMask, availableChannelMask, stride, declaration, maxVertices, maxIndices,
+                               topology);
     }
-    virtual void DynamicBatchMesh(const Matrix4x4f& /*world*/, const VertexData& /*vertices*/,
-                                  std::uint32_t /*firstVertex*/, std::uint32_t /*vertexCount*/,
-                                  const std::uint16_t* /*indices*/, std::uint32_t /*indexCount*/,
-                                  std::uint32_t /*transformFlags*/, int /*transformExtra*/)
+    virtual void DynamicBatchMesh(const Matrix4x4f& world, const VertexData& vertices, std::uint32_t firstVertex,
+                                  std::uint32_t vertexCount, const std::uint16_t* indices, std::uint32_t indexCount,
+                                  std::uint32_t transformFlags, int /*transformExtra*/)
     {
+        m_DynamicBatcher.AddMesh(world, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags);
     }
-    virtual void EndDynamicBatching(int /*transformType*/) {}
+    virtual void EndDynamicBatching(int transformType) { m_DynamicBatcher.End(transformType); }
     // One shader pass application, counted in the frame statistics.
     virtual void AddSetPassCall() { ++m_FrameStats.setPassCalls; }
     // Drop one reference of data handed to the device; the last one frees it.
@@ -688,6 +692,11 @@ public:
     // A clone under another texture id that reaches the source's API texture.
     RenderSurface* CreateRenderSurfaceAlias(TextureID textureID, const RenderSurface* surface);
 
+    // After the device's context was recreated: flags 4 uploads every texture again, 2 reports
+    // that shaders cannot be reloaded here, 1 releases every render texture (they are made again
+    // on their next use). The textures and render textures answer through GetGfxContextChangeHooks.
+    void ReloadShadersAfterContextChange(int flags);
+
     // The device's dynamic geometry buffer, made on first use (CreateDynamicGeometryBuffer, under
     // one process-wide mutex); null when the device has none.
     DynamicGeometryBuffer* GetDynamicGeometryBuffer();
@@ -771,6 +780,7 @@ protected:
     // Concrete devices end every geometry job in their destructors, while they can still unmap.
     GeometryJobManager m_GeometryJobs{m_MemoryLabel};
     ImmediateModeRecorder m_Immediate{*this};
+    DynamicBatcher m_DynamicBatcher{*this};
 
 private:
     // Waits for every fence of the asynchronous render jobs, last first, and empties the list.

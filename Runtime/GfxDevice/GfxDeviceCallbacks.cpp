@@ -4,6 +4,7 @@ namespace
 {
 constinit CallbackArray<> s_CreateCallbacks;
 constinit CallbackArray<> s_DestroyCallbacks;
+constinit GfxContextChangeHooks s_ContextChangeHooks;
 } // namespace
 
 CallbackArray<>& GetGfxDeviceCreateCallbacks()
@@ -14,4 +15,9 @@ CallbackArray<>& GetGfxDeviceCreateCallbacks()
 CallbackArray<>& GetGfxDeviceDestroyCallbacks()
 {
     return s_DestroyCallbacks;
+}
+
+GfxContextChangeHooks& GetGfxContextChangeHooks()
+{
+    return s_ContextChangeHooks;
 }

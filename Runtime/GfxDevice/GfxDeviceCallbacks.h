@@ -8,3 +8,13 @@
 
 CallbackArray<>& GetGfxDeviceCreateCallbacks();
 CallbackArray<>& GetGfxDeviceDestroyCallbacks();
+
+// What the device asks of the layers above when its rendering context was recreated: the textures
+// module uploads every texture again, the render textures release their surfaces. Installed at
+// start-up; an entry left null does nothing.
+struct GfxContextChangeHooks
+{
+    void (*reloadTextures)() = nullptr;
+    void (*releaseRenderTextures)() = nullptr;
+};
+GfxContextChangeHooks& GetGfxContextChangeHooks();

@@ -276,7 +276,8 @@ GfxDevice* CreateGfxDevice(std::uint32_t flags)
     if (!jobClient)
         GetGlobalCallbackLists().graphicsDeviceCreated.Invoke();
     flags |= ThreadingFlags();
-    // Graphics-job clients of the threaded client are still to come: job devices are made directly.
+    // The threaded client makes its graphics-job clients itself (its pool); a job device asked for
+    // here is made directly.
     if (jobClient)
         flags |= kGfxCreateDirect;
 

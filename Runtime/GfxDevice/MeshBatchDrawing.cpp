@@ -6,6 +6,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -290,6 +291,32 @@ void MakeBatchVertexSource(const VertexData& vertices, BatchVertexSource& out, s
     out.vertexCount = vertices.GetVertexCount();
     out.word = word;
 }
+
+namespace
+{
+// The vertex writer of the device's own dynamic batching (DynamicBatcher.h).
+std::uint32_t WriteDeviceBatchVertices(std::uint8_t* destination, const Matrix4x4f& world, const VertexData& vertices,
+                                       std::uint32_t firstVertex, std::uint32_t vertexCount, std::uint32_t channelMask,
+                                       std::uint32_t flags)
+{
+    BatchVertexSource source;
+    MakeBatchVertexSource(vertices, source, 0);
+    return TransformMeshVerticesForBatch(destination, world, source, firstVertex, vertexCount, channelMask, flags);
+}
+
+void InstallDeviceBatchVertexWriter(void*)
+{
+    SetDynamicBatchVertexWriter(&WriteDeviceBatchVertices);
+}
+
+void RemoveDeviceBatchVertexWriter(void*)
+{
+    SetDynamicBatchVertexWriter(nullptr);
+}
+
+RegisterRuntimeInitializeAndCleanup s_DeviceBatchVertexWriter(&InstallDeviceBatchVertexWriter,
+                                                              &RemoveDeviceBatchVertexWriter);
+} // namespace
 
 std::uint32_t TransformMeshVerticesForBatch(std::uint8_t* destination, const Matrix4x4f& matrix,
                                             const BatchVertexSource& source, std::uint32_t firstVertex,

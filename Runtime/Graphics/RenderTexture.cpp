@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
@@ -39,6 +40,28 @@ void RemoveRenderTextureFactoryEntry(void*)
 
 RegisterRuntimeInitializeAndCleanup s_RenderTextureFactoryEntry(&RegisterRenderTextureFactoryEntry,
                                                                 &RemoveRenderTextureFactoryEntry);
+
+// A new main device starts with the back buffer as the active target; a recreated rendering context
+// leaves every render texture to be made again on its next use.
+void ActivateBackBufferOfNewDevice()
+{
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+}
+
+void InstallRenderTextureDeviceHooks(void*)
+{
+    GetGfxDeviceCreateCallbacks().Register(&ActivateBackBufferOfNewDevice);
+    GetGfxContextChangeHooks().releaseRenderTextures = &RenderTexture::ReleaseAll;
+}
+
+void RemoveRenderTextureDeviceHooks(void*)
+{
+    GetGfxDeviceCreateCallbacks().Unregister(&ActivateBackBufferOfNewDevice);
+    GetGfxContextChangeHooks().releaseRenderTextures = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup s_RenderTextureDeviceHooks(&InstallRenderTextureDeviceHooks,
+                                                               &RemoveRenderTextureDeviceHooks);
 
 bool IsDepthColorFormat(int format)
 {

@@ -144,8 +144,8 @@ class RenderTexture : public Texture
     // With the active-target check: the active texture reports and the back buffer becomes active.
     void Release();
     void DestroySurfaces();
-    // Releases every texture's surfaces after making the back buffer active (device reset, window
-    // resize); each is created again on its next use.
+    // Releases every texture's surfaces (device reset, recreated context); the active one reports
+    // and leaves the back buffer active. Each is created again on its next use.
     static void ReleaseAll();
     // The texture, created when needed; null when it is null or could not be created.
     static RenderTexture* EnsureCreated(RenderTexture* texture);

@@ -320,7 +320,7 @@ void RenderTexture::Release()
 
 void RenderTexture::ReleaseAll()
 {
-    SetActive(nullptr);
+    // The active texture reports and leaves the back buffer active when its turn comes.
     for (RenderTexture* texture = s_ListHead; texture != nullptr; texture = texture->m_ListNext)
         texture->Release();
 }

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
@@ -424,5 +427,44 @@ TEST(GfxDeviceAsyncJobs, TheBaseRunsEachJobInOrderWithItsDeviceThenCompletesIt)
     for (const RecordingCommand& command : commands)
         EXPECT_EQ(command.ranWith, &device);
     EXPECT_EQ(device.GetAsyncFenceCount(), 0) << "nothing was left to wait for";
+}
+std::vector<std::string> s_ContextChangeCalls;
+
+TEST(GfxDeviceContextChange, EachFlagBitAsksItsLayerInTurn)
+{
+    GfxContextChangeHooks& hooks = GetGfxContextChangeHooks();
+    const GfxContextChangeHooks saved = hooks;
+    hooks.reloadTextures = [] { s_ContextChangeCalls.push_back("textures"); };
+    hooks.releaseRenderTextures = [] { s_ContextChangeCalls.push_back("render textures"); };
+    NullGfxDevice device;
+    struct Case
+    {
+        int flags;
+        std::vector<std::string> calls;
+        int errors;
+    } cases[] = {
+        {0, {}, 0},
+        {1, {"render textures"}, 0},
+        {2, {}, 1},
+        {4, {"textures"}, 0},
+        {7, {"textures", "render textures"}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        s_ContextChangeCalls.clear();
+        LogCapture log;
+        device.ReloadShadersAfterContextChange(c.flags);
+        EXPECT_EQ(s_ContextChangeCalls, c.calls) << c.flags;
+        const std::vector<std::string> messages = log.Messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), std::string("Cannot reload shaders on this platform")),
+                  c.errors)
+            << c.flags;
+    }
+    // Without installed layers nothing is asked.
+    hooks = GfxContextChangeHooks();
+    s_ContextChangeCalls.clear();
+    device.ReloadShadersAfterContextChange(5);
+    EXPECT_TRUE(s_ContextChangeCalls.empty());
+    hooks = saved;
 }
 } // namespace

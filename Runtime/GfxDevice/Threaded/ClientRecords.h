@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxBuffers.h"
+#include "Runtime/GfxDevice/GeometryJobManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -94,3 +96,92 @@ struct ClientVertexDeclaration : VertexDeclaration
 {
     std::atomic<VertexDeclaration*> real{nullptr};
 };
+
+// The most entries of one compute list (constant buffers, textures, buffers) a command carries.
+constexpr int kMaxComputeListEntries = 16;
+
+// A compute program of the client: the real device's handle, once made. The client's handle
+// points at the holder.
+struct ClientComputeProgram
+{
+    ComputeProgramHandle real;
+};
+
+// A compute constant buffer of the client: the real handle and the buffer's size.
+struct ClientComputeConstantBuffer
+{
+    ComputeConstantBufferHandle real;
+    std::uint32_t size = 0;
+};
+
+// The holder behind a client compute program handle; null for a null handle.
+inline ClientComputeProgram* AsClientComputeProgram(ComputeProgramHandle handle)
+{
+    return static_cast<ClientComputeProgram*>(handle.object);
+}
+// The real handle of a client program handle (a null handle for null).
+inline ComputeProgramHandle RealComputeProgram(ComputeProgramHandle handle)
+{
+    ClientComputeProgram* holder = AsClientComputeProgram(handle);
+    return holder != nullptr ? holder->real : ComputeProgramHandle{};
+}
+
+// GPU skinning data of the client: the real device's record, once made. The interface hands out
+// the client record under the device's skinning type, which devices define for themselves.
+struct ClientGpuSkinningInfo
+{
+    std::atomic<GpuSkinningInfo*> real{nullptr};
+};
+inline ClientGpuSkinningInfo* AsClientSkinning(GpuSkinningInfo* info)
+{
+    return reinterpret_cast<ClientGpuSkinningInfo*>(info);
+}
+// The real record of a client skinning record; null for null.
+inline GpuSkinningInfo* RealSkinning(GpuSkinningInfo* info)
+{
+    return info != nullptr ? AsClientSkinning(info)->real.load(std::memory_order_acquire) : nullptr;
+}
+
+// The most geometry-job requests one schedule carries through the stream.
+constexpr int kMaxGeometryJobRequests = 16384;
+// The record index in a geometry-job fence.
+constexpr std::uint32_t kGeometryJobRecordMask = 0xFFFFFF;
+static_assert(sizeof(GeometryJobRequest) == 48, "a geometry-job request is 48 bytes in the stream");
+
+// Replaces the client buffer records of the requests by their real buffers.
+void RealGeometryJobBuffers(GeometryJobRequest* requests, int count);
+
+// The fixed part of an indirect draw: index buffer, stream count, declaration, channels, topology
+// and the arguments' buffer and offset; the stream entries follow.
+struct IndirectDrawRecord
+{
+    const void* indexBuffer;
+    std::int32_t streamCount;
+    std::int32_t padding;
+    const void* declaration;
+    std::uint32_t channelMask;
+    std::int32_t topology;
+    std::int32_t arguments;
+    std::uint32_t argumentsOffset;
+};
+static_assert(sizeof(IndirectDrawRecord) == 40, "the indirect draw record is 40 bytes");
+
+// A skinning call: the source stream, the skin stream, the skinning record, the destination and
+// the counts, as client records.
+struct SkinRecord
+{
+    const void* sourceBuffer;
+    std::uint64_t sourceStride;
+    const void* skinStream;
+    const void* info;
+    const void* destination;
+    std::uint32_t vertexCount;
+    std::uint32_t bonesPerVertex;
+    std::uint32_t channelMask;
+    std::uint8_t flushNow;
+};
+static_assert(sizeof(SkinRecord) == 56, "the skinning record is 56 bytes");
+
+// Replaces the client surface named by the second 8-byte field of a 32-byte device event record
+// by its real surface (null stays null).
+void RealSurfaceInEventRecord(std::uint8_t* record);

@@ -38,10 +38,15 @@ GfxDeviceClient::GfxDeviceClient(std::uint32_t flags)
       m_Threaded((flags & kGfxCreateThreaded) != 0),
       m_Serialize(m_Threaded)
 {
-    if (m_Threaded)
+    if ((flags & kGfxCreateJobClient) != 0)
+    {
+        m_Threaded = m_Serialize = true;
+        m_JobStream = MOXEL_NEW(ChainedCommandStream, kMemGfxThread, GetClientWorkerChainAllocator());
+    }
+    else if (m_Threaded)
         m_MainStream.Create(StreamRingBuffer::kModeThreadedRing, kMainRingSize, kMemGfxDevice);
     m_RecordingStream.Create(StreamRingBuffer::kModeGrowable, 0, kMemGfxThread);
-    m_Contexts[0].stream = &m_MainStream;
+    m_Contexts[0].stream = m_JobStream != nullptr ? static_cast<ThreadedByteStream*>(m_JobStream) : &m_MainStream;
     m_Contexts[1].stream = &m_RecordingStream;
     m_BackBufferColorRecord.common.samples = 1;
     m_BackBufferColorRecord.common.dimension = 2;
@@ -56,17 +61,27 @@ GfxDeviceClient::GfxDeviceClient(std::uint32_t flags)
 
 GfxDeviceClient::~GfxDeviceClient()
 {
-    ReleaseDefaultVertexBuffers();
-    if (m_Threaded && DirectDevice() != nullptr && m_Worker != nullptr && !WorkerFailed())
+    if (IsJobClient())
     {
-        ThreadedStreamWriter writer(m_MainStream, 0, false);
-        writer.WriteCommand(kGfxCmdDestroyClient);
-        m_MainStream.SubmitWriteData();
-        m_Worker->WaitForCompletion();
+        // The worker and real device are the main client's; the default buffers went through its
+        // stream (DestroyGraphicsJobClients).
+        m_Worker = nullptr;
     }
-    // The worker joins its thread and destroys the real device.
-    if (m_Worker != nullptr)
-        MOXEL_DELETE(m_Worker, kMemGfxDevice);
+    else
+    {
+        DestroyGraphicsJobClients(*this);
+        ReleaseDefaultVertexBuffers();
+        if (m_Threaded && DirectDevice() != nullptr && m_Worker != nullptr && !WorkerFailed())
+        {
+            ThreadedStreamWriter writer(m_MainStream, 0, false);
+            writer.WriteCommand(kGfxCmdDestroyClient);
+            m_MainStream.SubmitWriteData();
+            m_Worker->WaitForCompletion();
+        }
+        // The worker joins its thread and destroys the real device.
+        if (m_Worker != nullptr)
+            MOXEL_DELETE(m_Worker, kMemGfxDevice);
+    }
     FreeRecords(m_RasterStates);
     FreeRecords(m_StencilStates);
     FreeRecords(m_DepthStates);
@@ -74,6 +89,7 @@ GfxDeviceClient::~GfxDeviceClient()
     FreeRecords(m_VertexDeclarationHolders);
     m_RecordingStream.Destroy();
     m_MainStream.Destroy();
+    MOXEL_DELETE(m_JobStream, kMemGfxThread);
 }
 
 bool GfxDeviceClient::CreateWorkerAndDevice(GfxRealDeviceFactory factory, int renderer)
@@ -114,7 +130,9 @@ void GfxDeviceClient::LinkBackBuffers()
 
 ThreadedStreamWriter GfxDeviceClient::Writer()
 {
-    return ThreadedStreamWriter(GetCurrentStream(), 0, m_RecordingDepth != 0);
+    ThreadedByteStream& stream = GetCurrentStream();
+    const std::uint32_t inlineLimit = &stream == m_JobStream ? ChainedCommandStream::GetInlineLimit() : 0;
+    return ThreadedStreamWriter(stream, inlineLimit, m_RecordingDepth != 0);
 }
 
 void GfxDeviceClient::SubmitAndWait()
@@ -536,10 +554,11 @@ void GfxDeviceClient::WriteQueuedProgramCreations()
 {
     if (m_Worker == nullptr || !m_Worker->HasQueuedGpuPrograms())
         return;
-    // Always the main stream, even while a display list is being recorded.
-    ThreadedStreamWriter writer(m_MainStream, 0, false);
+    // Always the main stream, even while a display list is being recorded; a job client's own.
+    ThreadedByteStream& stream = IsJobClient() ? *static_cast<ThreadedByteStream*>(m_JobStream) : m_MainStream;
+    ThreadedStreamWriter writer(stream, 0, false);
     writer.WriteCommand(kGfxCmdCreateGpuProgram);
-    m_MainStream.SubmitWriteData();
+    stream.SubmitWriteData();
 }
 
 void GfxDeviceClient::Submit()

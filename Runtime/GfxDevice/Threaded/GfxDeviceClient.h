@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/ParameterBlob.h"
 #include "Runtime/GfxDevice/ShaderPropertySheetView.h"
+#include "Runtime/GfxDevice/Threaded/ChainedCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/ClientRecords.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
@@ -216,6 +217,107 @@ public:
     void AdvanceDynamicGeometryBufferFrame(unsigned frameIndex) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
+    // Compute programs, constant buffers and resources (GfxDeviceClientCompute.cpp): the client's
+    // handles point at holders whose real handles the worker fills.
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, std::uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                std::uint32_t destinationOffset) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    ComputeProgramHandle CreateComputeProgram(const std::uint8_t* code, std::size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle& program, ComputeShaderKernel& kernel,
+                                        ComputeShaderConstantBuffers& constantBuffers,
+                                        ComputeShaderParameters& parameters, int flags) override;
+    void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes, ComputeConstantBufferHandle* out) override;
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers, std::uint32_t dirtyMask,
+                                      std::uint64_t dataSize, const std::uint8_t* data, const std::uint32_t* sizes,
+                                      const std::uint32_t* offsets, const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const TextureBinding* textures, const SamplerBinding* samplers,
+                                int bufferCount, const ComputeBufferID* buffers, const int* bufferBindPoints) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, std::uint32_t x, std::uint32_t y,
+                                std::uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        std::uint32_t argumentsOffset) override;
+
+    // Geometry jobs, indirect draws, shared data and skinning (GfxDeviceClientGeometry.cpp).
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             VertexDeclaration* declaration, std::uint32_t channelMask, int topology,
+                             ComputeBufferID arguments, std::uint32_t argumentsOffset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indices, ComputeBufferID arguments,
+                                         std::uint32_t argumentsOffset) override;
+    void ScheduleGeometryJobs(GeometryJobFunc jobFunc, GeometryJobRequest* requests, int count) override;
+    JobFence ScheduleDynamicGeometryJobs(DynamicGeometryJobFunc jobFunc, DynamicGeometryCombineFunc combine,
+                                         DynamicGeometryFinishFunc finish, void* jobData, std::uint32_t count,
+                                         int topology, DynamicGeometryChunk* chunk) override;
+    void EndGeometryJob(std::uint32_t fence) override;
+    void EndAllGeometryJobs() override;
+    void ReleaseSharedMeshData(SharedMeshData* data) override;
+    void ReleaseSharedTextureData(SharedTextureData* data) override;
+    void ReleaseRefCountedObject(GfxRefCountedObject* object) override;
+    GpuSkinningInfo* CreateGpuSkinningInfo() override;
+    void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
+    void UpdateSkinBonePoses(GpuSkinningInfo* info, SkinMeshJobInfo* job) override;
+    void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinStream, GpuSkinningInfo* info,
+                   GfxBuffer* destination, int vertexCount, int bonesPerVertex, std::uint32_t channelMask,
+                   bool flushNow) override;
+    void* CreateSharedDataBlock() override;
+    void SetSharedDataBlock(void*& destination, const void* source, int size) override;
+    void ReleaseSharedDataBlock(void*& block) override;
+
+    // Textures, surfaces, names, native pointers, plugins, displays and uploads
+    // (GfxDeviceClientTextures.cpp).
+    void RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize, int width,
+                              int height, int elementCount, int format, int mipCount,
+                              std::uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize, int width,
+                                int cubeCount, int format, int mipCount, std::uint32_t uploadFlags) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceMipCount,
+                            TextureID destination, int destinationElement, int destinationMip,
+                            int destinationMipCount) override;
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, int format,
+                                          int mipCount) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data,
+                                 std::size_t size, int rowPitch) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
+    void ResolveDepthIntoTexture(RenderSurface* color, RenderSurface* depth) override;
+    bool IsRenderingToBackBuffer() override;
+    void HintColorSurfaceReleased(RenderSurface* surface, bool discard) override;
+    void HintDepthSurfaceReleased(RenderSurface* surface, bool discard) override;
+    void HintColorSurfaceReused(RenderSurface* surface, int first, int second, std::uint8_t flags,
+                                float value) override;
+    void HintDepthSurfaceReused(RenderSurface* surface, int which, int first, int second, std::uint8_t flags,
+                                float value) override;
+    void SetSurfaceMSAAFlags(RenderSurface* surface, int flags) override;
+    void SetActiveContext(GLContext* context) override;
+    void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void* GetNativeGfxDevice() override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    void* GetNativeRenderBufferPointer(RenderSurface* surface) override { return RealSurface(surface); }
+    void IssuePluginEventAndData(PluginEventAndDataCallback callback, int eventID, void* data,
+                                 std::size_t dataSize) override;
+    void InvokeDeviceEventCallback(PluginEventAndDataCallback callback, void* data) override;
+    bool ActivateDisplay(int displayIndex) override;
+    void AsyncResourceUpload(int timeSlice, int bufferSize, int flags) override;
+    void SyncAsyncResourceUpload(int timeSlice, AsyncUploadRequest* request, std::uint32_t bufferSize,
+                                 int flags) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void UpdateConstantBuffer(int id, int size, const void* data) override;
+    void BeginFrameStats() override;
+    void EndFrameStats() override;
+    bool ShouldFinishFrameOnMainThread() const override { return !AreGraphicsJobsEnabled(); }
+    void CopyContextDataFrom(GfxDevice* other) override;
+
     GfxDeviceClient* AsDeviceClient() override { return this; }
     // Plays a display list with its patched values from the sheet: a call command carrying them
     // when serialising, else patched in place and played on this thread through the worker.
@@ -239,6 +341,26 @@ public:
     // Creates the worker and, through it, the real device; false when none could be made.
     bool CreateWorkerAndDevice(GfxRealDeviceFactory factory, int renderer);
 
+    // Graphics jobs (GfxDeviceClientJobs.cpp). On a threaded client while graphics jobs are on, each
+    // job records through a job client of its own into a chained stream; the worker replays each
+    // job's commands where this client's stream names them, in the order of the jobs.
+    void ExecuteAsync(int count, GfxAsyncCommandFunc jobFunc, GfxAsyncCommand** jobData, void* userData,
+                      const JobFence& dependsOn) override;
+    // A job client (made with kGfxCreateJobClient) writes into a chained stream and shares the
+    // worker and real device of the client it works for.
+    bool IsJobClient() const { return m_JobStream != nullptr; }
+    ChainedCommandStream* GetJobStream() const { return m_JobStream; }
+    GfxDeviceClient* GetMainClient() const { return m_MainClient; }
+    // The job client takes over the main client's worker, real device and mirrored state.
+    void BindJobClient(GfxDeviceClient& main);
+    // The last command of a job: the worker gives the job client back when it reads it.
+    void EndJobStream();
+    // Sends the mirrored matrices, viewport and scissor again, for a real device whose state
+    // other streams have changed.
+    void ApplyMirroredState();
+    // Job clients' default buffers are released through the main client's stream before it closes.
+    void ReleaseDefaultBuffersThrough(GfxDeviceClient& main);
+
 private:
     // Whether the operation goes into the stream: by the serialise flag (recordable operations),
     // by the threaded flag (operations never recorded), or by either.
@@ -254,6 +376,9 @@ private:
     // Publishes the command and blocks until the worker has executed it.
     void SubmitAndWait();
     void MarkNonReplayable() { m_CurrentContext->nonReplayable = true; }
+    // The largest item of patched display-list values the current stream carries: half a ring
+    // (so that it always finds room once the worker has released what it read), else a block.
+    std::uint64_t PatchItemLimit();
     // For the calls the stream cannot carry: while serialising, the calling thread takes the real
     // device over (acquired: the worker first runs everything queued; the caller releases it
     // after the call); false when no call can be made now (no device, or a recording on the
@@ -283,6 +408,8 @@ private:
     int m_RecordingDepth = 0;
     ThreadedByteStream m_MainStream;
     ThreadedByteStream m_RecordingStream;
+    ChainedCommandStream* m_JobStream = nullptr;
+    GfxDeviceClient* m_MainClient = nullptr;
     ClientRecordingContext m_Contexts[2];
     ClientRecordingContext* m_CurrentContext = &m_Contexts[0];
 
@@ -310,6 +437,18 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
 };
+
+// The pool of job clients, one for all threads: a free job client of the main client, else a new
+// one; null when none could be made.
+GfxDeviceClient* AcquireGraphicsJobClient(GfxDeviceClient& main);
+// Run by the worker when it has replayed a job: the client's chunks go back and the client rests
+// in the pool until the next ExecuteAsync.
+void ReleaseGraphicsJobClient(GfxDeviceClient* client);
+// Destroys every job client of the main client (its default buffers released through the main
+// stream first); part of the main client's destruction.
+void DestroyGraphicsJobClients(GfxDeviceClient& main);
+// How many job clients of the main client exist, and how many are in use.
+int CountGraphicsJobClients(const GfxDeviceClient& main, bool inUseOnly);
 
 // The CPU fence after fence: numbers wrap from 0xFFFFFFFF to 1, as 0 is never a fence.
 constexpr std::uint32_t NextCPUFence(std::uint32_t fence)

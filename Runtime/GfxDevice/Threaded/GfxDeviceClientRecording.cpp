@@ -73,6 +73,26 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderPropert
 
 void GfxDeviceClient::PlayDisplayList(GfxDisplayList& list, const ShaderPropertySheetView& sheet)
 {
+    if (ToStream() && list.GetLargestPatchItem() > PatchItemLimit())
+    {
+        // Values no item of the stream can carry would leave the worker reading past the command.
+        // Outside a recording the list plays on this thread once the worker has run what is
+        // queued; a recording cannot keep such a call.
+        if (m_RecordingDepth != 0)
+        {
+            ErrorString("A display-list call's parameter values are too large to record; the call is left out");
+            MarkNonReplayable();
+            return;
+        }
+        AcquireThreadOwnership();
+        if (m_Worker != nullptr && DirectDevice() != nullptr)
+        {
+            list.PatchInPlace(sheet, GetBuiltinParamValues());
+            m_Worker->CallDisplayList(list);
+        }
+        ReleaseThreadOwnership();
+        return;
+    }
     if (ToStream())
     {
         // A call in the main stream holds its reference until the worker has played it; a call
@@ -91,6 +111,13 @@ void GfxDeviceClient::PlayDisplayList(GfxDisplayList& list, const ShaderProperty
         list.PatchInPlace(sheet, GetBuiltinParamValues());
         m_Worker->CallDisplayList(list);
     }
+}
+
+std::uint64_t GfxDeviceClient::PatchItemLimit()
+{
+    ThreadedByteStream& stream = GetCurrentStream();
+    return stream.GetMode() == StreamRingBuffer::kModeThreadedRing ? stream.GetWriterSize() / 2
+                                                                    : kThreadedStreamMaxBlock;
 }
 
 void GfxDeviceClient::SetRecordedShaderStages(const bool (&active)[kClientShaderStageCount])

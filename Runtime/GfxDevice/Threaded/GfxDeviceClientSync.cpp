@@ -155,6 +155,9 @@ bool GfxDeviceClient::AcquireThreadOwnership()
 {
     if (!m_Threaded)
         return true;
+    // A job's commands wait in its own stream: the device stays with the worker.
+    if (IsJobClient())
+        return false;
     if (++m_ThreadOwnershipCount != 1)
         return true;
     ThreadedStreamWriter writer(m_MainStream, 0, false);
@@ -172,7 +175,7 @@ bool GfxDeviceClient::AcquireThreadOwnership()
 
 void GfxDeviceClient::ReleaseThreadOwnership()
 {
-    if (!m_Threaded)
+    if (!m_Threaded || IsJobClient())
         return;
     // An unmatched release would hand the device back while nobody has taken it.
     if (m_ThreadOwnershipCount <= 0)
@@ -326,6 +329,8 @@ void GfxDeviceClient::SyncFrameStats()
 void GfxDeviceClient::FlushCommandStream()
 {
     // Publishing what is written wakes a sleeping worker; nothing new is written.
-    if (m_Threaded)
+    if (IsJobClient())
+        m_JobStream->SubmitWriteData();
+    else if (m_Threaded)
         m_MainStream.SubmitWriteData();
 }

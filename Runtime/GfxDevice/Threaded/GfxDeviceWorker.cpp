@@ -69,6 +69,7 @@ GfxDeviceWorker::~GfxDeviceWorker()
         DestroyAtomicQueue(m_ProgramRequests, kMemThread);
     }
     m_MainReader.FreeLargeData();
+    MOXEL_DELETE(m_JobReader, kMemGfxThread);
     for (PlaybackLevel& level : m_Levels)
         if (level.list != nullptr)
             level.list->Release();
@@ -246,7 +247,7 @@ bool GfxDeviceWorker::PopDisplayList()
     GfxDisplayList* list = level.list;
     level.list = nullptr;
     level.stream.Destroy();
-    m_Reader = m_Depth > 0 ? &m_Levels[m_Depth - 1].reader : &m_MainReader;
+    m_Reader = m_Depth > 0 ? &m_Levels[m_Depth - 1].reader : m_JobReader != nullptr ? m_JobReader : &m_MainReader;
     list->Release();
     return true;
 }

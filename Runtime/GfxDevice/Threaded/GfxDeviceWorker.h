@@ -95,6 +95,9 @@ private:
     bool RunSurfaceCommand(std::uint32_t id);
     bool RunFrameCommand(std::uint32_t id);
     bool RunGeometryCommand(std::uint32_t id);
+    bool RunComputeCommand(std::uint32_t id);
+    bool RunJobCommand(std::uint32_t id);
+    bool RunTextureCommand(std::uint32_t id);
     // Shader binding: the programs, parameter objects and each bound stage's values.
     bool RunSetShaders();
     // Enters a display list's bytes (one level deeper); false, dropping the call's reference,
@@ -114,6 +117,8 @@ private:
     ThreadedByteStream* m_CurrentStream;
     ThreadedStreamReader m_MainReader;
     ThreadedStreamReader* m_Reader = &m_MainReader;
+    // The reader of the graphics job being replayed (between its switch and end commands).
+    ThreadedStreamReader* m_JobReader = nullptr;
     PlaybackLevel m_Levels[kMaxDisplayListDepth];
     int m_Depth = 0;
     Semaphore m_Events[kEventCount];

@@ -87,7 +87,7 @@ bool GfxDeviceWorker::RunCommand()
         return false;
     }
     const bool handled = RunStateCommand(id) || RunResourceCommand(id) || RunSurfaceCommand(id) || RunFrameCommand(id) ||
-                         RunGeometryCommand(id);
+                         RunGeometryCommand(id) || RunComputeCommand(id) || RunJobCommand(id) || RunTextureCommand(id);
     if (!handled)
     {
         Fail(id);

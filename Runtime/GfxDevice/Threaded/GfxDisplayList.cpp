@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Threaded/GfxDisplayList.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -73,12 +74,24 @@ bool GfxDisplayList::WritePatchValues(ThreadedStreamWriter& writer, const Shader
     return true;
 }
 
+std::uint64_t GfxDisplayList::GetLargestPatchItem() const
+{
+    std::uint64_t largest = 0;
+    for (int kind = 0; kind < kPatchKindCount; ++kind)
+        if (!m_Patches.patches[kind].empty())
+            largest = std::max(largest, PatchValueBytes(m_Patches, kind));
+    return largest;
+}
+
 bool GfxDisplayList::ApplyPatchValues(ThreadedStreamReader& reader)
 {
     for (int kind = 0; kind < kPatchKindCount; ++kind)
     {
         if (m_Patches.patches[kind].empty())
             continue;
+        // Everything before is read: its room goes back to the writer, so that an item as large as
+        // half the ring always finds room.
+        reader.Release();
         const void* values = reader.ReadInline(PatchValueBytes(m_Patches, kind));
         if (values == nullptr ||
             !ScatterPatchValues(m_Patches, kind, static_cast<const std::uint8_t*>(values), m_Bytes.data(), m_Bytes.size()))

@@ -50,6 +50,8 @@ public:
     // after the call command; false when the stream cannot take them.
     bool WritePatchValues(ThreadedStreamWriter& writer, const ShaderPropertySheetView& sheet,
                           const BuiltinShaderParamValues& builtins) const;
+    // The largest of the items WritePatchValues writes (0 without patches).
+    std::uint64_t GetLargestPatchItem() const;
     // The worker's side: the values the call carries, written over the recorded ones.
     bool ApplyPatchValues(ThreadedStreamReader& reader);
     // A call on the calling thread: the current values written straight over the recorded ones.

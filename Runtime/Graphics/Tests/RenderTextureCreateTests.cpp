@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/Graphics/Tests/RenderTextureTestFixture.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 
@@ -194,6 +195,29 @@ TEST_F(RenderTextureTest, ReleasingTheActiveTextureReportsAndLeavesTheBackBuffer
     EXPECT_FALSE(texture->IsCreated());
     EXPECT_EQ(texture->GetDescriptor().width, 256);
     EXPECT_TRUE(texture->Create());
+}
+
+TEST_F(RenderTextureTest, ReleasingAllAfterAContextChangeReportsTheActiveTexture)
+{
+    RenderTexture* active = Make();
+    RenderTexture* other = Make();
+    ASSERT_TRUE(other->Create());
+    ASSERT_TRUE(RenderTexture::SetActive(active));
+    // The hook the render textures install at start-up.
+    GfxContextChangeHooks& hooks = GetGfxContextChangeHooks();
+    const GfxContextChangeHooks saved = hooks;
+    hooks.releaseRenderTextures = &RenderTexture::ReleaseAll;
+    LogCapture log;
+    m_Device->ReloadShadersAfterContextChange(1);
+    hooks = saved;
+    EXPECT_EQ(Messages(log),
+              std::vector<std::string>{"Releasing render texture that is set to be RenderTexture.active!"});
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+    EXPECT_FALSE(active->IsCreated());
+    EXPECT_FALSE(other->IsCreated());
+    // Each is made again on its next use.
+    ASSERT_TRUE(RenderTexture::SetActive(other));
+    EXPECT_TRUE(other->IsCreated());
 }
 
 TEST_F(RenderTextureTest, SwitchingAwayResolvesAMultisampledTextureOnce)

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Math/ActiveColorSpace.h"
 
@@ -26,6 +27,24 @@ void DestroyTextureIDRegistry(void*)
 }
 
 RegisterRuntimeInitializeAndCleanup s_TextureIDRegistryEntry(nullptr, &DestroyTextureIDRegistry);
+
+// A recreated rendering context lost every texture: each loaded one is dropped and uploaded again.
+void ReloadTexturesIntoNewContext()
+{
+    Texture::ReloadAllTextures(true, true, false);
+}
+
+void InstallTextureReloadHook(void*)
+{
+    GetGfxContextChangeHooks().reloadTextures = &ReloadTexturesIntoNewContext;
+}
+
+void RemoveTextureReloadHook(void*)
+{
+    GetGfxContextChangeHooks().reloadTextures = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup s_TextureReloadHookEntry(&InstallTextureReloadHook, &RemoveTextureReloadHook);
 
 bool IsPowerOfTwoOrZero(int value)
 {

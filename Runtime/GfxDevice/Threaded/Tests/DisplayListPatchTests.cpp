@@ -264,5 +264,44 @@ TEST_P(DisplayListPatchTest, WithoutAWayToReadTheSheetsARecordingThatBindsParame
     EXPECT_EQ(Calls(), expected) << "the recording is played once";
 }
 
+TEST_P(DisplayListPatchTest, PatchedValuesLargerThanHalfTheRingPlayEachCallsValuesAndKeepTheWorkerInStep)
+{
+    // 70 program arrays of 1,000 matrices, all read from one global entry (a sheet entry holds at
+    // most 1,023 values): 4.5 MB of patched matrices in one item, more than half of the 8 MiB ring.
+    constexpr int kArrays = 70;
+    constexpr int kBones = 1000;
+    GpuProgramParameters params;
+    for (int i = 0; i < kArrays; ++i)
+        params.AddMatrixParam("_Bones", i * kBones, kBones, kShaderParamFloat, 4, 4, -1, nullptr);
+    ASSERT_TRUE(params.FinishSetup());
+    std::vector<Matrix4x4f> bones(kBones);
+    auto sheetOf = [&bones](float mark) {
+        for (Matrix4x4f& bone : bones)
+            bone.m_Data[7] = mark;
+        TestSheet sheet;
+        sheet.Add(kPropertyGroupMatrix, "_Bones", bones.data(), kBones);
+        return sheet;
+    };
+    TestSheet empty;
+    const TestSheet recordedSheet = sheetOf(1);
+    GfxDisplayList* list = Record(State(params, empty, recordedSheet), empty, recordedSheet);
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->GetLargestPatchItem(), 4u * 1024 * 1024);
+    const std::string recorded = Expected(params, empty, recordedSheet);
+    const TestSheet first = sheetOf(2);
+    const TestSheet second = sheetOf(3);
+    list->Call(AsStore(first));
+    list->Call(AsStore(second));
+    m_Device->SetViewport(RectInt{1, 2, 3, 4});
+    const std::vector<std::string> calls = Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_TRUE(calls[0] == recorded);
+    EXPECT_TRUE(calls[1] == Expected(params, empty, first));
+    EXPECT_TRUE(calls[2] == Expected(params, empty, second));
+    EXPECT_EQ(calls[3], "SetViewport 1 2 3 4") << "the commands after the calls still read in step";
+    EXPECT_TRUE(m_Device->IsValidState());
+    list->Release();
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, DisplayListPatchTest, testing::Values(kThreaded, kClientOnCallingThread));
 } // namespace

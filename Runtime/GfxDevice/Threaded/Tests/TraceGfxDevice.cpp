@@ -42,6 +42,16 @@ bool GfxTrace::NoneOn(ThreadId thread)
     return true;
 }
 
+std::vector<std::string> GfxTrace::LinesOn(ThreadId thread)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<std::string> on;
+    for (std::size_t i = 0; i < threads.size(); ++i)
+        if (pthread_equal(threads[i], thread))
+            on.push_back(lines[i]);
+    return on;
+}
+
 std::size_t GfxTrace::Size()
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -57,8 +67,6 @@ std::uint64_t HashBytes(const void* data, std::size_t size)
     return hash;
 }
 
-namespace
-{
 std::string Describe(const GfxBuffer* buffer)
 {
     if (buffer == nullptr)
@@ -73,7 +81,6 @@ std::string Describe(const RenderSurface* surface)
                         surface->backBuffer != 0 ? "back" : "texture")
         .c_str();
 }
-} // namespace
 
 TraceGfxDevice::~TraceGfxDevice()
 {
@@ -219,17 +226,18 @@ void TraceGfxDevice::UpdateBuffer(GfxBuffer* buffer, const void* data, std::uint
 void* TraceGfxDevice::BeginBufferWrite(GfxBuffer* buffer, std::size_t offset, std::size_t size)
 {
     Add(FormatString("BeginBufferWrite %s %zu %zu", Describe(buffer).c_str(), offset, size).c_str());
-    m_Mapped.emplace_back(size);
-    return m_Mapped.back().data();
+    std::vector<std::uint8_t>& bytes = m_Mapped[buffer];
+    bytes.assign(size, 0);
+    return bytes.data();
 }
 
 void TraceGfxDevice::EndBufferWrite(GfxBuffer* buffer, std::size_t bytesWritten)
 {
-    const std::vector<std::uint8_t>& bytes = m_Mapped.back();
+    const std::vector<std::uint8_t>& bytes = m_Mapped[buffer];
     Add(FormatString("EndBufferWrite %s %zu %llx", Describe(buffer).c_str(), bytesWritten,
                      static_cast<unsigned long long>(HashBytes(bytes.data(), std::min(bytesWritten, bytes.size()))))
             .c_str());
-    m_Mapped.pop_back();
+    m_Mapped.erase(buffer);
 }
 
 void TraceGfxDevice::DeleteBuffer(GfxBuffer* buffer)

@@ -5,6 +5,7 @@
 // same. The trace outlives the device (the worker destroys it).
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,11 +24,16 @@ struct GfxTrace
     // Whether every call came on that thread, or none did.
     bool AllOn(ThreadId thread);
     bool NoneOn(ThreadId thread);
+    // The lines of the calls that came on that thread.
+    std::vector<std::string> LinesOn(ThreadId thread);
     std::size_t Size();
 };
 
 // FNV-1a of the bytes.
 std::uint64_t HashBytes(const void* data, std::size_t size);
+// A buffer and a surface by what they are, not where they lie.
+std::string Describe(const GfxBuffer* buffer);
+std::string Describe(const RenderSurface* surface);
 
 class TraceGfxDevice : public NullGfxDevice
 {
@@ -90,11 +96,84 @@ public:
     bool AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
 
+    // Compute, skinning, indirect draws, textures, surfaces, names, plugins and uploads
+    // (TraceGfxDeviceResources.cpp). Handles the device hands out are numbered from 1, so that
+    // traces of different runs compare equal.
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, std::uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                std::uint32_t destinationOffset) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    ComputeProgramHandle CreateComputeProgram(const std::uint8_t* code, std::size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    // Writes 77 into the kernel's first word.
+    void ResolveComputeProgramResources(ComputeProgramHandle& program, ComputeShaderKernel& kernel,
+                                        ComputeShaderConstantBuffers& constantBuffers,
+                                        ComputeShaderParameters& parameters, int flags) override;
+    void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes, ComputeConstantBufferHandle* out) override;
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers, std::uint32_t dirtyMask,
+                                      std::uint64_t dataSize, const std::uint8_t* data, const std::uint32_t* sizes,
+                                      const std::uint32_t* offsets, const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const TextureBinding* textures, const SamplerBinding* samplers,
+                                int bufferCount, const ComputeBufferID* buffers, const int* bufferBindPoints) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, std::uint32_t x, std::uint32_t y,
+                                std::uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        std::uint32_t argumentsOffset) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             VertexDeclaration* declaration, std::uint32_t channelMask, int topology,
+                             ComputeBufferID arguments, std::uint32_t argumentsOffset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indices, ComputeBufferID arguments,
+                                         std::uint32_t argumentsOffset) override;
+    void ReleaseRefCountedObject(GfxRefCountedObject* object) override;
+    GpuSkinningInfo* CreateGpuSkinningInfo() override;
+    void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
+    void UpdateSkinBonePoses(GpuSkinningInfo* info, SkinMeshJobInfo* job) override;
+    void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinStream, GpuSkinningInfo* info,
+                   GfxBuffer* destination, int vertexCount, int bonesPerVertex, std::uint32_t channelMask,
+                   bool flushNow) override;
+    void RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize, int width,
+                              int height, int elementCount, int format, int mipCount,
+                              std::uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::size_t elementSize, int width,
+                                int cubeCount, int format, int mipCount, std::uint32_t uploadFlags) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceMipCount,
+                            TextureID destination, int destinationElement, int destinationMip,
+                            int destinationMipCount) override;
+    // Tiles of (texture mod 7 + 2) x 3.
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, int format,
+                                          int mipCount) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data,
+                                 std::size_t size, int rowPitch) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
+    void ResolveDepthIntoTexture(RenderSurface* color, RenderSurface* depth) override;
+    void HintColorSurfaceReleased(RenderSurface* surface, bool discard) override;
+    void HintDepthSurfaceReused(RenderSurface* surface, int which, int first, int second, std::uint8_t flags,
+                                float value) override;
+    void SetSurfaceMSAAFlags(RenderSurface* surface, int flags) override;
+    void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    // The texture id times 16.
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void IssuePluginEventAndData(PluginEventAndDataCallback callback, int eventID, void* data,
+                                 std::size_t dataSize) override;
+    void InvokeDeviceEventCallback(PluginEventAndDataCallback callback, void* data) override;
+    bool ActivateDisplay(int displayIndex) override;
+    void AsyncResourceUpload(int timeSlice, int bufferSize, int flags) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void UpdateConstantBuffer(int id, int size, const void* data) override;
+
 private:
     // Calls made while the device is handed over between threads are not part of a script.
     void Add(const std::string& line) { m_Trace.Add(line); }
     GfxTrace& m_Trace;
-    std::vector<std::vector<std::uint8_t>> m_Mapped;
+    // The mapped ranges of open buffer writes, by buffer.
+    std::map<const GfxBuffer*, std::vector<std::uint8_t>> m_Mapped;
+    std::uintptr_t m_NextHandle = 0;
 };
 
 // The threading modes a test runs a script in.
