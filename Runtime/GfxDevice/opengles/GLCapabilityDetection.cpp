@@ -152,6 +152,8 @@ void DetectTextures(const PassContext& pass, GraphicsCaps& caps)
     gl.glHasTextureStorage =
         HasTextureStorageSupport(pass.layer, gl.glVersionStringESMajor, pass.level, pass.clamped);
     caps.sparseTexturesAvailable = sparseOffered ? 1 : 0;
+    // GPU skinning by transform feedback is built but not offered: renderers skin on the CPU.
+    caps.gpuSkinningAvailable = false;
 
     gl.glHasTextureBuffer = pass.AtLeast(kGLContextLevelCore43) ||
                             ((pass.level == kGLContextLevelES31 || pass.level == kGLContextLevelES31AEP) &&

@@ -224,16 +224,9 @@ void GfxDeviceGLES::UpdateComputeResources(int textureCount, const TextureBindin
         const int samplerKey = samplers != nullptr ? static_cast<int>(samplers[i].samplerState >> 16) : -1;
         m_TextureUnits.BindTexture(info->name, info->target, textures[i].textureUnit & 0xFFFF, samplerKey);
     }
+    // The kernel may write any storage buffer it binds; its counters are not bound here.
     for (int i = 0; buffers != nullptr && bufferBindPoints != nullptr && i < bufferCount; ++i)
-    {
-        ComputeBufferRecordGLES* record = FindComputeBuffer(buffers[i]);
-        if (record == nullptr || bufferBindPoints[i] < 0)
-            continue;
-        m_Barriers.NoteRead(kGLBarrierShaderStorage, record->writeEpoch);
-        m_Api.BindStorageBuffer(static_cast<GLuint>(bufferBindPoints[i]), record->buffer->GetGLName());
-        record->buffer->RecordRender();
-        record->writeEpoch = m_Barriers.NextWriteEpoch();
-    }
+        BindComputeBuffer(buffers[i], bufferBindPoints[i], -1, 0, true, true);
 }
 
 void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle program, std::uint32_t x, std::uint32_t y,

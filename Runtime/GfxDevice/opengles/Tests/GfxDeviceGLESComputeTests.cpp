@@ -1,7 +1,8 @@
 // Compute on llvmpipe: a dispatch reading a constant buffer fills a storage buffer that reads back
 // (with the buffer-update barrier before the read), partial uploads keep the rest of a buffer,
 // compile and link failures give null handles with their messages, ranges outside buffers are
-// refused, and without compute support no slot makes a GL call.
+// refused, append counters of buffers written by draws survive alternating binds of one counter
+// slot, and without compute support no slot makes a GL call.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLShaderFeatures.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -220,5 +223,84 @@ TEST_F(GfxDeviceGLESComputeTest, WithoutComputeNoSlotMakesAGLCall)
     m_Device->DispatchComputeProgram(program, 1, 1, 1);
     EXPECT_EQ(ComputeCallCounter::calls, 0);
     m_Device->DeleteBuffer(plain);
+}
+
+TEST_F(GfxDeviceGLESComputeTest, AppendCountersOfBuffersWrittenByDrawsSurviveAlternatingBinds)
+{
+    // Each draw covers one pixel, whose fragment appends its count to the buffer at random-write
+    // index 0 through the counter the program declares at binding 0, offset 0: both buffers share
+    // that one slot of the shared counter buffer.
+    const std::string source = Combined(
+        "#version 430\n", kFullScreenVertex,
+        "layout(std430, binding = 0) buffer _Append { uint data[]; };\n"
+        "layout(binding = 0, offset = 0) uniform atomic_uint _Append_counter;\nout vec4 color;\n"
+        "void main() { uint n = atomicCounterIncrement(_Append_counter); data[n] = n + 1u; color = vec4(1.0); }\n");
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* program =
+        MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(), output);
+    ASSERT_TRUE(program->IsSupported());
+    ASSERT_EQ(output.parameters->GetBufferParams().size(), 1u);
+    EXPECT_EQ(output.parameters->GetBufferParams()[0].counterBinding, 0);
+    EXPECT_EQ(output.parameters->GetBufferParams()[0].counterOffset, 0);
+    GpuProgramState state;
+    state.programs[kShaderStageVertex] = program;
+    state.parameters[kShaderStageVertex] = output.parameters;
+
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    CallLayerGLES& layer = m_Device->GetApi();
+    GLuint renderbuffer = layer.CreateRenderbuffer(GL_RGBA8, 1, 1);
+    ContextBoundHandle framebuffer = layer.CreateFramebuffer(renderbuffer, 0, false);
+    layer.BindFramebuffer(kGLFramebufferDraw, framebuffer);
+    m_Device->SetViewport(RectInt{0, 0, 1, 1});
+    m_Device->SetShadersThreadable(state, nullptr, nullptr);
+
+    GfxBuffer* buffers[2] = {MakeComputeBuffer(16 * 4), MakeComputeBuffer(16 * 4)};
+    const ComputeBufferID a = IdOf(buffers[0]);
+    const ComputeBufferID b = IdOf(buffers[1]);
+    const std::vector<std::uint32_t> zeros(16, 0);
+    m_Device->SetComputeBufferData(a, zeros.data(), 0, 0);
+    m_Device->SetComputeBufferData(b, zeros.data(), 0, 0);
+    m_Device->SetComputeBufferCounterValue(a, 10);
+    const auto drawWith = [this](ComputeBufferID buffer)
+    {
+        m_Device->SetRandomWriteTargetBuffer(0, buffer);
+        m_Device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    };
+    for (const ComputeBufferID buffer : {a, a, b, a, b})
+    {
+        drawWith(buffer);
+        GLint bound = -1;
+        layer.gl.glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 0, &bound);
+        EXPECT_EQ(static_cast<GLuint>(bound), GetGLBufferName(buffer == a ? buffers[0] : buffers[1])) << "DEBUG";
+        layer.gl.glGetIntegeri_v(GL_ATOMIC_COUNTER_BUFFER_BINDING, 0, &bound);
+        EXPECT_NE(bound, 0) << "DEBUG counter";
+    }
+    m_Device->ClearRandomWriteTargets();
+
+    GfxBuffer* counts = MakeComputeBuffer(2 * 4);
+    m_Device->CopyComputeBufferCount(a, IdOf(counts), 0);
+    m_Device->CopyComputeBufferCount(b, IdOf(counts), 4);
+    std::uint32_t read[2] = {0xCDCDCDCD, 0xCDCDCDCD};
+    m_Device->GetComputeBufferData(IdOf(counts), read, sizeof(read), 0);
+    EXPECT_EQ(read[0], 13u) << "A went on from 10 over its three draws";
+    EXPECT_EQ(read[1], 2u) << "B counted its two draws from 0";
+    std::vector<std::uint32_t> values(16, 0xCDCDCDCD);
+    m_Device->GetComputeBufferData(a, values.data(), values.size() * 4, 0);
+    EXPECT_EQ(std::vector<std::uint32_t>(values.begin() + 9, values.begin() + 14),
+              (std::vector<std::uint32_t>{0, 11, 12, 13, 0}));
+    m_Device->GetComputeBufferData(b, values.data(), values.size() * 4, 0);
+    EXPECT_EQ(std::vector<std::uint32_t>(values.begin(), values.begin() + 3), (std::vector<std::uint32_t>{1, 2, 0}));
+
+    LogCapture log;
+    m_Device->CopyComputeBufferCount(a, IdOf(counts), 6);
+    ASSERT_EQ(log.Messages().size(), 1u) << "four bytes at 6 do not fit 8";
+    EXPECT_EQ(log.Messages()[0], "ComputeBuffer.CopyCount: offset 6 lies outside the destination buffer of 8 bytes");
+
+    for (GfxBuffer* buffer : {buffers[0], buffers[1], counts})
+        m_Device->DeleteBuffer(buffer);
+    layer.DeleteFramebuffer(framebuffer, m_Device->GetDefaultFramebuffer());
+    layer.DeleteRenderbuffer(renderbuffer);
+    m_Device->DestroyGpuProgram(program);
+    MOXEL_DELETE(output.parameters, kMemGfxDevice);
 }
 } // namespace
