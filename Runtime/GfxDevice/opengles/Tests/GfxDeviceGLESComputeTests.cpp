@@ -252,6 +252,7 @@ TEST_F(GfxDeviceGLESComputeTest, AppendCountersOfBuffersWrittenByDrawsSurviveAlt
     ContextBoundHandle framebuffer = layer.CreateFramebuffer(renderbuffer, 0, false);
     layer.BindFramebuffer(kGLFramebufferDraw, framebuffer);
     m_Device->SetViewport(RectInt{0, 0, 1, 1});
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
     m_Device->SetShadersThreadable(state, nullptr, nullptr);
 
     GfxBuffer* buffers[2] = {MakeComputeBuffer(16 * 4), MakeComputeBuffer(16 * 4)};
@@ -267,14 +268,7 @@ TEST_F(GfxDeviceGLESComputeTest, AppendCountersOfBuffersWrittenByDrawsSurviveAlt
         m_Device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
     };
     for (const ComputeBufferID buffer : {a, a, b, a, b})
-    {
         drawWith(buffer);
-        GLint bound = -1;
-        layer.gl.glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, 0, &bound);
-        EXPECT_EQ(static_cast<GLuint>(bound), GetGLBufferName(buffer == a ? buffers[0] : buffers[1])) << "DEBUG";
-        layer.gl.glGetIntegeri_v(GL_ATOMIC_COUNTER_BUFFER_BINDING, 0, &bound);
-        EXPECT_NE(bound, 0) << "DEBUG counter";
-    }
     m_Device->ClearRandomWriteTargets();
 
     GfxBuffer* counts = MakeComputeBuffer(2 * 4);

@@ -470,6 +470,7 @@ TEST_F(GfxDeviceGLESTexturesTest, FormatsInOtherChannelOrdersSampleInTheirOwnOrd
         // The back buffer takes the draw; every pixel fetches the one texel.
         m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
         m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
+        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
         m_Device->SetShadersThreadable(state, nullptr, nullptr);
         const TextureBinding binding = {0, -1, texture};
         m_Device->SetTextures(kShaderStageFragment, 1, &binding);

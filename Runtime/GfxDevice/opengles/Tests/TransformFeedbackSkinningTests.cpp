@@ -323,8 +323,10 @@ TEST_F(TransformFeedbackSkinningTest, TheDevicesOwnLimitsChooseTheStorageForLarg
     ASSERT_GT(arrayLimit, 408);
     EXPECT_LE(SkinAndCompare(kGpuSkinningUniformArray, 4, kPosition | kNormal, 400, false), kTolerance);
     if (RoundedToEight(arrayLimit + 1) <= blockLimit)
+    {
         EXPECT_LE(SkinAndCompare(kGpuSkinningUniformBuffer, 4, kPosition | kNormal, arrayLimit + 1, false),
                   kTolerance);
+    }
     const int beyondBoth = std::max(arrayLimit, blockLimit) + 1;
     ASSERT_GE(GetGraphicsCaps()->textureSizeLimit, RoundedToEight(beyondBoth));
     EXPECT_LE(SkinAndCompare(kGpuSkinningTexture, 2, kPosition | kNormal, beyondBoth, false), kTolerance);
