@@ -178,8 +178,6 @@ struct GraphicsCaps
     bool deferredLightingAvailable = false;
     bool deferredShadingAvailable = false;
     int sparseTexturesAvailable = 0;
-    // Skinned meshes may be skinned by the device (GfxDevice::CreateGpuSkinningInfo gives records).
-    bool gpuSkinningAvailable = false;
     // The largest swap interval the device presents with; vertical-sync counts are clamped to it.
     int maxVSyncCount = 0;
     // Render-texture formats that allow random-write (load and store) access.

@@ -270,6 +270,10 @@ public:
     // GLSL compute source; a null handle when it does not compile or link.
     ComputeProgramHandle CreateComputeProgram(const std::uint8_t* code, std::size_t size) override;
     void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    // A loose uniform of rows x columns x array size values from size bytes: more is cut off with a
+    // warning, less is refused with an error.
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& parameter, int elements,
+                           std::size_t size, const void* data) override;
     void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes,
                                       ComputeConstantBufferHandle* out) override;
     void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;

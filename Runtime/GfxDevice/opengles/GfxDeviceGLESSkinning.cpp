@@ -1,13 +1,12 @@
 // The OpenGL device's GPU skinning slots, over TransformFeedbackSkinning.
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 
 GpuSkinningInfo* GfxDeviceGLES::CreateGpuSkinningInfo()
 {
-    if (!GetGraphicsCaps()->gpuSkinningAvailable || !m_Api.IsInitialized())
+    if (!TransformFeedbackSkinning::IsOffered() || !m_Api.IsInitialized())
         return nullptr;
     return MOXEL_NEW(GpuSkinningInfoGLES, kMemGfxDevice, *this);
 }

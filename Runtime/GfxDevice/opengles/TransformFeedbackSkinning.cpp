@@ -436,6 +436,21 @@ void GpuSkinningInfoGLES::SetBoneMatrices(const Matrix4x4f* matrices, std::uint3
 
 namespace TransformFeedbackSkinning
 {
+namespace
+{
+bool s_Offered = false;
+} // namespace
+
+void SetOffered(bool offered)
+{
+    s_Offered = offered;
+}
+
+bool IsOffered()
+{
+    return s_Offered;
+}
+
 std::uint64_t ProgramKey(std::uint32_t channelMask, int bonesPerVertex, int storageKind, std::uint32_t boneCapacity)
 {
     return static_cast<std::uint64_t>(channelMask & 0xFFFFu) +

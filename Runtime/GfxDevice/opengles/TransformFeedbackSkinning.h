@@ -81,6 +81,10 @@ private:
 
 namespace TransformFeedbackSkinning
 {
+// Whether the OpenGL device offers GPU skinning (GfxDevice::CreateGpuSkinningInfo gives records);
+// the capability detection turns it off, so renderers skin on the CPU.
+void SetOffered(bool offered);
+bool IsOffered();
 // Queues the skinning of vertexCount vertices of the source stream (float3 position, then a float3
 // normal and a float4 tangent where the channel mask has bits 1 and 7) with 1, 2 or 4 bones per
 // vertex from the skin stream (per vertex: 1 bone one 32-bit index; 2 or 4 bones that many float

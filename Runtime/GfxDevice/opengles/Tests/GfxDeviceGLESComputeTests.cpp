@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/ComputeShaderParam.h"
 #include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLShaderFeatures.h"
@@ -161,6 +162,76 @@ TEST_F(GfxDeviceGLESComputeTest, ADispatchFillsAStorageBufferThatReadsBackAfterA
     EXPECT_FALSE(program.IsValid());
     m_Device->DeleteBuffer(values);
     EXPECT_EQ(m_Device->GetNativeComputeBufferPointer(id), nullptr) << "the record goes with its buffer";
+}
+
+TEST_F(GfxDeviceGLESComputeTest, LooseUniformsTakeTheirShapesAndSizeMismatchesFollowTheRule)
+{
+    const char* source = R"(#version 430
+layout(local_size_x = 1) in;
+uniform vec4 u_Vector;
+uniform mat2x3 u_Matrix;
+uniform ivec2 u_Ints[2];
+uniform uint u_Unsigned;
+uniform float u_Refused;
+layout(std430, binding = 1) buffer Values { float values[]; };
+void main()
+{
+    for (int i = 0; i < 4; ++i) values[i] = u_Vector[i];
+    for (int c = 0; c < 2; ++c) for (int r = 0; r < 3; ++r) values[4 + c * 3 + r] = u_Matrix[c][r];
+    values[10] = float(u_Ints[0].x); values[11] = float(u_Ints[0].y);
+    values[12] = float(u_Ints[1].x); values[13] = float(u_Ints[1].y);
+    values[14] = float(u_Unsigned); values[15] = u_Refused;
+}
+)";
+    ComputeProgramHandle program = Compile(source);
+    ASSERT_TRUE(program.IsValid());
+    // The handle holds the GL program name first.
+    const GLuint name = *static_cast<const GLuint*>(program.object);
+    const auto location = [&](const char* uniform) { return m_Device->GetApi().gl.glGetUniformLocation(name, uniform); };
+    const auto param = [](std::int32_t type, GLint at, int arraySize, int rows, int columns) {
+        ComputeShaderParam parameter;
+        parameter.type = type;
+        parameter.location = at;
+        parameter.arraySize = arraySize;
+        parameter.rows = rows;
+        parameter.columns = columns;
+        return parameter;
+    };
+    LogCapture log;
+    const float vector[5] = {1.5f, -2.0f, 3.25f, 4.0f, 99.0f};
+    // 20 bytes for a float4: warned, and the first four values are set.
+    m_Device->SetComputeUniform(program, param(kComputeParamFloat, location("u_Vector"), 1, 4, 1), 1, sizeof(vector),
+                                vector);
+    const float matrix[6] = {1, 2, 3, 4, 5, 6};
+    m_Device->SetComputeUniform(program, param(kComputeParamFloat, location("u_Matrix"), 1, 3, 2), 1, sizeof(matrix),
+                                matrix);
+    const GLint ints[4] = {-7, 8, 9, -10};
+    m_Device->SetComputeUniform(program, param(kComputeParamInt, location("u_Ints"), 2, 2, 1), 2, sizeof(ints), ints);
+    const GLuint unsignedValue = 4000000000u;
+    m_Device->SetComputeUniform(program, param(kComputeParamUInt, location("u_Unsigned"), 1, 1, 1), 1, 4,
+                                &unsignedValue);
+    // 12 bytes for a float4 of array size 1: refused, nothing set.
+    const float refused[3] = {5.0f, 6.0f, 7.0f};
+    m_Device->SetComputeUniform(program, param(kComputeParamFloat, location("u_Refused"), 1, 4, 1), 1,
+                                sizeof(refused), refused);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].message, "ComputeShader: Trying to set uniform with 5 elements whereas only 4 were "
+                                        "expected. The excess data is being discarded.");
+    EXPECT_EQ(log.Entries()[1].message, "ComputeShader: Trying to set uniform with 3 elements whereas 4 were "
+                                        "expected. Could not set uniform.");
+
+    GfxBuffer* values = MakeComputeBuffer(16 * 4);
+    const ComputeBufferID id = IdOf(values);
+    const std::vector<float> zeros(16, 0.0f);
+    m_Device->SetComputeBufferData(id, zeros.data(), 0, 0);
+    const int storageBinding = 1;
+    m_Device->UpdateComputeResources(0, nullptr, nullptr, 1, &id, &storageBinding);
+    m_Device->DispatchComputeProgram(program, 1, 1, 1);
+    std::vector<float> read(16, -1.0f);
+    m_Device->GetComputeBufferData(id, read.data(), read.size() * 4, 0);
+    EXPECT_EQ(read, (std::vector<float>{1.5f, -2.0f, 3.25f, 4.0f, 1, 2, 3, 4, 5, 6, -7, 8, 9, -10, 4000000000.0f, 0}));
+    m_Device->DestroyComputeProgram(program);
+    m_Device->DeleteBuffer(values);
 }
 
 TEST_F(GfxDeviceGLESComputeTest, FailuresGiveNullHandlesAndRangesOutsideBuffersAreRefused)

@@ -68,14 +68,7 @@ protected:
         m_State.programs[kShaderStageVertex] = m_Program;
         m_State.parameters[kShaderStageVertex] = m_Output.parameters;
 
-        m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-        CallLayerGLES& layer = m_Device->GetApi();
-        m_Renderbuffer = layer.CreateRenderbuffer(GL_RGBA8, kWidth, kHeight);
-        m_Framebuffer = layer.CreateFramebuffer(m_Renderbuffer, 0, false);
-        layer.BindFramebuffer(kGLFramebufferDraw, m_Framebuffer);
-        layer.BindFramebuffer(kGLFramebufferRead, m_Framebuffer);
-        m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
-        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+        BindOwnTarget(m_Renderbuffer, m_Framebuffer);
         ClearTarget();
         m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
     }
@@ -84,9 +77,7 @@ protected:
     {
         if (m_Device != nullptr)
         {
-            CallLayerGLES& layer = m_Device->GetApi();
-            layer.DeleteFramebuffer(m_Framebuffer, m_Device->GetDefaultFramebuffer());
-            layer.DeleteRenderbuffer(m_Renderbuffer);
+            DeleteOwnTarget(m_Renderbuffer, m_Framebuffer);
             m_Device->DestroyGpuProgram(m_Program);
             MOXEL_DELETE(m_Output.parameters, kMemGfxDevice);
         }

@@ -197,8 +197,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_SavedCaps = GetGraphicsCaps()->gles;
-        m_SavedSkinning = GetGraphicsCaps()->gpuSkinningAvailable;
-        GetGraphicsCaps()->gpuSkinningAvailable = true;
+        TransformFeedbackSkinning::SetOffered(true);
         m_GetBufferSubData =
             reinterpret_cast<PFNGLGETNAMEDBUFFERSUBDATAPROC>(SDL_GL_GetProcAddress("glGetNamedBufferSubData"));
         ASSERT_NE(m_GetBufferSubData, nullptr);
@@ -208,7 +207,7 @@ protected:
         for (GfxBuffer* buffer : m_Buffers)
             m_Device->DeleteBuffer(buffer);
         GetGraphicsCaps()->gles = m_SavedCaps;
-        GetGraphicsCaps()->gpuSkinningAvailable = m_SavedSkinning;
+        TransformFeedbackSkinning::SetOffered(false);
         GLDeviceTest::TearDown();
     }
 
@@ -283,7 +282,6 @@ protected:
     }
 
     GraphicsCapsGLES m_SavedCaps;
-    bool m_SavedSkinning = false;
     PFNGLGETNAMEDBUFFERSUBDATAPROC m_GetBufferSubData = nullptr;
     std::vector<GfxBuffer*> m_Buffers;
 };
@@ -379,7 +377,7 @@ TEST_F(TransformFeedbackSkinningTest, CapacitiesRoundToEightsAndAStorageThatStil
     EXPECT_EQ(info->GetStorage()->GetKind(), kGpuSkinningUniformBuffer);
     m_Device->DeleteGpuSkinningInfo(info);
 
-    GetGraphicsCaps()->gpuSkinningAvailable = false;
+    TransformFeedbackSkinning::SetOffered(false);
     EXPECT_EQ(m_Device->CreateGpuSkinningInfo(), nullptr) << "no record without the capability";
 }
 
