@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLCapabilityDetection.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GLFormatUsage.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -192,6 +193,7 @@ bool CallLayerGLES::Init(int& contextLevel, GraphicsCaps& caps)
     m_Tables.Init(caps, contextLevel);
     for (GLenum& target : m_TextureTargets)
         target = GL_TEXTURE_2D;
+    FillFormatSupportTables(caps);
     m_Initialized = true;
     return true;
 }

@@ -386,6 +386,12 @@ public:
     int AllocateTextureStorage(GLuint texture, GLenum target, int format, int mipCount, int width, int height,
                                int depth);
     GLuint CreateTexture(GLenum target, int format, int mipCount, int width, int height, int depth);
+    // Sets the texture swizzle (GLSwizzleSource values for red, green, blue and alpha) of the
+    // texture bound to the target.
+    void SetSwizzle(GLenum target, const std::uint8_t (&swizzle)[4]);
+    // Gives a texture the swizzle its format's data order needs, where the context has swizzles;
+    // the bindings stay as they were.
+    void ApplyFormatSwizzle(GLuint texture, GLenum target, int format);
     // One level of one face (cube maps) or layer (arrays), of imageSize bytes.
     void UploadTextureImage(GLuint texture, GLenum target, int faceOrLayer, int format, int level, int width,
                             int height, int depth, GLsizei imageSize, const void* data);
@@ -404,6 +410,20 @@ public:
     // Units holding it forget it, since GL hands the name out again.
     void DeleteSampler(GLuint& sampler);
     void BindSampler(GLuint unit, GLuint sampler);
+
+    // Sparse storage of mipCount levels for the bound texture, in pages of the format's virtual page
+    // size; the mip tail below the sparse levels is committed whole. False, logged, when the size is
+    // not a whole number of pages (or the format has no page size); no storage is made then.
+    bool CreateSparseTexture(GLenum target, int format, int mipCount, int width, int height, int& tileWidth,
+                             int& tileHeight, int& sparseLevels);
+    // Commits or releases the pages of a region of the bound sparse texture.
+    void CommitSparsePages(GLenum target, int level, int x, int y, int z, int width, int height, int depth,
+                           bool commit);
+    // The GL target of a texture name made outside the device, for texture dimensions 2 to 7 (0 for
+    // others). The first call for a dimension with several candidate targets finds, with test
+    // textures, a way of telling them apart (a query, binding attempts or framebuffer attachments);
+    // a dimension with one candidate always answers it.
+    GLenum GetTextureTarget(int dimension, GLuint texture);
 
     // Reads a rectangle of the bound read framebuffer as RGBA bytes, bottom row first.
     void ReadPixels(int x, int y, int width, int height, std::uint8_t* rgba32);
@@ -431,6 +451,8 @@ private:
     GLuint* IndexedBindings(BufferTargetIndexGLES target, int& count);
     void SelectReadBuffer(const ContextBoundHandle& source, int readSelector);
     void ReportIncompleteFramebuffer(GLenum status);
+    void ResolveTextureTargetMethod(int dimension);
+    GLenum AnswerTextureTarget(int method, int dimension, GLuint texture);
 
 public:
     const GraphicsCapsGLES& GetCapabilities() const { return GLCaps(); }
@@ -469,6 +491,10 @@ private:
     GLuint m_Textures[kGLMaxCachedTextureUnits] = {};
     GLenum m_TextureTargets[kGLMaxCachedTextureUnits] = {};
     GLuint m_Samplers[kGLMaxCachedTextureUnits] = {};
+    // Per texture dimension 2 to 7, how GetTextureTarget answers (0 until resolved); the scratch
+    // framebuffer of the framebuffer method, kept across state resets.
+    std::uint8_t m_TextureTargetMethods[6] = {};
+    ContextBoundHandle m_TargetProbeFramebuffer{kInvalidGLName, 0xDEADDEADDEADDEADull};
     std::uint64_t m_ContextId = kNoGLContext;
     bool m_CacheValid = false;
     bool m_BaseVertexReported = false;

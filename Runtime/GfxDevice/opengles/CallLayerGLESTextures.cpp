@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCompressedFormats.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -193,6 +195,28 @@ GLuint CallLayerGLES::CreateTexture(GLenum target, int format, int mipCount, int
     return texture;
 }
 
+void CallLayerGLES::SetSwizzle(GLenum target, const std::uint8_t (&swizzle)[4])
+{
+    constexpr GLenum kParameters[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B,
+                                       GL_TEXTURE_SWIZZLE_A};
+    for (int channel = 0; channel < 4; ++channel)
+        gl.glTexParameteri(target, kParameters[channel], static_cast<GLint>(GLSwizzleValue(swizzle[channel])));
+}
+
+void CallLayerGLES::ApplyFormatSwizzle(GLuint texture, GLenum target, int format)
+{
+    const GLFormatDesc& desc = m_Tables.GetFormatDesc(format);
+    const GLFormatDesc identity;
+    if (!GLCaps().glHasTextureSwizzle || std::equal(desc.swizzle, desc.swizzle + 4, identity.swizzle))
+        return;
+    const GLuint unit = std::min<GLuint>(m_ActiveTextureUnit, kGLMaxCachedTextureUnits - 1);
+    const GLuint previous = m_Textures[unit];
+    const GLenum previousTarget = m_TextureTargets[unit];
+    BindTexture(texture, target);
+    SetSwizzle(target, desc.swizzle);
+    BindTexture(previous, previousTarget);
+}
+
 void CallLayerGLES::UploadTextureImage(GLuint texture, GLenum target, int faceOrLayer, int format, int level,
                                        int width, int height, int depth, GLsizei imageSize, const void* data)
 {
@@ -354,4 +378,191 @@ void CallLayerGLES::BindSampler(GLuint unit, GLuint sampler)
         return;
     m_Samplers[unit] = sampler;
     gl.glBindSampler(unit, sampler);
+}
+
+bool CallLayerGLES::CreateSparseTexture(GLenum target, int format, int mipCount, int width, int height,
+                                        int& tileWidth, int& tileHeight, int& sparseLevels)
+{
+    const GLFormatDesc& desc = m_Tables.GetFormatDesc(format);
+    GLint pageX = 0;
+    GLint pageY = 0;
+    gl.glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_ARB, 1, &pageX);
+    gl.glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &pageY);
+    tileWidth = pageX;
+    tileHeight = pageY;
+    sparseLevels = 0;
+    // A format without page sizes answers 0, which is no divisor.
+    if (desc.internalFormat == 0 || pageX <= 0 || pageY <= 0 || width % pageX != 0 || height % pageY != 0)
+    {
+        ErrorString(
+            FormatString("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format "
+                         "is %ix%i; trying to create texture of size %ix%i",
+                         pageX, pageY, width, height)
+                .c_str());
+        return false;
+    }
+    gl.glTexParameteri(target, GL_TEXTURE_SPARSE_ARB, GL_TRUE);
+    gl.glTexStorage2D(target, mipCount, desc.internalFormat, width, height);
+    GLint levels = 0;
+    gl.glGetTexParameteriv(target, GL_NUM_SPARSE_LEVELS_ARB, &levels);
+    sparseLevels = levels;
+    // Committing one level of the tail commits the whole tail.
+    if (mipCount > levels && levels >= 0)
+        gl.glTexPageCommitment(target, levels, 0, 0, 0, std::max(1, width >> levels),
+                               std::max(1, height >> levels), 1, GL_TRUE);
+    return true;
+}
+
+void CallLayerGLES::CommitSparsePages(GLenum target, int level, int x, int y, int z, int width, int height,
+                                      int depth, bool commit)
+{
+    gl.glTexPageCommitment(target, level, x, y, z, width, height, depth, commit ? GL_TRUE : GL_FALSE);
+}
+
+namespace
+{
+constexpr GLenum kTextureExternalOES = 0x8D65;
+constexpr int kFirstTargetDimension = 2;
+constexpr int kLastTargetDimension = 7;
+
+enum TextureTargetMethod : std::uint8_t
+{
+    kTargetUnresolved = 0,
+    kTargetFromTable = 1,
+    kTargetFromQuery = 2,
+    kTargetFromBinding = 3,
+    kTargetFromFramebuffer = 4,
+};
+} // namespace
+
+GLenum CallLayerGLES::GetTextureTarget(int dimension, GLuint texture)
+{
+    if (dimension < kFirstTargetDimension || dimension > kLastTargetDimension)
+        return 0;
+    std::uint8_t& method = m_TextureTargetMethods[dimension - kFirstTargetDimension];
+    if (method == kTargetUnresolved)
+        ResolveTextureTargetMethod(dimension);
+    return AnswerTextureTarget(method, dimension, texture);
+}
+
+void CallLayerGLES::ResolveTextureTargetMethod(int dimension)
+{
+    std::uint8_t& slot = m_TextureTargetMethods[dimension - kFirstTargetDimension];
+    // The table answers meanwhile, nested calls included.
+    slot = kTargetFromTable;
+    const int count = m_Tables.GetTargetCount(dimension);
+    if (count < 2)
+        return;
+
+    const GLuint unit = std::min<GLuint>(m_ActiveTextureUnit, kGLMaxCachedTextureUnits - 1);
+    const GLuint previous = m_Textures[unit];
+    const GLenum previousTarget = m_TextureTargets[unit];
+    dynamic_array<GLuint> names(kMemTempAlloc);
+    names.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const GLenum candidate = m_Tables.GetTarget(dimension, i);
+        GLuint& name = names[static_cast<std::size_t>(i)];
+        name = GenTexture();
+        // An external image has no storage of its own; binding it fixes its target.
+        if (candidate == kTextureExternalOES)
+            gl.glBindTexture(candidate, name);
+        else
+            AllocateTextureStorage(name, candidate, 7, 1, 1, 1, 1);
+    }
+    // For external images the cache does not know the raw binding above.
+    m_Textures[unit] = kInvalidGLName;
+    BindTexture(previous, previousTarget);
+
+    for (const std::uint8_t method : {kTargetFromQuery, kTargetFromBinding, kTargetFromFramebuffer})
+    {
+        bool accepted = true;
+        for (int i = 0; i < count && accepted; ++i)
+            accepted = AnswerTextureTarget(method, dimension, names[static_cast<std::size_t>(i)]) ==
+                       m_Tables.GetTarget(dimension, i);
+        if (accepted)
+        {
+            slot = method;
+            break;
+        }
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        GLuint& name = names[static_cast<std::size_t>(i)];
+        if (m_Tables.GetTarget(dimension, i) == kTextureExternalOES)
+            gl.glDeleteTextures(1, &name);
+        else
+            DeleteTexture(name);
+    }
+    m_Textures[unit] = kInvalidGLName;
+    BindTexture(previous, previousTarget);
+}
+
+GLenum CallLayerGLES::AnswerTextureTarget(int method, int dimension, GLuint texture)
+{
+    const int count = m_Tables.GetTargetCount(dimension);
+    switch (method)
+    {
+        case kTargetFromQuery:
+        {
+            if (!GLCaps().glHasDirectStateAccess || gl.glGetTextureParameteriv == nullptr)
+                return 0;
+            GLint target = 0;
+            gl.glGetTextureParameteriv(texture, GL_TEXTURE_TARGET, &target);
+            const GLenum answer = static_cast<GLenum>(target);
+            return m_Tables.GetDimensionOfTarget(answer) == dimension ? answer : m_Tables.GetTarget(dimension, 0);
+        }
+        case kTargetFromBinding:
+        {
+            while (gl.glGetError() != GL_NO_ERROR)
+            {
+            }
+            const GLuint unit = std::min<GLuint>(m_ActiveTextureUnit, kGLMaxCachedTextureUnits - 1);
+            GLenum answer = 0;
+            for (int i = 0; i < count && answer == 0; ++i)
+            {
+                const GLenum candidate = m_Tables.GetTarget(dimension, i);
+                gl.glBindTexture(candidate, texture);
+                if (gl.glGetError() == GL_NO_ERROR)
+                {
+                    answer = candidate;
+                    gl.glBindTexture(candidate, 0);
+                }
+            }
+            const GLuint previous = m_Textures[unit];
+            m_Textures[unit] = kInvalidGLName;
+            BindTexture(previous, m_TextureTargets[unit]);
+            return answer;
+        }
+        case kTargetFromFramebuffer:
+        {
+            if (dimension != 2 && dimension != kDimension3D)
+                return 0;
+            if (m_TargetProbeFramebuffer.name == kInvalidGLName || m_TargetProbeFramebuffer.context != m_ContextId)
+                m_TargetProbeFramebuffer = GenFramebuffer();
+            const ContextBoundHandle read = m_Framebuffers[kGLFramebufferRead];
+            BindFramebuffer(kGLFramebufferRead, m_TargetProbeFramebuffer);
+            const GLenum readTarget = GLCaps().glHasReadDrawFramebuffers ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER;
+            GLenum answer = 0;
+            for (int i = 0; i < count && answer == 0; ++i)
+            {
+                const GLenum candidate = m_Tables.GetTarget(dimension, i);
+                if (dimension == 2)
+                    gl.glFramebufferTexture2D(readTarget, GL_COLOR_ATTACHMENT0, candidate, texture, 0);
+                else
+                    gl.glFramebufferTexture3D(readTarget, GL_COLOR_ATTACHMENT0, candidate, texture, 0, 0);
+                if (gl.glCheckFramebufferStatus(readTarget) == GL_FRAMEBUFFER_COMPLETE)
+                    answer = candidate;
+                if (dimension == 2)
+                    gl.glFramebufferTexture2D(readTarget, GL_COLOR_ATTACHMENT0, candidate, 0, 0);
+                else
+                    gl.glFramebufferTexture3D(readTarget, GL_COLOR_ATTACHMENT0, candidate, 0, 0, 0);
+            }
+            BindFramebuffer(kGLFramebufferRead, read);
+            return answer;
+        }
+        default:
+            return m_Tables.GetTarget(dimension, 0);
+    }
 }

@@ -57,6 +57,27 @@ void DataBufferGLES::ZeroFill()
     m_WriteFrame = m_Pool.GetCurrentFrame();
 }
 
+void* DataBufferGLES::Map(std::size_t offset, std::size_t length, GLbitfield access)
+{
+    if (offset > m_Size || length > m_Size - offset || length == 0)
+        return nullptr;
+    m_WriteFrame = m_Pool.GetCurrentFrame();
+    return m_Pool.GetLayer().MapBufferRange(m_Name, kGLBufferCopyWrite, static_cast<GLintptr>(offset),
+                                            static_cast<GLsizeiptr>(length), access);
+}
+
+void DataBufferGLES::FlushMappedRange(std::size_t offset, std::size_t length)
+{
+    if (length != 0)
+        m_Pool.GetLayer().FlushMappedBufferRange(m_Name, kGLBufferCopyWrite, static_cast<GLintptr>(offset),
+                                                 static_cast<GLsizeiptr>(length));
+}
+
+void DataBufferGLES::Unmap()
+{
+    m_Pool.GetLayer().UnmapBuffer(m_Name, kGLBufferCopyWrite);
+}
+
 void DataBufferGLES::StampFrameUse()
 {
     m_RenderFrame = m_Pool.GetCurrentFrame();
@@ -169,6 +190,26 @@ void GLBufferPool::AdvanceFrame()
     }
     if (m_CurrentFrame % kTrimInterval == 0)
         Trim();
+}
+
+void GLBufferPool::DiscardAll()
+{
+    for (DataBufferGLES* buffer : m_Pending)
+    {
+        buffer->ForgetName();
+        MOXEL_DELETE(buffer, kMemGfxDevice);
+    }
+    m_Pending.clear();
+    for (FreeList& list : m_Free)
+    {
+        for (auto& [size, buffer] : list)
+        {
+            buffer->ForgetName();
+            MOXEL_DELETE(buffer, kMemGfxDevice);
+        }
+        list.clear();
+    }
+    m_Fences.clear();
 }
 
 void GLBufferPool::Trim()

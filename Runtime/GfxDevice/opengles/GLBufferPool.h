@@ -44,11 +44,19 @@ public:
     DataBufferGLES& operator=(const DataBufferGLES&) = delete;
 
     GLuint GetName() const { return m_Name; }
+    // The name belongs to a context that is gone: the buffer is freed without a GL call.
+    void ForgetName() { m_Name = 0; }
     std::size_t GetSize() const { return m_Size; }
     int GetUsageKind() const { return m_UsageKind; }
     // Writes the bytes; a range past the end is refused.
     void Update(std::size_t offset, std::size_t size, const void* data);
     void ZeroFill();
+    // A pointer to write length bytes at offset with the access bits of glMapBufferRange; null for a
+    // range past the end or when GL gives no mapping. Flush makes written bytes of an explicitly
+    // flushed mapping visible (offsets from the mapping's start); Unmap ends the mapping.
+    void* Map(std::size_t offset, std::size_t length, GLbitfield access);
+    void FlushMappedRange(std::size_t offset, std::size_t length);
+    void Unmap();
     // A draw or dispatch of the current frame reads the buffer (RecordRender).
     void StampFrameUse();
     // The GPU may still read it: it was drawn with in a frame the GPU has not finished.
@@ -82,6 +90,9 @@ public:
     // Once per presented frame, after the swap: learns which frames the GPU finished, moves pending
     // buffers past them to the free lists and, every tenth frame, deletes long idle free buffers.
     void AdvanceFrame();
+    // The context was made anew: the pending and free buffers and the fences belong to the lost
+    // one. Each forgets its GL name and is freed without a GL call.
+    void DiscardAll();
 
     std::size_t GetFreeCount() const;
     std::size_t GetPendingCount() const { return m_Pending.size(); }

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GLFormatUsage.h"
 #include "Runtime/GfxDevice/opengles/GLRendererInfo.h"
 #include "Runtime/GfxDevice/opengles/GLVendorDetection.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -152,6 +153,8 @@ void DetectTextures(const PassContext& pass, GraphicsCaps& caps)
     gl.glHasTextureStorage =
         HasTextureStorageSupport(pass.layer, gl.glVersionStringESMajor, pass.level, pass.clamped);
     caps.sparseTexturesAvailable = sparseOffered ? 1 : 0;
+    // GPU skinning by transform feedback is built but not offered: renderers skin on the CPU.
+    TransformFeedbackSkinning::SetOffered(false);
 
     gl.glHasTextureBuffer = pass.AtLeast(kGLContextLevelCore43) ||
                             ((pass.level == kGLContextLevelES31 || pass.level == kGLContextLevelES31AEP) &&

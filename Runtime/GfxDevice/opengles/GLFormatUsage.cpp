@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/CallLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCapabilityDetection.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/Graphics/Textures/GraphicsFormat.h"
 
 namespace
 {
@@ -183,4 +184,18 @@ void InitGLFormatUsage(const CallLayerGLES& layer, GraphicsCaps& caps, int conte
     usage[139] = If(caps.hasDepthTextures, R);
     usage[140] = If(caps.hasShadowMaps, R);
     std::memcpy(caps.formatSupportBits, usage, sizeof(usage));
+}
+
+void FillFormatSupportTables(GraphicsCaps& caps)
+{
+    const auto has = [&caps](GraphicsFormat format, std::uint32_t bit)
+    { return format > 0 && format < kGraphicsFormatCount && (caps.formatSupportBits[format] & bit) != 0; };
+    for (int format = 0; format < kTextureFormatCount; ++format)
+        caps.sampledFormatTable[format] = has(GetTextureFormatGraphicsFormats(format).linear, S);
+    for (int format = 0; format < kRenderTextureFormatCount; ++format)
+    {
+        const GraphicsFormat linear = GetRenderTextureFormatGraphicsFormats(format).linear;
+        caps.renderFormatTable[format] = has(linear, R);
+        caps.randomWriteFormatTable[format] = has(linear, W);
+    }
 }

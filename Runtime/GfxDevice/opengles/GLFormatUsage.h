@@ -11,3 +11,7 @@ struct GraphicsCaps;
 // capabilities the pass set before (texture swizzle, depth formats, shadow maps, compute, the GPU
 // family flags).
 void InitGLFormatUsage(const CallLayerGLES& layer, GraphicsCaps& caps, int contextLevel, bool clamped);
+// Fills the texture-format and render-texture-format support tables of the capabilities from the
+// usage bits of each format's linear graphics format, without fallbacks: sampling for the 64
+// texture formats, rendering and random-access writes for the 26 render-texture formats.
+void FillFormatSupportTables(GraphicsCaps& caps);

@@ -153,7 +153,7 @@ void GLTranslationTables::InitFormats(const GraphicsCaps& caps, int contextLevel
 
     GLFormatDesc formats[kGraphicsFormatCount] = {};
     const auto set = [&formats, storage](int format, GLenum internal, GLenum external, GLenum type) {
-        formats[format] = GLFormatDesc{internal, external, type, storage, 0};
+        formats[format] = GLFormatDesc{internal, external, type, storage};
     };
     const auto compressed = [&set](int format, GLenum internal) { set(format, internal, 0, 0); };
 
@@ -210,25 +210,41 @@ void GLTranslationTables::InitFormats(const GraphicsCaps& caps, int contextLevel
     set(64, rgbaSRGB, bgraExternal, GL_UNSIGNED_BYTE);
     set(65, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE);
     set(66, bgra8Internal, bgraExternal, GL_UNSIGNED_BYTE);
-    // Eight-bit data in blue-green-red order: eight-bit internal formats, with red and blue
-    // swapped when sampled.
+    // Eight-bit data in blue-green-red order: eight-bit internal formats, red and blue swapped by
+    // the swizzle below.
     set(67, GL_RGB8_SNORM, GL_RGB, GL_BYTE);
     set(68, GL_RGBA8_SNORM, GL_RGBA, GL_BYTE);
     set(69, GL_RGB8UI, GL_RGB_INTEGER, GL_UNSIGNED_BYTE);
     set(70, GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE);
     set(71, GL_RGB8I, GL_RGB_INTEGER, GL_BYTE);
     set(72, GL_RGBA8I, GL_RGBA_INTEGER, GL_BYTE);
-    for (int format = 67; format <= 72; ++format)
-        formats[format].swapRedBlue = 1;
-    // The blue-first packed formats: the same packings with red and blue swapped when sampled.
+    // The blue-first packed formats: the same packings, red and blue swapped by the swizzle.
     setPacked(73);
-    for (int format = 73; format <= 77; ++format)
-        formats[format].swapRedBlue = 1;
-    formats[78] = GLFormatDesc{0, 0, 0, storage, 0};
-    formats[79] = GLFormatDesc{0, 0, 0, storage, 0};
+    formats[78] = GLFormatDesc{0, 0, 0, storage};
+    formats[79] = GLFormatDesc{0, 0, 0, storage};
     set(80, rgbSRGB, GL_RGBA, GL_UNSIGNED_BYTE);
     set(81, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
     set(82, GL_RGBA32F, GL_RGBA, GL_FLOAT);
+    // Channel orders the external formats do not name come back through the swizzle: blue-first
+    // data swaps red and blue (the BGRA formats only where GL is not given GL_BGRA_EXT),
+    // alpha-first data rotates, and alpha stored in red is read as alpha.
+    const auto swizzle = [&formats](int format, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+        formats[format].swizzle[0] = r;
+        formats[format].swizzle[1] = g;
+        formats[format].swizzle[2] = b;
+        formats[format].swizzle[3] = a;
+    };
+    for (int format = 63; format <= 77; ++format)
+    {
+        const bool givenAsBGRA = (format == 64 || format == 66) && bgraExternal != GL_RGBA;
+        if (!givenAsBGRA)
+            swizzle(format, kGLSwizzleBlue, kGLSwizzleGreen, kGLSwizzleRed, kGLSwizzleAlpha);
+    }
+    for (int format = 80; format <= 82; ++format)
+        swizzle(format, kGLSwizzleGreen, kGLSwizzleBlue, kGLSwizzleAlpha, kGLSwizzleRed);
+    if (alphaExternal == GL_RED)
+        swizzle(61, kGLSwizzleZero, kGLSwizzleZero, kGLSwizzleZero, kGLSwizzleRed);
+    swizzle(62, kGLSwizzleZero, kGLSwizzleZero, kGLSwizzleZero, kGLSwizzleRed);
     set(83, depth16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT);
     if (gl.glHasDepth24)
         set(84, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
@@ -296,8 +312,8 @@ void GLTranslationTables::InitFormats(const GraphicsCaps& caps, int contextLevel
     static_assert(sizeof(rest) / sizeof(rest[0]) == 135 - 95 + 1, "formats 95 to 135");
     for (int i = 0; i < 135 - 95 + 1; ++i)
         compressed(95 + i, rest[i]);
-    formats[136] = GLFormatDesc{0, 0, 0, storage, 0};
-    formats[141] = GLFormatDesc{0, 0, 0, storage, 0};
+    formats[136] = GLFormatDesc{0, 0, 0, storage};
+    formats[141] = GLFormatDesc{0, 0, 0, storage};
     // The default and automatic render-target formats stand for concrete formats; they take the
     // GL form of the format they stand for on this device, so no GL object is ever made from a
     // placeholder.
@@ -364,6 +380,12 @@ void GLTranslationTables::ComputeFramebufferTargets(const GraphicsCaps& caps, GL
     const bool separate = caps.gles.glHasReadDrawFramebuffers;
     targets[0] = separate ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     targets[1] = separate ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER;
+}
+
+GLenum GLSwizzleValue(std::uint8_t source)
+{
+    constexpr GLenum kValues[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA, GL_ZERO, GL_ONE};
+    return source < 6 ? kValues[source] : GL_ZERO;
 }
 
 const GLFormatDesc& GLTranslationTables::GetFormatDesc(int format) const

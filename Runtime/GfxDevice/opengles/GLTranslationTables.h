@@ -14,16 +14,30 @@
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
+// Texture swizzle sources: what a sampled channel reads.
+enum GLSwizzleSource : std::uint8_t
+{
+    kGLSwizzleRed = 0,
+    kGLSwizzleGreen = 1,
+    kGLSwizzleBlue = 2,
+    kGLSwizzleAlpha = 3,
+    kGLSwizzleZero = 4,
+    kGLSwizzleOne = 5,
+};
+
 struct GLFormatDesc
 {
     GLenum internalFormat = 0; // 0 where the format has no GL form
     GLenum externalFormat = 0; // 0 for compressed formats
     GLenum type = 0;           // 0 for compressed formats
     std::uint32_t useTextureStorage = 0;
-    // The data is in blue-green-red order under an RGB external format: the texture swaps red and
-    // blue when it samples.
-    std::uint32_t swapRedBlue = 0;
+    // Where sampled red, green, blue and alpha come from: data stored in another channel order
+    // than its external format's (blue first, alpha first, alpha alone in red) reads back in the
+    // format's own order. Set on textures only where the context has texture swizzles.
+    std::uint8_t swizzle[4] = {kGLSwizzleRed, kGLSwizzleGreen, kGLSwizzleBlue, kGLSwizzleAlpha};
 };
+// The GL value of a swizzle source.
+GLenum GLSwizzleValue(std::uint8_t source);
 
 // How a vertex component reaches its attribute.
 enum GLVertexAttribKind : std::uint32_t

@@ -21,14 +21,19 @@ GLuint GfxBufferGLES::GetGLName() const
     return m_Data != nullptr ? m_Data->GetName() : 0;
 }
 
-DataBufferGLES& GfxBufferGLES::WritableData(std::size_t size)
+DataBufferGLES& GfxBufferGLES::WritableData(std::size_t size, bool zeroFill)
 {
     if (m_Data == nullptr || m_Data->GetSize() < size || m_Data->IsInFlight())
     {
         m_Pool.ReleaseBuffer(m_Data);
-        m_Data = m_Pool.AcquireBuffer(size, m_Desc.usage);
+        m_Data = m_Pool.AcquireBuffer(size, m_Desc.usage, zeroFill);
     }
     return *m_Data;
+}
+
+DataBufferGLES& GfxBufferGLES::PrepareForGPUWrite()
+{
+    return WritableData(GetSize(), m_Desc.target == kGfxBufferTargetCompute);
 }
 
 void GfxBufferGLES::Upload(const void* data)

@@ -25,6 +25,8 @@ public:
 
     // 0 until the buffer has GL storage.
     GLuint GetGLName() const;
+    // The GL buffer holding the contents; null until the buffer has GL storage.
+    DataBufferGLES* GetData() const { return m_Data; }
     // Replaces the whole contents.
     void Upload(const void* data);
     // A pointer for writing size bytes at offset (size 0: to the end); null when the range lies
@@ -34,6 +36,9 @@ public:
     bool EndWrite(std::size_t bytesWritten);
     // The GPU work issued so far reads the buffer.
     void RecordRender();
+    // A GL buffer of the whole size that no GPU work still reads, for the GPU to write (zeroed for
+    // compute buffers); the contents are not kept.
+    DataBufferGLES& PrepareForGPUWrite();
     // Writes size bytes at offset, keeping the rest of the contents also when a buffer the GPU may
     // still read is replaced; false (nothing written) for a range outside the buffer.
     bool UploadRange(std::size_t offset, std::size_t size, const void* data);
@@ -43,7 +48,7 @@ public:
 
 private:
     // A GL buffer of at least size bytes that no GPU work still reads.
-    DataBufferGLES& WritableData(std::size_t size);
+    DataBufferGLES& WritableData(std::size_t size, bool zeroFill = false);
 
     GLBufferPool& m_Pool;
     DataBufferGLES* m_Data = nullptr;

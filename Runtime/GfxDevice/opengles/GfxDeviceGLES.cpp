@@ -19,6 +19,8 @@
 #include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceStorageGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderTargetManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
+#include "Runtime/Graphics/Textures/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -30,24 +32,18 @@ const GLPlatformServices* Services()
 }
 
 // The graphics format of a render-texture format (sRGB when asked and the format has an sRGB
-// form); 0 for formats this device does not render into.
+// form); 0 for formats this device does not render into (depth formats have no colour form).
 int ColorGraphicsFormat(int format, bool srgb)
 {
     if (format == kRTFormatDefault)
         format = GetGraphicsCaps()->gles.glDefaultRenderTextureFormat;
     else if (format == kRTFormatDefaultHDR)
         format = kRTFormatARGBHalf;
-    switch (format)
-    {
-    case kRTFormatARGB32:
-        return srgb ? 4 : 8;
-    case kRTFormatARGBHalf:
-        return 48;
-    case 4: // RGB565
-        return 53;
-    default:
+    if (format == kRTFormatDepth || format == 3) // depth and shadow map
         return 0;
-    }
+    const GraphicsFormatPair pair = GetRenderTextureFormatGraphicsFormats(format);
+    const GraphicsFormat chosen = srgb && pair.sRGB != 0 ? pair.sRGB : pair.linear;
+    return IsFormatUsageSupported(chosen, 0, 0) ? chosen : 0;
 }
 
 RenderSurface* MakeBackBufferSurface(GfxDevice& device, bool color)
@@ -76,8 +72,17 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         m_Displays.Shutdown();
         SendGraphicsDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kPluginDeviceEventShutdown);
-        // Their GL buffers go back to the pool, which deletes them.
+        // Geometry jobs may still write into mapped chunks and buffers: they end first. Their GL
+        // buffers go back to the pool, which deletes them.
+        EndAllGeometryJobs();
+        GetGeometryJobs().FinishDynamicGeometryChunk(*this);
+        // Queued skinning runs before its buffers can go; the skinning programs go with the device.
+        TransformFeedbackSkinning::FlushDeferred(*this);
+        TransformFeedbackSkinning::ReleaseShaders(m_Api);
+        DestroyDynamicGeometryBuffer();
         ReleaseDefaultVertexBuffers();
+        m_BufferPool->ReleaseBuffer(m_SharedCounters);
+        m_SharedCounters = nullptr;
         MOXEL_DELETE(m_ConstantBuffers, kMemGfxDevice);
         MOXEL_DELETE(m_BufferPool, kMemGfxDevice);
         if (m_TextureUnits.UsesSamplerObjects())

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureUnitsGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexAttribsGLES.h"
 
 class ConstantBufferStore;
 class ContextRegistryGLES;
@@ -57,6 +58,19 @@ std::size_t EraseSparseTextureInfo(TextureID texture);
 // be stored. When threads make the same record at once, the first one stored serves them all.
 TextureInfoGLES* FindOrCreateTextureRecord(TextureID texture);
 
+// The geometry of a draw in GL terms: its vertex streams and, for an indexed draw, the GL buffer of
+// its 16-bit indices with where index byte 0 of the draw ranges lies and the bytes from there.
+struct GLDrawGeometry
+{
+    const GLVertexStream* streams;
+    int streamCount;
+    bool indexed;
+    DataBufferGLES* indexData;
+    GLuint indexBuffer;
+    std::size_t indexOffset;
+    std::uint64_t indexBytes;
+};
+
 // State objects that carry their GL form, translated when they are made.
 struct DeviceBlendStateGLES : DeviceBlendState
 {
@@ -85,9 +99,10 @@ public:
     int GetActiveRenderTargetCount() override;
     std::size_t GetRenderSurfaceSize(bool) const override { return sizeof(RenderSurfaceGLES); }
     // A surface of a render texture is stored in its texture, others in renderbuffers. Colour
-    // formats: 0 (8-bit RGBA, sRGB when the surface's flags ask), 2 (16-bit float RGBA), 7 and 9
-    // (the defaults); depth formats 1 (16-bit) and 2 (24-bit with stencil), 0 without depth.
-    // Other formats, and storage GL refuses, fail.
+    // formats: every render-texture format whose graphics format (sRGB when the surface's flags
+    // ask and it has one) the context renders into, the defaults (7, 9) as the formats they stand
+    // for; depth formats 1 (16-bit) and 2 (24-bit with stencil), 0 without depth. Other formats,
+    // and storage GL refuses, fail.
     bool CreateColorRenderSurfacePlatform(RenderSurface* surface, int format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurface* surface, int depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
@@ -158,7 +173,9 @@ public:
     // Binds each texture's GL texture (found through the NativeTextureMap; texture 0 for an
     // identifier without a record) to its unit. Units past the device's units are refused.
     void SetTextures(int stage, int count, const TextureBinding* textures) override;
-    void SetShaderPropertiesCopied(const ShaderPropertyStore&) override {}
+    // The values the block holds for the current program replace what it was bound with; nothing
+    // without a program or without values (the materials layer hands out the block's sheet).
+    void SetShaderPropertiesCopied(const ShaderPropertyStore& properties) override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override { DestroyShaderSubProgram(subProgram); }
     // Resolves a multisampled colour surface into a render texture's; misuse is warned about.
     void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
@@ -174,7 +191,21 @@ public:
     // surfaces are not grabbed into.
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
                                int height) override;
-    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
+    // Mapped ranges of large streamed buffers where the driver maps buffer ranges, uploads of
+    // written bytes otherwise (MappedDynamicGeometryBuffer.h).
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+    // Channels a draw gets default values for when its vertices lack them: the normal, the colour,
+    // the first texture coordinate and the tangent.
+    std::uint32_t GetDefaultVertexChannels() const override;
+
+    // GPU skinning by transform feedback (TransformFeedbackSkinning.h), where the capabilities
+    // offer it; otherwise no record. A record or buffer is deleted only after the queued skinning
+    // work that uses it has run.
+    GpuSkinningInfo* CreateGpuSkinningInfo() override;
+    void DeleteGpuSkinningInfo(GpuSkinningInfo* info) override;
+    void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinStream, GpuSkinningInfo* info,
+                   GfxBuffer* destination, int vertexCount, int bonesPerVertex, std::uint32_t channelMask,
+                   bool flushNow) override;
 
     // Programs and draws (GfxDeviceGLESDraws.cpp). The stage-1 program of the state, a GLSL
     // program, is bound with its packed values; the built-in matrices it declares are uploaded
@@ -191,6 +222,9 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      std::uint32_t channelMask) override;
+    // DrawBuffers over GL buffers: what the device's buffers and its dynamic geometry both draw with.
+    void DrawGeometry(const GLDrawGeometry& geometry, const DrawBuffersRange* ranges, int rangeCount,
+                      VertexDeclaration* declaration, std::uint32_t channelMask);
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
     // 16-bit indices from startIndex; nothing without an index buffer.
     void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount,
@@ -210,8 +244,8 @@ public:
     void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
     GLMemoryBarriers& GetMemoryBarriers() { return m_Barriers; }
     // Textures shaders write at image units 0 to 7, bound as images at the next draw where the
-    // device has random writes. Compute buffers are not bound as random-write targets by this
-    // device: the index is cleared.
+    // device has random writes; compute buffers at storage bindings 0 to 7, with the counter the
+    // current program declares for its buffer parameter of that index.
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;
@@ -228,9 +262,18 @@ public:
                               std::size_t offset) override;
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, std::size_t size,
                               std::size_t offset) override;
+    // Append and counter buffers: the value is written where the counter is now; a count is
+    // copied as 4 bytes into the destination buffer, refused past its end.
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, std::uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                std::uint32_t destinationOffset) override;
     // GLSL compute source; a null handle when it does not compile or link.
     ComputeProgramHandle CreateComputeProgram(const std::uint8_t* code, std::size_t size) override;
     void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    // A loose uniform of rows x columns x array size values from size bytes: more is cut off with a
+    // warning, less is refused with an error.
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& parameter, int elements,
+                           std::size_t size, const void* data) override;
     void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes,
                                       ComputeConstantBufferHandle* out) override;
     void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
@@ -293,6 +336,8 @@ public:
     void UpdateConstantBuffer(int id, int size, const void* data) override;
 
     GLApi& GetApi() { return m_Api; }
+    // The pool every GL buffer of the device comes from; null before Init.
+    GLBufferPool* GetBufferPool() const { return m_BufferPool; }
     // The uniform buffers programs read; exists once Init succeeded.
     ConstantBufferStore& GetConstantBufferStore() { return *m_ConstantBuffers; }
     // Makes the program current with its patch size (when it is tessellated and the device has
@@ -382,6 +427,7 @@ private:
     bool m_Wireframe = false;
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
     const GpuProgramParameters* m_CurrentProgramParams = nullptr;
+    dynamic_array<std::uint8_t> m_PropertyBlob = dynamic_array<std::uint8_t>(kMemGfxDevice);
     BuiltinMatrixBinding m_BuiltinMatrices[kBuiltinPerDrawMatrixCount];
     bool m_WorldMatrixDirty = true;
     GLMemoryBarriers m_Barriers;
@@ -389,13 +435,37 @@ private:
     {
         GfxBufferGLES* buffer;
         std::uint64_t writeEpoch;
+        // The atomic counter binding and byte offset last bound with, the slot of the shared
+        // counter buffer holding the counter (-1 none) and when it was bound there.
+        std::int32_t counterBinding = -1;
+        std::int32_t counterOffset = 0;
+        std::int32_t counterSlot = -1;
+        std::uint64_t counterEpoch = 0;
+        // Keeps the counter while it holds no slot; made on first use.
+        DataBufferGLES* counter = nullptr;
     };
     ComputeBufferRecordGLES* FindComputeBuffer(ComputeBufferID id);
+    // Binds a compute buffer as a storage buffer at the binding (0x7FFFFFFF: none) and, for a
+    // counter binding of 0 or more, its counter into the shared counter buffer at the offset. A
+    // counter moves into its slot only when another buffer's counter held it (that one is copied
+    // back first), so repeated binds keep it on the GPU.
+    void BindComputeBuffer(ComputeBufferID id, int binding, int counterBinding, int counterOffset, bool read,
+                           bool write);
+    void PlaceCounter(ComputeBufferID id, ComputeBufferRecordGLES& record, int counterBinding, int counterOffset);
+    DataBufferGLES* OwnCounter(ComputeBufferRecordGLES& record);
+    // Gives back what a compute buffer's record holds of the counters.
+    void ForgetComputeBuffer(ComputeBufferID id);
     bool AllocateSparseStorage(GLuint name, int format, int mipCount, int width, int height, int& tileWidth,
                                int& tileHeight, int& sparseLevels);
     std::map<ComputeBufferID, ComputeBufferRecordGLES> m_ComputeBuffers;
     static constexpr int kRandomWriteTargetCount = 8;
+    static constexpr int kCounterSlotCount = 256;
+    // The counters shaders use, 4 bytes a slot, and the compute buffer whose counter each holds.
+    DataBufferGLES* m_SharedCounters = nullptr;
+    ComputeBufferID m_CounterSlotOwners[kCounterSlotCount] = {};
+    // At each index a texture or a compute buffer, at most one of the two.
     TextureID m_RandomWriteTextures[kRandomWriteTargetCount] = {};
+    ComputeBufferID m_RandomWriteBuffers[kRandomWriteTargetCount] = {};
     int m_RandomWriteMaxIndex = -1;
 };
 

@@ -3,10 +3,12 @@
 // their reads need, and data moved in and out of compute buffers. Without compute support (core
 // 4.3 or ES 3.1 with image load/store) every slot is inert and makes no GL call.
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/GfxDevice/ComputeShaderParam.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLBufferPool.h"
 #include "Runtime/GfxDevice/opengles/GLShaderFeatures.h"
@@ -224,16 +226,9 @@ void GfxDeviceGLES::UpdateComputeResources(int textureCount, const TextureBindin
         const int samplerKey = samplers != nullptr ? static_cast<int>(samplers[i].samplerState >> 16) : -1;
         m_TextureUnits.BindTexture(info->name, info->target, textures[i].textureUnit & 0xFFFF, samplerKey);
     }
+    // The kernel may write any storage buffer it binds; its counters are not bound here.
     for (int i = 0; buffers != nullptr && bufferBindPoints != nullptr && i < bufferCount; ++i)
-    {
-        ComputeBufferRecordGLES* record = FindComputeBuffer(buffers[i]);
-        if (record == nullptr || bufferBindPoints[i] < 0)
-            continue;
-        m_Barriers.NoteRead(kGLBarrierShaderStorage, record->writeEpoch);
-        m_Api.BindStorageBuffer(static_cast<GLuint>(bufferBindPoints[i]), record->buffer->GetGLName());
-        record->buffer->RecordRender();
-        record->writeEpoch = m_Barriers.NextWriteEpoch();
-    }
+        BindComputeBuffer(buffers[i], bufferBindPoints[i], -1, 0, true, true);
 }
 
 void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle program, std::uint32_t x, std::uint32_t y,
@@ -268,4 +263,74 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle program,
     m_Barriers.Flush(m_Api);
     record->buffer->RecordRender();
     m_Api.DispatchComputeIndirect(record->buffer->GetGLName(), argumentsOffset);
+}
+
+void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& parameter,
+                                      int /*elements*/, std::size_t size, const void* data)
+{
+    const GLuint name = ProgramOf(program);
+    if (name == 0 || data == nullptr || !HasCompute())
+        return;
+    const int rows = parameter.rows;
+    const int columns = parameter.columns;
+    const int arraySize = parameter.arraySize;
+    if (rows < 1 || rows > 4 || columns < 1 || columns > 4 || arraySize < 1 ||
+        (columns > 1 && (rows < 2 || parameter.type != kComputeParamFloat)))
+        return;
+    const long long given = static_cast<long long>(size / 4);
+    const long long expected = static_cast<long long>(rows) * columns * arraySize;
+    if (given > expected)
+        WarningString(FormatString("ComputeShader: Trying to set uniform with %i elements whereas only %i were "
+                                   "expected. The excess data is being discarded.",
+                                   static_cast<int>(std::min<long long>(given, 0x7FFFFFFF)),
+                                   static_cast<int>(expected))
+                          .c_str());
+    else if (given < expected)
+    {
+        ErrorString(FormatString("ComputeShader: Trying to set uniform with %i elements whereas %i were expected. "
+                                 "Could not set uniform.",
+                                 static_cast<int>(given), static_cast<int>(expected))
+                        .c_str());
+        return;
+    }
+    GLEntryPointTable& gl = m_Api.gl;
+    const GLint location = parameter.location;
+    const auto* floats = static_cast<const GLfloat*>(data);
+    if (parameter.type == kComputeParamFloat && columns > 1)
+    {
+        // Shapes of columns by rows.
+        using MatrixSetter = PFNGLPROGRAMUNIFORMMATRIX2FVPROC;
+        const MatrixSetter setters[3][3] = {
+            {gl.glProgramUniformMatrix2fv, gl.glProgramUniformMatrix2x3fv, gl.glProgramUniformMatrix2x4fv},
+            {gl.glProgramUniformMatrix3x2fv, gl.glProgramUniformMatrix3fv, gl.glProgramUniformMatrix3x4fv},
+            {gl.glProgramUniformMatrix4x2fv, gl.glProgramUniformMatrix4x3fv, gl.glProgramUniformMatrix4fv},
+        };
+        if (MatrixSetter setter = setters[columns - 2][rows - 2])
+            setter(name, location, arraySize, GL_FALSE, floats);
+        return;
+    }
+    if (parameter.type == kComputeParamFloat)
+    {
+        using Setter = PFNGLPROGRAMUNIFORM1FVPROC;
+        const Setter setters[4] = {gl.glProgramUniform1fv, gl.glProgramUniform2fv, gl.glProgramUniform3fv,
+                                   gl.glProgramUniform4fv};
+        if (setters[rows - 1] != nullptr)
+            setters[rows - 1](name, location, arraySize, floats);
+    }
+    else if (parameter.type == kComputeParamInt)
+    {
+        using Setter = PFNGLPROGRAMUNIFORM1IVPROC;
+        const Setter setters[4] = {gl.glProgramUniform1iv, gl.glProgramUniform2iv, gl.glProgramUniform3iv,
+                                   gl.glProgramUniform4iv};
+        if (setters[rows - 1] != nullptr)
+            setters[rows - 1](name, location, arraySize, static_cast<const GLint*>(data));
+    }
+    else
+    {
+        using Setter = PFNGLPROGRAMUNIFORM1UIVPROC;
+        const Setter setters[4] = {gl.glProgramUniform1uiv, gl.glProgramUniform2uiv, gl.glProgramUniform3uiv,
+                                   gl.glProgramUniform4uiv};
+        if (setters[rows - 1] != nullptr)
+            setters[rows - 1](name, location, arraySize, static_cast<const GLuint*>(data));
+    }
 }

@@ -8,13 +8,16 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Threaded/PropertySheetViews.h"
 #include "Runtime/GfxDevice/opengles/ConstantBufferStore.h"
 #include "Runtime/GfxDevice/opengles/GLBufferPool.h"
 #include "Runtime/GfxDevice/opengles/GLCapabilityDetection.h"
 #include "Runtime/GfxDevice/opengles/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/MappedDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 #include "Runtime/GfxDevice/opengles/VertexAttribsGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
@@ -43,6 +46,18 @@ void GfxDeviceGLES::SetShadersThreadable(const GpuProgramState& state, const Sha
         m_CurrentProgram->ApplyGpuProgram(*m_CurrentProgramParams, state.values[kProgramStage],
                                           state.valueSizes[kProgramStage]);
     BindBuiltinMatrices(m_CurrentProgramParams);
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertyStore& properties)
+{
+    if (m_CurrentProgram == nullptr || m_CurrentProgramParams == nullptr)
+        return;
+    const ShaderPropertySheetView sheet = GetPropertySheetView(&properties);
+    if (sheet.bounds == nullptr || sheet.bounds[0] == sheet.bounds[kPropertyGroupCount])
+        return;
+    m_PropertyBlob.clear();
+    m_CurrentProgramParams->PackPropertyBlock(sheet, m_PropertyBlob);
+    m_CurrentProgram->ApplyGpuProgram(*m_CurrentProgramParams, m_PropertyBlob.data(), m_PropertyBlob.size());
 }
 
 void GfxDeviceGLES::BindBuiltinMatrices(const GpuProgramParameters* parameters)
@@ -161,9 +176,10 @@ void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
     }
     m_RandomWriteMaxIndex = std::max(m_RandomWriteMaxIndex, index);
     m_RandomWriteTextures[index] = texture;
+    m_RandomWriteBuffers[index] = 0;
 }
 
-void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID)
+void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
     if (index < 0 || index >= kRandomWriteTargetCount)
     {
@@ -172,12 +188,15 @@ void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID)
     }
     m_RandomWriteMaxIndex = std::max(m_RandomWriteMaxIndex, index);
     m_RandomWriteTextures[index] = 0;
+    m_RandomWriteBuffers[index] = buffer;
 }
 
 void GfxDeviceGLES::ClearRandomWriteTargets()
 {
     for (TextureID& texture : m_RandomWriteTextures)
         texture = 0;
+    for (ComputeBufferID& buffer : m_RandomWriteBuffers)
+        buffer = 0;
     m_RandomWriteMaxIndex = -1;
 }
 
@@ -188,6 +207,18 @@ void GfxDeviceGLES::BindRandomWriteTargets()
         return;
     for (int i = 0; i <= m_RandomWriteMaxIndex; ++i)
     {
+        if (m_RandomWriteBuffers[i] != 0)
+        {
+            // A buffer is written at binding i with the counter the program declares for its
+            // buffer parameter i; a program with fewer buffers does not see it.
+            if (m_CurrentProgramParams == nullptr ||
+                static_cast<std::size_t>(i) >= m_CurrentProgramParams->GetBufferParams().size())
+                continue;
+            const BufferParameter& parameter = m_CurrentProgramParams->GetBufferParams()[static_cast<std::size_t>(i)];
+            BindComputeBuffer(m_RandomWriteBuffers[i], i, parameter.counterBinding, parameter.counterOffset, false,
+                              true);
+            continue;
+        }
         if (m_RandomWriteTextures[i] == 0)
             continue;
         auto* info = static_cast<TextureInfoGLES*>(NativeTextureMap::Find(m_RandomWriteTextures[i]));
@@ -215,15 +246,36 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
                                 const DrawBuffersRange* ranges, int rangeCount,
                                 VertexDeclaration* declaration, std::uint32_t channelMask)
 {
-    if (declaration == nullptr || ranges == nullptr || rangeCount <= 0 || streamCount < 0)
+    if (streamCount < 0 || streamCount > kMaxVertexStreamSources)
         return;
-    const std::size_t streamTotal = static_cast<std::size_t>(streamCount);
+    GLVertexStream glStreams[kMaxVertexStreamSources];
+    for (int i = 0; i < streamCount; ++i)
+        glStreams[i] = GLStreamOf(streams[i]);
+    GLDrawGeometry geometry = {glStreams, streamCount, false, nullptr, 0, 0, 0};
+    if (indexBuffer != nullptr)
+    {
+        const GfxBufferGLES* indices = static_cast<const GfxBufferGLES*>(indexBuffer);
+        geometry.indexed = true;
+        geometry.indexData = indices->GetData();
+        geometry.indexBuffer = indices->GetGLName();
+        geometry.indexBytes = indices->GetSize();
+    }
+    DrawGeometry(geometry, ranges, rangeCount, declaration, channelMask);
+}
+
+void GfxDeviceGLES::DrawGeometry(const GLDrawGeometry& geometry, const DrawBuffersRange* ranges, int rangeCount,
+                                 VertexDeclaration* declaration, std::uint32_t channelMask)
+{
+    if (declaration == nullptr || ranges == nullptr || rangeCount <= 0 || geometry.streamCount < 0 ||
+        (geometry.indexed && geometry.indexBuffer == 0))
+        return;
+    const std::size_t streamTotal = static_cast<std::size_t>(geometry.streamCount);
     std::uint32_t maxVertexCount = 0;
     for (int i = 0; i < rangeCount; ++i)
         maxVertexCount = std::max(maxVertexCount, ranges[i].vertexCount);
     const bool baseVertexSupported = m_Api.GetCapabilities().glHasBaseVertex;
     if (baseVertexSupported)
-        SetVertexAttribs(*this, channelMask, *declaration, streams, 0, streamTotal, maxVertexCount);
+        SetVertexAttribs(*this, channelMask, *declaration, geometry.streams, 0, streamTotal, maxVertexCount);
     BeforeDrawCall();
 
     const bool pointSize = m_Api.GetCapabilities().glNeedsProgramPointSize;
@@ -244,21 +296,21 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             continue;
         }
         // GL would read indices past the buffer's end.
-        if (indexBuffer != nullptr &&
-            std::uint64_t(range.firstIndexByte) + std::uint64_t(range.indexCount) * 2 >
-                indexBuffer->GetSize())
+        if (geometry.indexed &&
+            std::uint64_t(range.firstIndexByte) + std::uint64_t(range.indexCount) * 2 > geometry.indexBytes)
         {
             LogMessageOnce(
                 FormatString("OpenGL: draw range of %u indices from byte %u is past the index buffer's "
-                             "%u bytes; skipped",
-                             range.indexCount, range.firstIndexByte, indexBuffer->GetSize()),
+                             "%llu bytes; skipped",
+                             range.indexCount, range.firstIndexByte,
+                             static_cast<unsigned long long>(geometry.indexBytes)),
                 kLogModeError, 0);
             continue;
         }
         const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(range.topology);
         if (!baseVertexSupported && range.baseVertex != lastBaseVertex)
         {
-            SetVertexAttribs(*this, channelMask, *declaration, streams, range.baseVertex, streamTotal,
+            SetVertexAttribs(*this, channelMask, *declaration, geometry.streams, range.baseVertex, streamTotal,
                              maxVertexCount);
             lastBaseVertex = range.baseVertex;
         }
@@ -269,10 +321,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         const std::uint32_t instances = std::max<std::uint32_t>(range.instanceCount, 1);
         if (topology == kPrimitivePoints && pointSize)
             m_Api.Enable(kGLCapProgramPointSize);
-        if (indexBuffer != nullptr)
+        if (geometry.indexed)
         {
-            m_Api.BindElementArrayBuffer(GetGLBufferName(indexBuffer));
-            m_Api.DrawElements(topology, range.firstIndexByte, static_cast<int>(range.indexCount),
+            m_Api.BindElementArrayBuffer(geometry.indexBuffer);
+            m_Api.DrawElements(topology, geometry.indexOffset + range.firstIndexByte,
+                               static_cast<int>(range.indexCount),
                                baseVertexSupported ? static_cast<int>(range.baseVertex) : 0, instances);
         }
         else
@@ -282,7 +335,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             m_Api.Disable(kGLCapProgramPointSize);
         if (countStats)
         {
-            const std::uint32_t count = indexBuffer != nullptr ? range.indexCount : range.vertexCount;
+            const std::uint32_t count = geometry.indexed ? range.indexCount : range.vertexCount;
             m_FrameStats.drawCalls += 1;
             m_FrameStats.primitives +=
                 static_cast<std::int32_t>(instances * GetPrimitiveCount(topology, count));
@@ -290,15 +343,30 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         }
     }
 
-    if (indexBuffer != nullptr)
-        static_cast<GfxBufferGLES*>(indexBuffer)->RecordRender();
+    if (geometry.indexData != nullptr)
+        geometry.indexData->StampFrameUse();
     m_ConstantBuffers->NoteFrameUse();
-    for (int i = 0; i < streamCount; ++i)
+    for (int i = 0; i < geometry.streamCount; ++i)
     {
-        if (streams[i].buffer != nullptr)
-            static_cast<GfxBufferGLES*>(streams[i].buffer)->RecordRender();
+        if (geometry.streams[i].data != nullptr)
+            geometry.streams[i].data->StampFrameUse();
     }
     AfterDrawCall();
+}
+
+DynamicGeometryBuffer* GfxDeviceGLES::CreateDynamicGeometryBuffer()
+{
+    if (m_BufferPool == nullptr)
+        return nullptr;
+    if (m_Api.GetCapabilities().glUseMappedDynamicGeometry)
+        return MOXEL_NEW(MappedDynamicGeometryBuffer, kMemGfxDevice, *this, kDynamicGeometryMapped, 1048576u, 65536u);
+    return MOXEL_NEW(MappedDynamicGeometryBuffer, kMemGfxDevice, *this, kDynamicGeometryUploaded, 0u, 0u);
+}
+
+std::uint32_t GfxDeviceGLES::GetDefaultVertexChannels() const
+{
+    // Shader channels 1 (normal), 2 (colour), 3 (texture coordinate 0) and 7 (tangent).
+    return (1u << 1) | (1u << 2) | (1u << 3) | (1u << 7);
 }
 
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
@@ -380,8 +448,10 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
+    if (TransformFeedbackSkinning::HasQueuedWork())
+        TransformFeedbackSkinning::FlushDeferred(*this);
     UnregisterBuffer(buffer);
-    m_ComputeBuffers.erase(static_cast<GfxBufferGLES*>(buffer)->GetComputeBufferID());
+    ForgetComputeBuffer(static_cast<GfxBufferGLES*>(buffer)->GetComputeBufferID());
     MOXEL_DELETE(buffer, kMemGfxDevice);
 }
 

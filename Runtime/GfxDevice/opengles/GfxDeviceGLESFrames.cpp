@@ -2,10 +2,15 @@
 // stereo back buffers and the recovery of a lost context.
 
 #include "Runtime/GfxDevice/opengles/GLContextRestore.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
+#include "Runtime/GfxDevice/opengles/GLBufferPool.h"
 #include "Runtime/GfxDevice/opengles/GLPlatformServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/MappedDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/opengles/RenderTargetManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinning.h"
 
 void GfxDeviceGLES::Flush()
 {
@@ -36,10 +41,25 @@ void GfxDeviceGLES::RecreateContextResources()
 {
     // The objects of the lost context are gone with it: every context's render targets forget
     // their framebuffers, the current context is selected again (its vertex array is made anew
-    // when GL no longer knows it) and the dynamic geometry buffer is made on its next use.
+    // when GL no longer knows it), the dynamic geometry buffer is made on its next use and the
+    // buffer pool forgets the buffers it kept, none of which GL knows now.
     if (m_Registry != nullptr)
         m_Registry->ResetAll();
     if (const GLPlatformServices* services = GetGLPlatformServices())
         SetActiveContext(services->getCurrentContext());
+    if (DynamicGeometryBuffer* geometry = GetDynamicGeometryBuffer())
+        static_cast<MappedDynamicGeometryBuffer*>(geometry)->ForgetContextBuffers();
     DestroyDynamicGeometryBuffer();
+    if (m_SharedCounters != nullptr)
+    {
+        m_SharedCounters->ForgetName();
+        MOXEL_DELETE(m_SharedCounters, kMemGfxDevice);
+        for (ComputeBufferID& owner : m_CounterSlotOwners)
+            owner = 0;
+    }
+    if (m_BufferPool != nullptr)
+        m_BufferPool->DiscardAll();
+    // The skinning programs' names belong to the lost context; the new one may hand them out again,
+    // so they are forgotten rather than deleted, and built anew on their next use.
+    TransformFeedbackSkinning::ForgetShaders();
 }

@@ -55,32 +55,16 @@ bool GfxDeviceGLES::AllocateSparseStorage(GLuint name, int format, int mipCount,
     const GLFormatDesc& desc = m_Api.GetTranslationTables().GetFormatDesc(format);
     if (desc.internalFormat == 0)
         return false;
-    GLEntryPointTable& gl = m_Api.gl;
-    GLint pageX = 0;
-    GLint pageY = 0;
-    gl.glGetInternalformativ(GL_TEXTURE_2D, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_ARB, 1, &pageX);
-    gl.glGetInternalformativ(GL_TEXTURE_2D, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &pageY);
-    if (pageX <= 0 || pageY <= 0 || width % pageX != 0 || height % pageY != 0)
+    m_Api.BindTextureOnUnit(0, name, GL_TEXTURE_2D);
+    if (!m_Api.CreateSparseTexture(GL_TEXTURE_2D, format, std::max(mipCount, 1), width, height, tileWidth,
+                                   tileHeight, sparseLevels))
     {
-        ErrorString(
-            FormatString("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format "
-                         "is %ix%i; trying to create texture of size %ix%i",
-                         pageX, pageY, width, height)
-                .c_str());
+        tileWidth = 1;
+        tileHeight = 1;
+        sparseLevels = 0;
         return false;
     }
-    m_Api.BindTextureOnUnit(0, name, GL_TEXTURE_2D);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SPARSE_ARB, GL_TRUE);
-    gl.glTexStorage2D(GL_TEXTURE_2D, std::max(mipCount, 1), desc.internalFormat, width, height);
-    GLint levels = 0;
-    gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_NUM_SPARSE_LEVELS_ARB, &levels);
-    tileWidth = pageX;
-    tileHeight = pageY;
-    sparseLevels = std::clamp(levels, 0, std::max(mipCount, 1));
-    // The mip tail is resident for good.
-    for (int level = sparseLevels; level < mipCount; ++level)
-        gl.glTexPageCommitment(GL_TEXTURE_2D, level, 0, 0, 0, std::max(width >> level, 1),
-                               std::max(height >> level, 1), 1, GL_TRUE);
+    sparseLevels = std::clamp(sparseLevels, 0, std::max(mipCount, 1));
     return true;
 }
 
@@ -165,8 +149,8 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int ti
     m_Api.BindTextureOnUnit(0, record->name, GL_TEXTURE_2D);
     m_TextureUnits.InvalidateBindings();
     if (mipLevel < info.sparseLevels)
-        gl.glTexPageCommitment(GL_TEXTURE_2D, mipLevel, static_cast<GLint>(x), static_cast<GLint>(y), 0,
-                               info.tileWidth, info.tileHeight, 1, data != nullptr ? GL_TRUE : GL_FALSE);
+        m_Api.CommitSparsePages(GL_TEXTURE_2D, mipLevel, static_cast<int>(x), static_cast<int>(y), 0,
+                                info.tileWidth, info.tileHeight, 1, data != nullptr);
     if (data == nullptr)
         return;
     if (compressed)

@@ -111,6 +111,7 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
 
     const int levels =
         m_Api.AllocateTextureStorage(info->name, target, format, mipCount, width, height, depth);
+    m_Api.ApplyFormatSwizzle(info->name, target, format);
     info->format = format;
     info->imageFormat = desc.internalFormat;
     info->width = width;
@@ -244,7 +245,9 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, std::intptr_t nativ
     if (info == nullptr)
         return;
     info->name = static_cast<GLuint>(nativeTexture);
-    const GLenum target = TargetOfDimension(dimension);
+    // A texture from outside may have any of the dimension's targets; the layer tells which.
+    const GLenum target = m_Api.IsInitialized() ? m_Api.GetTextureTarget(dimension, info->name)
+                                                : TargetOfDimension(dimension);
     info->target = target != 0 ? target : GL_TEXTURE_2D;
 }
 

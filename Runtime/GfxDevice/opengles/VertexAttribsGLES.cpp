@@ -15,23 +15,41 @@ constexpr int kChannelCount = 8;
 constexpr int kNormalChannel = 1;
 constexpr int kTangentChannel = 7;
 
-VertexStreamSource SourceOfChannel(GfxDeviceGLES& device, int channel, std::size_t stream,
-                                   const VertexStreamSource* streams, std::size_t streamCount,
-                                   std::size_t defaultVertexCount)
+GLVertexStream SourceOfChannel(GfxDeviceGLES& device, int channel, std::size_t stream, const GLVertexStream* streams,
+                               std::size_t streamCount, std::size_t defaultVertexCount)
 {
     if (stream < streamCount)
         return streams[stream];
     if (defaultVertexCount == 0)
-        return VertexStreamSource{nullptr, 0};
+        return GLVertexStream{nullptr, 0, 0, 0};
     const int kind = channel == kNormalChannel || channel == kTangentChannel ? kDefaultVertexBufferNormal
                                                                              : kDefaultVertexBufferPosition;
     const DefaultVertexBuffer defaults = device.GetDefaultVertexBuffer(kind, defaultVertexCount);
-    return VertexStreamSource{defaults.buffer, defaults.stride};
+    return GLStreamOf(VertexStreamSource{defaults.buffer, defaults.stride});
 }
 } // namespace
 
+GLVertexStream GLStreamOf(const VertexStreamSource& source)
+{
+    const GfxBufferGLES* buffer = static_cast<const GfxBufferGLES*>(source.buffer);
+    if (buffer == nullptr)
+        return GLVertexStream{nullptr, 0, source.stride, 0};
+    return GLVertexStream{buffer->GetData(), buffer->GetGLName(), source.stride, 0};
+}
+
 void SetVertexAttribs(GfxDeviceGLES& device, std::uint32_t channelMask, const VertexDeclaration& declaration,
                       const VertexStreamSource* streams, std::uint32_t firstVertex, std::size_t streamCount,
+                      std::size_t defaultVertexCount)
+{
+    GLVertexStream glStreams[kMaxVertexStreamSources];
+    const std::size_t count = std::min<std::size_t>(streamCount, kMaxVertexStreamSources);
+    for (std::size_t i = 0; i < count; ++i)
+        glStreams[i] = GLStreamOf(streams[i]);
+    SetVertexAttribs(device, channelMask, declaration, glStreams, firstVertex, count, defaultVertexCount);
+}
+
+void SetVertexAttribs(GfxDeviceGLES& device, std::uint32_t channelMask, const VertexDeclaration& declaration,
+                      const GLVertexStream* streams, std::uint32_t firstVertex, std::size_t streamCount,
                       std::size_t defaultVertexCount)
 {
     CallLayerGLES& layer = device.GetApi();
@@ -49,17 +67,17 @@ void SetVertexAttribs(GfxDeviceGLES& device, std::uint32_t channelMask, const Ve
             const std::size_t stream = layout.stream;
             if (layout.dimension != 0 && stream <= streamCount)
             {
-                const VertexStreamSource source =
+                const GLVertexStream source =
                     SourceOfChannel(device, channel, stream, streams, streamCount, defaultVertexCount);
-                if (source.buffer != nullptr && location < limit)
+                if (source.name != 0 && location < limit)
                 {
-                    const std::uint32_t offset = firstVertex * source.stride + layout.offset;
-                    layer.SetVertexAttrib(static_cast<GLuint>(location), GetGLBufferName(source.buffer),
-                                          layout.format, layout.dimension,
-                                          static_cast<std::int32_t>(source.stride), offset);
+                    const std::uint64_t offset =
+                        source.offset + std::uint64_t{firstVertex} * source.stride + layout.offset;
+                    layer.SetVertexAttrib(static_cast<GLuint>(location), source.name, layout.format,
+                                          layout.dimension, static_cast<std::int32_t>(source.stride), offset);
                     bound |= 1u << location;
                 }
-                else if (source.buffer != nullptr)
+                else if (source.name != 0)
                 {
                     WarningString(
                         FormatString("OpenGL warning: Trying to bind too many vertex attributes (got %i "

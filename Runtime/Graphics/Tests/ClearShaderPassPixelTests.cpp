@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/ClearShaderPass.h"
 #include "Runtime/Shaders/Tests/ShaderPassPixelFixture.h"
 
@@ -69,6 +71,30 @@ TEST_F(ClearShaderPassPixelTest, ClearFlagsChooseThePassThatDraws)
         DrawQuad(static_cast<int>(channels), 0.0f);
         EXPECT_EQ(Centre(), c.expected);
     }
+}
+
+TEST_F(ClearShaderPassPixelTest, AClearByQuadDrawsThePassOverTheWholeTargetThroughDynamicGeometry)
+{
+    // The quad goes through immediate mode, which the OpenGL device draws from its dynamic
+    // geometry buffer; the pass colours every pixel, corners included.
+    Shader* clear = MakeClearShader(8);
+    ASSERT_NE(clear, nullptr);
+    clear->GetRuntimeShader()->m_DefaultProperties.SetVector(PropertyID("_ClearTestColor"),
+                                                             Vector4f(0.0f, 0.0f, 1.0f, 1.0f), 0);
+    ASSERT_NE(m_Device->GetDynamicGeometryBuffer(), nullptr);
+    SetClearQuadPassApply(&ApplyClearShaderPass);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    m_Device->SetWorldMatrix(identity);
+    ClearTarget();
+    GraphicsHelper::ClearWithQuad(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 0, m_Context, 1.0f);
+    SetClearQuadPassApply(nullptr);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0xCD);
+    m_Device->GetApi().ReadPixels(0, 0, kWidth, kHeight, pixels.data());
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ(std::vector<std::uint8_t>(pixels.begin() + i, pixels.begin() + i + 4),
+                  (std::vector<std::uint8_t>{0, 0, 255, 255}))
+            << "pixel " << i / 4;
 }
 
 TEST_F(ClearShaderPassPixelTest, ClearShaderWithoutEightPassesAppliesNothing)

@@ -190,6 +190,42 @@ const char* SuffixOf(GraphicsFormat format)
 constexpr SampleCountInfo kSampleCounts[] = {{3, 1}, {4, 2}, {5, 4}, {6, 8}};
 } // namespace
 
+namespace
+{
+// Crunched, HDR ASTC and the late ETC and EAC texture formats share the graphics formats of the
+// block formats they decode to.
+constexpr GraphicsFormatPair kTextureFormatPairs[kTextureFormatPairCount] = {
+    {0, 0}, {61, 0}, {75, 0}, {7, 3}, {8, 4}, {81, 80}, {82, 0}, {53, 0}, // 0-7
+    {65, 63}, {62, 0}, {90, 89}, {92, 91}, {94, 93}, {55, 0}, {66, 64}, {45, 0}, // 8-15
+    {46, 0}, {48, 0}, {49, 0}, {50, 0}, {52, 0}, {136, 0}, {59, 0}, {51, 0}, // 16-23
+    {99, 0}, {102, 101}, {95, 0}, {97, 0}, {90, 89}, {94, 93}, {104, 103}, {108, 107}, // 24-31
+    {106, 105}, {110, 109}, {113, 114}, {111, 0}, {112, 0}, {0, 0}, {0, 0}, {0, 0}, // 32-39
+    {0, 0}, {120, 0}, {121, 0}, {122, 0}, {123, 0}, {115, 114}, {117, 116}, {119, 118}, // 40-47
+    {125, 124}, {127, 126}, {129, 128}, {131, 130}, {133, 132}, {135, 134}, {125, 124}, {127, 126}, // 48-55
+    {129, 128}, {131, 130}, {133, 132}, {135, 134}, {113, 0}, {119, 0}, {6, 2}, {5, 1}, // 56-63
+};
+// Depth (1) and shadow maps (3) stand for the automatic depth formats, the defaults (7, 9) for the
+// default targets.
+constexpr GraphicsFormatPair kRenderTextureFormatPairs[kRenderTextureFormatPairCount] = {
+    {8, 4}, {139, 0}, {48, 0}, {140, 0}, {53, 0}, {55, 0}, {54, 0}, {137, 0}, {56, 0}, // 0-8
+    {138, 0}, {24, 0}, {52, 0}, {50, 0}, {46, 0}, {49, 0}, {45, 0}, {5, 0}, {44, 0}, // 9-17
+    {42, 0}, {41, 0}, {66, 64}, {141, 0}, {60, 0}, {22, 0}, {32, 0}, {6, 0}, // 18-25
+};
+} // namespace
+
+GraphicsFormatPair GetTextureFormatGraphicsFormats(std::int32_t textureFormat)
+{
+    return textureFormat >= 0 && textureFormat < kTextureFormatPairCount ? kTextureFormatPairs[textureFormat]
+                                                                           : GraphicsFormatPair{0, 0};
+}
+
+GraphicsFormatPair GetRenderTextureFormatGraphicsFormats(std::int32_t renderTextureFormat)
+{
+    return renderTextureFormat >= 0 && renderTextureFormat < kRenderTextureFormatPairCount
+               ? kRenderTextureFormatPairs[renderTextureFormat]
+               : GraphicsFormatPair{0, 0};
+}
+
 const GraphicsFormatDesc& GetGraphicsFormatDesc(GraphicsFormat format)
 {
     return kGraphicsFormatDescs[format >= 0 && format < kGraphicsFormatCount ? format : 0];

@@ -81,6 +81,19 @@ struct GraphicsFormatDesc
     std::uint32_t flags;    // GraphicsFormatFlag
 };
 
+// The graphics formats a texture or render-texture format stands for: its linear one and its sRGB
+// one (0 where it has none).
+struct GraphicsFormatPair
+{
+    GraphicsFormat linear;
+    GraphicsFormat sRGB;
+};
+constexpr int kTextureFormatPairCount = 64;
+constexpr int kRenderTextureFormatPairCount = 26;
+// {0, 0} for values outside the formats.
+GraphicsFormatPair GetTextureFormatGraphicsFormats(std::int32_t textureFormat);
+GraphicsFormatPair GetRenderTextureFormatGraphicsFormats(std::int32_t renderTextureFormat);
+
 // The row of the format; row 0 for values outside 0-141.
 const GraphicsFormatDesc& GetGraphicsFormatDesc(GraphicsFormat format);
 

@@ -24,76 +24,74 @@ struct TextureFormatRow
     std::uint8_t minimumMipHeight;
     std::uint8_t classes;            // TextureFormatClass bits
     std::uint8_t alphaVariant;       // 0: the format itself
-    std::uint8_t graphicsFormat;     // linear
-    std::uint8_t sRGBGraphicsFormat; // 0: the linear one
 };
 
 // The rows of formats 0 and 37-40 are those of no format.
 constexpr TextureFormatRow kTextureFormatRows[kTextureFormatTableSize] = {
-    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0, 0, 0},                                             // 0
-    {"Alpha 8", "Uncompressed", 1, 1, 1, 1, kAlpha, 0, 61, 0},                                           // 1
-    {"ARGB 16 bit", "Uncompressed", 2, 1, 1, 1, kAlpha, 0, 75, 0},                                       // 2
-    {"RGB 24 bit", "Uncompressed", 3, 1, 1, 1, 0, 5, 7, 3},                                              // 3
-    {"RGBA 32 bit", "Uncompressed", 4, 1, 1, 1, kAlpha, 0, 8, 4},                                        // 4
-    {"ARGB 32 bit", "Uncompressed", 4, 1, 1, 1, kAlpha, 0, 81, 80},                                      // 5
-    {"ARGB float", "Uncompressed", 16, 1, 1, 1, kAlpha | kFloat | kHighRange, 0, 82, 0},                 // 6
-    {"RGB 16 bit", "Uncompressed", 2, 1, 1, 1, 0, 2, 53, 0},                                             // 7
-    {"BGR 24 bit", "Uncompressed", 3, 1, 1, 1, 0, 5, 65, 63},                                            // 8
-    {"Alpha 16 bit", "Uncompressed", 2, 1, 1, 1, kAlpha, 0, 62, 0},                                      // 9
-    {"RGB Compressed DXT1", "DXT1", 0, 4, 4, 4, kCompressed, 12, 90, 89},                                // 10
-    {"RGBA Compressed DXT3", "DXT3", 0, 4, 4, 4, kAlpha | kCompressed, 0, 92, 91},                       // 11
-    {"RGBA Compressed DXT5", "DXT5", 0, 4, 4, 4, kAlpha | kCompressed, 0, 94, 93},                       // 12
-    {"RGBA 16 bit", "Uncompressed", 2, 1, 1, 1, kAlpha, 0, 55, 0},                                       // 13
-    {"BGRA 32 bit", "Uncompressed", 4, 1, 1, 1, kAlpha, 0, 66, 64},                                      // 14
-    {"R Half", "Uncompressed", 2, 1, 1, 1, kHalfFloat | kHighRange, 0, 45, 0},                           // 15
-    {"RG Half", "Uncompressed", 4, 1, 1, 1, kHalfFloat | kHighRange, 0, 46, 0},                          // 16
-    {"RGBA Half", "Uncompressed", 8, 1, 1, 1, kAlpha | kHalfFloat | kHighRange, 0, 48, 0},               // 17
-    {"R Float", "Uncompressed", 4, 1, 1, 1, kFloat | kHighRange, 0, 49, 0},                              // 18
-    {"RG Float", "Uncompressed", 8, 1, 1, 1, kFloat | kHighRange, 0, 50, 0},                             // 19
-    {"RGBA Float", "Uncompressed", 16, 1, 1, 1, kAlpha | kFloat | kHighRange, 0, 52, 0},                 // 20
-    {"Unsupported", "Uncompressed", 2, 1, 1, 1, 0, 0, 136, 0},                                           // 21
-    {"Unsupported", "Uncompressed", 4, 1, 1, 1, kHighRange, 0, 59, 0},                                   // 22
-    {"Unsupported", "Uncompressed", 12, 1, 1, 1, kFloat | kHighRange, 0, 51, 0},                         // 23
-    {"RGB HDR Compressed BC6H", "BC6H", 0, 4, 4, 4, kCompressed | kHighRange, 0, 99, 0},                 // 24
-    {"RGB(A) Compressed BC7", "BC7", 0, 4, 4, 4, kAlpha | kCompressed, 0, 102, 101},                     // 25
-    {"R Compressed BC4", "BC4", 0, 4, 4, 4, kCompressed, 0, 95, 0},                                      // 26
-    {"RG Compressed BC5", "BC5", 0, 4, 4, 4, kCompressed, 0, 97, 0},                                     // 27
-    {"RGB Crunched DXT1", "Crunch", 0, 4, 1, 1, kCompressed | kCrunched, 0, 90, 89},                     // 28
-    {"RGBA Crunched DXT5", "Crunch", 0, 4, 1, 1, kAlpha | kCompressed | kCrunched, 0, 94, 93},           // 29
-    {"RGB Compressed PVRTC 2 bits", "PVRTC", 0, 1, 16, 8, kCompressed, 31, 104, 103},                    // 30
-    {"RGBA Compressed PVRTC 2 bits", "PVRTC", 0, 1, 16, 8, kAlpha | kCompressed, 0, 108, 107},           // 31
-    {"RGB Compressed PVRTC 4 bits", "PVRTC", 0, 1, 8, 8, kCompressed, 33, 106, 105},                     // 32
-    {"RGBA Compressed PVRTC 4 bits", "PVRTC", 0, 1, 8, 8, kAlpha | kCompressed, 0, 110, 109},            // 33
-    {"RGB Compressed ETC 4 bits", "ETC1", 0, 4, 4, 4, kCompressed, 2, 113, 114},                         // 34
-    {"RGB Compressed ATC 4 bits", "ATC", 0, 4, 4, 4, kCompressed, 36, 111, 0},                           // 35
-    {"RGBA Compressed ATC 8 bits", "ATC", 0, 4, 4, 4, kAlpha | kCompressed, 0, 112, 0},                  // 36
-    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0, 0, 0},                                             // 37
-    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0, 0, 0},                                             // 38
-    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0, 0, 0},                                             // 39
-    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0, 0, 0},                                             // 40
-    {"11-bit R Compressed EAC 4 bit", "EAC", 0, 4, 4, 4, kCompressed, 0, 120, 0},                        // 41
-    {"11-bit signed R Compressed EAC 4 bit", "EAC", 0, 4, 4, 4, kCompressed, 0, 121, 0},                 // 42
-    {"11-bit RG Compressed EAC 8 bit", "EAC", 0, 4, 4, 4, kCompressed, 0, 122, 0},                       // 43
-    {"11-bit signed RG Compressed EAC 8 bit", "EAC", 0, 4, 4, 4, kCompressed, 0, 123, 0},                // 44
-    {"RGB Compressed ETC2 4 bits", "ETC2", 0, 4, 4, 4, kCompressed, 47, 115, 114},                       // 45
-    {"RGB + 1-bit Alpha Compressed ETC2 4 bits", "ETC2", 0, 4, 4, 4, kAlpha | kCompressed, 0, 117, 116}, // 46
-    {"RGBA Compressed ETC2 8 bits", "ETC2", 0, 4, 4, 4, kAlpha | kCompressed, 0, 119, 118},              // 47
-    {"RGB Compressed ASTC 4x4 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 125, 124},                     // 48
-    {"RGB Compressed ASTC 5x5 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 127, 126},                     // 49
-    {"RGB Compressed ASTC 6x6 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 129, 128},                     // 50
-    {"RGB Compressed ASTC 8x8 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 131, 130},                     // 51
-    {"RGB Compressed ASTC 10x10 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 133, 132},                   // 52
-    {"RGB Compressed ASTC 12x12 block", "ASTC", 0, 1, 1, 1, kCompressed, 0, 135, 134},                   // 53
-    {"RGBA Compressed ASTC 4x4 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 125, 124},           // 54
-    {"RGBA Compressed ASTC 5x5 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 127, 126},           // 55
-    {"RGBA Compressed ASTC 6x6 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 129, 128},           // 56
-    {"RGBA Compressed ASTC 8x8 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 131, 130},           // 57
-    {"RGBA Compressed ASTC 10x10 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 133, 132},         // 58
-    {"RGBA Compressed ASTC 12x12 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0, 135, 134},         // 59
-    {"RGB Compressed ETC 4 bits (3DS)", "ETC1 (3DS)", 0, 1, 8, 8, 0, 61, 113, 0},                        // 60
-    {"RGBA Compressed ETC 8 bits (3DS)", "ETC1 (3DS)", 0, 1, 8, 8, kAlpha, 0, 119, 0},                   // 61
-    {"Unsupported", "Uncompressed", 2, 1, 1, 1, 0, 0, 6, 2},                                             // 62
-    {"Unsupported", "Uncompressed", 1, 1, 1, 1, 0, 0, 5, 1},                                             // 63
+    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0},                                             // 0
+    {"Alpha 8", "Uncompressed", 1, 1, 1, 1, kAlpha, 0},                                           // 1
+    {"ARGB 16 bit", "Uncompressed", 2, 1, 1, 1, kAlpha, 0},                                       // 2
+    {"RGB 24 bit", "Uncompressed", 3, 1, 1, 1, 0, 5},                                              // 3
+    {"RGBA 32 bit", "Uncompressed", 4, 1, 1, 1, kAlpha, 0},                                        // 4
+    {"ARGB 32 bit", "Uncompressed", 4, 1, 1, 1, kAlpha, 0},                                      // 5
+    {"ARGB float", "Uncompressed", 16, 1, 1, 1, kAlpha | kFloat | kHighRange, 0},                 // 6
+    {"RGB 16 bit", "Uncompressed", 2, 1, 1, 1, 0, 2},                                             // 7
+    {"BGR 24 bit", "Uncompressed", 3, 1, 1, 1, 0, 5},                                            // 8
+    {"Alpha 16 bit", "Uncompressed", 2, 1, 1, 1, kAlpha, 0},                                      // 9
+    {"RGB Compressed DXT1", "DXT1", 0, 4, 4, 4, kCompressed, 12},                                // 10
+    {"RGBA Compressed DXT3", "DXT3", 0, 4, 4, 4, kAlpha | kCompressed, 0},                       // 11
+    {"RGBA Compressed DXT5", "DXT5", 0, 4, 4, 4, kAlpha | kCompressed, 0},                       // 12
+    {"RGBA 16 bit", "Uncompressed", 2, 1, 1, 1, kAlpha, 0},                                       // 13
+    {"BGRA 32 bit", "Uncompressed", 4, 1, 1, 1, kAlpha, 0},                                      // 14
+    {"R Half", "Uncompressed", 2, 1, 1, 1, kHalfFloat | kHighRange, 0},                           // 15
+    {"RG Half", "Uncompressed", 4, 1, 1, 1, kHalfFloat | kHighRange, 0},                          // 16
+    {"RGBA Half", "Uncompressed", 8, 1, 1, 1, kAlpha | kHalfFloat | kHighRange, 0},               // 17
+    {"R Float", "Uncompressed", 4, 1, 1, 1, kFloat | kHighRange, 0},                              // 18
+    {"RG Float", "Uncompressed", 8, 1, 1, 1, kFloat | kHighRange, 0},                             // 19
+    {"RGBA Float", "Uncompressed", 16, 1, 1, 1, kAlpha | kFloat | kHighRange, 0},                 // 20
+    {"Unsupported", "Uncompressed", 2, 1, 1, 1, 0, 0},                                           // 21
+    {"Unsupported", "Uncompressed", 4, 1, 1, 1, kHighRange, 0},                                   // 22
+    {"Unsupported", "Uncompressed", 12, 1, 1, 1, kFloat | kHighRange, 0},                         // 23
+    {"RGB HDR Compressed BC6H", "BC6H", 0, 4, 4, 4, kCompressed | kHighRange, 0},                 // 24
+    {"RGB(A) Compressed BC7", "BC7", 0, 4, 4, 4, kAlpha | kCompressed, 0},                     // 25
+    {"R Compressed BC4", "BC4", 0, 4, 4, 4, kCompressed, 0},                                      // 26
+    {"RG Compressed BC5", "BC5", 0, 4, 4, 4, kCompressed, 0},                                     // 27
+    {"RGB Crunched DXT1", "Crunch", 0, 4, 1, 1, kCompressed | kCrunched, 0},                     // 28
+    {"RGBA Crunched DXT5", "Crunch", 0, 4, 1, 1, kAlpha | kCompressed | kCrunched, 0},           // 29
+    {"RGB Compressed PVRTC 2 bits", "PVRTC", 0, 1, 16, 8, kCompressed, 31},                    // 30
+    {"RGBA Compressed PVRTC 2 bits", "PVRTC", 0, 1, 16, 8, kAlpha | kCompressed, 0},           // 31
+    {"RGB Compressed PVRTC 4 bits", "PVRTC", 0, 1, 8, 8, kCompressed, 33},                     // 32
+    {"RGBA Compressed PVRTC 4 bits", "PVRTC", 0, 1, 8, 8, kAlpha | kCompressed, 0},            // 33
+    {"RGB Compressed ETC 4 bits", "ETC1", 0, 4, 4, 4, kCompressed, 2},                         // 34
+    {"RGB Compressed ATC 4 bits", "ATC", 0, 4, 4, 4, kCompressed, 36},                           // 35
+    {"RGBA Compressed ATC 8 bits", "ATC", 0, 4, 4, 4, kAlpha | kCompressed, 0},                  // 36
+    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0},                                             // 37
+    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0},                                             // 38
+    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0},                                             // 39
+    {"Unsupported", "Uncompressed", 0, 1, 1, 1, 0, 0},                                             // 40
+    {"11-bit R Compressed EAC 4 bit", "EAC", 0, 4, 4, 4, kCompressed, 0},                        // 41
+    {"11-bit signed R Compressed EAC 4 bit", "EAC", 0, 4, 4, 4, kCompressed, 0},                 // 42
+    {"11-bit RG Compressed EAC 8 bit", "EAC", 0, 4, 4, 4, kCompressed, 0},                       // 43
+    {"11-bit signed RG Compressed EAC 8 bit", "EAC", 0, 4, 4, 4, kCompressed, 0},                // 44
+    {"RGB Compressed ETC2 4 bits", "ETC2", 0, 4, 4, 4, kCompressed, 47},                       // 45
+    {"RGB + 1-bit Alpha Compressed ETC2 4 bits", "ETC2", 0, 4, 4, 4, kAlpha | kCompressed, 0}, // 46
+    {"RGBA Compressed ETC2 8 bits", "ETC2", 0, 4, 4, 4, kAlpha | kCompressed, 0},              // 47
+    {"RGB Compressed ASTC 4x4 block", "ASTC", 0, 1, 1, 1, kCompressed, 0},                     // 48
+    {"RGB Compressed ASTC 5x5 block", "ASTC", 0, 1, 1, 1, kCompressed, 0},                     // 49
+    {"RGB Compressed ASTC 6x6 block", "ASTC", 0, 1, 1, 1, kCompressed, 0},                     // 50
+    {"RGB Compressed ASTC 8x8 block", "ASTC", 0, 1, 1, 1, kCompressed, 0},                     // 51
+    {"RGB Compressed ASTC 10x10 block", "ASTC", 0, 1, 1, 1, kCompressed, 0},                   // 52
+    {"RGB Compressed ASTC 12x12 block", "ASTC", 0, 1, 1, 1, kCompressed, 0},                   // 53
+    {"RGBA Compressed ASTC 4x4 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0},           // 54
+    {"RGBA Compressed ASTC 5x5 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0},           // 55
+    {"RGBA Compressed ASTC 6x6 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0},           // 56
+    {"RGBA Compressed ASTC 8x8 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0},           // 57
+    {"RGBA Compressed ASTC 10x10 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0},         // 58
+    {"RGBA Compressed ASTC 12x12 block", "ASTC", 0, 1, 1, 1, kAlpha | kCompressed, 0},         // 59
+    {"RGB Compressed ETC 4 bits (3DS)", "ETC1 (3DS)", 0, 1, 8, 8, 0, 61},                        // 60
+    {"RGBA Compressed ETC 8 bits (3DS)", "ETC1 (3DS)", 0, 1, 8, 8, kAlpha, 0},                   // 61
+    {"Unsupported", "Uncompressed", 2, 1, 1, 1, 0, 0},                                             // 62
+    {"Unsupported", "Uncompressed", 1, 1, 1, 1, 0, 0},                                             // 63
 };
 
 const TextureFormatRow& RowOf(TextureFormat format)
@@ -251,8 +249,8 @@ bool CanReadPixelsIntoFormat(TextureFormat format, int renderer)
 
 GraphicsFormat GetTextureGraphicsFormat(TextureFormat format, bool sRGB)
 {
-    const TextureFormatRow& row = RowOf(format);
-    return sRGB && row.sRGBGraphicsFormat != 0 ? row.sRGBGraphicsFormat : row.graphicsFormat;
+    const GraphicsFormatPair pair = GetTextureFormatGraphicsFormats(format);
+    return sRGB && pair.sRGB != 0 ? pair.sRGB : pair.linear;
 }
 
 bool IsDepthRTFormat(RenderTextureFormat format)

@@ -1,13 +1,15 @@
 // Passes applied for real on the OpenGL device over llvmpipe, read back pixel by pixel: an unlit
 // pass colours a quad with its material colour, the pass's culling, colour mask and depth write
 // change what lands in the target, a lit pass follows the light direction of the global
-// properties, and a global keyword picks its variant.
+// properties, a global keyword picks its variant, and a property block copied to the device
+// replaces the values the pass was applied with.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/Threaded/PropertySheetViews.h"
 #include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Shaders/Tests/ShaderPassPixelFixture.h"
 
@@ -109,6 +111,35 @@ TEST_F(ShaderPassPixelTest, CullingColourMaskAndDepthWriteChangeThePixels)
         EXPECT_EQ(centre[0], zWrite != 0 ? 255 : 0);
         EXPECT_EQ(centre[2], zWrite != 0 ? 0 : 255);
     }
+}
+
+TEST_F(ShaderPassPixelTest, APropertyBlockCopiedToTheDeviceReplacesTheValuesThePassWasAppliedWith)
+{
+    // The materials layer hands the device a store's values through its sheet view.
+    SetPropertySheetViewSource([](const ShaderPropertyStore& store) { return store.GetSheetView(); });
+    ShaderPass* pass = Build(UnlitPass());
+    ASSERT_NE(pass, nullptr);
+    ShaderPropertyStore red(kMemShader);
+    SetColour(red, 1.0f, 0.0f, 0.0f);
+    const int channels = Apply(*pass, &red);
+    ShaderPropertyStore green(kMemShader);
+    SetColour(green, 0.0f, 1.0f, 0.0f);
+    m_Device->SetShaderPropertiesCopied(green);
+    DrawQuad(channels, 0.0f);
+    EXPECT_EQ(Centre(), (std::vector<std::uint8_t>{0, 255, 0, 255}));
+
+    // A block without values, or without the program's, changes nothing.
+    ShaderPropertyStore empty(kMemShader);
+    ShaderPropertyStore unrelated(kMemShader);
+    unrelated.SetVector(PropertyID("_NotInTheProgram"), Vector4f(0.0f, 0.0f, 1.0f, 1.0f), 0);
+    for (const ShaderPropertyStore* block : {&empty, &unrelated})
+    {
+        ClearTarget();
+        m_Device->SetShaderPropertiesCopied(*block);
+        DrawQuad(channels, 0.0f);
+        EXPECT_EQ(Centre(), (std::vector<std::uint8_t>{0, 255, 0, 255}));
+    }
+    SetPropertySheetViewSource(nullptr);
 }
 
 TEST_F(ShaderPassPixelTest, LitPassFollowsTheLightDirection)

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLDriver.h"
 #include "Runtime/GfxDevice/opengles/Tests/RealGLLayerFixture.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
@@ -171,6 +172,136 @@ TEST_F(GLTextureCacheTest, SamplingStateFollowsTheTables)
     EXPECT_EQ(ParameterValues(GL_TEXTURE_MIN_FILTER), std::vector<double>{GL_LINEAR_MIPMAP_LINEAR});
     EXPECT_EQ(ParameterValues(GL_TEXTURE_WRAP_S), std::vector<double>{GL_MIRROR_CLAMP_TO_EDGE});
     EXPECT_EQ(ParameterValues(GL_TEXTURE_COMPARE_MODE), std::vector<double>{GL_NONE});
+}
+
+// A sparse-texture driver: pages of kSparsePage texels (0 for a format without pages) and
+// kSparseLevels sparse levels; everything goes to the recording driver as well.
+struct ScriptedSparseDriver
+{
+    static inline GLint page = 256;
+    static inline GLint levels = 3;
+    static void APIENTRY InternalFormat(GLenum target, GLenum format, GLenum name, GLsizei, GLint* out)
+    {
+        FakeGLDriver::Current()->Record("glGetInternalformativ", {double(target), double(format), double(name)});
+        *out = page;
+    }
+    static void APIENTRY GetTexParameter(GLenum target, GLenum name, GLint* out)
+    {
+        FakeGLDriver::Current()->Record("glGetTexParameteriv", {double(target), double(name)});
+        *out = name == GL_NUM_SPARSE_LEVELS_ARB ? levels : 0;
+    }
+    static void APIENTRY Commit(GLenum target, GLint level, GLint x, GLint y, GLint z, GLsizei w, GLsizei h,
+                                GLsizei d, GLboolean commit)
+    {
+        FakeGLDriver::Current()->Record("glTexPageCommitment", {double(target), double(level), double(x), double(y),
+                                                                double(z), double(w), double(h), double(d),
+                                                                double(commit)});
+    }
+    static void Install(GLEntryPointTable& gl)
+    {
+        gl.glGetInternalformativ = &InternalFormat;
+        gl.glGetTexParameteriv = &GetTexParameter;
+        gl.glTexPageCommitment = &Commit;
+    }
+};
+
+TEST_F(GLTextureCacheTest, ASparseTextureCommitsItsMipTailAtOnceAndSizesOffThePageAreRefused)
+{
+    ScriptedSparseDriver::Install(m_Layer.gl);
+    ScriptedSparseDriver::page = 256;
+    ScriptedSparseDriver::levels = 3;
+    int tileWidth = 0;
+    int tileHeight = 0;
+    int sparseLevels = 0;
+    ASSERT_TRUE(m_Layer.CreateSparseTexture(GL_TEXTURE_2D, kFormatRGBA8, 11, 1024, 1024, tileWidth, tileHeight,
+                                            sparseLevels));
+    EXPECT_EQ(tileWidth, 256);
+    EXPECT_EQ(tileHeight, 256);
+    EXPECT_EQ(sparseLevels, 3);
+    EXPECT_EQ(ParameterValues(GL_TEXTURE_SPARSE_ARB), std::vector<double>{GL_TRUE});
+    const std::vector<FakeGLCall> storage = m_Driver.CallsOf("glTexStorage2D");
+    ASSERT_EQ(storage.size(), 1u);
+    EXPECT_EQ(storage[0].args, (std::vector<double>{GL_TEXTURE_2D, 11, GL_RGBA8, 1024, 1024}));
+    const std::vector<FakeGLCall> commits = m_Driver.CallsOf("glTexPageCommitment");
+    ASSERT_EQ(commits.size(), 1u) << m_Driver.Describe();
+    EXPECT_EQ(commits[0].args, (std::vector<double>{GL_TEXTURE_2D, 3, 0, 0, 0, 128, 128, 1, GL_TRUE}));
+
+    m_Layer.CommitSparsePages(GL_TEXTURE_2D, 1, 256, 0, 0, 256, 256, 1, false);
+    EXPECT_EQ(m_Driver.CallsOf("glTexPageCommitment").back().args,
+              (std::vector<double>{GL_TEXTURE_2D, 1, 256, 0, 0, 256, 256, 1, GL_FALSE}));
+
+    struct Refused
+    {
+        GLint page;
+        int width, height;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {256, 1000, 1000,
+         "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 256x256; "
+         "trying to create texture of size 1000x1000"},
+        {0, 256, 256,
+         "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 0x0; "
+         "trying to create texture of size 256x256"},
+    };
+    for (const Refused& r : refused)
+    {
+        ScriptedSparseDriver::page = r.page;
+        m_Driver.StartRecording();
+        LogCapture log;
+        EXPECT_FALSE(m_Layer.CreateSparseTexture(GL_TEXTURE_2D, kFormatRGBA8, 1, r.width, r.height, tileWidth,
+                                                 tileHeight, sparseLevels));
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, r.message);
+        EXPECT_TRUE(m_Driver.CallsOf("glTexStorage2D").empty()) << "no storage is made";
+        EXPECT_TRUE(m_Driver.CallsOf("glTexPageCommitment").empty());
+    }
+}
+
+constexpr GLenum kTextureExternalOES = 0x8D65;
+constexpr GLenum kSamplerExternalOES = 0x8D66;
+
+TEST_F(GLTextureCacheTest, ATextureTargetOfASingleCandidateDimensionNeedsNoTestTextures)
+{
+    EXPECT_EQ(m_Layer.GetTextureTarget(3, 77), GLenum(GL_TEXTURE_3D));
+    EXPECT_EQ(m_Layer.GetTextureTarget(4, 78), GLenum(GL_TEXTURE_CUBE_MAP));
+    EXPECT_EQ(m_Layer.GetTextureTarget(7, 79), GLenum(GL_TEXTURE_BUFFER));
+    EXPECT_EQ(m_Layer.GetTextureTarget(8, 80), 0u);
+    EXPECT_EQ(m_Layer.GetTextureTarget(1, 80), 0u);
+    EXPECT_TRUE(m_Driver.CallsOf("glGenTextures").empty()) << m_Driver.Describe();
+    EXPECT_TRUE(m_Driver.CallsOf("glBindTexture").empty());
+}
+
+TEST_F(GLTextureCacheTest, ATextureTargetNoMethodTellsApartIsTheDimensionsOwnAndIsProbedOnce)
+{
+    // The scripted driver answers no target query, reports no binding error and finds every
+    // framebuffer complete: no method tells GL_TEXTURE_2D from an external image.
+    ASSERT_TRUE(m_Layer.GetTranslationTables().RegisterTextureTarget(2, kTextureExternalOES, kSamplerExternalOES));
+    m_Layer.ActiveTexture(3);
+    m_Layer.BindTexture(41, GL_TEXTURE_2D);
+    m_Driver.StartRecording();
+    EXPECT_EQ(m_Layer.GetTextureTarget(2, 500), GLenum(GL_TEXTURE_2D));
+    EXPECT_EQ(m_Driver.CallsOf("glGenTextures").size(), 2u);
+    // One 1x1 level of graphics format 7 for the 2D candidate; the external image is only bound.
+    const std::vector<FakeGLCall> storage = m_Driver.CallsOf("glTexStorage2D");
+    ASSERT_EQ(storage.size(), 1u) << m_Driver.Describe();
+    EXPECT_EQ(storage[0].args, (std::vector<double>{GL_TEXTURE_2D, 1, GL_RGB8, 1, 1}));
+    std::size_t externalBinds = 0;
+    for (const FakeGLCall& call : m_Driver.CallsOf("glBindTexture"))
+        externalBinds += call.args[0] == kTextureExternalOES ? 1 : 0;
+    EXPECT_GE(externalBinds, 1u);
+    EXPECT_EQ(m_Driver.CallsOf("glDeleteTextures").size(), 2u);
+    EXPECT_EQ(m_Driver.CallsOf("glCheckFramebufferStatus").size(), 2u) << "the framebuffer method was tried";
+    // The unit keeps its binding.
+    EXPECT_EQ(m_Layer.GetActiveTexture(), 3u);
+    EXPECT_EQ(m_Layer.GetBoundTexture(3), 41u);
+    ASSERT_FALSE(m_Driver.CallsOf("glBindTexture").empty());
+    EXPECT_EQ(m_Driver.CallsOf("glBindTexture").back().args, (std::vector<double>{GL_TEXTURE_2D, 41}));
+
+    m_Driver.StartRecording();
+    EXPECT_EQ(m_Layer.GetTextureTarget(2, 501), GLenum(GL_TEXTURE_2D));
+    EXPECT_TRUE(m_Driver.CallsOf("glGenTextures").empty()) << "the dimension is resolved for good";
+    EXPECT_TRUE(m_Driver.CallsOf("glBindTexture").empty());
 }
 
 TEST(GLCompressedFormats, BlocksAndImageSizes)
@@ -367,3 +498,49 @@ TEST_F(GLTextureTest, ASampledTextureDrawsItsTexelsWithTheAppliedFilteringAndCop
     m_Layer.DeleteRenderbuffer(renderbuffer);
 }
 } // namespace
+
+// Rectangle textures stand in for a second 2D target, which llvmpipe has.
+class GLTextureTargetTest : public GLTextureTest
+{
+protected:
+    GLuint MakeOutside(GLenum target)
+    {
+        GLuint name = 0;
+        m_Layer.gl.glGenTextures(1, &name);
+        m_Layer.gl.glBindTexture(target, name);
+        m_Layer.gl.glTexImage2D(target, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        m_Layer.gl.glBindTexture(target, 0);
+        return name;
+    }
+    void ExpectTargetsTold()
+    {
+        ASSERT_TRUE(m_Layer.GetTranslationTables().RegisterTextureTarget(2, GL_TEXTURE_RECTANGLE, GL_SAMPLER_2D_RECT));
+        const GLuint flat = MakeOutside(GL_TEXTURE_2D);
+        const GLuint rectangle = MakeOutside(GL_TEXTURE_RECTANGLE);
+        // The raw bindings above end as the layer's cache has them: nothing on unit 0.
+        while (m_Layer.gl.glGetError() != GL_NO_ERROR)
+        {
+        }
+        EXPECT_EQ(m_Layer.GetTextureTarget(2, rectangle), GLenum(GL_TEXTURE_RECTANGLE));
+        EXPECT_EQ(m_Layer.GetTextureTarget(2, flat), GLenum(GL_TEXTURE_2D));
+        EXPECT_EQ(m_Layer.GetTextureTarget(2, rectangle), GLenum(GL_TEXTURE_RECTANGLE));
+        EXPECT_EQ(m_Layer.gl.glGetError(), GLenum(GL_NO_ERROR));
+        GLint bound = -1;
+        m_Layer.gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, 0) << "the unit's binding is restored";
+        m_Layer.gl.glDeleteTextures(1, &flat);
+        m_Layer.gl.glDeleteTextures(1, &rectangle);
+    }
+};
+
+TEST_F(GLTextureTargetTest, ATextureFromOutsideIsToldByTheTargetQuery)
+{
+    ASSERT_TRUE(m_Caps.gles.glHasDirectStateAccess);
+    ExpectTargetsTold();
+}
+
+TEST_F(GLTextureTargetTest, ATextureFromOutsideIsToldByBindingAttemptsWithoutDirectStateAccess)
+{
+    m_Caps.gles.glHasDirectStateAccess = false;
+    ExpectTargetsTold();
+}

@@ -32,5 +32,26 @@ protected:
         GLContextTest<false>::TearDown();
     }
 
+    // The device's first clear binds the render target it was asked for (the window's); a colour
+    // renderbuffer of the window's size is then bound for drawing and reading, so the draws that
+    // follow go into it, with culling off.
+    void BindOwnTarget(GLuint& renderbuffer, ContextBoundHandle& framebuffer)
+    {
+        m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        CallLayerGLES& layer = m_Device->GetApi();
+        renderbuffer = layer.CreateRenderbuffer(GL_RGBA8, kWidth, kHeight);
+        framebuffer = layer.CreateFramebuffer(renderbuffer, 0, false);
+        layer.BindFramebuffer(kGLFramebufferDraw, framebuffer);
+        layer.BindFramebuffer(kGLFramebufferRead, framebuffer);
+        m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
+        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+    }
+    void DeleteOwnTarget(GLuint& renderbuffer, ContextBoundHandle& framebuffer)
+    {
+        CallLayerGLES& layer = m_Device->GetApi();
+        layer.DeleteFramebuffer(framebuffer, m_Device->GetDefaultFramebuffer());
+        layer.DeleteRenderbuffer(renderbuffer);
+    }
+
     GfxDeviceGLES* m_Device = nullptr;
 };

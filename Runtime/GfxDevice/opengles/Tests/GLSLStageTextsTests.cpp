@@ -3,17 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderStageBlocks.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLSLStageTexts.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLSLValidator.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
@@ -39,28 +35,6 @@ GraphicsCapsGLES MakeCaps(CapsKind kind)
     caps.glIsAdreno = kind == kDesktopAdreno || kind == kESAdreno;
     caps.glIsNvidia = kind == kESNvidiaWithoutVertexTextures;
     return caps;
-}
-
-// Whether glslangValidator accepts the text as that stage ("vert", "frag", "geom").
-bool ValidatorAccepts(const std::string& text, const char* stage, std::string& output)
-{
-    char folder[] = "/tmp/glslstageXXXXXX";
-    if (mkdtemp(folder) == nullptr)
-        return false;
-    const std::string path = std::string(folder) + "/stage." + stage;
-    std::ofstream(path) << text;
-    const std::string command = "glslangValidator " + path + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return false;
-    char buffer[512];
-    output.clear();
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        output += buffer;
-    const int status = pclose(pipe);
-    std::remove(path.c_str());
-    rmdir(folder);
-    return status == 0;
 }
 
 const char kDesktopSource[] = "#version 410\n"

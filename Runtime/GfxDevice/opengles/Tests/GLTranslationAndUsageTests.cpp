@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,53 @@ TEST(GLFormatUsageTest, UsageFollowsTheLevelTheExtensionsAndTheGPU)
     }
 }
 
+TEST(GLFormatUsageTest, SupportTablesReadTheLinearFormatOfEachTextureAndRenderTextureFormat)
+{
+    // Texture formats by their sampling bit, render-texture formats by rendering and random writes:
+    // RGBA32 (4) and BGRA32 (14) are their UNorm formats 8 and 66, ETC2 (45) is 115, RGBA half
+    // (17) 48; render textures ARGB32 (0) 8, ARGB half (2) 48, R float (14) 49, depth (1) 139.
+    struct Expect
+    {
+        int format;
+        bool value;
+    };
+    struct Case
+    {
+        const char* what;
+        LayerSetup setup;
+        std::vector<Expect> sampled, rendered, randomWrite;
+    };
+    const Case cases[] = {
+        {"core 4.5 with compute",
+         {4, 5, false, kGLContextLevelCore45, {}, nullptr, false},
+         {{4, true}, {14, true}, {45, true}, {17, true}, {0, false}},
+         {{0, true}, {2, true}, {14, true}, {1, true}},
+         {{0, true}, {14, true}, {1, false}}},
+        {"AMD at core 4.5 offers no ETC2",
+         {4, 5, false, kGLContextLevelCore45, {}, "AMD Radeon RX 580", false},
+         {{45, false}, {4, true}},
+         {},
+         {}},
+        {"ES 3.0 with half-float colour buffers and no compute",
+         {3, 0, true, kGLContextLevelES30, {"GL_EXT_color_buffer_half_float"}, nullptr, false},
+         {{17, true}, {4, true}},
+         {{2, true}, {14, false}, {0, true}},
+         {{0, false}, {2, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        InitialisedLayer gl(c.setup);
+        ASSERT_TRUE(gl.initialised) << c.what;
+        for (const Expect& e : c.sampled)
+            EXPECT_EQ(gl.caps.sampledFormatTable[e.format], e.value) << c.what << ": texture format " << e.format;
+        for (const Expect& e : c.rendered)
+            EXPECT_EQ(gl.caps.renderFormatTable[e.format], e.value) << c.what << ": render format " << e.format;
+        for (const Expect& e : c.randomWrite)
+            EXPECT_EQ(gl.caps.randomWriteFormatTable[e.format], e.value)
+                << c.what << ": random-write format " << e.format;
+    }
+}
+
 TEST(GLTranslationTablesTest, FormatsTranslateForTheLevelAndCapabilities)
 {
     {
@@ -164,7 +212,8 @@ TEST(GLTranslationTablesTest, FormatsTranslateForTheLevelAndCapabilities)
         EXPECT_EQ(tables.GetFormatDesc(66).internalFormat, static_cast<GLenum>(GL_RGBA8)) << "swizzled BGRA";
         EXPECT_EQ(tables.GetFormatDesc(66).externalFormat, static_cast<GLenum>(GL_RGBA));
         EXPECT_EQ(tables.GetFormatDesc(70).internalFormat, static_cast<GLenum>(GL_RGBA8UI));
-        EXPECT_NE(tables.GetFormatDesc(70).swapRedBlue, 0u);
+        const std::uint8_t redBlueSwapped[4] = {kGLSwizzleBlue, kGLSwizzleGreen, kGLSwizzleRed, kGLSwizzleAlpha};
+        EXPECT_TRUE(std::equal(redBlueSwapped, redBlueSwapped + 4, tables.GetFormatDesc(70).swizzle));
         EXPECT_EQ(tables.GetFormatDesc(94).internalFormat,
                   static_cast<GLenum>(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT));
         EXPECT_EQ(tables.GetFormatDesc(94).externalFormat, 0u);
@@ -214,6 +263,10 @@ TEST(GLTranslationTablesTest, FormatsTranslateForTheLevelAndCapabilities)
         EXPECT_EQ(gl.layer.GetTranslationTables().GetFormatDesc(66).internalFormat,
                   static_cast<GLenum>(GL_BGRA8_EXT));
         EXPECT_EQ(gl.layer.GetTranslationTables().GetFormatDesc(66).externalFormat, kGL_BGRA_EXT);
+        const GLFormatDesc identity;
+        EXPECT_TRUE(std::equal(identity.swizzle, identity.swizzle + 4,
+                               gl.layer.GetTranslationTables().GetFormatDesc(66).swizzle))
+            << "GL takes the blue-first data itself";
     }
 }
 

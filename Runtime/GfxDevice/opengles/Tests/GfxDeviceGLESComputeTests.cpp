@@ -1,7 +1,8 @@
 // Compute on llvmpipe: a dispatch reading a constant buffer fills a storage buffer that reads back
 // (with the buffer-update barrier before the read), partial uploads keep the rest of a buffer,
 // compile and link failures give null handles with their messages, ranges outside buffers are
-// refused, and without compute support no slot makes a GL call.
+// refused, append counters of buffers written by draws survive alternating binds of one counter
+// slot, and without compute support no slot makes a GL call.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/ComputeShaderParam.h"
+#include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLShaderFeatures.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -160,6 +164,76 @@ TEST_F(GfxDeviceGLESComputeTest, ADispatchFillsAStorageBufferThatReadsBackAfterA
     EXPECT_EQ(m_Device->GetNativeComputeBufferPointer(id), nullptr) << "the record goes with its buffer";
 }
 
+TEST_F(GfxDeviceGLESComputeTest, LooseUniformsTakeTheirShapesAndSizeMismatchesFollowTheRule)
+{
+    const char* source = R"(#version 430
+layout(local_size_x = 1) in;
+uniform vec4 u_Vector;
+uniform mat2x3 u_Matrix;
+uniform ivec2 u_Ints[2];
+uniform uint u_Unsigned;
+uniform float u_Refused;
+layout(std430, binding = 1) buffer Values { float values[]; };
+void main()
+{
+    for (int i = 0; i < 4; ++i) values[i] = u_Vector[i];
+    for (int c = 0; c < 2; ++c) for (int r = 0; r < 3; ++r) values[4 + c * 3 + r] = u_Matrix[c][r];
+    values[10] = float(u_Ints[0].x); values[11] = float(u_Ints[0].y);
+    values[12] = float(u_Ints[1].x); values[13] = float(u_Ints[1].y);
+    values[14] = float(u_Unsigned); values[15] = u_Refused;
+}
+)";
+    ComputeProgramHandle program = Compile(source);
+    ASSERT_TRUE(program.IsValid());
+    // The handle holds the GL program name first.
+    const GLuint name = *static_cast<const GLuint*>(program.object);
+    const auto location = [&](const char* uniform) { return m_Device->GetApi().gl.glGetUniformLocation(name, uniform); };
+    const auto param = [](std::int32_t type, GLint at, int arraySize, int rows, int columns) {
+        ComputeShaderParam parameter;
+        parameter.type = type;
+        parameter.location = at;
+        parameter.arraySize = arraySize;
+        parameter.rows = rows;
+        parameter.columns = columns;
+        return parameter;
+    };
+    LogCapture log;
+    const float vector[5] = {1.5f, -2.0f, 3.25f, 4.0f, 99.0f};
+    // 20 bytes for a float4: warned, and the first four values are set.
+    m_Device->SetComputeUniform(program, param(kComputeParamFloat, location("u_Vector"), 1, 4, 1), 1, sizeof(vector),
+                                vector);
+    const float matrix[6] = {1, 2, 3, 4, 5, 6};
+    m_Device->SetComputeUniform(program, param(kComputeParamFloat, location("u_Matrix"), 1, 3, 2), 1, sizeof(matrix),
+                                matrix);
+    const GLint ints[4] = {-7, 8, 9, -10};
+    m_Device->SetComputeUniform(program, param(kComputeParamInt, location("u_Ints"), 2, 2, 1), 2, sizeof(ints), ints);
+    const GLuint unsignedValue = 4000000000u;
+    m_Device->SetComputeUniform(program, param(kComputeParamUInt, location("u_Unsigned"), 1, 1, 1), 1, 4,
+                                &unsignedValue);
+    // 12 bytes for a float4 of array size 1: refused, nothing set.
+    const float refused[3] = {5.0f, 6.0f, 7.0f};
+    m_Device->SetComputeUniform(program, param(kComputeParamFloat, location("u_Refused"), 1, 4, 1), 1,
+                                sizeof(refused), refused);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].message, "ComputeShader: Trying to set uniform with 5 elements whereas only 4 were "
+                                        "expected. The excess data is being discarded.");
+    EXPECT_EQ(log.Entries()[1].message, "ComputeShader: Trying to set uniform with 3 elements whereas 4 were "
+                                        "expected. Could not set uniform.");
+
+    GfxBuffer* values = MakeComputeBuffer(16 * 4);
+    const ComputeBufferID id = IdOf(values);
+    const std::vector<float> zeros(16, 0.0f);
+    m_Device->SetComputeBufferData(id, zeros.data(), 0, 0);
+    const int storageBinding = 1;
+    m_Device->UpdateComputeResources(0, nullptr, nullptr, 1, &id, &storageBinding);
+    m_Device->DispatchComputeProgram(program, 1, 1, 1);
+    std::vector<float> read(16, -1.0f);
+    m_Device->GetComputeBufferData(id, read.data(), read.size() * 4, 0);
+    EXPECT_EQ(read, (std::vector<float>{1.5f, -2.0f, 3.25f, 4.0f, 1, 2, 3, 4, 5, 6, -7, 8, 9, -10, 4000000000.0f, 0}));
+    m_Device->DestroyComputeProgram(program);
+    m_Device->DeleteBuffer(values);
+}
+
 TEST_F(GfxDeviceGLESComputeTest, FailuresGiveNullHandlesAndRangesOutsideBuffersAreRefused)
 {
     struct Case
@@ -220,5 +294,78 @@ TEST_F(GfxDeviceGLESComputeTest, WithoutComputeNoSlotMakesAGLCall)
     m_Device->DispatchComputeProgram(program, 1, 1, 1);
     EXPECT_EQ(ComputeCallCounter::calls, 0);
     m_Device->DeleteBuffer(plain);
+}
+
+TEST_F(GfxDeviceGLESComputeTest, AppendCountersOfBuffersWrittenByDrawsSurviveAlternatingBinds)
+{
+    // Each draw covers one pixel, whose fragment appends its count to the buffer at random-write
+    // index 0 through the counter the program declares at binding 0, offset 0: both buffers share
+    // that one slot of the shared counter buffer.
+    const std::string source = Combined(
+        "#version 430\n", kFullScreenVertex,
+        "layout(std430, binding = 0) buffer _Append { uint data[]; };\n"
+        "layout(binding = 0, offset = 0) uniform atomic_uint _Append_counter;\nout vec4 color;\n"
+        "void main() { uint n = atomicCounterIncrement(_Append_counter); data[n] = n + 1u; color = vec4(1.0); }\n");
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* program =
+        MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(), output);
+    ASSERT_TRUE(program->IsSupported());
+    ASSERT_EQ(output.parameters->GetBufferParams().size(), 1u);
+    EXPECT_EQ(output.parameters->GetBufferParams()[0].counterBinding, 0);
+    EXPECT_EQ(output.parameters->GetBufferParams()[0].counterOffset, 0);
+    GpuProgramState state;
+    state.programs[kShaderStageVertex] = program;
+    state.parameters[kShaderStageVertex] = output.parameters;
+
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    CallLayerGLES& layer = m_Device->GetApi();
+    GLuint renderbuffer = layer.CreateRenderbuffer(GL_RGBA8, 1, 1);
+    ContextBoundHandle framebuffer = layer.CreateFramebuffer(renderbuffer, 0, false);
+    layer.BindFramebuffer(kGLFramebufferDraw, framebuffer);
+    m_Device->SetViewport(RectInt{0, 0, 1, 1});
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+    m_Device->SetShadersThreadable(state, nullptr, nullptr);
+
+    GfxBuffer* buffers[2] = {MakeComputeBuffer(16 * 4), MakeComputeBuffer(16 * 4)};
+    const ComputeBufferID a = IdOf(buffers[0]);
+    const ComputeBufferID b = IdOf(buffers[1]);
+    const std::vector<std::uint32_t> zeros(16, 0);
+    m_Device->SetComputeBufferData(a, zeros.data(), 0, 0);
+    m_Device->SetComputeBufferData(b, zeros.data(), 0, 0);
+    m_Device->SetComputeBufferCounterValue(a, 10);
+    const auto drawWith = [this](ComputeBufferID buffer)
+    {
+        m_Device->SetRandomWriteTargetBuffer(0, buffer);
+        m_Device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    };
+    for (const ComputeBufferID buffer : {a, a, b, a, b})
+        drawWith(buffer);
+    m_Device->ClearRandomWriteTargets();
+
+    GfxBuffer* counts = MakeComputeBuffer(2 * 4);
+    m_Device->CopyComputeBufferCount(a, IdOf(counts), 0);
+    m_Device->CopyComputeBufferCount(b, IdOf(counts), 4);
+    std::uint32_t read[2] = {0xCDCDCDCD, 0xCDCDCDCD};
+    m_Device->GetComputeBufferData(IdOf(counts), read, sizeof(read), 0);
+    EXPECT_EQ(read[0], 13u) << "A went on from 10 over its three draws";
+    EXPECT_EQ(read[1], 2u) << "B counted its two draws from 0";
+    std::vector<std::uint32_t> values(16, 0xCDCDCDCD);
+    m_Device->GetComputeBufferData(a, values.data(), values.size() * 4, 0);
+    EXPECT_EQ(std::vector<std::uint32_t>(values.begin() + 9, values.begin() + 14),
+              (std::vector<std::uint32_t>{0, 11, 12, 13, 0}));
+    m_Device->GetComputeBufferData(b, values.data(), values.size() * 4, 0);
+    EXPECT_EQ(std::vector<std::uint32_t>(values.begin(), values.begin() + 3), (std::vector<std::uint32_t>{1, 2, 0}));
+
+    LogCapture log;
+    m_Device->CopyComputeBufferCount(a, IdOf(counts), 6);
+    ASSERT_EQ(log.Messages().size(), 1u) << "four bytes at 6 do not fit 8";
+    EXPECT_EQ(log.Messages()[0], "ComputeBuffer.CopyCount: offset 6 lies outside the destination buffer of 8 bytes");
+
+    for (GfxBuffer* buffer : {buffers[0], buffers[1], counts})
+        m_Device->DeleteBuffer(buffer);
+    layer.DeleteFramebuffer(framebuffer, m_Device->GetDefaultFramebuffer());
+    layer.DeleteRenderbuffer(renderbuffer);
+    m_Device->DestroyGpuProgram(program);
+    MOXEL_DELETE(output.parameters, kMemGfxDevice);
 }
 } // namespace

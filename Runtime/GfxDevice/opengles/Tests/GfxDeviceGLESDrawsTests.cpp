@@ -146,26 +146,15 @@ protected:
         m_State.programs[kShaderStageVertex] = m_Program;
         m_State.parameters[kShaderStageVertex] = m_Output.parameters;
 
-        // The device's first clear binds the render target it was asked for (the window's); the
-        // test's own framebuffer is bound after it, so the draws that follow go into it.
-        m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-        CallLayerGLES& layer = m_Device->GetApi();
-        m_Renderbuffer = layer.CreateRenderbuffer(GL_RGBA8, kWidth, kHeight);
-        m_Framebuffer = layer.CreateFramebuffer(m_Renderbuffer, 0, false);
-        layer.BindFramebuffer(kGLFramebufferDraw, m_Framebuffer);
-        layer.BindFramebuffer(kGLFramebufferRead, m_Framebuffer);
-        m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
-        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
-        layer.Clear(GL_COLOR_BUFFER_BIT, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), false, 1.0f, 0);
+        BindOwnTarget(m_Renderbuffer, m_Framebuffer);
+        m_Device->GetApi().Clear(GL_COLOR_BUFFER_BIT, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), false, 1.0f, 0);
     }
 
     void TearDown() override
     {
         if (m_Device != nullptr)
         {
-            CallLayerGLES& layer = m_Device->GetApi();
-            layer.DeleteFramebuffer(m_Framebuffer, m_Device->GetDefaultFramebuffer());
-            layer.DeleteRenderbuffer(m_Renderbuffer);
+            DeleteOwnTarget(m_Renderbuffer, m_Framebuffer);
             m_Device->DeleteBuffer(m_Vertices);
             m_Device->DeleteBuffer(m_Indices);
             m_Device->DestroyGpuProgram(m_Program);

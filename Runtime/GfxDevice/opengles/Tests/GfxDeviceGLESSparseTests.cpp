@@ -123,10 +123,9 @@ TEST_F(GfxDeviceGLESSparseTest, TilesCommitOnSparseLevelsAndUploadWhereTheirPage
     const SparseTextureInfo tiles = m_Device->CreateSparseTexture(texture, 512, 256, kRGBA8, 10);
     EXPECT_EQ(tiles.tileWidth, kPage);
     EXPECT_EQ(tiles.tileHeight, kPage);
-    // Levels 2 to 9 form the tail, committed whole at creation.
-    ASSERT_EQ(FakeSparseGL::commitments.size(), 8u);
+    // Levels 2 to 9 form the tail, committed whole at creation by one commitment of its first level.
+    ASSERT_EQ(FakeSparseGL::commitments.size(), 1u);
     EXPECT_TRUE((FakeSparseGL::commitments[0] == Commitment{2, 0, 0, 128, 64, GL_TRUE}));
-    EXPECT_TRUE((FakeSparseGL::commitments[7] == Commitment{9, 0, 0, 1, 1, GL_TRUE}));
 
     // Tile (3, 1) of level 0 covers pixels from (384, 128).
     FakeSparseGL::commitments.clear();

@@ -249,8 +249,9 @@ TEST_F(GfxDeviceGLESTest, RenderbufferSurfacesBecomeTheBackBufferAndAreBlittedTo
     device->DestroyRenderSurface(colorHandle);
     device->DestroyRenderSurface(depthHandle);
 
-    // Formats the device does not render into fail and say so in the surface.
-    RenderSurface* unsupported = device->CreateRenderColorSurface(0, 4, 4, 1, 1, 2, 25, 0);
+    // Formats the device does not render colour into (a shadow map is a depth format) fail and
+    // say so in the surface.
+    RenderSurface* unsupported = device->CreateRenderColorSurface(0, 4, 4, 1, 1, 2, 3, 0);
     EXPECT_NE(unsupported->flags & kRenderSurfaceFailed, 0u);
     RenderSurfaceHandle unsupportedHandle(unsupported);
     device->DestroyRenderSurface(unsupportedHandle);

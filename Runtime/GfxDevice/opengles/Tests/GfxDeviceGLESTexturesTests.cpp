@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
 #include "Runtime/Graphics/Textures/GraphicsFormat.h"
@@ -326,6 +328,29 @@ TEST_F(GfxDeviceGLESTexturesTest, DeletingATextureFreesTheUnitsThatHeldItAndNati
     layer.DeleteTexture(native);
 }
 
+TEST_F(GfxDeviceGLESTexturesTest, ANativeTextureGetsTheTargetGLGaveItAmongItsDimensionsCandidates)
+{
+    // A rectangle texture stands for a second 2D target, which llvmpipe has.
+    CallLayerGLES& layer = m_Device->GetApi();
+    ASSERT_TRUE(layer.GetTranslationTables().RegisterTextureTarget(kTexDim2D, GL_TEXTURE_RECTANGLE, GL_SAMPLER_2D_RECT));
+    GLuint rectangle = layer.GenTexture();
+    GLuint flat = layer.GenTexture();
+    layer.BindTextureOnUnit(0, rectangle, GL_TEXTURE_RECTANGLE);
+    layer.BindTextureOnUnit(0, flat, GL_TEXTURE_2D);
+    layer.BindTextureOnUnit(0, 0, GL_TEXTURE_2D);
+    const TextureID first = m_Device->CreateTextureID();
+    const TextureID second = m_Device->CreateTextureID();
+    m_Device->RegisterNativeTexture(first, rectangle, kTexDim2D);
+    m_Device->RegisterNativeTexture(second, flat, kTexDim2D);
+    EXPECT_EQ(Record(first)->target, static_cast<GLenum>(GL_TEXTURE_RECTANGLE));
+    EXPECT_EQ(Record(second)->target, static_cast<GLenum>(GL_TEXTURE_2D));
+    EXPECT_EQ(layer.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    m_Device->UnregisterNativeTexture(first);
+    m_Device->UnregisterNativeTexture(second);
+    layer.DeleteTexture(rectangle);
+    layer.DeleteTexture(flat);
+}
+
 TEST_F(GfxDeviceGLESTexturesTest, CopiesMoveEveryLevelAndRefuseOtherBlockSizesOrMissingTextures)
 {
     const std::vector<std::uint8_t> data = Pattern(ChainSize(4, 4, 4, 3), 4);
@@ -404,5 +429,58 @@ TEST_F(GfxDeviceGLESTexturesTest, ASubImageReplacesItsRectangleOfOneLevel)
     ASSERT_EQ(log.Entries().size(), 1u) << "data smaller than the rectangle is refused";
     EXPECT_EQ(ReadLevel(texture, GL_TEXTURE_2D, 0, 64), expected);
     m_Device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceGLESTexturesTest, FormatsInOtherChannelOrdersSampleInTheirOwnOrder)
+{
+    // One texel of each format, sampled by a program into an RGBA8 target: the format's red,
+    // green, blue and alpha come back as such whatever order the bytes are stored in.
+    struct Case
+    {
+        int format;
+        std::vector<std::uint8_t> texel;
+        std::vector<std::uint8_t> sampled;
+    };
+    const Case cases[] = {
+        {8, {0xFF, 0x80, 0x10, 0x40}, {0xFF, 0x80, 0x10, 0x40}},  // R8G8B8A8: stored as sampled
+        {81, {0x40, 0xFF, 0x80, 0x10}, {0xFF, 0x80, 0x10, 0x40}}, // A8R8G8B8 (ARGB32)
+        {66, {0x10, 0x80, 0xFF, 0x40}, {0xFF, 0x80, 0x10, 0x40}}, // B8G8R8A8 (BGRA32)
+        {65, {0x10, 0x80, 0xFF}, {0xFF, 0x80, 0x10, 0xFF}},       // B8G8R8
+        {61, {0x40}, {0x00, 0x00, 0x00, 0x40}},                   // A8: alpha only
+        {73, {0x00, 0xF8}, {0x00, 0x00, 0xFF, 0xFF}},             // B5G6R5: the top five bits blue
+    };
+    const std::string source = Combined("#version 410\nuniform sampler2D _Input;\n", kFullScreenVertex,
+                                        "out vec4 color;\nvoid main() { color = texelFetch(_Input, ivec2(0), 0); }\n");
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* program =
+        MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(), output);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgramState state;
+    state.programs[kShaderStageVertex] = program;
+    state.parameters[kShaderStageVertex] = output.parameters;
+    ASSERT_TRUE(m_Device->GetApi().GetCapabilities().glHasTextureSwizzle);
+
+    CallLayerGLES& layer = m_Device->GetApi();
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.format);
+        const TextureID texture = m_Device->CreateTextureID();
+        m_Device->UploadTexture2D(texture, kTexDim2D, test.texel.data(), test.texel.size(), 1, 1, test.format, 1,
+                                  0, 0);
+        // The back buffer takes the draw; every pixel fetches the one texel.
+        m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
+        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+        m_Device->SetShadersThreadable(state, nullptr, nullptr);
+        const TextureBinding binding = {0, -1, texture};
+        m_Device->SetTextures(kShaderStageFragment, 1, &binding);
+        m_Device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        std::vector<std::uint8_t> pixel(4, 0xCD);
+        layer.ReadPixels(3, 2, 1, 1, pixel.data());
+        EXPECT_EQ(pixel, test.sampled);
+        m_Device->DeleteTexture(texture);
+    }
+    m_Device->DestroyGpuProgram(program);
+    MOXEL_DELETE(output.parameters, kMemGfxDevice);
 }
 } // namespace

@@ -53,7 +53,7 @@ std::uint32_t PackAsOpenGL(const GLFormatDesc& desc, const Channels& full, std::
 {
     fields = PackedFields(desc.type);
     const bool blueFirst =
-        (desc.externalFormat == GL_BGRA || desc.externalFormat == GL_BGRA_INTEGER) != (desc.swapRedBlue != 0);
+        (desc.externalFormat == GL_BGRA || desc.externalFormat == GL_BGRA_INTEGER) != (desc.swizzle[0] == kGLSwizzleBlue);
     const int order[4] = {blueFirst ? 2 : 0, 1, blueFirst ? 0 : 2, 3};
     std::uint32_t texel = 0;
     for (std::size_t c = 0; c < fields.size(); ++c)
