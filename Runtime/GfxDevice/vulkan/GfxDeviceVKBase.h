@@ -161,6 +161,13 @@ public:
                                  int startIndex) override;
     void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indices, ComputeBufferID arguments,
                                          std::uint32_t argumentsOffset) override;
+    // Random-write targets of the draws (slots 0 to 7): compute buffers are bound as storage
+    // buffers (with their counters) under the codes the bound program gives the slots. Textures as
+    // random-write targets are not bound: an error says so.
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTargets() const override;
     // The dynamic geometry buffer's draws: ring slices given as Vulkan buffers with their offsets.
     void DrawRawBuffers(const VKGeometryDraw& draw);
 
@@ -232,6 +239,17 @@ private:
     // binding after the streams.
     void BindVertexStreams(const VkBuffer* buffers, const VkDeviceSize* offsets, int streamCount,
                            const VertexDeclarationVK* declaration);
+    // The Vulkan buffers of a draw's streams (stamped for the current recorder; null where a stream
+    // has none) with their strides, and of its index buffer.
+    struct VKDrawStreams
+    {
+        VkBuffer buffers[kMaxVertexStreamSources] = {};
+        VkDeviceSize offsets[kMaxVertexStreamSources] = {};
+        std::uint32_t strides[kMaxVertexStreamSources] = {};
+        VkBuffer indices = VK_NULL_HANDLE;
+    };
+    void GatherStreams(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                       VKDrawStreams& out);
     void WriteBuiltinMatrix(int matrix, const Matrix4x4f& value);
     void CountDraw(int topology, std::uint32_t elementCount, std::uint32_t vertexCount, std::uint32_t instances);
 };

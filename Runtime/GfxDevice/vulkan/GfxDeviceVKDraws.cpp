@@ -215,7 +215,48 @@ bool GfxDeviceVKBase::ApplyDrawState()
         ForgetAppliedDrawState();
     if (!Apply(m_AppliedState, commandBuffer, m_RenderState.requested, *m_RenderPasses))
         return false;
+    if (m_RenderState.requested.randomWriteDirty)
+    {
+        BindingCode codes[kVKRandomWriteSlotCount];
+        for (int i = 0; i < kVKRandomWriteSlotCount; ++i)
+            codes[i] = i < kVulkanRandomWriteCount ? m_RenderState.program->GetRandomWriteCode(i) : 0;
+        ApplyRandomWriteSlots(m_RenderState.requested, codes, *m_CurrentRecorder);
+    }
     return m_RenderState.requested.bindings.Flush(*m_CurrentRecorder, *m_RenderState.program);
+}
+
+void GfxDeviceVKBase::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (index < 0 || index >= kVKRandomWriteSlotCount)
+    {
+        ErrorString(FormatString("vulkan: random-write slot %d is out of range; ignored", index).c_str());
+        return;
+    }
+    BufferVK* found =
+        m_ResourceTable != nullptr ? m_ResourceTable->FindBuffer(static_cast<std::int32_t>(buffer)) : nullptr;
+    SetRandomWriteBuffer(m_RenderState.requested, found, index);
+}
+
+void GfxDeviceVKBase::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    LogMessageOnce(
+        FormatString("vulkan: textures as random-write targets of draws are not supported (slot %d, "
+                     "texture %u); not bound",
+                     index, texture),
+        kLogModeError, 0);
+}
+
+void GfxDeviceVKBase::ClearRandomWriteTargets()
+{
+    ClearRandomWriteSlots(m_RenderState.requested);
+}
+
+bool GfxDeviceVKBase::HasActiveRandomWriteTargets() const
+{
+    for (const VKRandomWriteSlot& slot : m_RenderState.requested.randomWriteSlots)
+        if (slot.kind != kVKRandomWriteNone && (slot.buffer != nullptr || slot.texture != nullptr))
+            return true;
+    return false;
 }
 
 void GfxDeviceVKBase::BindVertexStreams(const VkBuffer* buffers, const VkDeviceSize* offsets, int streamCount,
@@ -258,6 +299,20 @@ void GfxDeviceVKBase::CountDraw(int topology, std::uint32_t elementCount, std::u
     m_FrameStats.vertices += static_cast<std::int32_t>(instances * vertexCount);
 }
 
+void GfxDeviceVKBase::GatherStreams(GfxBuffer* indexBuffer, const VertexStreamSource* streams,
+                                    int streamCount, VKDrawStreams& out)
+{
+    for (int i = 0; i < streamCount; ++i)
+    {
+        if (streams[i].buffer != nullptr)
+            out.buffers[i] = static_cast<BufferVK*>(streams[i].buffer)->GetHandleForDraw(*m_CurrentRecorder);
+        out.strides[i] = streams[i].stride;
+    }
+    out.indices = indexBuffer != nullptr
+                      ? static_cast<BufferVK*>(indexBuffer)->GetHandleForDraw(*m_CurrentRecorder)
+                      : VK_NULL_HANDLE;
+}
+
 void GfxDeviceVKBase::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                   const DrawBuffersRange* ranges, int rangeCount,
                                   VertexDeclaration* declaration, std::uint32_t /*channelMask*/)
@@ -270,22 +325,12 @@ void GfxDeviceVKBase::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
     BeforeDrawCall();
     if (m_CurrentRecorder == nullptr)
         return;
-    VkBuffer buffers[kMaxVertexStreamSources] = {};
-    VkDeviceSize offsets[kMaxVertexStreamSources] = {};
-    std::uint32_t strides[kMaxVertexStreamSources] = {};
-    for (int i = 0; i < streamCount; ++i)
-    {
-        if (streams[i].buffer != nullptr)
-            buffers[i] = static_cast<BufferVK*>(streams[i].buffer)->GetHandleForDraw(*m_CurrentRecorder);
-        strides[i] = streams[i].stride;
-    }
-    const VkBuffer indices = indexBuffer != nullptr
-                                 ? static_cast<BufferVK*>(indexBuffer)->GetHandleForDraw(*m_CurrentRecorder)
-                                 : VK_NULL_HANDLE;
-    if (indexBuffer != nullptr && indices == VK_NULL_HANDLE)
+    VKDrawStreams drawStreams;
+    GatherStreams(indexBuffer, streams, streamCount, drawStreams);
+    if (indexBuffer != nullptr && drawStreams.indices == VK_NULL_HANDLE)
         return;
     const auto* layout = static_cast<const VertexDeclarationVK*>(declaration);
-    const int boundStreams = BoundStreamCount(strides, streamCount);
+    const int boundStreams = BoundStreamCount(drawStreams.strides, streamCount);
     const VkCommandBuffer commandBuffer = m_CurrentRecorder->GetCommandBuffer();
     bool streamsBound = false;
     int pipelineTopology = -1;
@@ -313,27 +358,28 @@ void GfxDeviceVKBase::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
         // Each topology has its own pipeline: a range of another topology than the last binds its own.
         if (range.topology != pipelineTopology)
         {
-            ::PrepareDraw(m_RenderState, GetInvertProjectionMatrix(), strides, boundStreams, layout,
-                          static_cast<std::int8_t>(range.topology));
+            ::PrepareDraw(m_RenderState, GetInvertProjectionMatrix(), drawStreams.strides, boundStreams,
+                          layout, static_cast<std::int8_t>(range.topology));
             if (!ApplyDrawState())
                 return;
             pipelineTopology = range.topology;
         }
         if (!streamsBound)
         {
-            BindVertexStreams(buffers, offsets, boundStreams, layout);
-            if (indices != VK_NULL_HANDLE)
-                g_VulkanAPI.vkCmdBindIndexBuffer(commandBuffer, indices, 0, VK_INDEX_TYPE_UINT16);
+            BindVertexStreams(drawStreams.buffers, drawStreams.offsets, boundStreams, layout);
+            if (drawStreams.indices != VK_NULL_HANDLE)
+                g_VulkanAPI.vkCmdBindIndexBuffer(commandBuffer, drawStreams.indices, 0, VK_INDEX_TYPE_UINT16);
             streamsBound = true;
         }
         const std::uint32_t instances = std::max<std::uint32_t>(range.instanceCount, 1);
-        if (indices != VK_NULL_HANDLE)
+        if (drawStreams.indices != VK_NULL_HANDLE)
             g_VulkanAPI.vkCmdDrawIndexed(commandBuffer, range.indexCount, instances,
                                          range.firstIndexByte / static_cast<std::uint32_t>(kIndexBytes),
                                          static_cast<std::int32_t>(range.baseVertex), 0);
         else
             g_VulkanAPI.vkCmdDraw(commandBuffer, range.vertexCount, instances, range.firstVertex, 0);
-        CountDraw(range.topology, indices != VK_NULL_HANDLE ? range.indexCount : range.vertexCount,
+        CountDraw(range.topology,
+                  drawStreams.indices != VK_NULL_HANDLE ? range.indexCount : range.vertexCount,
                   range.vertexCount, instances);
     }
 }
@@ -399,37 +445,27 @@ void GfxDeviceVKBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
     BeforeDrawCall();
     if (m_CurrentRecorder == nullptr)
         return;
-    VkBuffer buffers[kMaxVertexStreamSources] = {};
-    VkDeviceSize offsets[kMaxVertexStreamSources] = {};
-    std::uint32_t strides[kMaxVertexStreamSources] = {};
-    for (int i = 0; i < streamCount; ++i)
-    {
-        if (streams[i].buffer != nullptr)
-            buffers[i] = static_cast<BufferVK*>(streams[i].buffer)->GetHandleForDraw(*m_CurrentRecorder);
-        strides[i] = streams[i].stride;
-    }
-    const VkBuffer indices = indexBuffer != nullptr
-                                 ? static_cast<BufferVK*>(indexBuffer)->GetHandleForDraw(*m_CurrentRecorder)
-                                 : VK_NULL_HANDLE;
+    VKDrawStreams drawStreams;
+    GatherStreams(indexBuffer, streams, streamCount, drawStreams);
     VKBufferResource* argumentVersion = argumentBuffer->AccessForRead(
         *m_CurrentRecorder, VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT, VK_ACCESS_INDIRECT_COMMAND_READ_BIT);
     const std::uint64_t argumentBytes =
         indexBuffer != nullptr ? sizeof(VkDrawIndexedIndirectCommand) : sizeof(VkDrawIndirectCommand);
-    if (argumentVersion == nullptr || (indexBuffer != nullptr && indices == VK_NULL_HANDLE) ||
+    if (argumentVersion == nullptr || (indexBuffer != nullptr && drawStreams.indices == VK_NULL_HANDLE) ||
         std::uint64_t(argumentsOffset) + argumentBytes > argumentVersion->GetSize() ||
         (argumentsOffset & 3) != 0)
         return;
     const auto* layout = static_cast<const VertexDeclarationVK*>(declaration);
-    const int boundStreams = BoundStreamCount(strides, streamCount);
-    ::PrepareDraw(m_RenderState, GetInvertProjectionMatrix(), strides, boundStreams, layout,
+    const int boundStreams = BoundStreamCount(drawStreams.strides, streamCount);
+    ::PrepareDraw(m_RenderState, GetInvertProjectionMatrix(), drawStreams.strides, boundStreams, layout,
                   static_cast<std::int8_t>(topology));
     if (!ApplyDrawState())
         return;
-    BindVertexStreams(buffers, offsets, boundStreams, layout);
+    BindVertexStreams(drawStreams.buffers, drawStreams.offsets, boundStreams, layout);
     const VkCommandBuffer commandBuffer = m_CurrentRecorder->GetCommandBuffer();
-    if (indices != VK_NULL_HANDLE)
+    if (drawStreams.indices != VK_NULL_HANDLE)
     {
-        g_VulkanAPI.vkCmdBindIndexBuffer(commandBuffer, indices, 0, VK_INDEX_TYPE_UINT16);
+        g_VulkanAPI.vkCmdBindIndexBuffer(commandBuffer, drawStreams.indices, 0, VK_INDEX_TYPE_UINT16);
         g_VulkanAPI.vkCmdDrawIndexedIndirect(commandBuffer, argumentVersion->GetBuffer(), argumentsOffset, 1,
                                              0);
     }

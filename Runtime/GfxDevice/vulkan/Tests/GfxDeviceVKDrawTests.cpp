@@ -26,6 +26,8 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/vulkan/BufferVK.h"
+#include "Shaders/CountFragments.h"
 #include "Shaders/MaterialColour.h"
 #include "Shaders/MeshBuiltins.h"
 
@@ -113,32 +115,45 @@ protected:
 
     virtual bool UsesGraphicsJobs() const { return false; }
 
-    void MakeMeshProgram()
+    // The mesh program's parameters: the per-draw matrices of the vertex stage, the material colour
+    // of the fragment stage.
+    static void AddMeshParameters(GpuProgramParameters& parameters)
     {
-        m_Parameters = std::make_unique<GpuProgramParameters>();
         const int perDraw =
-            m_Parameters->AddConstantBuffer("PerDraw", 128, Code(0, 0, kVertexUse), kConstantBufferOrdinary);
-        m_Parameters->AddMatrixParam("moxel_ObjectToWorld", 0, 0, kShaderParamFloat, 4, 4, perDraw, nullptr);
-        m_Parameters->AddMatrixParam("moxel_MatrixVP", 64, 0, kShaderParamFloat, 4, 4, perDraw, nullptr);
-        const int material = m_Parameters->AddConstantBuffer("Material", 16, Code(0, 1, kFragmentUse),
-                                                             kConstantBufferOrdinary);
-        m_Parameters->AddValueParam("_Color", 0, 0, kShaderParamFloat, 4, material, nullptr);
-        ASSERT_TRUE(m_Parameters->FinishSetup());
+            parameters.AddConstantBuffer("PerDraw", 128, Code(0, 0, kVertexUse), kConstantBufferOrdinary);
+        parameters.AddMatrixParam("moxel_ObjectToWorld", 0, 0, kShaderParamFloat, 4, 4, perDraw, nullptr);
+        parameters.AddMatrixParam("moxel_MatrixVP", 64, 0, kShaderParamFloat, 4, 4, perDraw, nullptr);
+        const int material =
+            parameters.AddConstantBuffer("Material", 16, Code(0, 1, kFragmentUse), kConstantBufferOrdinary);
+        parameters.AddValueParam("_Color", 0, 0, kShaderParamFloat, 4, material, nullptr);
+    }
 
-        // As the shader data hands it over: the code by its size, the stored parameters, the slots.
-        const std::vector<std::uint8_t> data = MakeVulkanProgramData(
-            {StageCode(kMeshBuiltinsSpirv), StageCode(kMaterialColourSpirv), {}, {}, {}});
+    // As the shader data hands a program over: the code by its size, the stored parameters, the
+    // attribute slots (position at input 0, colour at 1).
+    GpuProgram* MakeProgram(const std::vector<std::uint8_t>& data, const GpuProgramParameters& parameters)
+    {
         const std::int32_t slots[8] = {0, -1, 1, -1, -1, -1, -1, -1};
         CreateGpuProgramOutput output;
         output.sourceSize = data.size();
-        output.storedParameters = m_Parameters.get();
+        output.storedParameters = &parameters;
         output.attributeSlots = slots;
-        m_Program = m_Device->CreateGpuProgram(kVulkanProgramType, reinterpret_cast<const char*>(data.data()),
-                                               output);
-        ASSERT_NE(m_Program, nullptr);
-        ASSERT_TRUE(m_Program->IsSupported());
+        GpuProgram* program =
+            m_Device->CreateGpuProgram(kVulkanProgramType, reinterpret_cast<const char*>(data.data()), output);
         // The stored parameters stay the program's: the device describes none of its own.
         EXPECT_EQ(output.parameters, nullptr);
+        return program;
+    }
+
+    void MakeMeshProgram()
+    {
+        m_Parameters = std::make_unique<GpuProgramParameters>();
+        AddMeshParameters(*m_Parameters);
+        ASSERT_TRUE(m_Parameters->FinishSetup());
+        m_Program = MakeProgram(MakeVulkanProgramData({StageCode(kMeshBuiltinsSpirv),
+                                                       StageCode(kMaterialColourSpirv), {}, {}, {}}),
+                                *m_Parameters);
+        ASSERT_NE(m_Program, nullptr);
+        ASSERT_TRUE(m_Program->IsSupported());
     }
 
     // The parameter blob with the material colour packed from a property sheet.
@@ -375,6 +390,115 @@ TEST_F(GfxDeviceVKDrawTest, ImmediateGeometryDrawsFromTheDynamicGeometryBuffer)
     geometry->ReleaseChunk(chunk, 4, 0);
     geometry->DrawChunk(chunk, 0x5, 0x1, PositionLayout(), nullptr, 0);
     EXPECT_EQ(CountWrongHalves(kBlack, kMaterialPixel), 0);
+}
+
+TEST_F(GfxDeviceVKDrawTest, DepthTestAndBlendingGiveThePixelsTheStatesPredict)
+{
+    // The whole target as two quads of a triangle list.
+    std::vector<float> data = QuadTriangles(-1.0f);
+    const std::vector<float> right = QuadTriangles(0.0f);
+    data.insert(data.end(), right.begin(), right.end());
+    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, data.data(), data.size() * 4, 16);
+    ASSERT_NE(vertices, nullptr);
+    DrawBuffersRange whole = {};
+    whole.topology = kPrimitiveTriangles;
+    whole.vertexCount = 12;
+    DrawBuffersRange leftHalf = whole;
+    leftHalf.vertexCount = 6;
+    const auto drawAt = [&](float depth, const DrawBuffersRange& range, const float (&colour)[4]) {
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(0.0f, 0.0f, depth));
+        m_Device->SetWorldMatrix(world);
+        BindProgram(colour);
+        Draw(vertices, nullptr, {range});
+    };
+    // Depths as the engine gives them (smaller is nearer; the device stores them reversed).
+    GfxDepthState lessWrite = {1, 2};
+    GfxDepthState lessEqualWrite = {1, 4};
+    StartFrame();
+    m_Device->SetDepthState(m_Device->CreateDepthState(lessEqualWrite));
+    const float red[4] = {1, 0, 0, 1};
+    drawAt(0.5f, whole, red);
+    // Farther than the red quad: hidden.
+    m_Device->SetDepthState(m_Device->CreateDepthState(lessWrite));
+    const float green[4] = {0, 1, 0, 1};
+    drawAt(0.75f, whole, green);
+    const std::uint8_t redPixel[3] = {255, 0, 0};
+    EXPECT_EQ(CountWrongHalves(redPixel, redPixel), 0);
+    // Nearer: shown on the left half; the same depth again with "less" is hidden.
+    const float blue[4] = {0, 0, 1, 1};
+    drawAt(0.25f, leftHalf, blue);
+    drawAt(0.25f, leftHalf, green);
+    const std::uint8_t bluePixel[3] = {0, 0, 255};
+    EXPECT_EQ(CountWrongHalves(bluePixel, redPixel), 0);
+
+    // Half-transparent white blended over everything, without depth test: source alpha and one
+    // minus source alpha.
+    GfxBlendState blend = {};
+    for (GfxBlendTargetState& target : blend.renderTargets)
+        target = {0xF, 5, 10, 1, 0, 0, 0, 0};
+    m_Device->SetBlendState(m_Device->CreateBlendState(blend));
+    GfxDepthState always = {0, 8};
+    m_Device->SetDepthState(m_Device->CreateDepthState(always));
+    const float halfWhite[4] = {1, 1, 1, 0.5f};
+    drawAt(0.0f, whole, halfWhite);
+    const std::uint8_t blendedLeft[3] = {128, 128, 255};
+    const std::uint8_t blendedRight[3] = {255, 128, 128};
+    EXPECT_EQ(CountWrongHalves(blendedLeft, blendedRight), 0);
+}
+
+TEST_F(GfxDeviceVKDrawTest, ARandomWriteBufferCountsTheFragmentsOfADraw)
+{
+    // The mesh program's parameters with the counter as random-write slot 1 of the fragment stage.
+    GpuProgramParameters parameters;
+    AddMeshParameters(parameters);
+    constexpr std::int32_t kStorage = 1 << 25;
+    parameters.AddUAVParam("_Counter", Code(0, 2, kFragmentUse) | kStorage, 1, nullptr);
+    ASSERT_TRUE(parameters.FinishSetup());
+    GpuProgram* program = MakeProgram(
+        MakeVulkanProgramData({StageCode(kMeshBuiltinsSpirv), StageCode(kCountFragmentsSpirv), {}, {}, {}}),
+        parameters);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+
+    const std::uint32_t zero = 0;
+    const GfxBufferDesc counterDesc = {4, kGfxBufferTargetCompute, kGfxBufferUsageStatic, 4};
+    GfxBuffer* counter = m_Device->CreateBuffer(counterDesc, &zero, 0);
+    ASSERT_NE(counter, nullptr);
+    m_Buffers.push_back(counter);
+    const ComputeBufferID counterID = static_cast<BufferVK*>(counter)->GetComputeBufferID();
+    const std::vector<float> quad = QuadTriangles(-1.0f);
+    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, quad.data(), quad.size() * 4, 16);
+    ASSERT_NE(vertices, nullptr);
+
+    StartFrame();
+    PackColour(kMaterial, m_Blob);
+    GpuProgramState state;
+    state.programs[kShaderStageVertex] = program;
+    state.parameters[kShaderStageVertex] = &parameters;
+    state.values[kShaderStageVertex] = m_Blob.data();
+    state.valueSizes[kShaderStageVertex] = m_Blob.size();
+    m_Device->SetShadersThreadable(state, nullptr, nullptr);
+    EXPECT_FALSE(m_Device->HasActiveRandomWriteTargets());
+    m_Device->SetRandomWriteTargetBuffer(1, counterID);
+    EXPECT_TRUE(m_Device->HasActiveRandomWriteTargets());
+    DrawBuffersRange range = {};
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 6;
+    Draw(vertices, nullptr, {range});
+    EXPECT_EQ(CountWrongHalves(kMaterialPixel, kBlack), 0);
+    std::uint32_t fragments = 0;
+    m_Device->GetComputeBufferData(counterID, &fragments, sizeof(fragments), 0);
+    EXPECT_EQ(fragments, static_cast<std::uint32_t>(kWidth / 2 * kHeight));
+    m_Device->ClearRandomWriteTargets();
+    EXPECT_FALSE(m_Device->HasActiveRandomWriteTargets());
+    {
+        LogCapture log;
+        m_Device->SetRandomWriteTargetBuffer(8, counterID);
+        EXPECT_NE(log.Output().find("random-write slot 8 is out of range"), std::string::npos) << log.Output();
+    }
+    EXPECT_FALSE(m_Device->HasActiveRandomWriteTargets());
+    m_Device->DestroyGpuProgram(program);
 }
 
 namespace
