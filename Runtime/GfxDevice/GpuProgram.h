@@ -3,6 +3,7 @@
 // shader variant and destroyed by GfxDevice::DestroyGpuProgram. A device flags a program it cannot
 // run as unsupported. Used on the thread that owns the device.
 
+#include <cstddef>
 #include <cstdint>
 
 class GpuProgramParameters;
@@ -34,10 +35,18 @@ protected:
 
 // What program creation hands back besides the program: the description of its parameters, which
 // the device creates while it makes the program, and the vertex channels the program reads (bit i =
-// ShaderChannel i). The caller may name the shader for the device's messages.
+// ShaderChannel i). The caller may name the shader for the device's messages. For code that is
+// binary rather than text, the caller also gives its size, the parameters stored with it and where
+// each source channel feeds the program (devices that describe parameters themselves ignore them).
 struct CreateGpuProgramOutput
 {
     GpuProgramParameters* parameters = nullptr;
     std::uint32_t channelMask = 0;
     const char* shaderName = nullptr;
+    // Bytes of code; 0 for a NUL-terminated text.
+    std::size_t sourceSize = 0;
+    // Read during creation only; the caller keeps them.
+    const GpuProgramParameters* storedParameters = nullptr;
+    // Per source channel 0-7 the vertex input it feeds, -1 for none; null for none at all.
+    const std::int32_t* attributeSlots = nullptr;
 };

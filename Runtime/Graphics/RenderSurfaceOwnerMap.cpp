@@ -14,25 +14,8 @@ std::uint64_t KeyOf(RenderSurfaceHandle surface)
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(surface.object));
 }
 
-class ReadScope
-{
-public:
-    explicit ReadScope(ReadWriteSpinLock& lock) : m_Lock(lock) { m_Lock.ReadLock(); }
-    ~ReadScope() { m_Lock.ReadUnlock(); }
-
-private:
-    ReadWriteSpinLock& m_Lock;
-};
-
-class WriteScope
-{
-public:
-    explicit WriteScope(ReadWriteSpinLock& lock) : m_Lock(lock) { m_Lock.WriteLock(); }
-    ~WriteScope() { m_Lock.WriteUnlock(); }
-
-private:
-    ReadWriteSpinLock& m_Lock;
-};
+using ReadScope = ReadWriteSpinLockReadScope;
+using WriteScope = ReadWriteSpinLockWriteScope;
 } // namespace
 
 RenderSurfaceOwnerMap::RenderSurfaceOwnerMap()

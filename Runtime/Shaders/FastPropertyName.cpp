@@ -12,6 +12,7 @@
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/vulkan/VKPropertyNames.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -179,6 +180,14 @@ const char* FastPropertyName::GetName() const
     return name;
 }
 
+const char* PropertyIDToName(int id)
+{
+    FastPropertyName property;
+    property.index = id;
+    const char* name = property.GetName();
+    return name == kNotInitializedName ? nullptr : name;
+}
+
 int PropertyNameToID(const char* name)
 {
     PropertyNameTable* table = s_Table.load(std::memory_order_acquire);
@@ -200,8 +209,10 @@ void InitPropertyNameTable()
     // more, but the walk stays in request order whatever the queue holds.
     for (int i = 0; i < s_DeferredCount; ++i)
         s_Deferred[i].target->index = Resolve(*table, s_Deferred[i].name);
-    // GPU program parameters name their inputs by the ids of this table.
+    // GPU program parameters name their inputs by the ids of this table, and Vulkan programs read
+    // their expressions' names back from it.
     SetShaderPropertyNameInterner(&PropertyNameToID);
+    SetVulkanPropertyNameLookup(&PropertyIDToName);
 }
 
 void CleanupPropertyNameTable()
@@ -210,6 +221,7 @@ void CleanupPropertyNameTable()
     if (table == nullptr)
         return;
     SetShaderPropertyNameInterner(nullptr);
+    SetVulkanPropertyNameLookup(nullptr);
     // Every copy is a key of the map; the array shares the plain ones.
     for (const auto& entry : table->ids)
         FreeWithLabel(const_cast<char*>(entry.first), kMemShader);

@@ -29,6 +29,9 @@ struct FastPropertyName
 // For names not known before the table: property names read from files or given by scripts.
 int PropertyNameToID(const char* name);
 
+// The interned name of an id; null for -1 and for an id the table never handed out.
+const char* PropertyIDToName(int id);
+
 // A 28-bit hash of name: its CRC-32 (as zlib computes it) with the top four bits cleared. Needs
 // no table.
 int PropertyNameHash(const char* name);

@@ -1,5 +1,8 @@
 #include "Runtime/Shaders/ShaderSubProgram.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -65,10 +68,19 @@ void ShaderSubProgram::CreateGpuProgram()
     source.assign(reinterpret_cast<const char*>(m_Code.data()),
                   reinterpret_cast<const char*>(m_Code.data()) + m_Code.size());
     name = m_Name;
+    std::int32_t attributeSlots[kShaderSubProgramAttributeSlots];
+    std::copy(std::begin(m_AttributeSlots), std::end(m_AttributeSlots), attributeSlots);
     m_Lock.ReadUnlock();
+    const std::size_t codeSize = source.size();
     source.push_back('\0');
 
     CreateGpuProgramOutput output;
+    // Binary programs (Vulkan) are read by size and laid out from the stored parameters. Those are
+    // replaced below only by parameters a device describes itself, and such a device does not read
+    // the stored ones, so a racing creator never frees what a device is reading.
+    output.sourceSize = codeSize;
+    output.storedParameters = m_Parameters;
+    output.attributeSlots = attributeSlots;
     GpuProgram* made = device->CreateGpuProgram(type, source.data(), output);
     if (made != nullptr && made->IsSupported())
         device->SetGpuProgramName(made, name.c_str());

@@ -41,3 +41,29 @@ private:
     static constexpr std::uint64_t kWriter = 0xFFFFFFF1u;
     std::atomic<std::uint64_t> m_Word{0};
 };
+
+// Holds the lock's read side for a scope.
+class ReadWriteSpinLockReadScope
+{
+public:
+    explicit ReadWriteSpinLockReadScope(ReadWriteSpinLock& lock) : m_Lock(lock) { m_Lock.ReadLock(); }
+    ~ReadWriteSpinLockReadScope() { m_Lock.ReadUnlock(); }
+    ReadWriteSpinLockReadScope(const ReadWriteSpinLockReadScope&) = delete;
+    ReadWriteSpinLockReadScope& operator=(const ReadWriteSpinLockReadScope&) = delete;
+
+private:
+    ReadWriteSpinLock& m_Lock;
+};
+
+// Holds the lock's write side for a scope.
+class ReadWriteSpinLockWriteScope
+{
+public:
+    explicit ReadWriteSpinLockWriteScope(ReadWriteSpinLock& lock) : m_Lock(lock) { m_Lock.WriteLock(); }
+    ~ReadWriteSpinLockWriteScope() { m_Lock.WriteUnlock(); }
+    ReadWriteSpinLockWriteScope(const ReadWriteSpinLockWriteScope&) = delete;
+    ReadWriteSpinLockWriteScope& operator=(const ReadWriteSpinLockWriteScope&) = delete;
+
+private:
+    ReadWriteSpinLock& m_Lock;
+};

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVKSwapChain.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ActiveColorSpace.h"
@@ -115,20 +116,7 @@ void BuildSupportedResolutions(dynamic_array<Resolution>& list, int desktopWidth
 
 int FindNearestResolution(const dynamic_array<Resolution>& list, int width, int height)
 {
-    int nearest = -1;
-    long long nearestDistance = 0;
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-        // In 64 bits: sizes from stored prefs may be anything.
-        const long long distance = std::llabs(static_cast<long long>(list[i].width) - width) +
-                                   std::llabs(static_cast<long long>(list[i].height) - height);
-        if (nearest < 0 || distance < nearestDistance)
-        {
-            nearest = static_cast<int>(i);
-            nearestDistance = distance;
-        }
-    }
-    return nearest;
+    return FindClosestResolution(list, width, height);
 }
 
 ScreenManagerLinux::ScreenManagerLinux() : m_SupportedResolutions(kMemDynamicArray) {}
@@ -270,10 +258,17 @@ void ScreenManagerLinux::OnResolutionChanged(GLContext* context, int renderer)
     PlayerPrefs::SetInt("Screenmanager Resolution Height", m_Height);
     PlayerPrefs::SetInt("Screenmanager Is Fullscreen mode", m_IsFullscreen ? 1 : 0);
     PlayerPrefs::SetInt("MoxelSelectMonitor", m_SelectedDisplay);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const int vSyncCount = quality != nullptr ? quality->GetCurrent().vSyncCount : 0;
     if (renderer == kGfxRendererOpenGLCore)
+        SetVSyncCount(context, vSyncCount);
+    // The Vulkan device presents through a swap chain made for the window at the screen size (a
+    // screen smaller than the window is copied up at each present); it is rebuilt for every change.
+    if (renderer == kGfxRendererVulkan && m_Window != nullptr)
     {
-        const QualitySettings* quality = GetQualitySettingsPtr();
-        SetVSyncCount(context, quality != nullptr ? quality->GetCurrent().vSyncCount : 0);
+        const int samples = quality != nullptr ? std::max(1, quality->GetCurrent().antiAliasing) : 1;
+        InitializeOrResetSwapChain(m_Window, m_WindowWidth, m_WindowHeight, m_Width, m_Height, m_RefreshRate,
+                                   m_IsFullscreen, false, vSyncCount, samples);
     }
     ApplyScreenSize(m_Width, m_Height, m_IsFullscreen, context);
     ResetInputAxes();

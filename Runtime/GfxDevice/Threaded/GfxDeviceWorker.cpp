@@ -186,7 +186,13 @@ GfxDeviceWorker::GpuProgramRequest* GfxDeviceWorker::QueueGpuProgramCreation(int
         return nullptr;
     }
     request->programType = programType;
-    request->source = source != nullptr ? source : "";
+    // Binary code may hold zero bytes: it is copied by its size.
+    if (source == nullptr)
+        request->source = "";
+    else if (output.sourceSize != 0)
+        request->source.assign(source, output.sourceSize);
+    else
+        request->source = source;
     request->output = &output;
     request->result = nullptr;
     new (node) AtomicNode();

@@ -11,6 +11,7 @@
 
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferResource.h"
 
 class VKCommandBuffer;
@@ -88,6 +89,9 @@ public:
     VKBufferResource* GetCounterVersion() const { return m_Counter; }
     std::size_t GetRetiredCount() const { return m_Retired.size(); }
     std::uint64_t GetBufferSize() const { return m_Size; }
+    // The id the device registered a compute buffer under; 0 for other buffers.
+    ComputeBufferID GetComputeBufferID() const { return m_ComputeID; }
+    void SetComputeBufferID(ComputeBufferID id) { m_ComputeID = id; }
 
 private:
     bool IsRewrittenOften() const;
@@ -108,5 +112,6 @@ private:
     std::deque<VKBufferResource*, stl_allocator<VKBufferResource*, kMemGfxDevice>> m_Retired; // oldest first
     std::uint64_t m_Size;
     std::uint32_t m_TargetFlags;
+    ComputeBufferID m_ComputeID = 0;
     std::int32_t m_UsageMode;
 };

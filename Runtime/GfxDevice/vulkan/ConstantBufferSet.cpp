@@ -25,6 +25,8 @@ bool ConstantBufferSet::Setup(VKCommandBuffer* recorder, std::uint64_t frame, co
     const VKRingAllocation block = Allocate(recorder, frame, totalSize);
     if (block.pointer == nullptr)
         return false;
+    // Members no value reaches read zero, not what the ring held before.
+    std::memset(block.pointer, 0, block.size);
     std::uint64_t position = 0;
     for (const ConstantBufferInfo& buffer : buffers)
     {

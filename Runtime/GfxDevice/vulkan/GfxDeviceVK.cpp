@@ -7,15 +7,21 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GpuProgramCreation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NativePlugins.h"
 #include "Runtime/GfxDevice/vulkan/BufferVK.h"
+#include "Runtime/GfxDevice/vulkan/ComputeProgramVK.h"
+#include "Runtime/GfxDevice/vulkan/ConstantBufferSet.h"
 #include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
+#include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/vulkan/PipelineTable.h"
 #include "Runtime/GfxDevice/vulkan/VKCapabilities.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKDynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKFence.h"
 #include "Runtime/GfxDevice/vulkan/VKImageFactory.h"
+#include "Runtime/GfxDevice/vulkan/VKJobSignal.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPassCache.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListeners.h"
@@ -42,6 +48,16 @@ public:
 
 private:
     GpuProgram* m_Program;
+};
+
+class DeferredComputeProgram : public VKResource
+{
+public:
+    explicit DeferredComputeProgram(ComputeProgramVK* program) : m_Program(program) {}
+    ~DeferredComputeProgram() override { MOXEL_DELETE(m_Program, kMemGfxDevice); }
+
+private:
+    ComputeProgramVK* m_Program;
 };
 
 class DeferredSubProgram : public VKResource
@@ -110,6 +126,7 @@ bool GfxDeviceVK::Construct()
         return ReportCreationFailure("frame fences");
     m_FramebufferCache = MOXEL_NEW(FramebufferCache, kMemGfxDevice, device);
     m_RenderPassCache = MOXEL_NEW(VKRenderPassCache, kMemGfxDevice, device);
+    m_RenderPasses = m_RenderPassCache;
     // Every graphics pipeline is made on this device with the cache its file keeps between runs.
     VkPhysicalDeviceProperties properties = {};
     g_VulkanAPI.vkGetPhysicalDeviceProperties(m_Context->physicalDevice, &properties);
@@ -140,6 +157,8 @@ bool GfxDeviceVK::Construct()
                               kVKRingConstants, &m_FlushList);
     if (m_UniformRing->GetCurrentChunk() == nullptr)
         return ReportCreationFailure("constant ring");
+    m_ConstantBuffers = MOXEL_NEW(ConstantBufferSet, kMemGfxDevice, *m_UniformRing,
+                                  std::max<VkDeviceSize>(1, limits.minUniformBufferOffsetAlignment));
 
     InitBackBufferColor(m_BackBufferColorSurface, m_SwapChain);
     InitBackBufferDepth(m_BackBufferDepthSurface);
@@ -161,6 +180,11 @@ bool GfxDeviceVK::Construct()
     if (m_DefaultVertexBuffer == nullptr || m_DefaultVertexBuffer->GetCurrentVersion() == nullptr)
         return ReportCreationFailure("default vertex buffer");
 
+    if (m_GraphicsJobs)
+        CreateWorkerDevices();
+    // Shaders make their Vulkan programs through this device from now on.
+    SetVulkanGpuProgramFactory(&CreateGpuProgramFromDeviceRequest);
+    m_ProgramFactoryInstalled = true;
     SendGraphicsDeviceEventToPlugins(nullptr, kGfxRendererVulkan, kPluginDeviceEventInitialize);
     return true;
 }
@@ -170,6 +194,10 @@ void GfxDeviceVK::Teardown()
     const VkDevice device = m_Context->device;
     if (m_Created)
         SendGraphicsDeviceEventToPlugins(nullptr, kGfxRendererVulkan, kPluginDeviceEventShutdown);
+    if (m_ProgramFactoryInstalled)
+        SetVulkanGpuProgramFactory(nullptr);
+    // Render jobs still running record with what goes below.
+    GfxDevice::SyncAsyncExecuteJobs();
     if (m_ExecutorReady)
     {
         if (m_CurrentRecorder != nullptr)
@@ -199,6 +227,14 @@ void GfxDeviceVK::Teardown()
         *recorder = nullptr;
     }
     ReleaseCompletedFrameObjects();
+    // The executor has waited for every batch signal it was given.
+    for (const InFlight<VKJobSignal*>& signal : m_JobSignalsInFlight)
+        m_JobSignalPool.push_back(signal.item);
+    m_JobSignalsInFlight.clear();
+    for (VKJobSignal* signal : m_JobSignalPool)
+        DestroyJobSignal(signal);
+    m_JobSignalPool.clear();
+    DestroyWorkerDevices();
     EndAllGeometryJobs();
     m_VertexDeclarationCache.Clear();
 
@@ -209,6 +245,11 @@ void GfxDeviceVK::Teardown()
         DestroySurface(m_BackBufferColorSurface, {*m_ResourceTable, *m_Textures});
         DestroySurface(m_BackBufferDepthSurface, {*m_ResourceTable, *m_Textures});
     }
+    // Its chunks live in the geometry ring.
+    m_GeometryBuffer.store(nullptr, std::memory_order_release);
+    DestroyDynamicGeometryBuffer();
+    MOXEL_DELETE(m_ConstantBuffers, kMemGfxDevice);
+    m_ConstantBuffers = nullptr;
     MOXEL_DELETE(m_UniformRing, kMemGfxDevice);
     MOXEL_DELETE(m_GeometryRing, kMemGfxDevice);
     MOXEL_DELETE(m_SwapChain, kMemGfxDevice);
@@ -243,6 +284,7 @@ void GfxDeviceVK::Teardown()
     m_ResourceTable = nullptr;
     m_MemoryAllocator = nullptr;
     m_RenderPassCache = nullptr;
+    m_RenderPasses = nullptr;
     m_FramebufferCache = nullptr;
     m_BackBufferColor = m_BackBufferDepth = nullptr;
     if (s_MainDevice == this)
@@ -272,7 +314,15 @@ const DeviceRasterState* GfxDeviceVK::CreateRasterState(const GfxRasterState& st
 
 void GfxDeviceVK::DestroyGpuProgram(GpuProgram* program)
 {
+    ForgetProgram(program);
     DestroyAfterFrame<DeferredGpuProgram>(program, m_FrameNumber, m_ReleaseQueue);
+}
+
+void GfxDeviceVK::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    DestroyAfterFrame<DeferredComputeProgram>(static_cast<ComputeProgramVK*>(program.object), m_FrameNumber,
+                                              m_ReleaseQueue);
+    program.object = nullptr;
 }
 
 void GfxDeviceVK::DestroySubProgram(ShaderSubProgram* subProgram)
@@ -283,6 +333,47 @@ void GfxDeviceVK::DestroySubProgram(ShaderSubProgram* subProgram)
 void GfxDeviceVK::ReleaseRefCountedObject(GfxRefCountedObject* object)
 {
     m_TaskExecutor.ReleaseObject(object);
+}
+
+void GfxDeviceVK::CopyContextDataFrom(GfxDevice*)
+{
+    ReportLogMessage("vulkan: CopyContextDataFrom call is invalid on core device.", 0, __FILE__, __LINE__,
+                     kLogModeError, 0, 0, 0);
+}
+
+DynamicGeometryBuffer* GfxDeviceVK::CreateDynamicGeometryBuffer()
+{
+    if (m_GeometryRing == nullptr)
+        return nullptr;
+    const VKGeometryDeviceHooks hooks = {&GetDefaultVerticesOf, &DrawRawBuffersOf, this};
+    auto* buffer = MOXEL_NEW(VKDynamicGeometryBuffer, m_MemoryLabel, *m_GeometryRing, hooks);
+    buffer->SetFrameFence(m_FrameNumber, nullptr);
+    m_GeometryBuffer.store(buffer, std::memory_order_release);
+    return buffer;
+}
+
+void GfxDeviceVK::UpdateDynamicGeometryFrame()
+{
+    if (VKDynamicGeometryBuffer* buffer = m_GeometryBuffer.load(std::memory_order_acquire))
+        buffer->SetFrameFence(m_FrameNumber, nullptr);
+}
+
+bool GfxDeviceVK::GetDefaultVerticesOf(void* device, int kind, std::uint32_t vertexCount, VkBuffer& buffer,
+                                       VkDeviceSize& offset, std::uint32_t& stride)
+{
+    GfxDeviceVK& self = *static_cast<GfxDeviceVK*>(device);
+    const DefaultVertexBuffer defaults = self.GfxDevice::GetDefaultVertexBuffer(kind, vertexCount);
+    if (defaults.buffer == nullptr || self.m_CurrentRecorder == nullptr)
+        return false;
+    buffer = static_cast<BufferVK*>(defaults.buffer)->GetHandleForDraw(*self.m_CurrentRecorder);
+    offset = 0;
+    stride = defaults.stride;
+    return buffer != VK_NULL_HANDLE;
+}
+
+void GfxDeviceVK::DrawRawBuffersOf(void* device, const VKGeometryDraw& draw)
+{
+    static_cast<GfxDeviceVK*>(device)->DrawRawBuffers(draw);
 }
 
 void GfxDeviceVK::FinishRenderingOf(void* device)

@@ -14,6 +14,7 @@
 // The device runs on the thread that owns it; the recorder pool is shared with render jobs under
 // its mutex, and buffer, surface and texture creation hold the device mutex.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
@@ -26,8 +27,13 @@
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VertexDeclarationVK.h"
 #include "Runtime/GfxDevice/vulkan/VulkanPipelineCacheFile.h"
+#include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Threads/Mutex.h"
 
+class ComputeProgramVK;
+struct VKJobSignal;
+class VKDynamicGeometryBuffer;
+struct VKGeometryDraw;
 class FramebufferCache;
 class VKRenderPassCache;
 
@@ -88,6 +94,19 @@ public:
     bool IsValidState() override;
     bool HandleInvalidState() override;
     bool IsNativeGraphicsJobs() const override { return m_GraphicsJobs; }
+    // With graphics jobs (GfxDeviceVKJobs.cpp): the jobs run on job threads, each on a worker
+    // device recording a secondary buffer of its own that continues the open render pass; the
+    // executor waits for the batch's signal and replays the recording before the call, the jobs'
+    // recordings in job order, then what follows. Without graphics jobs, or with no job, the
+    // base's serial run.
+    void ExecuteAsync(int count, GfxAsyncCommandFunc jobFunc, GfxAsyncCommand** jobData, void* userData,
+                      const JobFence& dependsOn) override;
+    // The pool of worker devices (processor count + 1 with graphics jobs, else none); any thread.
+    GfxDeviceVKBase* TakeWorkerDevice();
+    void ReturnWorkerDevice(GfxDeviceVKBase* worker);
+    std::size_t GetWorkerDeviceCount() const { return m_Workers.size(); }
+    std::size_t GetJobSignalPoolSize() const { return m_JobSignalPool.size(); }
+    std::size_t GetJobSignalsInFlight() const { return m_JobSignalsInFlight.size(); }
     bool ShouldFinishFrameOnMainThread() const override { return !m_GraphicsJobs; }
     // Rebuilds the swap chain for the configuration and acquires its first image; false when the
     // swap chain could not be made.
@@ -110,6 +129,8 @@ public:
     void EndBufferWrite(GfxBuffer* buffer, std::size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexDeclarationKey& key) override;
+    // Immediate geometry in per-frame chunks of the geometry ring, drawn through DrawRawBuffers.
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
     void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
@@ -161,6 +182,31 @@ public:
     void DestroyGpuProgram(GpuProgram* program) override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
     void ReleaseRefCountedObject(GfxRefCountedObject* object) override;
+    // The main device takes no state from another device: an error, nothing copied.
+    void CopyContextDataFrom(GfxDevice* other) override;
+
+    // Compute (GfxDeviceVKCompute.cpp). Buffers made with the compute target get a ComputeBufferID
+    // (BufferVK::GetComputeBufferID). Unknown ids and kernels without a pipeline do nothing.
+    ComputeProgramHandle CreateComputeProgram(const std::uint8_t* code, std::size_t size) override;
+    // Destroyed once the frames that may dispatch it are done.
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes, ComputeConstantBufferHandle* out) override;
+    void UpdateComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers, std::uint32_t dirtyMask,
+                                      std::uint64_t dataSize, const std::uint8_t* data, const std::uint32_t* sizes,
+                                      const std::uint32_t* offsets, const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const TextureBinding* textures, const SamplerBinding* samplers,
+                                int bufferCount, const ComputeBufferID* buffers, const int* bufferBindPoints) override;
+    // Size 0 is the whole buffer; ranges outside it are refused with an error.
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, std::size_t size, std::size_t offset) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, std::size_t size,
+                              std::size_t offset) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, std::uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                std::uint32_t destinationOffset) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, std::uint32_t x, std::uint32_t y,
+                                std::uint32_t z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        std::uint32_t argumentsOffset) override;
 
     VKSwapChain* GetSwapChain() { return m_SwapChain; }
     VKTaskExecutor& GetTaskExecutor() { return m_TaskExecutor; }
@@ -210,7 +256,7 @@ private:
     void EndPass(VKPassEnd end);
     // Begins the bound targets' pass on the current recorder when its begin is pending or the
     // recorder does not record inside it.
-    void PrepareDrawRecording();
+    void PrepareDrawRecording() override;
     // Points the render-pass switcher at the back buffer with the load action for every attachment.
     void BindBackBuffer(std::uint8_t loadAction);
     bool IsBackBufferBound() const;
@@ -229,9 +275,23 @@ private:
     VKImage* ReadableTargetImage(VKImage*& temporary);
 
     static void FinishRenderingOf(void* device);
+    static bool GetDefaultVerticesOf(void* device, int kind, std::uint32_t vertexCount, VkBuffer& buffer,
+                                     VkDeviceSize& offset, std::uint32_t& stride);
+    static void DrawRawBuffersOf(void* device, const VKGeometryDraw& draw);
+    // The dynamic geometry buffer stamps its ring slices with the frame being recorded.
+    void UpdateDynamicGeometryFrame();
+    BufferVK* FindComputeBuffer(ComputeBufferID id);
+    // Binds the kernel's pipeline and descriptor sets outside any render pass; false when it has no
+    // pipeline for what is bound.
+    bool PrepareDispatch(ComputeProgramVK& program);
+
+    void CreateWorkerDevices();
+    void DestroyWorkerDevices();
+    VKJobSignal* TakeJobSignal(int count);
 
     bool m_Created = false;
     bool m_ExecutorReady = false;
+    bool m_ProgramFactoryInstalled = false;
     bool m_GraphicsJobs;
     MappedRangeFlushList m_FlushList;
     dynamic_array<VKCommandBuffer*> m_FrameRecorderPool{kMemDynamicArray};
@@ -256,6 +316,16 @@ private:
     VKCommandBuffer* m_FramePrimaryRecorder = nullptr;
     VKTaskExecutor m_TaskExecutor;
     int m_BackBufferSamples = 1;
+    DescriptorBindingState m_ComputeBindings{VK_PIPELINE_BIND_POINT_COMPUTE};
+    // The dynamic geometry buffer made by CreateDynamicGeometryBuffer (owned by the device base).
+    std::atomic<VKDynamicGeometryBuffer*> m_GeometryBuffer{nullptr};
+    // Worker devices: every one made (destroyed with the device), the pool of idle ones and the
+    // nodes not holding one.
+    dynamic_array<GfxDeviceVKBase*> m_Workers{kMemGfxDevice};
+    AtomicStack m_WorkerPool;
+    AtomicStack m_FreeWorkerNodes;
+    dynamic_array<VKJobSignal*> m_JobSignalPool{kMemGfxDevice};
+    dynamic_array<InFlight<VKJobSignal*>> m_JobSignalsInFlight{kMemGfxDevice};
 };
 
 // The one Vulkan device of the process; null while there is none.

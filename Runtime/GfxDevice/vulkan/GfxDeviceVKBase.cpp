@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GpuProgramState.h"
+#include "Runtime/GfxDevice/vulkan/ConstantBufferSet.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/vulkan/VKCapabilities.h"
@@ -25,10 +26,80 @@ GfxDeviceVKBase::~GfxDeviceVKBase()
     EndAllGeometryJobs();
     if (m_IsWorkerDevice)
     {
-        // A worker device owns only its switcher; the rest belongs to the main device.
+        // A worker device owns only its switcher (none so far) and its constant buffer set; the
+        // rest belongs to the main device.
         MOXEL_DELETE(m_DeviceState, kMemGfxDevice);
         m_DeviceState = nullptr;
+        MOXEL_DELETE(m_ConstantBuffers, kMemGfxDevice);
+        m_ConstantBuffers = nullptr;
     }
+}
+
+void GfxDeviceVKBase::ShareResourcesOf(const GfxDeviceVKBase& main)
+{
+    m_RenderPasses = main.m_RenderPasses;
+    m_MemoryAllocator = main.m_MemoryAllocator;
+    m_ResourceTable = main.m_ResourceTable;
+    m_Textures = main.m_Textures;
+    m_GeometryRing = main.m_GeometryRing;
+    m_UniformRing = main.m_UniformRing;
+    m_DefaultVertexBuffer = main.m_DefaultVertexBuffer;
+    if (m_ConstantBuffers == nullptr && m_UniformRing != nullptr)
+        m_ConstantBuffers = MOXEL_NEW(
+            ConstantBufferSet, kMemGfxDevice, *m_UniformRing,
+            std::max<VkDeviceSize>(1, GetVulkanCaps().properties.limits.minUniformBufferOffsetAlignment));
+}
+
+void GfxDeviceVKBase::BeginRenderJob(const VKRenderJobContext& job)
+{
+    InvalidateState();
+    m_CurrentRecorder = job.recorder;
+    m_UploadRecorder = job.uploadRecorder;
+    m_CurrentImageIndex = job.imageIndex;
+    m_FrameNumber = job.frameNumber;
+    RestoreStateBlock(job.stateBlock);
+    // Nothing of an earlier job stays bound: its program may be gone by now.
+    ::BindProgram(m_RenderState, nullptr);
+    m_RenderState.programParameters = nullptr;
+    m_ProgramMatricesPending = false;
+    m_WorldMatrixDirty = true;
+    VKTargetOrientation orientation;
+    if (const RenderSurface* first = job.targets.colorCount > 0 ? job.targets.color[0] : job.targets.depth;
+        first != nullptr)
+        orientation.height = first->height;
+    ::OnRenderTargetsChanged(m_RenderState, job.targets, orientation);
+    SetViewport(job.viewport);
+    if (job.scissorEnabled)
+        SetScissorRect(job.scissor);
+    else
+        DisableScissor();
+    m_JobRenderPass = job.renderPass;
+    m_JobFramebuffer = job.framebuffer;
+    ForgetAppliedDrawState();
+}
+
+void GfxDeviceVKBase::EndRenderJob()
+{
+    if (m_CurrentRecorder != nullptr && m_CurrentRecorder->GetCommandBuffer() != VK_NULL_HANDLE)
+        m_CurrentRecorder->End();
+    ::BindProgram(m_RenderState, nullptr);
+    m_RenderState.programParameters = nullptr;
+    m_CurrentRecorder = nullptr;
+    m_UploadRecorder = nullptr;
+    m_JobRenderPass = VK_NULL_HANDLE;
+    m_JobFramebuffer = VK_NULL_HANDLE;
+    ForgetAppliedDrawState();
+}
+
+void GfxDeviceVKBase::PrepareDrawRecording()
+{
+    if (!m_IsWorkerDevice || m_CurrentRecorder == nullptr || m_CurrentRecorder->GetCommandBuffer() != VK_NULL_HANDLE)
+        return;
+    // Draws are recorded only inside the pass; a job without one records none.
+    if (m_JobRenderPass == VK_NULL_HANDLE || m_JobFramebuffer == VK_NULL_HANDLE)
+        return;
+    m_CurrentRecorder->Begin(kCommandBufferInsideRenderPass, m_JobRenderPass, m_JobFramebuffer);
+    ForgetAppliedDrawState();
 }
 
 namespace
@@ -130,16 +201,6 @@ void GfxDeviceVKBase::SetTextures(int stage, int count, const TextureBinding* te
     }
 }
 
-void GfxDeviceVKBase::SetShadersThreadable(const GpuProgramState& state, const ShaderPropertyStore*,
-                                           const ShaderPropertyStore*)
-{
-    PrepareCommandBuffer();
-    m_RenderState.programFrame = m_FrameNumber;
-    // Programs on the Vulkan renderer are made only by its own program factory: GpuProgramVK.
-    ::BindProgram(m_RenderState, static_cast<GpuProgramVK*>(state.programs[1]));
-    m_RenderState.programParameters = state.parameters[1];
-}
-
 void GfxDeviceVKBase::DestroySubProgram(ShaderSubProgram* subProgram)
 {
     if (GfxDeviceVK* main = GetMainVulkanDevice(); main != nullptr && main != this)
@@ -150,6 +211,7 @@ void GfxDeviceVKBase::DestroySubProgram(ShaderSubProgram* subProgram)
 
 void GfxDeviceVKBase::DestroyGpuProgram(GpuProgram* program)
 {
+    ForgetProgram(program);
     if (GfxDeviceVK* main = GetMainVulkanDevice(); main != nullptr && main != this)
         main->DestroyGpuProgram(program);
     else

@@ -129,6 +129,7 @@ void GfxDeviceVK::EnsureRecordingMode(CommandBufferMode mode)
     }
     if (m_CurrentRecorder->GetCommandBuffer() == VK_NULL_HANDLE)
         m_CurrentRecorder->Begin(mode, VK_NULL_HANDLE, VK_NULL_HANDLE);
+    ForgetAppliedDrawState();
 }
 
 void GfxDeviceVK::EndPass(VKPassEnd end)
@@ -234,6 +235,7 @@ void GfxDeviceVK::StartFrame()
     m_FramePrimaryRecorder = TakeFrameRecorder();
     m_TaskExecutor.SetPrimaryCommandBuffer(m_FramePrimaryRecorder);
 
+    UpdateDynamicGeometryFrame();
     AcquireImage();
     EnsureRecordingMode(kCommandBufferOutsideRenderPass);
     if (m_CurrentImageIndex < 0)
@@ -282,6 +284,7 @@ void GfxDeviceVK::ReleaseCompletedFrameObjects()
     const std::uint64_t completed = FrameFences::GetCompletedFrame();
     ReturnCompleted(m_AcquireSemaphoresInFlight, m_AcquireSemaphorePool, completed);
     ReturnCompleted(m_FrameRecordersInFlight, m_FrameRecorderPool, completed);
+    ReturnCompleted(m_JobSignalsInFlight, m_JobSignalPool, completed);
     // Render jobs take device recorders from their threads.
     Mutex::AutoLock lock(m_RecorderPoolMutex);
     ReturnCompleted(m_DeviceRecordersInFlight, m_DeviceRecorderPool, completed);

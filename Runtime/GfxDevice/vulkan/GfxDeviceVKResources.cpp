@@ -29,7 +29,9 @@ std::uint32_t TargetFlagsOf(const GfxBufferDesc& desc)
     case kGfxBufferTargetIndex:
         return kVKBufferTargetIndex;
     case kGfxBufferTargetCompute:
-        return kVKBufferTargetComputeStructured;
+        // The description says no more than "compute": any compute buffer may also hold the
+        // arguments of indirect draws and dispatches.
+        return kVKBufferTargetComputeStructured | kVKBufferTargetIndirectArguments;
     default:
         return kVKBufferTargetVertex;
     }
@@ -148,6 +150,11 @@ GfxBuffer* GfxDeviceVK::CreateBuffer(const GfxBufferDesc& desc, const void* init
     if (buffer == nullptr)
         return nullptr;
     RegisterBuffer(buffer);
+    if (desc.target == kGfxBufferTargetCompute)
+    {
+        buffer->SetComputeBufferID(CreateComputeBufferID());
+        RegisterComputeBuffer(buffer->GetComputeBufferID(), buffer);
+    }
     return buffer;
 }
 
@@ -182,7 +189,10 @@ void GfxDeviceVK::DeleteBuffer(GfxBuffer* buffer)
         return;
     Mutex::AutoLock lock(m_DeviceMutex);
     UnregisterBuffer(buffer);
-    MOXEL_DELETE(static_cast<BufferVK*>(buffer), kMemGfxDevice);
+    BufferVK* vulkanBuffer = static_cast<BufferVK*>(buffer);
+    if (vulkanBuffer->GetComputeBufferID() != 0)
+        UnregisterComputeBuffer(vulkanBuffer->GetComputeBufferID());
+    MOXEL_DELETE(vulkanBuffer, kMemGfxDevice);
 }
 
 VertexDeclaration* GfxDeviceVK::GetVertexDeclaration(const VertexDeclarationKey& key)

@@ -14,6 +14,7 @@ void GfxDeviceVK::PrepareDrawRecording()
     {
         if (CanBeginTargetPass())
             m_DeviceState->RestartRenderPass(*m_CurrentRecorder);
+        ForgetAppliedDrawState();
     }
 }
 

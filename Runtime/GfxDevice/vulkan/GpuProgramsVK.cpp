@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include <xxhash.h>
@@ -21,7 +22,7 @@
 
 namespace
 {
-VulkanPropertyNameLookup s_PropertyNameLookup = nullptr;
+std::atomic<VulkanPropertyNameLookup> s_PropertyNameLookup{nullptr};
 
 constexpr VkShaderStageFlagBits kStageBits[kVulkanStageCount] = {
     VK_SHADER_STAGE_VERTEX_BIT, VK_SHADER_STAGE_FRAGMENT_BIT, VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT,
@@ -131,7 +132,7 @@ GpuProgramVK* CreateUnsupportedProgram()
 
 void SetVulkanPropertyNameLookup(VulkanPropertyNameLookup lookup)
 {
-    s_PropertyNameLookup = lookup;
+    s_PropertyNameLookup.store(lookup, std::memory_order_release);
 }
 
 core::string DecodeExpressionParameterName(const char* name)
@@ -290,7 +291,8 @@ bool GpuProgramVK::BuildExpressions(const GpuProgramParameters& parameters)
         const std::uint32_t slot = GetBindingSlot(code);
         if (slot >= values.size() || m_Expressions[slot] != nullptr)
             return false;
-        const char* name = s_PropertyNameLookup != nullptr ? s_PropertyNameLookup(value.nameID) : nullptr;
+        const VulkanPropertyNameLookup lookup = s_PropertyNameLookup.load(std::memory_order_acquire);
+        const char* name = lookup != nullptr ? lookup(value.nameID) : nullptr;
         m_Expressions[slot] = MOXEL_NEW(ExpressionEvaluator, kMemGfxDevice, DecodeExpressionParameterName(name),
                                         kMemUtility);
         m_Expressions[slot]->Parse(&m_Variables, nullptr);
@@ -468,11 +470,13 @@ GpuProgramVK* CreateGpuProgramVK(const void* data, std::size_t size, VulkanProgr
 {
     output.parameters = creation.parameters;
     creation.parameters = nullptr;
+    const GpuProgramParameters* layoutParameters =
+        output.parameters != nullptr ? output.parameters : creation.storedParameters;
     if (data == nullptr || size < kVulkanProgramHeaderSize)
         return CreateUnsupportedProgram();
     const VkPhysicalDeviceFeatures& features = GetVulkanContext().enabledFeatures;
-    if (output.parameters != nullptr && features.imageCubeArray != VK_TRUE)
-        for (const TextureParameter& texture : output.parameters->GetTextureParams())
+    if (layoutParameters != nullptr && features.imageCubeArray != VK_TRUE)
+        for (const TextureParameter& texture : layoutParameters->GetTextureParams())
             if (texture.dimension == kTexDimCubeArray)
                 return CreateUnsupportedProgram();
     const std::uint32_t flags = ReadU32(data, 0);
@@ -518,13 +522,22 @@ GpuProgramVK* CreateGpuProgramVK(const void* data, std::size_t size, VulkanProgr
     }
 
     GpuProgramVK* program = MOXEL_NEW(GpuProgramVK, kMemGfxDevice, device, stages, modules, flags, pushConstantCode);
-    if (output.parameters == nullptr)
-        CreateGpuProgramParameters(output);
+    if (layoutParameters == nullptr)
+        layoutParameters = CreateGpuProgramParameters(output);
     program->SetVertexInputs(creation.vertexInputs);
-    if (output.parameters == nullptr || !program->BuildBindingLayout(*output.parameters))
+    if (layoutParameters == nullptr || !program->BuildBindingLayout(*layoutParameters))
     {
         MOXEL_DELETE(program, kMemGfxDevice);
         return CreateUnsupportedProgram();
     }
     return program;
+}
+
+GpuProgram* CreateGpuProgramFromDeviceRequest(int /*programType*/, const char* source, CreateGpuProgramOutput& output)
+{
+    VulkanProgramCreation creation;
+    creation.storedParameters = output.storedParameters;
+    if (output.attributeSlots != nullptr)
+        std::copy(output.attributeSlots, output.attributeSlots + kVulkanVertexInputCount, creation.vertexInputs);
+    return CreateGpuProgramVK(source, output.sourceSize, creation, output);
 }

@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/vulkan/BindingCode.h"
 #include "Runtime/GfxDevice/vulkan/PipelineTable.h"
 #include "Runtime/GfxDevice/vulkan/VKProgramResources.h"
+#include "Runtime/GfxDevice/vulkan/VKPropertyNames.h"
 #include "Runtime/ShaderExpression/ExpressionVariableTable.h"
 
 class ConstantBufferSet;
@@ -51,10 +52,6 @@ constexpr int kVulkanRandomWriteCount = 8;
 // whose code lies outside the data or does not decode (false then).
 bool DecodeVulkanProgramStage(const void* data, std::size_t size, int stage, dynamic_array<std::uint32_t>& words);
 
-// The property-name text of an id, installed by the shader subsystem; expression parameters are
-// named by it. Without one no expression can be read.
-using VulkanPropertyNameLookup = const char* (*)(int nameID);
-void SetVulkanPropertyNameLookup(VulkanPropertyNameLookup lookup);
 
 // The source text of an expression parameter's name: the escapes undone, then base64 (standard
 // alphabet; "=" ends the data, other characters are skipped).
@@ -72,11 +69,13 @@ struct ExpressionVariableBinding
     std::int32_t componentCount;
 };
 
-// What the shader subsystem hands over with the program data: the program's parameters (their
-// ownership passes to the output) and the vertex-input location of each ShaderChannel (-1 unused).
+// What the shader subsystem hands over with the program data: the program's parameters, either
+// handed over (their ownership passes to the output) or stored with the program and only read
+// while it is made, and the vertex-input location of each ShaderChannel (-1 unused).
 struct VulkanProgramCreation
 {
     GpuProgramParameters* parameters = nullptr;
+    const GpuProgramParameters* storedParameters = nullptr;
     std::int32_t vertexInputs[kVulkanVertexInputCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
@@ -153,6 +152,11 @@ private:
 
 // A program from Vulkan program data (never null): the unsupported program when the data is
 // damaged, a stage cannot be decoded or made, the device lacks a feature the program needs, or the
-// parameters cannot be laid out. The creation's parameters pass to output.parameters.
+// parameters cannot be laid out. The creation's parameters pass to output.parameters; without
+// either kind of parameters the program is laid out from new empty ones, left in output.parameters.
 GpuProgramVK* CreateGpuProgramVK(const void* data, std::size_t size, VulkanProgramCreation& creation,
                                  CreateGpuProgramOutput& output);
+
+// The device's program factory (GpuProgramCreation.h) for type 25: the code by its size, laid out
+// from the caller's stored parameters and attribute slots. Installed while a Vulkan device lives.
+GpuProgram* CreateGpuProgramFromDeviceRequest(int programType, const char* source, CreateGpuProgramOutput& output);

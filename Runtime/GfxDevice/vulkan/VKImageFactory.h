@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/vulkan/VKDeviceMemory.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKPixelConversion.h"
 #include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -40,12 +41,6 @@ struct VKTextureUploadData
     std::uint64_t layerCount; // 1 for 2-D and 3-D, 6 for cubes, the slices of arrays
 };
 
-// Converts one image of width x height pixels from one texture format to another (decoding block
-// formats); for a block-compressed source, width and height are whole blocks. False when it cannot.
-// The texture module installs it; without it only textures of formats the GPU samples upload.
-using VKPixelConversionFunction = bool (*)(int sourceFormat, const void* source, int destinationFormat,
-                                           void* destination, int width, int height);
-void SetVKPixelConversion(VKPixelConversionFunction function);
 
 class VKImageFactory
 {

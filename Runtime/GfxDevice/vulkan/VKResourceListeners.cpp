@@ -29,6 +29,7 @@ ResourceListenerRegistry& GetResourceListenerRegistry()
 
 void ResourceListenerRegistry::Register(ResourceListener* listener, std::int32_t eventMask)
 {
+    ReadWriteSpinLockWriteScope guard(m_Lock);
     listener->eventMask = eventMask;
     for (int kind = 0; kind < kResourceEventKindCount; ++kind)
     {
@@ -39,6 +40,7 @@ void ResourceListenerRegistry::Register(ResourceListener* listener, std::int32_t
 
 void ResourceListenerRegistry::Unregister(ResourceListener* listener)
 {
+    ReadWriteSpinLockWriteScope guard(m_Lock);
     for (int kind = 0; kind < kResourceEventKindCount; ++kind)
     {
         if ((listener->eventMask & (1 << kind)) == 0)
@@ -59,6 +61,7 @@ void ResourceListenerRegistry::Unregister(ResourceListener* listener)
 #define MOXEL_VK_NOTIFY(function, kind, method, type)                                                        \
     void ResourceListenerRegistry::function(type handle)                                                     \
     {                                                                                                        \
+        ReadWriteSpinLockReadScope guard(m_Lock);                                                           \
         for (ResourceListener* listener : m_Lists[kind])                                                     \
             listener->method(handle);                                                                        \
     }
@@ -74,12 +77,14 @@ MOXEL_VK_NOTIFY(NotifyBufferViewDestroyed, kResourceEventBufferViewDestroyed, On
 
 void ResourceListenerRegistry::NotifyFrameBoundary()
 {
+    ReadWriteSpinLockReadScope guard(m_Lock);
     for (ResourceListener* listener : m_Lists[kResourceEventFrameBoundary])
         listener->OnFrameBoundary();
 }
 
 void ResourceListenerRegistry::Release()
 {
+    ReadWriteSpinLockWriteScope guard(m_Lock);
     for (dynamic_array<ResourceListener*>& list : m_Lists)
         list.clear();
 }

@@ -2,13 +2,16 @@
 // The switchboard through which caches of Vulkan objects hear that an object they may refer to is
 // about to be destroyed, and that the objects of completed frames were collected. Caches register
 // for the kinds they care about; the code that destroys an object announces it just before the
-// vkDestroy call. No lock: registrations, removals and announcements come from the device's
-// creation and destruction paths and must not overlap; a listener must not register or unregister
-// from inside an announcement.
+// vkDestroy call. Programs register from whichever thread makes them while the device announces
+// from its own, so the lists are guarded by a reader/writer lock: announcements read (several at
+// once, nested ones too), registrations and removals write, and a removal waits until running
+// announcements are done with the listener. A listener must not register or unregister from
+// inside an announcement (that would wait for itself).
 
 #include <cstdint>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/GfxDevice/vulkan/VulkanEntryPoints.h"
 
 enum ResourceEventKind
@@ -64,6 +67,7 @@ public:
 
 private:
     dynamic_array<ResourceListener*> m_Lists[kResourceEventKindCount];
+    ReadWriteSpinLock m_Lock;
 };
 
 ResourceListenerRegistry& GetResourceListenerRegistry();

@@ -4,9 +4,11 @@
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/opengles/GLImageReadback.h"
+#include "Runtime/GfxDevice/vulkan/VKPixelConversion.h"
 #include "Runtime/Graphics/Textures/DeviceImageReadback.h"
 #include "Runtime/Graphics/Textures/ScreenCapture.h"
 #include "Runtime/Graphics/Textures/ScreenCaptureModuleInterface.h"
+#include "Runtime/Graphics/Textures/VulkanUploadConversion.h"
 
 bool ScreenCaptureModuleInterface::IsCaptureRequested()
 {
@@ -32,15 +34,18 @@ void RegisterScreenCaptureInternalCalls()
     // register it (RegisterGraphicsCopyBindings).
 }
 
-// The OpenGL device reads render targets back into images through the image conversions.
+// The OpenGL device reads render targets back into images through the image conversions, and the
+// Vulkan device converts the textures its GPU cannot sample with them.
 void InitializeImageConversionModule()
 {
     SetGLImageReadbackWriter(&WriteDeviceReadbackPixels);
+    SetVKPixelConversion(&ConvertPixelsForVulkanUpload);
 }
 
 void CleanupImageConversionModule()
 {
     SetGLImageReadbackWriter(nullptr);
+    SetVKPixelConversion(nullptr);
 }
 
 void InitializeScreenCaptureModule()

@@ -91,6 +91,66 @@ void ScreenManager::SetAllowCursorLock(bool allow)
         SetLockCursor(kCursorUnlocked);
 }
 
+void ScreenManager::SetFullscreen(bool fullscreen)
+{
+    if (IsFullscreen() == fullscreen)
+        return;
+    SetResolutionImmediate(GetWidth(), GetHeight(), fullscreen, GetCurrentResolution().refreshRate);
+}
+
+void ScreenManager::SetAllowCursorHide(bool allow)
+{
+    m_AllowCursorHide = allow;
+    if (!allow)
+        SetShowCursor(true);
+}
+
+namespace
+{
+// Orientations of the default-orientation indices.
+constexpr int kOrientationOfIndex[4] = {1, 2, 4, 3};
+} // namespace
+
+void ScreenManager::SetScreenOrientationFromIndex(int index)
+{
+    if (index >= 0 && index < 4)
+        SetScreenOrientation(kOrientationOfIndex[index]);
+}
+
+void ScreenManager::SetRequestedOrientationFromIndex(int index)
+{
+    if (index >= 0 && index < 4)
+        SetRequestedOrientation(kOrientationOfIndex[index]);
+}
+
+int FindClosestResolution(const dynamic_array<Resolution>& resolutions, int width, int height)
+{
+    int chosenWidth = 0;
+    int chosenHeight = 0;
+    return FindClosestResolution(resolutions, width, height, chosenWidth, chosenHeight);
+}
+
+int FindClosestResolution(const dynamic_array<Resolution>& resolutions, int width, int height, int& chosenWidth,
+                          int& chosenHeight)
+{
+    int best = -1;
+    long long bestDistance = 0;
+    for (std::size_t i = 0; i < resolutions.size(); ++i)
+    {
+        const long long dx = static_cast<long long>(resolutions[i].width) - width;
+        const long long dy = static_cast<long long>(resolutions[i].height) - height;
+        const long long distance = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+        if (best == -1 || distance < bestDistance)
+        {
+            best = static_cast<int>(i);
+            bestDistance = distance;
+        }
+    }
+    chosenWidth = best >= 0 ? resolutions[static_cast<std::size_t>(best)].width : 0;
+    chosenHeight = best >= 0 ? resolutions[static_cast<std::size_t>(best)].height : 0;
+    return best;
+}
+
 ScreenManager& GetScreenManager()
 {
     return *s_ScreenManager;

@@ -77,6 +77,16 @@ public:
     // Sets or clears the Autorotation bits.
     virtual void SetAutorotation(int bits, bool enabled);
 
+    // Switches the mode at the current size and refresh rate; nothing when already in it.
+    void SetFullscreen(bool fullscreen);
+    // While hiding is not allowed the cursor is shown.
+    void SetAllowCursorHide(bool allow);
+    bool GetAllowCursorHide() const { return m_AllowCursorHide; }
+    // A default-orientation index 0, 1, 2, 3 as the orientation 1, 2, 4, 3; other indices change
+    // nothing.
+    void SetScreenOrientationFromIndex(int index);
+    void SetRequestedOrientationFromIndex(int index);
+
     // Only the pending fullscreen value: -1 none, 0 windowed, 1 fullscreen.
     void SetRequestedFullscreen(bool fullscreen) { m_RequestedFullscreen = fullscreen ? 1 : 0; }
     int GetRequestedFullscreen() const { return m_RequestedFullscreen; }
@@ -102,6 +112,7 @@ protected:
     int m_RequestedHeight = -1;
     int m_RequestedFullscreen = -1;
     int m_RequestedRefreshRate = -1;
+    bool m_AllowCursorHide = true;
     bool m_AllowCursorLock = true;
     bool m_CursorInsideWindow = false;
     bool m_IsFullscreen = false;
@@ -109,6 +120,12 @@ protected:
     int m_ScreenOrientation = 1;
     int m_RequestedOrientation = 0;
 };
+
+// The index of the first resolution nearest to the size (the least sum of the width and height
+// differences); -1 for an empty list. The twin also gives the chosen size (0 x 0 for none).
+int FindClosestResolution(const dynamic_array<Resolution>& resolutions, int width, int height);
+int FindClosestResolution(const dynamic_array<Resolution>& resolutions, int width, int height, int& chosenWidth,
+                          int& chosenHeight);
 
 // The one screen manager, or null before it is created and after it is destroyed.
 ScreenManager& GetScreenManager();

@@ -94,6 +94,12 @@ TEST(FastPropertyNameTest, NamesAndIdsOnceTheTableExists)
     FastPropertyName unknown;
     unknown.index = 1 << 29;
     EXPECT_STREQ(unknown.GetName(), "<noninit>");
+
+    // The reverse lookup the Vulkan programs read expression names through: no text for no name.
+    EXPECT_STREQ(PropertyIDToName(previous.index), "_FastPropertyNameTestB");
+    EXPECT_STREQ(PropertyIDToName(PropertyNameToID("moxel_ObjectToWorld")), "moxel_ObjectToWorld");
+    EXPECT_EQ(PropertyIDToName(-1), nullptr);
+    EXPECT_EQ(PropertyIDToName(1 << 29), nullptr);
 }
 
 TEST(FastPropertyNameTest, ConcurrentInterningOfTheSameNamesAgreesOnOneIdEach)

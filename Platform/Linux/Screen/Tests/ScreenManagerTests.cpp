@@ -2,8 +2,13 @@
 #include <string>
 #include <vector>
 
+// Before the window fixture, whose Xlib macros (DestroyAll, ...) would rename the device's names.
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
+
 #include "Platform/Linux/Window/Tests/WindowTestFixture.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -329,6 +334,47 @@ TEST_F(ScreenManagerTest, ThePlayerLoopStepAppliesPendingRequestsAndPresentsAtOn
     DestroyScreenManager();
     EXPECT_EQ(GetPlayerLoopCallbacks().UpdateScreenManager, nullptr);
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+}
+
+// With the Vulkan device (lavapipe), every change of the screen rebuilds the device's swap chain for
+// the window at the screen size.
+TEST_F(ScreenManagerTest, TheVulkanSwapChainFollowsTheScreen)
+{
+    ASSERT_TRUE(MakeScreen(320, 240, false, false));
+    const GraphicsCaps savedCaps = *GetGraphicsCaps();
+    GfxDevice* device = CreateVulkanGfxDevice();
+    ASSERT_NE(device, nullptr);
+    SetGfxDevice(device);
+    GfxDeviceVK* vulkan = GetMainVulkanDevice();
+    ASSERT_EQ(vulkan, device);
+    EXPECT_FALSE(vulkan->GetSwapChain()->IsCreated());
+    {
+        LogCapture log;
+        EXPECT_TRUE(Screen().SetResolutionImmediate(320, 240, false, 0));
+        EXPECT_NE(log.Output().find("InitializeOrResetSwapChain 320x240 samples=1"), std::string::npos)
+            << log.Output();
+    }
+    ASSERT_TRUE(vulkan->GetSwapChain()->IsCreated());
+    EXPECT_EQ(vulkan->GetSwapChain()->GetParameters().nativeWindow, Screen().GetWindow());
+    EXPECT_EQ(vulkan->GetSwapChain()->GetParameters().requestedWidth, 320);
+    EXPECT_EQ(vulkan->GetSwapChain()->GetParameters().requestedHeight, 240);
+
+    // A new size: the swap chain follows.
+    EXPECT_TRUE(Screen().SetResolutionImmediate(200, 150, false, 0));
+    EXPECT_EQ(vulkan->GetSwapChain()->GetParameters().requestedWidth, 200);
+    EXPECT_EQ(vulkan->GetSwapChain()->GetParameters().requestedHeight, 150);
+    // A frame on it is presented.
+    vulkan->BeginFrame();
+    vulkan->SetViewport({0, 0, 200, 150});
+    vulkan->Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    vulkan->EndFrame();
+    vulkan->PresentFrame();
+
+    // The swap chain goes with the device, before the window.
+    DestroyGfxDevice();
+    SetCurrentThreadGfxDevice(nullptr);
+    DestroyVulkanContext();
+    *GetGraphicsCaps() = savedCaps;
 }
 } // namespace
 

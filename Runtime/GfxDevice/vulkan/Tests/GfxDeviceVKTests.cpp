@@ -6,37 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include <chrono>
-#include <memory>
-#include <thread>
-#include <vector>
-
-#include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/GfxDevice/GfxDeviceCreation.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
-#include "Runtime/GfxDevice/vulkan/GfxDeviceVKSwapChain.h"
-#include "Runtime/GfxDevice/vulkan/Tests/VulkanDeviceTest.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/vulkan/Tests/GfxDeviceVKTest.h"
+#include "Runtime/GfxDevice/vulkan/PipelineTable.h"
 #include "Runtime/GfxDevice/vulkan/VKFence.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
 #include "Runtime/Graphics/Textures/GraphicsFormat.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/vulkan/PipelineTable.h"
-#include "Tests/Support/ScratchFolder.h"
-#include "Tests/Support/XvfbServer.h"
-
-// Last: Xlib's macros (None, DestroyAll, ...) would otherwise rename the engine's identifiers.
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/VirtualFileSystem/ApplicationFolders.h"
 
 namespace
 {
-constexpr int kWidth = 200;
-constexpr int kHeight = 150;
 constexpr int kARGB32 = 0;
 
 TEST(GfxDeviceVKSampleCountTest, RequestsMapOntoTheSupportedCounts)
@@ -115,120 +96,6 @@ private:
     bool& m_Destroyed;
 };
 
-// The device made by its factory on a window of the suite's X server.
-class GfxDeviceVKTest : public VulkanValidatedTest
-{
-protected:
-    // The device keeps its pipeline cache file in the user cache folder: a scratch one here (the
-    // process keeps the folder it first reads).
-    static void SetUpTestSuite()
-    {
-        SuiteXvfbServer::Start("320x240x24");
-        s_CacheHome = new ScratchFolder;
-        s_CacheVariable = new ScopedEnvironmentVariable("XDG_CACHE_HOME", s_CacheHome->Path().c_str());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_CacheVariable;
-        delete s_CacheHome;
-        SuiteXvfbServer::Stop();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(SuiteXvfbServer::IsRunning()) << "Xvfb could not be started";
-        m_VideoDriver = std::make_unique<ScopedEnvironmentVariable>("SDL_VIDEODRIVER", "x11");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        m_Window = SDL_CreateWindow("vulkan device", 0, 0, kWidth, kHeight, SDL_WINDOW_SHOWN);
-        ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-        VulkanValidatedTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_SavedCaps = *GetGraphicsCaps();
-        m_Device = static_cast<GfxDeviceVK*>(CreateVulkanGfxDevice());
-        ASSERT_NE(m_Device, nullptr);
-        EXPECT_EQ(GetMainVulkanDevice(), m_Device);
-    }
-
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-        {
-            MOXEL_DELETE(m_Device, kMemGfxDevice);
-            m_Device = nullptr;
-            EXPECT_EQ(GetMainVulkanDevice(), nullptr);
-            DestroyVulkanContext();
-            *GetGraphicsCaps() = m_SavedCaps;
-        }
-        VulkanValidatedTest::TearDown();
-        if (m_Window != nullptr)
-            SDL_DestroyWindow(m_Window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-
-    bool StartSwapChain(int width = kWidth, int height = kHeight)
-    {
-        return InitializeOrResetSwapChain(m_Window, width, height, width, height, 60, false, false, 0) == 1;
-    }
-
-    void ClearTo(const ColorRGBAf& color)
-    {
-        const RenderSurface* target = m_Device->GetActiveRenderColorSurface(0);
-        ASSERT_NE(target, nullptr);
-        m_Device->SetViewport({0, 0, target->width, target->height});
-        m_Device->Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
-    }
-
-    // The device's read-back of the bound target, bottom row first.
-    std::vector<std::uint8_t> Capture(int left, int bottom, int width, int height)
-    {
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0xCD);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(left, bottom, width, height, pixels.data()));
-        return pixels;
-    }
-
-    // Polls the X server until every pixel of the window shows the colour (presentation may reach
-    // it a little later than the present call); the count of other pixels at the last look.
-    int WindowPixelsNotShowing(std::uint32_t rgb, int width, int height)
-    {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(m_Window, &info) || info.subsystem != SDL_SYSWM_X11)
-            return -1;
-        int wrong = width * height;
-        for (int attempt = 0; attempt < 100 && wrong != 0; ++attempt)
-        {
-            XSync(info.info.x11.display, False);
-            XImage* image =
-                XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, width, height, AllPlanes, ZPixmap);
-            if (image == nullptr)
-                return -1;
-            wrong = 0;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    wrong += (XGetPixel(image, x, y) & 0xFFFFFF) != rgb ? 1 : 0;
-            XDestroyImage(image);
-            if (wrong != 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return wrong;
-    }
-
-    static int CountNot(const std::vector<std::uint8_t>& pixels, std::uint8_t r, std::uint8_t g, std::uint8_t b)
-    {
-        int wrong = 0;
-        for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
-            wrong += (pixels[i] != r || pixels[i + 1] != g || pixels[i + 2] != b) ? 1 : 0;
-        return wrong;
-    }
-
-    static inline ScratchFolder* s_CacheHome = nullptr;
-    static inline ScopedEnvironmentVariable* s_CacheVariable = nullptr;
-    GfxDeviceVK* m_Device = nullptr;
-    SDL_Window* m_Window = nullptr;
-    std::unique_ptr<ScopedEnvironmentVariable> m_VideoDriver;
-    GraphicsCaps m_SavedCaps;
-};
 
 TEST_F(GfxDeviceVKTest, TheDeviceChoiceNowTakesRenderer21)
 {
@@ -549,8 +416,9 @@ TEST_F(GfxDeviceVKTest, PipelinesAreMadeWithTheCacheTheDeviceLoadedAndSavesAtTea
     EXPECT_EQ(GetPipelineCache(), file.GetCache());
     EXPECT_EQ(GetPipelineDevice(), m_Device->GetContext()->device);
     const std::string path = file.GetPath().c_str();
-    EXPECT_EQ(path.rfind(s_CacheHome->Path() + "/", 0), 0u) << path;
-    EXPECT_TRUE(path.ends_with("/vulkan_pso_cache.bin")) << path;
+    // The folder is the process's temporary cache folder (the scratch one when this suite is the
+    // first to ask for it; the process keeps the folder it first read).
+    EXPECT_EQ(path, std::string(GetTemporaryCachePath().c_str()) + "/vulkan_pso_cache.bin");
 
     // Teardown asks the cache for its data (a cache no pipeline went into has none to write), then
     // no pipeline can be made with the device or its cache.
@@ -623,3 +491,20 @@ TEST_F(GfxDeviceVKTest, TheSettersReachThePipelineStateBlock)
     m_Device->PresentFrame();
 }
 } // namespace
+
+TEST_F(GfxDeviceVKTest, CopyContextDataFromIsRefusedWithAnError)
+{
+    NullGfxDevice other;
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    other.SetWorldMatrix(moved);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    m_Device->SetWorldMatrix(identity);
+    LogCapture log;
+    m_Device->CopyContextDataFrom(&other);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_NE(log.Output().find("vulkan: CopyContextDataFrom call is invalid on core device."), std::string::npos);
+    EXPECT_EQ(m_Device->GetWorldMatrix().Get(0, 3), 0.0f);
+    EXPECT_EQ(other.GetWorldMatrix().Get(0, 3), 1.0f);
+}

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/vulkan/Tests/ThreadsStartingTogether.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceListeners.h"
 
 namespace
@@ -84,4 +88,54 @@ TEST(ResourceListenerRegistryTest, RemovingTheFirstPutsTheLastInItsPlace)
     EXPECT_EQ(s_Heard, (std::vector<std::string>{"third: buffer", "second: buffer", "third: frame"}));
     registry.Unregister(&second);
     registry.Unregister(&third);
+}
+
+// Counts what it hears; registered and removed from other threads while the announcements run.
+class CountingListener : public ResourceListener
+{
+public:
+    void OnImageViewDestroyed(VkImageView) override { heard.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<int> heard{0};
+};
+
+TEST(ResourceListenerRegistryTest, ListenersComeAndGoOnOtherThreadsWhileAnnouncementsRun)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    ResourceListenerRegistry& registry = GetResourceListenerRegistry();
+    CountingListener resident;
+    registry.Register(&resident, 1 << kResourceEventImageViewDestroyed);
+    std::atomic<bool> done{false};
+    std::atomic<int> announcements{0};
+    std::thread announcer([&] {
+        do
+        {
+            registry.NotifyImageViewDestroyed(MakeHandle<VkImageView>(3));
+            announcements.fetch_add(1);
+        } while (!done.load());
+    });
+    // Each thread keeps several listeners at once, so the lists grow and shrink under the announcer.
+    RunOnThreadsStartingTogether(kThreads, [&](int) {
+        std::vector<std::unique_ptr<CountingListener>> listeners;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            listeners.push_back(std::make_unique<CountingListener>());
+            registry.Register(listeners.back().get(), 1 << kResourceEventImageViewDestroyed);
+            if (listeners.size() == 8)
+            {
+                for (std::unique_ptr<CountingListener>& listener : listeners)
+                    registry.Unregister(listener.get());
+                listeners.clear();
+            }
+        }
+        for (std::unique_ptr<CountingListener>& listener : listeners)
+            registry.Unregister(listener.get());
+    });
+    done = true;
+    announcer.join();
+    const int heard = resident.heard.load();
+    registry.Unregister(&resident);
+    // The resident listener heard every announcement exactly once, whatever moved around it.
+    EXPECT_EQ(heard, announcements.load());
+    EXPECT_GT(heard, 0);
 }
