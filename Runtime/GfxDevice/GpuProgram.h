@@ -3,6 +3,7 @@
 // shader variant and destroyed by GfxDevice::DestroyGpuProgram. A device flags a program it cannot
 // run as unsupported. Used on the thread that owns the device.
 
+#include <cstddef>
 #include <cstdint>
 
 class GpuProgramParameters;
@@ -34,10 +35,13 @@ protected:
 
 // What program creation hands back besides the program: the description of its parameters, which
 // the device creates while it makes the program, and the vertex channels the program reads (bit i =
-// ShaderChannel i). The caller may name the shader for the device's messages.
+// ShaderChannel i; all bits set when the device reports none). The caller may name the shader for
+// the device's messages, and gives the code's size: binary code (Vulkan program data) holds zero
+// bytes, so its end is not its first zero; 0 means the source is text, ending at its terminator.
 struct CreateGpuProgramOutput
 {
     GpuProgramParameters* parameters = nullptr;
-    std::uint32_t channelMask = 0;
+    std::uint32_t channelMask = 0xFFFFFFFFu;
     const char* shaderName = nullptr;
+    std::size_t sourceSize = 0;
 };

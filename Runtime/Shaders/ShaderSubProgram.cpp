@@ -69,6 +69,9 @@ void ShaderSubProgram::CreateGpuProgram()
     source.push_back('\0');
 
     CreateGpuProgramOutput output;
+    output.shaderName = name.c_str();
+    // Binary code holds zero bytes: its size goes with it (the terminator is not counted).
+    output.sourceSize = source.size() - 1;
     GpuProgram* made = device->CreateGpuProgram(type, source.data(), output);
     if (made != nullptr && made->IsSupported())
         device->SetGpuProgramName(made, name.c_str());
@@ -85,6 +88,9 @@ void ShaderSubProgram::CreateGpuProgram()
             m_Parameters = output.parameters;
             output.parameters = nullptr;
         }
+        // The vertex channels the device found the program to read, when it says.
+        if (output.channelMask != 0xFFFFFFFFu)
+            m_ChannelMask = output.channelMask;
         if (made != nullptr)
         {
             m_Code.clear();

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
@@ -185,7 +186,9 @@ GfxDeviceWorker::GpuProgramRequest* GfxDeviceWorker::QueueGpuProgramCreation(int
         return nullptr;
     }
     request->programType = programType;
-    request->source = source != nullptr ? source : "";
+    // The copy the worker hands on keeps the code's whole size: binary code holds zero bytes.
+    if (source != nullptr)
+        request->source.assign(source, output.sourceSize != 0 ? output.sourceSize : std::strlen(source));
     request->output = &output;
     request->result = nullptr;
     new (node) AtomicNode();
