@@ -54,15 +54,7 @@ protected:
         SetGfxDevice(m_Device);
         if (!GetParam())
             SetRealGfxDevice(m_Device);
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        m_Device->SetProjectionMatrix(identity);
-        m_Device->SetViewMatrix(identity);
-        m_Device->SetWorldMatrix(identity);
-        VertexDeclaration declaration = {};
-        declaration.key.channels[0] = {0, 0, 0, 3};
-        declaration.key.channels[1] = {0, 12, 0, 3};
-        m_Declaration = m_Device->GetVertexDeclaration(declaration.key);
+        m_Declaration = PrepareClipSpaceDraws(*m_Device);
         const Vertex quad[4] = {{{-0.5f, -0.5f, 0}, {0, 0, 1}},
                                 {{0.5f, -0.5f, 0}, {0, 0, 1}},
                                 {{-0.5f, 0.5f, 0}, {0, 0, 1}},
