@@ -1,14 +1,29 @@
 // A shader bound to saved values, keywords and switches. Values are read and set by property-name
-// id; passes, tags, the render queue and instancing are answered by the engine's material.
+// id, or by name through Shader.PropertyToID; passes, tags, the render queue and instancing are
+// answered by the engine's material.
 using System.Runtime.CompilerServices;
 
 namespace MoxelEngine
 {
     public class Material : Object
     {
+        public Material(Shader shader)
+        {
+            Internal_CreateWithShader(this, shader);
+        }
+
         public Material(Material source)
         {
             Internal_CreateWithMaterial(this, source);
+        }
+
+        // The error shader when the material has none.
+        public extern Shader shader
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         public extern int renderQueue
@@ -94,6 +109,22 @@ namespace MoxelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool HasProperty(int nameID);
 
+        public void SetFloat(string name, float value) { SetFloat(Shader.PropertyToID(name), value); }
+        public void SetInt(string name, int value) { SetInt(Shader.PropertyToID(name), value); }
+        public float GetFloat(string name) { return GetFloat(Shader.PropertyToID(name)); }
+        public int GetInt(string name) { return GetInt(Shader.PropertyToID(name)); }
+        public void SetColor(string name, Color value) { SetColor(Shader.PropertyToID(name), value); }
+        public Color GetColor(string name) { return GetColor(Shader.PropertyToID(name)); }
+        public void SetVector(string name, Vector4 value) { SetVector(Shader.PropertyToID(name), value); }
+        public Vector4 GetVector(string name) { return GetVector(Shader.PropertyToID(name)); }
+        public void SetMatrix(string name, Matrix4x4 value) { SetMatrix(Shader.PropertyToID(name), value); }
+        public Matrix4x4 GetMatrix(string name) { return GetMatrix(Shader.PropertyToID(name)); }
+        public void SetTexture(string name, Texture value) { SetTexture(Shader.PropertyToID(name), value); }
+        public Texture GetTexture(string name) { return GetTexture(Shader.PropertyToID(name)); }
+        public void SetFloatArray(string name, float[] values) { SetFloatArray(Shader.PropertyToID(name), values); }
+        public float[] GetFloatArray(string name) { return GetFloatArray(Shader.PropertyToID(name)); }
+        public bool HasProperty(string name) { return HasProperty(Shader.PropertyToID(name)); }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void EnableKeyword(string keyword);
 
@@ -131,6 +162,9 @@ namespace MoxelEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void CopyPropertiesFromMaterial(Material mat);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_CreateWithShader(Material self, Shader shader);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_CreateWithMaterial(Material self, Material source);

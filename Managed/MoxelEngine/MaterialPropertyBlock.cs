@@ -1,5 +1,6 @@
 // Per-renderer overrides of material values: a property sheet of the engine's own, owned by the
-// block (m_Ptr) and freed by its finalizer. Values are set by property-name id.
+// block (m_Ptr) and freed by its finalizer. Values are set by property-name id, or by name through
+// Shader.PropertyToID.
 using System;
 using System.Runtime.CompilerServices;
 
@@ -36,6 +37,15 @@ namespace MoxelEngine
         public void SetTexture(int nameID, Texture value) { SetTextureImpl(nameID, value); }
         public float GetFloat(int nameID) { return GetFloatImpl(nameID); }
         public int GetInt(int nameID) { return (int)GetFloatImpl(nameID); }
+
+        public void SetFloat(string name, float value) { SetFloat(Shader.PropertyToID(name), value); }
+        public void SetInt(string name, int value) { SetInt(Shader.PropertyToID(name), value); }
+        public void SetVector(string name, Vector4 value) { SetVector(Shader.PropertyToID(name), value); }
+        public void SetColor(string name, Color value) { SetColor(Shader.PropertyToID(name), value); }
+        public void SetMatrix(string name, Matrix4x4 value) { SetMatrix(Shader.PropertyToID(name), value); }
+        public void SetTexture(string name, Texture value) { SetTexture(Shader.PropertyToID(name), value); }
+        public float GetFloat(string name) { return GetFloat(Shader.PropertyToID(name)); }
+        public int GetInt(string name) { return GetInt(Shader.PropertyToID(name)); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void InitBlock();

@@ -46,7 +46,7 @@ namespace MoxelEngine.Tests
 
         public static string NullSource()
         {
-            return BindingProbeSupport.Run(() => new Material(null).renderQueue.ToString());
+            return BindingProbeSupport.Run(() => new Material((Material)null).renderQueue.ToString());
         }
 
         public static string ZeroArray(Material material, int arrayID)

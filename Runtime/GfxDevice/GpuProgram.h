@@ -35,13 +35,15 @@ protected:
 
 // What program creation hands back besides the program: the description of its parameters, which
 // the device creates while it makes the program, and the vertex channels the program reads (bit i =
-// ShaderChannel i). The caller may name the shader for the device's messages. For code that is
-// binary rather than text, the caller also gives its size, the parameters stored with it and where
-// each source channel feeds the program (devices that describe parameters themselves ignore them).
+// ShaderChannel i; all bits set when the device reports none). The caller may name the shader for
+// the device's messages. For code that is binary rather than text, the caller also gives its size
+// (binary code holds zero bytes, so its end is not its first zero), the parameters stored with it
+// and where each source channel feeds the program (devices that describe parameters themselves
+// ignore them).
 struct CreateGpuProgramOutput
 {
     GpuProgramParameters* parameters = nullptr;
-    std::uint32_t channelMask = 0;
+    std::uint32_t channelMask = 0xFFFFFFFFu;
     const char* shaderName = nullptr;
     // Bytes of code; 0 for a NUL-terminated text.
     std::size_t sourceSize = 0;

@@ -113,6 +113,26 @@ void Material_Internal_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObje
     CreateScriptingWrapperForObject(self, material);
 }
 
+void Material_Internal_CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
+{
+    RaiseNullReferenceIfNull(self);
+    Material* material = Material::CreateMaterial(&ScriptingObjectArgument<Shader>(shader), kHideFlagsNone);
+    if (material == nullptr)
+        RaiseInvalidOperationException("The %s could not be made", "material");
+    CreateScriptingWrapperForObject(self, material);
+}
+
+ScriptingObjectPtr Material_get_shader(ScriptingObjectPtr self)
+{
+    Shader* shader = Self(self).GetShader();
+    return shader != nullptr ? ScriptingWrapperForObject(shader) : nullptr;
+}
+
+void Material_set_shader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
+{
+    Self(self).SetShader(ScriptingOptionalObject<Shader>(shader));
+}
+
 int Material_get_renderQueue(ScriptingObjectPtr self)
 {
     return Self(self).GetActualRenderQueue();
@@ -327,6 +347,9 @@ const ScriptingInternalCall kInternalCalls[] = {
     BLOCK_CALL("SetTextureImpl", MaterialPropertyBlock_SetTextureImpl),
     BLOCK_CALL("GetFloatImpl", MaterialPropertyBlock_GetFloatImpl),
     MATERIAL_CALL("Internal_CreateWithMaterial", Material_Internal_CreateWithMaterial),
+    MATERIAL_CALL("Internal_CreateWithShader", Material_Internal_CreateWithShader),
+    MATERIAL_CALL("get_shader", Material_get_shader),
+    MATERIAL_CALL("set_shader", Material_set_shader),
     MATERIAL_CALL("get_renderQueue", Material_get_renderQueue),
     MATERIAL_CALL("set_renderQueue", Material_set_renderQueue),
     MATERIAL_CALL("get_passCount", Material_get_passCount),

@@ -20,6 +20,7 @@
 #include "Runtime/ScriptBindings/RectOffsetBindings.h"
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/ScriptBindings/SceneManagerBindings.h"
+#include "Runtime/ScriptBindings/ShaderBindings.h"
 #include "Runtime/ScriptBindings/Texture2DPixelBindings.h"
 #include "Runtime/ScriptBindings/TimeBindings.h"
 #include "Runtime/ScriptBindings/TransformBindings.h"
@@ -45,6 +46,7 @@ void (*const kRegistrars[])() = {
     &RegisterImageConversionBindings,
     &RegisterGraphicsCopyBindings,
     &RegisterCubemapArrayBindings,
+    &RegisterShaderBindings,
     &RegisterMaterialBindings,
     &RegisterLayeredTextureBindings,
     &RegisterWebCamTextureBindings,

@@ -322,22 +322,20 @@ void Shader::Transfer(TransferFunction& transfer)
     SerializedShader& parsed = m_ParsedForm != nullptr ? *m_ParsedForm : empty;
     transfer.Transfer(parsed, "m_ParsedForm");
 
-    // Only the running device's block of the program blob is kept, decoded; a written shader
-    // carries empty arrays (its programs live only in that decoded form).
-    dynamic_array<std::uint32_t> platforms(kMemTempAlloc);
-    dynamic_array<std::uint32_t> offsets(kMemTempAlloc);
-    dynamic_array<std::uint32_t> compressedLengths(kMemTempAlloc);
-    dynamic_array<std::uint32_t> decompressedLengths(kMemTempAlloc);
-    dynamic_array<std::uint8_t> compressedBlob(kMemTempAlloc);
-    TransferAlignedArray(transfer, platforms, "platforms");
-    TransferAlignedArray(transfer, offsets, "offsets");
-    TransferAlignedArray(transfer, compressedLengths, "compressedLengths");
-    TransferAlignedArray(transfer, decompressedLengths, "decompressedLengths");
-    TransferAlignedArray(transfer, compressedBlob, "compressedBlob");
+    // Only the running device's block of the program blob is kept, decoded. A written shader
+    // carries the arrays a tool gave it (SetCompressedBlob), else empty ones: a shader that was
+    // read keeps its programs only in the decoded form, so its copies have none.
+    CompressedShaderBlob read;
+    CompressedShaderBlob& blob = TransferFunction::IsReading() ? read : m_CompressedBlob;
+    TransferAlignedArray(transfer, blob.platforms, "platforms");
+    TransferAlignedArray(transfer, blob.offsets, "offsets");
+    TransferAlignedArray(transfer, blob.compressedLengths, "compressedLengths");
+    TransferAlignedArray(transfer, blob.decompressedLengths, "decompressedLengths");
+    TransferAlignedArray(transfer, blob.compressedBlob, "compressedBlob");
     if constexpr (TransferFunction::IsReading())
-        DecompressShaderBlob(
-            ShaderBlobArrays{platforms, offsets, compressedLengths, decompressedLengths, compressedBlob},
-            GetShaderBlobRenderer(), m_DecompressedBlob);
+        DecompressShaderBlob(ShaderBlobArrays{read.platforms, read.offsets, read.compressedLengths,
+                                              read.decompressedLengths, read.compressedBlob},
+                             GetShaderBlobRenderer(), m_DecompressedBlob);
 
     TransferAlignedArray(transfer, m_Dependencies, "m_Dependencies");
     // The flag held is written as it is: writing 1 always would turn a copied shader baked.

@@ -10,6 +10,7 @@
 // threaded awake.
 
 #include <cstdint>
+#include <utility>
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/ShaderBlob.h"
 
 class Shader : public NamedObject
 {
@@ -80,6 +82,9 @@ class Shader : public NamedObject
     SerializedShader* GetParsedForm() { return m_ParsedForm; }
     // Marks the stored form as changed so the next EnsureRuntimeShader builds it.
     void SetNeedsParsing() { m_NeedsParsing = true; }
+    // The program blob a tool writes with the shader (each platform's LZ4 block of entries);
+    // never set on shaders that were read.
+    void SetCompressedBlob(CompressedShaderBlob blob) { m_CompressedBlob = std::move(blob); }
     dynamic_array<PPtr<Shader>>& GetDependencies() { return m_Dependencies; }
     bool IsBaked() const { return m_ShaderIsBaked; }
     void SetBaked(bool baked) { m_ShaderIsBaked = baked; }
@@ -114,6 +119,7 @@ private:
     bool m_Building = false;
     SerializedShader* m_ParsedForm = nullptr;
     dynamic_array<std::uint8_t> m_DecompressedBlob = dynamic_array<std::uint8_t>(kMemDynamicArray);
+    CompressedShaderBlob m_CompressedBlob;
 };
 
 // The error shader's form, shared by every unsupported shader; null until the error shader is

@@ -23,6 +23,16 @@ std::uint32_t SelectShaderBlobPlatform(int renderer, const std::uint32_t* platfo
 // The renderer whose block a shader read now keeps: the real graphics device's (Null without one).
 int GetShaderBlobRenderer();
 
+// The five stored arrays of a program blob, held by a shader a tool fills to write it.
+struct CompressedShaderBlob
+{
+    dynamic_array<std::uint32_t> platforms = dynamic_array<std::uint32_t>(kMemShader);
+    dynamic_array<std::uint32_t> offsets = dynamic_array<std::uint32_t>(kMemShader);
+    dynamic_array<std::uint32_t> compressedLengths = dynamic_array<std::uint32_t>(kMemShader);
+    dynamic_array<std::uint32_t> decompressedLengths = dynamic_array<std::uint32_t>(kMemShader);
+    dynamic_array<std::uint8_t> compressedBlob = dynamic_array<std::uint8_t>(kMemShader);
+};
+
 struct ShaderBlobArrays
 {
     const dynamic_array<std::uint32_t>& platforms;

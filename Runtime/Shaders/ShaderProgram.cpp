@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderSubProgram.h"
+#include "Runtime/Shaders/ShaderVariantGeneration.h"
 
 namespace
 {
@@ -79,6 +80,7 @@ Program::Program(MemLabelIdentifier label, size_t capacity, int stage) : m_Label
 
 Program::~Program()
 {
+    BumpShaderVariantGeneration();
     for (ShaderSubProgram* subProgram : m_SubPrograms)
         if (subProgram != nullptr)
             DestroySubProgramOnDevice(subProgram);
@@ -191,6 +193,7 @@ bool Program::HasVariantIn(const dynamic_array<ShaderKeywordSet>& sets) const
 
 void Program::RemoveVariants(const dynamic_array<ShaderKeywordSet>& sets)
 {
+    BumpShaderVariantGeneration();
     m_Cache.Clear();
     for (const ShaderKeywordSet& set : sets)
     {

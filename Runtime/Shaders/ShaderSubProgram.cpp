@@ -75,6 +75,7 @@ void ShaderSubProgram::CreateGpuProgram()
     source.push_back('\0');
 
     CreateGpuProgramOutput output;
+    output.shaderName = name.c_str();
     // Binary programs (Vulkan) are read by size and laid out from the stored parameters. Those are
     // replaced below only by parameters a device describes itself, and such a device does not read
     // the stored ones, so a racing creator never frees what a device is reading.
@@ -97,6 +98,9 @@ void ShaderSubProgram::CreateGpuProgram()
             m_Parameters = output.parameters;
             output.parameters = nullptr;
         }
+        // The vertex channels the device found the program to read, when it says.
+        if (output.channelMask != 0xFFFFFFFFu)
+            m_ChannelMask = output.channelMask;
         if (made != nullptr)
         {
             m_Code.clear();

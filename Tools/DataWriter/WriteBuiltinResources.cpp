@@ -19,7 +19,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
-#include "Tools/DataWriter/BuiltinShaders.h"
+#include "Tools/DataWriter/BuiltinShaders/BuiltinShaders.h"
 #include "Tools/DataWriter/Writer/PrimitiveGeometry.h"
 #include "Tools/DataWriter/Writer/SerializedFileWriter.h"
 
@@ -49,13 +49,17 @@ const BuiltinResource* FindTableEntry(const char* name, const TypeInfo* type)
     return nullptr;
 }
 
-// A built-in shader under its built-in instance ID, its stored form filled by fill.
-Shader* BuildBuiltinShader(InstanceID id, void (*fill)(SerializedShader&))
+// A built-in shader under its built-in instance ID, with its stored form and programs; null
+// when it cannot be made.
+Shader* BuildBuiltinShader(InstanceID id, BuiltinShaderKind kind)
 {
     auto* shader =
         static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), id, kMemShader, kCreateObjectDefault));
-    if (shader != nullptr && shader->GetParsedForm() != nullptr)
-        fill(*shader->GetParsedForm());
+    if (shader != nullptr && !FillBuiltinShader(*shader, kind))
+    {
+        DeleteObject(shader);
+        return nullptr;
+    }
     return shader;
 }
 
@@ -111,14 +115,15 @@ bool WriteBuiltinResources()
     const struct
     {
         const char* name;
-        void (*fill)(SerializedShader&);
-    } shaders[] = {{"Internal-ErrorShader.shader", &FillErrorShaderForm}, {"Internal-Clear.shader", &FillClearShaderForm}};
+        BuiltinShaderKind kind;
+    } shaders[] = {{"Internal-ErrorShader.shader", BuiltinShaderKind::kError},
+                   {"Internal-Clear.shader", BuiltinShaderKind::kClear}};
     for (const auto& builtin : shaders)
     {
         const BuiltinResource* entry = FindTableEntry(builtin.name, TypeOf<Shader>());
         Shader* shader = entry != nullptr ? BuildBuiltinShader(persistent->PathAndLocalIDToInstanceID(
                                                                    resourcePath, entry->localIdentifier),
-                                                               builtin.fill)
+                                                               builtin.kind)
                                           : nullptr;
         if (shader != nullptr)
             made.push_back(shader);

@@ -27,13 +27,17 @@
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/Tests/SerializedFileMutation.h"
+#include "Runtime/Serialize/Tests/StreamTestCachers.h"
 #include "Runtime/ShaderExpression/Tests/ExpressionMutation.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/Base64.h"
 #include "Runtime/Utilities/UTF8.h"
 #include "Runtime/VirtualFileSystem/Compression/Compressor.h"
 #include "Runtime/VirtualFileSystem/Compression/Tests/ExternalTool.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
+#include "Tools/DataWriter/BuiltinShaders/BuiltinShaders.h"
 #include "Tools/DataWriter/Writer/SerializedFileWriter.h"
 #include "Tools/Fuzz/FuzzObjectModel.h"
 #include "Tools/Fuzz/FuzzSupport.h"
@@ -414,6 +418,44 @@ void WriteExpressionSeeds()
     for (const std::string& text : expressiontest::SeedTexts())
         Put("ShaderExpressionFuzz", ("text-" + std::to_string(index++)).c_str(), FromText(text));
 }
+// Passes of the data writer's built-in shaders in either byte order (the first byte picks the
+// reader): the lit shader's (keyword variants, parameters, channel bindings) and the clear
+// shader's last (colour mask, depth and stencil state).
+void WriteShaderPassSeeds()
+{
+    InitPropertyNameTable();
+    if (!Shader::RegisterFactory())
+    {
+        Fail("the shader class did not register");
+        return;
+    }
+    const struct
+    {
+        BuiltinShaderKind kind;
+        const char* seed;
+    } shaders[] = {{BuiltinShaderKind::kLit, "lit"}, {BuiltinShaderKind::kClear, "clear"}};
+    for (const auto& entry : shaders)
+    {
+        auto* shader = static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+        if (shader == nullptr || !FillBuiltinShader(*shader, entry.kind) ||
+            shader->GetParsedForm()->m_SubShaders.empty() || shader->GetParsedForm()->m_SubShaders[0].m_Passes.empty())
+        {
+            Fail(std::string("the built-in shader ") + entry.seed + " could not be made");
+            if (shader != nullptr)
+                DeleteObject(shader);
+            continue;
+        }
+        SerializedPass& pass = shader->GetParsedForm()->m_SubShaders[0].m_Passes.back();
+        for (bool swapped : {false, true})
+        {
+            const TestBytes bytes = swapped ? WriteToBytes<SwappedStreamWriteTransfer>(pass) : WriteToBytes(pass);
+            const std::string seed = std::string(entry.seed) + (swapped ? "-swapped" : "");
+            Put("ShaderPassFuzz", seed.c_str(),
+                Concatenate({static_cast<std::uint8_t>(swapped ? 1 : 0)}, Bytes(bytes.begin(), bytes.end())));
+        }
+        DeleteObject(shader);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -439,5 +481,6 @@ int main(int argc, char** argv)
     WriteSerializedSeeds();
     WriteSettingsSeeds();
     WriteExpressionSeeds();
+    WriteShaderPassSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"

@@ -144,8 +144,14 @@ void Material::EnsureSharedMaterialData()
 
 void Material::UnshareMaterialData()
 {
-    if (m_SharedMaterialData == nullptr || m_SharedMaterialData->GetRefCount() == 1)
+    if (m_SharedMaterialData == nullptr)
         return;
+    // Every write passes here first: recordings of the block's passes would replay old values.
+    if (m_SharedMaterialData->GetRefCount() == 1)
+    {
+        m_SharedMaterialData->InvalidatePassCache();
+        return;
+    }
     SharedMaterialData* copy = SharedMaterialData::CreateCopy(kMemMaterial, *m_SharedMaterialData);
     if (copy == nullptr)
         return;
@@ -269,17 +275,17 @@ void Material::OnShaderDataReleased(const Shader* shader)
 {
     if (m_SharedMaterialData == nullptr)
         return;
+    // Every material's recordings go (unsharing empties them): they may name passes of the form.
+    UnshareMaterialData();
     if (shader == nullptr)
     {
         // Forms changed in place (passes pruned, active sub-shaders chosen again): what was
         // derived from them is stale, the built values stay.
-        UnshareMaterialData();
         m_SharedMaterialData->SetFlag(kStateDirty);
         return;
     }
     if (m_SharedMaterialData->shader != shader)
         return;
-    UnshareMaterialData();
     m_SharedMaterialData->shader = GetLoadedErrorShader();
     ClearRuntimeProperties();
 }

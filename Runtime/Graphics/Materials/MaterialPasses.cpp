@@ -90,18 +90,13 @@ int Material::SetPass(int pass, ShaderPassContext& context, int subShader, int f
 
 int Material::ApplyPass(ShaderPassContext& context, Shader& shader, int subShader, int pass, int flags)
 {
-    const ShaderKeywordSet saved = context.keywords;
     if (m_SharedMaterialData == nullptr || !m_SharedMaterialData->IsBuilt())
         BuildProperties();
     if (m_SharedMaterialData == nullptr)
         return -1;
     if (m_SharedMaterialData->HasFlag(kStateDirty))
         UpdateStateHashes();
-    for (int i = 0; i < 4; ++i)
-        context.keywords.words[i] |= m_SharedMaterialData->keywords.words[i];
-    const int program = ApplySubShaderPass(*m_SharedMaterialData, context, shader, subShader, pass, flags);
-    context.keywords = saved;
-    return program;
+    return ApplySubShaderPass(*m_SharedMaterialData, context, shader, subShader, pass, flags);
 }
 
 void Material::SetShaderPassEnabled(int passNameID, bool enabled)

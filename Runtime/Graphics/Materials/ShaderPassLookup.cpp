@@ -25,12 +25,12 @@ const core::string* GetSubShaderPassName(const RuntimeShader& shader, int subSha
 }
 
 int ApplySubShaderPass(SharedMaterialData& data, ShaderPassContext& context, Shader& shader, int subShader,
-                       int pass, int)
+                       int pass, int flags)
 {
     const RuntimeShader* form = shader.GetRuntimeShader();
     if (form == nullptr || pass < 0 || pass >= GetSubShaderPassCount(*form, subShader))
         return -1;
     ShaderPass& applied = *form->GetSubShader(subShader).GetPass(pass);
-    return applied.ApplyPass(static_cast<std::int32_t>(data.renderStateKey), &data.properties, context, &shader, pass,
-                             nullptr, nullptr);
+    return data.ApplyPassWithMaterialKeywords(context, &shader, applied, pass, (flags & kApplyPassUseCache) != 0,
+                                              nullptr, nullptr);
 }

@@ -16,9 +16,12 @@ int GetSubShaderCount(const RuntimeShader& shader);
 int GetSubShaderPassCount(const RuntimeShader& shader, int subShader);
 // The pass's name; null for indices outside the shader's sub-shaders or the sub-shader's passes.
 const core::string* GetSubShaderPassName(const RuntimeShader& shader, int subShader, int pass);
-// Applies the pass on the current device with the block's properties and render-state key over
-// the context's keywords and properties (indices checked by the caller; no prepared grab textures,
-// no recorded-state cache, so flags are not read). Answers what the pass answers: the vertex
-// variant's channel mask, or -1 when it binds nothing (a grab pass, a use-pass, no vertex program).
+// Flags of ApplySubShaderPass: the block's recorded pass states may stand in for the application.
+constexpr int kApplyPassUseCache = 1 << 0;
+
+// Applies the pass on the current device with the block's properties, keywords and render-state
+// key over the context's keywords and properties (indices checked by the caller; no prepared grab
+// textures). Answers what the pass answers: the vertex variant's channel mask, or -1 when it binds
+// nothing (a grab pass, a use-pass, no vertex program).
 int ApplySubShaderPass(SharedMaterialData& data, ShaderPassContext& context, Shader& shader, int subShader,
                        int pass, int flags);

@@ -23,6 +23,8 @@
 
 class Texture;
 
+struct QueuedShaderProperty;
+
 enum ShaderPropertyKind : int
 {
     kShaderPropFloat = 0,
@@ -248,6 +250,12 @@ public:
     bool GetTextureScaleOffset(int recordOffset, Vector4f& out) const;
     // A resolved companion's vector; false when unresolved.
     bool GetTextureCompanion(int recordOffset, TextureCompanion companion, Vector4f& out) const;
+
+protected:
+    // Inserts the entries (groups 0-2 only, in their given order) after the existing
+    // entries of their groups in one pass; the later groups move once. False, changing nothing,
+    // when memory could not be had.
+    bool InsertGroupedProperties(const QueuedShaderProperty* entries, size_t count);
 
 private:
     static constexpr std::uint32_t kOffsetMask = 0xFFFFF;

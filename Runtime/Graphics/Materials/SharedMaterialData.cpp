@@ -1,13 +1,21 @@
 #include "Runtime/Graphics/Materials/SharedMaterialData.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Threaded/GfxDisplayList.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
+#include "Runtime/Shaders/SerializedPass.h"
+#include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/ShaderSubProgram.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
 SharedMaterialData::SharedMaterialData(MemLabelIdentifier label)
-    : memLabel(label), properties(label), disabledPasses(label), overrideTags(label)
+    : memLabel(label), properties(label), disabledPasses(label), overrideTags(label), passStateCache(kMemDynamicArray)
 {
 }
 
@@ -16,7 +24,8 @@ SharedMaterialData::SharedMaterialData(MemLabelIdentifier label, const SharedMat
       properties(source.properties.GetMemoryLabel(), source.properties), keywords(source.keywords),
       shadowPassHash(source.shadowPassHash), renderStateKey(source.renderStateKey),
       flags(source.flags.load(std::memory_order_acquire)), materialInstanceID(source.materialInstanceID),
-      disabledPasses(source.disabledPasses, label), overrideTags(source.overrideTags, label)
+      disabledPasses(source.disabledPasses, label), overrideTags(source.overrideTags, label),
+      passStateCache(kMemDynamicArray)
 {
 }
 
@@ -64,4 +73,57 @@ void SharedMaterialData::SetOverrideTag(int tagName, int valueID)
         position->second = valueID;
     else
         overrideTags.insert(position, std::pair<std::int32_t, std::int32_t>(tagName, valueID));
+}
+
+namespace
+{
+constexpr int kVertexOutput = 1;
+
+int ChannelsOf(ShaderSubProgram* const* output)
+{
+    return output[kVertexOutput] != nullptr ? static_cast<int>(output[kVertexOutput]->GetChannelMask()) : -1;
+}
+} // namespace
+
+int SharedMaterialData::ApplyPass(ShaderPassContext& context, Shader* shader, ShaderPass& pass, int passIndex,
+                                  bool useCache, const GrabPassTextureSet* grabTextures, ShaderSubProgram** output)
+{
+    GfxDevice* device = GetCurrentGfxDeviceOrMain();
+    PassStateCacheEntry* entry =
+        useCache && context.graphicsJobs == 0 ? passStateCache.FindOrAdd(pass.GetSerial()) : nullptr;
+    bool recording = false;
+    if (entry != nullptr)
+    {
+        if (PassStateVariant* hit = entry->Find(context.keywords))
+        {
+            hit->recording->Call(&context.properties);
+            if (output != nullptr)
+                std::memcpy(output, hit->output, sizeof(hit->output));
+            return ChannelsOf(hit->output);
+        }
+        recording = device != nullptr && pass.GetKind() != kSerializedPassGrab && !pass.GetState().IsDynamic() &&
+                    device->BeginRecording();
+    }
+    ShaderSubProgram* applied[kPassStateOutputCount] = {};
+    const int channels = pass.ApplyPass(static_cast<std::int32_t>(renderStateKey), &properties, context, shader,
+                                        passIndex, grabTextures, applied);
+    if (output != nullptr)
+        std::memcpy(output, applied, sizeof(applied));
+    GfxDisplayList* list = nullptr;
+    if (recording && device->EndRecording(&list, &context.properties) && list != nullptr)
+        entry->Store(context.keywords, applied, list);
+    return channels;
+}
+
+int SharedMaterialData::ApplyPassWithMaterialKeywords(ShaderPassContext& context, Shader* shader, ShaderPass& pass,
+                                                      int passIndex, bool useCache,
+                                                      const GrabPassTextureSet* grabTextures,
+                                                      ShaderSubProgram** output)
+{
+    const ShaderKeywordSet saved = context.keywords;
+    for (int i = 0; i < 4; ++i)
+        context.keywords.words[i] |= keywords.words[i];
+    const int channels = ApplyPass(context, shader, pass, passIndex, useCache, grabTextures, output);
+    context.keywords = saved;
+    return channels;
 }

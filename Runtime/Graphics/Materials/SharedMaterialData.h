@@ -4,17 +4,23 @@
 // disabled passes. Shared by an atomic reference count between the material and the renderers
 // that hold it; the material copies it before writing while anyone else holds it (copy on write),
 // so a holder never sees it change. The flags are atomic because a material being destroyed
-// clears its built bit in a block others may still read.
+// clears its built bit in a block others may still read. The block also keeps the device
+// recordings of its passes (PassStateCache), which its holder uses on one thread at a time; a copy
+// starts without them, and the material empties them before every change of the block.
 
 #include <atomic>
 #include <cstdint>
 #include <utility>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Graphics/Materials/PassStateCache.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+class GrabPassTextureSet;
 class Shader;
+class ShaderPass;
+struct ShaderPassContext;
 
 enum SharedMaterialFlags : std::uint8_t
 {
@@ -56,6 +62,22 @@ public:
     // Sets an override, or removes it when valueID is 0 or less.
     void SetOverrideTag(int tagName, int valueID);
 
+    // Applies the pass with this block's properties and render-state key over the context, as
+    // ShaderPass::ApplyPass does, and answers what it answers (the vertex variant's channel mask,
+    // or -1). With useCache, unless the context renders from graphics jobs, a pass applied before
+    // with the context's keywords replays its recording with the context's properties; a miss
+    // on a device that records (the threaded client) records the application for the next time,
+    // except for grab passes and passes whose state is read from properties at apply time.
+    // output, when given, receives the six stage sub-programs bound.
+    int ApplyPass(ShaderPassContext& context, Shader* shader, ShaderPass& pass, int passIndex, bool useCache,
+                  const GrabPassTextureSet* grabTextures, ShaderSubProgram** output);
+    // ApplyPass with this block's keywords added to the context's for the call.
+    int ApplyPassWithMaterialKeywords(ShaderPassContext& context, Shader* shader, ShaderPass& pass, int passIndex,
+                                      bool useCache, const GrabPassTextureSet* grabTextures,
+                                      ShaderSubProgram** output);
+    // Releases every recording of the pass-state cache.
+    void InvalidatePassCache() { passStateCache.Clear(); }
+
     MemLabelIdentifier memLabel;
     std::atomic<int> refCount{1};
     Shader* shader = nullptr;
@@ -67,4 +89,5 @@ public:
     std::int32_t materialInstanceID = 0;
     dynamic_array<std::int32_t> disabledPasses;
     dynamic_array<std::pair<std::int32_t, std::int32_t>> overrideTags; // ascending tag-name id
+    PassStateCache passStateCache;
 };

@@ -55,6 +55,20 @@ struct Vertex
     float normal[3];
 };
 
+// Identity world, view and projection (positions are clip-space), and the declaration of Vertex.
+inline VertexDeclaration* PrepareClipSpaceDraws(GfxDevice& device)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetProjectionMatrix(identity);
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
+    VertexDeclaration declaration = {};
+    declaration.key.channels[0] = {0, 0, 0, 3};
+    declaration.key.channels[1] = {0, 12, 0, 3};
+    return device.GetVertexDeclaration(declaration.key);
+}
+
 // The shader objects' fixture (persistent manager, classes, built-in resources) with the same
 // offscreen core context as GLContextTest.
 class ShaderGLContextTest : public ShaderTest
@@ -110,15 +124,7 @@ protected:
         layer.BindFramebuffer(kGLFramebufferRead, m_Framebuffer);
         m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
         ClearTarget();
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        m_Device->SetProjectionMatrix(identity);
-        m_Device->SetViewMatrix(identity);
-        m_Device->SetWorldMatrix(identity);
-        VertexDeclaration declaration = {};
-        declaration.key.channels[0] = {0, 0, 0, 3};
-        declaration.key.channels[1] = {0, 12, 0, 3};
-        m_Declaration = m_Device->GetVertexDeclaration(declaration.key);
+        m_Declaration = PrepareClipSpaceDraws(*m_Device);
         m_Context.stateFlag = 1;
     }
 

@@ -8,8 +8,8 @@
 
 #include "Runtime/Graphics/ColorSpaceConversion.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
+#include "Runtime/Graphics/Materials/Tests/ScopedColorSpace.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Math/ActiveColorSpace.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
@@ -19,24 +19,6 @@ int ID(const char* name)
     InitPropertyNameTable();
     return PropertyNameToID(name);
 }
-
-int s_ColorSpace = 0;
-int TestColorSpace()
-{
-    return s_ColorSpace;
-}
-
-// Sets the player's colour space for the scope of one test.
-class ScopedColorSpace
-{
-public:
-    explicit ScopedColorSpace(int space)
-    {
-        s_ColorSpace = space;
-        SetActiveColorSpaceQuery(&TestColorSpace);
-    }
-    ~ScopedColorSpace() { SetActiveColorSpaceQuery(nullptr); }
-};
 
 std::vector<std::string> Messages(const LogCapture& log)
 {

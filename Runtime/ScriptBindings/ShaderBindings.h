@@ -1,0 +1,4 @@
+#pragma once
+// The internal calls behind MoxelEngine.Shader.
+
+void RegisterShaderBindings();
