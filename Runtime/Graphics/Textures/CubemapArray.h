@@ -29,7 +29,7 @@ class CubemapArray : public PixelBlockTexture
     int GetSliceCount() const { return 6 * m_CubemapCount; }
     int GetCubemapCount() const { return m_CubemapCount; }
     TextureFormat GetTextureFormat() const { return m_Format; }
-    void FillAsyncUploadCommand(AsyncUploadRequest& command, int mipValue) override;
+    void FillAsyncUploadRequest(AsyncUploadRequest& request, int fillArgument) override;
     // Face 0 of cube map 0, level 0, blitted into destination; false without pixels.
     bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize,
                       int image) const override;

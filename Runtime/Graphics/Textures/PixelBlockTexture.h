@@ -45,7 +45,7 @@ protected:
     void FreePixels();
     // The part of a streamed upload every such class fills alike: the format, the resolved path
     // and offset of the resource file, the mip flag; the texture counts as uploaded from then on.
-    void FillStreamSource(AsyncUploadRequest& command, int format);
+    void FillStreamSource(AsyncUploadRequest& request, int format);
 
     std::uint8_t* m_Data = nullptr;
     std::uint64_t m_DataSize = 0;

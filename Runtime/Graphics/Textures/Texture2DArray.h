@@ -28,7 +28,7 @@ class Texture2DArray : public PixelBlockTexture
     int GetDimension() const override { return kTexDim2DArray; }
     int GetSliceCount() const { return m_Depth; }
     TextureFormat GetTextureFormat() const { return m_Format; }
-    void FillAsyncUploadCommand(AsyncUploadRequest& command, int mipValue) override;
+    void FillAsyncUploadRequest(AsyncUploadRequest& request, int fillArgument) override;
     // Element 0, level 0, blitted into destination; false without pixels.
     bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize,
                       int image) const override;

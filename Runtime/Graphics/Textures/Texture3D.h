@@ -28,7 +28,7 @@ class Texture3D : public PixelBlockTexture
     int GetDimension() const override { return kTexDim3D; }
     int GetSliceCount() const { return m_Depth; }
     TextureFormat GetTextureFormat() const { return m_Format; }
-    void FillAsyncUploadCommand(AsyncUploadRequest& command, int mipValue) override;
+    void FillAsyncUploadRequest(AsyncUploadRequest& request, int fillArgument) override;
     // The first layer of level 0 blitted into destination; false without pixels.
     bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize,
                       int image) const override;

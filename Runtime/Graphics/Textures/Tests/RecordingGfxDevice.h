@@ -1,6 +1,6 @@
 #pragma once
-// A null device that records what the texture code hands it: every 2-D, cube-array, 2-D array and
-// volume upload with a copy of its bytes, the sampler settings per texture id, deleted and named
+// A null device that records what the texture code hands it: every 2-D, cube, cube-array, 2-D array
+// and volume upload with a copy of its bytes, the sampler settings per texture id, deleted and named
 // textures and registered native textures. Installed as the main device (and the real one) for the life of the object, with
 // capabilities the test sets.
 
@@ -54,6 +54,22 @@ public:
     {
         uploads.push_back(Upload{texture, dimension, std::vector<std::uint8_t>(data, data + size), width,
                                  height, format, mipCount, flags, usage});
+    }
+    struct CubeUpload
+    {
+        TextureID texture;
+        std::vector<std::uint8_t> bytes;
+        std::size_t faceSize;
+        int width;
+        int format;
+        int mipCount;
+        std::uint32_t flags;
+    };
+    void UploadTextureCube(TextureID texture, const std::uint8_t* data, std::size_t size, std::size_t faceSize,
+                           int width, int format, int mipCount, std::uint32_t flags) override
+    {
+        cubeUploads.push_back(
+            CubeUpload{texture, std::vector<std::uint8_t>(data, data + size), faceSize, width, format, mipCount, flags});
     }
     struct CubeArrayUpload
     {
@@ -159,6 +175,7 @@ public:
     }
 
     std::vector<Upload> uploads;
+    std::vector<CubeUpload> cubeUploads;
     std::vector<CubeArrayUpload> cubeArrayUploads;
     std::vector<LayeredUpload> layeredUploads;
     std::vector<std::vector<int>> copies;
