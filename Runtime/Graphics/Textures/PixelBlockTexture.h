@@ -35,6 +35,8 @@ public:
     // the device texture is neither unloaded (unless forced) nor uploaded again.
     void MakeNoLongerReadable();
     const std::uint8_t* GetPixelData() const { return m_Data; }
+    std::uint8_t* GetPixelData() { return m_Data; }
+    std::uint64_t GetDataSize() const { return m_DataSize; }
 
 protected:
     // Whether the block can go to the device now, and the upload itself.

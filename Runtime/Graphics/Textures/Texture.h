@@ -115,6 +115,11 @@ class Texture : public NamedObject
     virtual bool SupportsNonPowerOfTwo() const { return false; }
     // Whether the pixels can be had again, so the texture may be unloaded and uploaded anew.
     virtual bool CanUploadMipLimited() const { return true; }
+    // Elements a copy can address: 1 for 2-D textures, 6 for cubes, layers of arrays and volumes,
+    // 6 x count for cube arrays.
+    virtual int GetSliceCount() const { return 1; }
+    // True for render textures that render depth: copies take only whole levels of them.
+    virtual bool GetRenderTargetFlag() const { return false; }
     virtual int GetDataWidth() const = 0;
     virtual int GetDataHeight() const = 0;
     virtual int GetDimension() const = 0;

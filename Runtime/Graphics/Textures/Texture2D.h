@@ -58,6 +58,8 @@ class Texture2D : public Texture
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     TextureFormat GetTextureFormat() const { return m_TextureFormat; }
     int GetImageCount() const { return m_ImageCount; }
+    // Its images (six for a cube), at least 1.
+    int GetSliceCount() const override { return m_ImageCount > 1 ? m_ImageCount : 1; }
     int GetCompleteImageSize() const { return m_CompleteImageSize; }
     int GetGLWidth() const override { return m_GLWidth; }
     int GetGLHeight() const override { return m_GLHeight; }

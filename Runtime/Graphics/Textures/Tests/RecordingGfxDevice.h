@@ -141,6 +141,36 @@ public:
         samplers[texture] = params;
         ++samplerCalls;
     }
+    // Sparse textures: each creation with its arguments (answered with sparseTileSize) and each tile
+    // upload or release.
+    struct SparseCreation
+    {
+        TextureID texture;
+        int width, height, format, mipCount;
+    };
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, int format,
+                                          int mipCount) override
+    {
+        sparseCreations.push_back(SparseCreation{texture, width, height, format, mipCount});
+        return sparseTileSize;
+    }
+    struct SparseTile
+    {
+        TextureID texture;
+        int tileX, tileY, mip;
+        bool released;
+        std::vector<std::uint8_t> bytes;
+        std::size_t size;
+        int rowPitch;
+    };
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const std::uint8_t* data,
+                                 std::size_t size, int rowPitch) override
+    {
+        sparseTiles.push_back(SparseTile{texture, tileX, tileY, mip, data == nullptr,
+                                         data != nullptr ? std::vector<std::uint8_t>(data, data + size)
+                                                         : std::vector<std::uint8_t>(),
+                                         size, rowPitch});
+    }
     void DeleteTexture(TextureID texture) override { deleted.push_back(texture); }
     void SetTextureName(TextureID texture, const char* name) override { names[texture] = name; }
     void RegisterNativeTexture(TextureID texture, std::intptr_t native, int dimension) override
@@ -182,6 +212,9 @@ public:
     std::map<TextureID, GfxTextureSamplingParams> samplers;
     int samplerCalls = 0;
     std::vector<TextureID> deleted;
+    std::vector<SparseCreation> sparseCreations;
+    std::vector<SparseTile> sparseTiles;
+    SparseTextureInfo sparseTileSize{128, 128};
     std::map<TextureID, std::string> names;
     std::map<TextureID, std::pair<std::intptr_t, int>> natives;
     int releasedBlocks = 0;
