@@ -24,6 +24,8 @@ std::atomic<ComputeBufferID> s_ComputeBufferIDCounter{0};
 std::atomic<SharedMeshDataRelease> s_SharedMeshDataRelease{nullptr};
 std::atomic<SharedTextureDataRelease> s_SharedTextureDataRelease{nullptr};
 std::atomic<ShaderSubProgramDestroy> s_ShaderSubProgramDestroy{nullptr};
+std::atomic<AsyncResourceUploadFunction> s_AsyncResourceUpload{nullptr};
+std::atomic<SyncAsyncResourceUploadFunction> s_SyncAsyncResourceUpload{nullptr};
 
 // The device event a plugin's device-event callback is run as.
 constexpr int kPluginDeviceEventCallbackID = 6;
@@ -176,6 +178,25 @@ void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool glStyleClipS
     const float scale = GetGraphicsCaps()->reversedDepth ? -0.5f : 0.5f;
     for (int column = 0; column < 4; ++column)
         m.Get(2, column) = scale * m.Get(2, column) + 0.5f * m.Get(3, column);
+}
+
+void SetAsyncResourceUploadFunctions(AsyncResourceUploadFunction upload, SyncAsyncResourceUploadFunction sync)
+{
+    s_AsyncResourceUpload.store(upload, std::memory_order_release);
+    s_SyncAsyncResourceUpload.store(sync, std::memory_order_release);
+}
+
+void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID stopTextureID)
+{
+    if (AsyncResourceUploadFunction upload = s_AsyncResourceUpload.load(std::memory_order_acquire))
+        upload(*this, timeSliceMs, bufferSizeMB, stopTextureID);
+}
+
+void GfxDevice::SyncAsyncResourceUpload(TextureID texture, AsyncUploadRequest* request, std::int32_t counter,
+                                        int bufferSizeMB)
+{
+    if (SyncAsyncResourceUploadFunction sync = s_SyncAsyncResourceUpload.load(std::memory_order_acquire))
+        sync(*this, texture, request, counter, bufferSizeMB);
 }
 
 void GfxDevice::SetStereoScaleOffset(const Vector2f& scale, const Vector2f& offset)

@@ -58,6 +58,14 @@ struct GpuProgramState;
 struct GpuSkinningInfo;
 struct SkinMeshJobInfo;
 struct AsyncUploadRequest;
+class GfxDevice;
+// The asynchronous upload's steps on a device, installed by the texture layer at start-up.
+using AsyncResourceUploadFunction = void (*)(GfxDevice& device, int timeSliceMs, int bufferSizeMB,
+                                             TextureID stopTextureID);
+using SyncAsyncResourceUploadFunction = void (*)(GfxDevice& device, TextureID texture, AsyncUploadRequest* request,
+                                                 std::int32_t counter, int bufferSizeMB);
+// Null functions uninstall.
+void SetAsyncResourceUploadFunctions(AsyncResourceUploadFunction upload, SyncAsyncResourceUploadFunction sync);
 struct ComputeShaderKernel;
 struct ComputeShaderConstantBuffers;
 struct ComputeShaderParameters;
@@ -649,12 +657,13 @@ public:
     virtual bool GetDisplayHandle(int /*displayIndex*/) { return false; }
     // Switches presentation to that display.
     virtual bool ActivateDisplay(int /*displayIndex*/) { return false; }
-    // Steps of queued asynchronous texture and mesh uploads on the device's thread.
-    virtual void AsyncResourceUpload(int /*timeSlice*/, int /*bufferSize*/, int /*flags*/) {}
-    virtual void SyncAsyncResourceUpload(int /*timeSlice*/, AsyncUploadRequest* /*request*/,
-                                         std::uint32_t /*bufferSize*/, int /*flags*/)
-    {
-    }
+    // One step of the queued asynchronous texture uploads in a time slice of timeSliceMs with a
+    // staging buffer of at least bufferSizeMB, ending after the upload of stopTextureID (0: none);
+    // and the steps that wait for one request. Both run the upload functions the texture layer
+    // installs (SetAsyncResourceUploadFunctions); nothing without them.
+    virtual void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID stopTextureID);
+    virtual void SyncAsyncResourceUpload(TextureID texture, AsyncUploadRequest* request, std::int32_t counter,
+                                         int bufferSizeMB);
     // The device records command buffers from jobs itself.
     virtual bool IsNativeGraphicsJobs() const { return false; }
     // Whether end-of-frame job synchronisation happens on the main thread (else in the player

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/MatrixStack.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTextureCameraHooks.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -9,6 +10,17 @@ namespace
 MatrixStack s_WorldMatrixStack;
 MatrixStack s_ViewMatrixStack;
 MatrixStack s_ProjectionMatrixStack;
+
+// The orthographic projection of the GL loads with the view the identity.
+void LoadOrthoWithIdentityView(GfxDevice& device, float left, float right, float bottom, float top)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(left, right, bottom, top, -1.0f, 100.0f);
+    device.SetProjectionMatrix(projection);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity);
+}
 } // namespace
 
 MatrixStack::MatrixStack()
@@ -100,4 +112,46 @@ void GLPopMatrix(GfxDevice& device)
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view);
     device.SetWorldMatrix(world);
+}
+
+void GLLoadOrtho(GfxDevice& device)
+{
+    LoadOrthoWithIdentityView(device, 0.0f, 1.0f, 0.0f, 1.0f);
+}
+
+void GLLoadPixelMatrix(GfxDevice& device)
+{
+    const RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
+    RenderingCameraRects rects{};
+    if (hooks.getRenderingCamera == nullptr || !hooks.getRenderingCamera(rects))
+        return;
+    const Rectf& r = rects.pixelRect;
+    LoadOrthoWithIdentityView(device, r.x, r.x + r.width, r.y, r.y + r.height);
+}
+
+void GLLoadPixelMatrix(GfxDevice& device, float left, float right, float bottom, float top)
+{
+    const float width = right - left;
+    const float height = top - bottom;
+    LoadOrthoWithIdentityView(device, left, left + width, bottom, bottom + height);
+}
+
+void GLLoadIdentity(GfxDevice& device)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity);
+}
+
+void GLLoadProjectionMatrix(GfxDevice& device, const Matrix4x4f& projection)
+{
+    device.SetProjectionMatrix(projection);
+    device.UpdateViewProjectionMatrix();
+}
+
+void GLInvalidateState(GfxDevice& device)
+{
+    GLPushMatrix(device);
+    device.InvalidateState();
+    GLPopMatrix(device);
 }

@@ -104,10 +104,10 @@ class RenderTexture : public Texture
     bool ExtractImage(const ImageReference&, int, bool, int) const override { return false; }
     int GetShadowSamplingMode() const { return m_Desc.shadowSamplingMode; }
     // The depth formats 1 and 3 render depth.
-    bool GetRenderTargetFlag() const;
+    bool GetRenderTargetFlag() const override;
     bool IsMemoryless() const { return (m_Desc.memorylessMode & kRTMemorylessColor) != 0; }
     // volumeDepth for 3-D, 2-D array and cube array, 6 for a cube, else 1.
-    int GetSliceCount() const;
+    int GetSliceCount() const override;
     int GetVRUsage() const { return m_Desc.vrUsage; }
 
     // Setters: each refuses on a created texture with its own message (with the instance ID).

@@ -373,7 +373,9 @@ void QualitySettings::ApplySettings(int previousLevel, bool applyExpensiveChange
     const QualitySetting& active = GetCurrent();
     Texture::SetAnisotropicFilteringMode(active.anisotropicTextures);
     Texture::SetMasterTextureLimit(active.textureQuality, true);
-    SetAsyncUploadBufferSize(active.asyncUploadBufferSize);
+    // The texture layer's own setters (the members of the same names only change the level).
+    ::SetAsyncUploadBufferSize(active.asyncUploadBufferSize);
+    ::SetAsyncUploadTimeSlice(active.asyncUploadTimeSlice);
 
     std::int32_t maximumLODLevel = active.maximumLODLevel;
     if (IsWorldPlaying())

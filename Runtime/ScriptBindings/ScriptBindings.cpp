@@ -5,6 +5,8 @@
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/ScriptBindings/ClusterBindings.h"
 #include "Runtime/ScriptBindings/CubemapArrayBindings.h"
+#include "Runtime/ScriptBindings/CubemapBindings.h"
+#include "Runtime/ScriptBindings/SparseTextureBindings.h"
 #include "Runtime/ScriptBindings/LayeredTextureBindings.h"
 #include "Runtime/ScriptBindings/DebugBindings.h"
 #include "Runtime/ScriptBindings/GLBindings.h"
@@ -47,6 +49,8 @@ void (*const kRegistrars[])() = {
     &RegisterGraphicsCopyBindings,
     &RegisterCubemapArrayBindings,
     &RegisterShaderBindings,
+    &RegisterCubemapBindings,
+    &RegisterSparseTextureBindings,
     &RegisterMaterialBindings,
     &RegisterLayeredTextureBindings,
     &RegisterWebCamTextureBindings,

@@ -1,5 +1,6 @@
 // The matrix stack's limits and messages, the slot rules of pushing a value, post-multiplication,
-// and the GL push and pop of a device's matrices over the null device.
+// the GL push and pop of a device's matrices over the null device, and the GL loads of the
+// orthographic, pixel, identity and projection set-ups.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/MatrixStack.h"
+#include "Runtime/Graphics/RenderTextureCameraHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -34,6 +36,23 @@ Matrix4x4f Identity()
     Matrix4x4f m;
     m.SetIdentity();
     return m;
+}
+
+Matrix4x4f Ortho(float left, float right, float bottom, float top)
+{
+    Matrix4x4f m;
+    m.SetOrtho(left, right, bottom, top, -1.0f, 100.0f);
+    return m;
+}
+
+bool s_CameraRendering = false;
+
+bool RenderingCamera(RenderingCameraRects& rects)
+{
+    if (!s_CameraRendering)
+        return false;
+    rects.pixelRect = Rectf{0.0f, 0.0f, 640.0f, 480.0f};
+    return true;
 }
 
 TEST(MatrixStack, StartsAtIdentityAndRefusesToPopItsLastSlot)
@@ -132,5 +151,94 @@ TEST(MatrixStack, GLPushAndPopRestoreTheDeviceMatrices)
     GLPopMatrix(device);
     EXPECT_EQ(log.Messages(),
               (std::vector<std::string>{"Matrix stack empty", "Matrix stack empty", "Matrix stack empty"}));
+}
+
+class GLLoads : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetGraphicsCaps()->glStyleClipSpace = true;
+        m_Device.SetViewMatrix(Translation(0, 0, -5));
+        m_Device.SetWorldMatrix(Translation(3, 0, 0));
+        m_Projection.SetScale(Vector3f(0.5f, 0.25f, 1));
+        m_Device.SetProjectionMatrix(m_Projection);
+    }
+
+    void TearDown() override
+    {
+        SetRenderTextureCameraHooks(RenderTextureCameraHooks{});
+        s_CameraRendering = false;
+    }
+
+    NullGfxDevice m_Device;
+    Matrix4x4f m_Projection;
+};
+
+TEST_F(GLLoads, OrthoBetweenAPushAndAPopIsUndoneByThePop)
+{
+    GLPushMatrix(m_Device);
+    GLLoadOrtho(m_Device);
+    EXPECT_TRUE(Equal(m_Device.GetProjectionMatrix(), Ortho(0, 1, 0, 1)));
+    EXPECT_TRUE(Equal(m_Device.GetViewMatrix(), Identity()));
+    EXPECT_TRUE(Equal(m_Device.GetWorldMatrix(), Identity())) << "setting the view resets the world";
+    GLPopMatrix(m_Device);
+    EXPECT_TRUE(Equal(m_Device.GetProjectionMatrix(), m_Projection));
+    EXPECT_TRUE(Equal(m_Device.GetViewMatrix(), Translation(0, 0, -5)));
+    EXPECT_TRUE(Equal(m_Device.GetWorldMatrix(), Translation(3, 0, 0)));
+}
+
+TEST_F(GLLoads, IdentityResetsViewAndWorldAndKeepsTheProjection)
+{
+    GLLoadIdentity(m_Device);
+    EXPECT_TRUE(Equal(m_Device.GetViewMatrix(), Identity()));
+    EXPECT_TRUE(Equal(m_Device.GetWorldMatrix(), Identity()));
+    EXPECT_TRUE(Equal(m_Device.GetProjectionMatrix(), m_Projection));
+}
+
+TEST_F(GLLoads, ThePixelMatrixFollowsTheRenderingCameraAndNothingWithoutOne)
+{
+    GLLoadPixelMatrix(m_Device);
+    EXPECT_TRUE(Equal(m_Device.GetProjectionMatrix(), m_Projection)) << "no hooks: no camera";
+    RenderTextureCameraHooks hooks;
+    hooks.getRenderingCamera = &RenderingCamera;
+    SetRenderTextureCameraHooks(hooks);
+    GLLoadPixelMatrix(m_Device);
+    EXPECT_TRUE(Equal(m_Device.GetProjectionMatrix(), m_Projection)) << "no camera rendering";
+    EXPECT_TRUE(Equal(m_Device.GetViewMatrix(), Translation(0, 0, -5)));
+
+    s_CameraRendering = true;
+    GLLoadPixelMatrix(m_Device);
+    EXPECT_TRUE(Equal(m_Device.GetProjectionMatrix(), Ortho(0, 640, 0, 480)));
+    EXPECT_TRUE(Equal(m_Device.GetViewMatrix(), Identity()));
+}
+
+TEST_F(GLLoads, ThePixelMatrixOfGivenEdgesIsTheirOrtho)
+{
+    GLLoadPixelMatrix(m_Device, 10, 330, -20, 220);
+    EXPECT_TRUE(Equal(m_Device.GetProjectionMatrix(), Ortho(10, 330, -20, 220)));
+    EXPECT_TRUE(Equal(m_Device.GetViewMatrix(), Identity()));
+}
+
+TEST_F(GLLoads, AProjectionLoadRecomputesTheViewProjection)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(60, 1.5f, 0.3f, 1000);
+    GLLoadProjectionMatrix(m_Device, projection);
+    EXPECT_TRUE(Equal(m_Device.GetProjectionMatrix(), projection));
+    Matrix4x4f expected;
+    MultiplyMatrices4x4(m_Device.GetDeviceProjectionMatrix(), m_Device.GetViewMatrix(), expected);
+    EXPECT_TRUE(Equal(m_Device.GetBuiltinParamValues().matrices[kShaderMatViewProjection], expected));
+    EXPECT_TRUE(Equal(m_Device.GetViewMatrix(), Translation(0, 0, -5))) << "the view stays";
+}
+
+TEST_F(GLLoads, InvalidatingTheStateGivesBackTheThreeMatrices)
+{
+    const int depth = GetViewMatrixStack().GetDepth();
+    GLInvalidateState(m_Device);
+    EXPECT_EQ(GetViewMatrixStack().GetDepth(), depth);
+    EXPECT_TRUE(Equal(m_Device.GetProjectionMatrix(), m_Projection));
+    EXPECT_TRUE(Equal(m_Device.GetViewMatrix(), Translation(0, 0, -5)));
+    EXPECT_TRUE(Equal(m_Device.GetWorldMatrix(), Translation(3, 0, 0)));
 }
 } // namespace

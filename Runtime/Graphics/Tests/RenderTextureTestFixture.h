@@ -77,6 +77,23 @@ public:
     void SetInvertProjectionMatrix(bool invert) override { inverted = invert; }
     void Clear(std::uint32_t flags, const ColorRGBAf&, float, int) override { clears.push_back(flags); }
     void DiscardContents(RenderSurfaceHandle& surface) override { discarded.push_back(surface.object); }
+    // Device copies, each as "element" or "region" and its source and destination texture ids.
+    void CopyTextureElement(TextureID source, int, int, int, TextureID destination, int, int, int) override
+    {
+        copies.push_back({"element", source, destination});
+    }
+    void CopyTextureRegion(TextureID source, int, int, int, int, int, int, TextureID destination, int, int, int,
+                           int) override
+    {
+        copies.push_back({"region", source, destination});
+    }
+    struct Copy
+    {
+        std::string kind;
+        TextureID source;
+        TextureID destination;
+    };
+    std::vector<Copy> copies;
 
     std::vector<Created> created;
     std::vector<Resolve> resolves;

@@ -9,8 +9,11 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ParameterBlob.h"
+#include "Runtime/Graphics/Textures/Cubemap.h"
 #include "Runtime/Graphics/Textures/CubemapArray.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
+#include "Runtime/Graphics/Textures/Texture2DArray.h"
+#include "Runtime/Graphics/Textures/Texture3D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/LightAttenuation.h"
 #include "Runtime/Math/Random.h"
@@ -35,9 +38,14 @@ enum BuiltinIndex
     kGrayscaleRamp,
     kHalo,
     kAttenuation,
+    kBlackCube,
     kDefault2D,
+    kDefault3D,
+    kDefault2DArray,
     kDefaultCubeArray,
+    kDefaultCube,
     kDitherMask2D,
+    kDitherMask3D,
     kNHxRoughness,
     kBuiltinCount
 };
@@ -310,7 +318,55 @@ CubemapArray* CreateDefaultCubeArray()
     return array;
 }
 
-Texture2D* CreateDitherMask2D()
+// A 1 x 1 cube of one colour on every face, clamped, in colour space 1.
+Cubemap* CreateSolidCube(const char* name, std::uint8_t value)
+{
+    Cubemap* cube = MakeObject<Cubemap>(kOtherHideFlags);
+    if (cube == nullptr || !cube->InitTexture(1, 1, kTexFormatRGBA32, 0, 6))
+        return cube;
+    cube->SetColorSpaceNoApply(1);
+    cube->SetName(name);
+    const std::uint8_t color[4] = {value, value, value, value};
+    if (SharedTextureData* data = cube->GetWritableImageData())
+    {
+        for (int face = 0; face < 6; ++face)
+        {
+            ImageReference view;
+            if (data->GetImageReference(view, face, 0))
+                view.ClearImage(color, 0xF);
+        }
+    }
+    cube->Apply(false, false);
+    return cube;
+}
+
+Texture3D* CreateDefault3D()
+{
+    Texture3D* volume = MakeObject<Texture3D>(kOtherHideFlags);
+    if (volume == nullptr || !volume->AllocateStorage(1, 1, 1, kTexFormatRGBA32, false))
+        return volume;
+    volume->SetColorSpaceNoApply(1);
+    volume->SetName("MoxelDefault3D");
+    const ColorRGBA32 grey(128, 128, 128, 128);
+    volume->SetPixels32(1, &grey, 0);
+    volume->Apply(false);
+    return volume;
+}
+
+Texture2DArray* CreateDefault2DArray()
+{
+    Texture2DArray* array = MakeObject<Texture2DArray>(kOtherHideFlags);
+    if (array == nullptr || !array->AllocateStorage(1, 1, 1, kTexFormatRGBA32, false))
+        return array;
+    array->SetColorSpaceNoApply(1);
+    array->SetName("MoxelDefault2DArray");
+    const ColorRGBA32 grey(128, 128, 128, 128);
+    array->SetPixels32(1, &grey, 0, 0);
+    array->Apply(false);
+    return array;
+}
+
+Texture2D* CreateDitherMask2D(const std::uint8_t (&bytes)[256])
 {
     Texture2D* texture = MakeObject<Texture2D>(kOtherHideFlags);
     if (texture == nullptr || !texture->InitTexture(4, 64, kTexFormatAlpha8, 0, 1, -1, 0))
@@ -319,13 +375,28 @@ Texture2D* CreateDitherMask2D()
     texture->GetSettings().m_FilterMode = 0;
     texture->GetSettings().m_Aniso = 0;
     texture->ApplySettings();
-    std::uint8_t bytes[256];
-    FillDitherMask(bytes);
     if (SharedTextureData* data = texture->GetWritableImageData();
         data != nullptr && data->GetData() != nullptr)
         std::memcpy(data->GetData(), bytes, sizeof(bytes));
-    texture->Apply(true, false);
     return texture;
+}
+
+// The 16 dither levels as depth slices of 4 x 4.
+Texture3D* CreateDitherMask3D(const std::uint8_t (&bytes)[256])
+{
+    Texture3D* volume = MakeObject<Texture3D>(kOtherHideFlags);
+    if (volume == nullptr || !volume->AllocateStorage(4, 4, 16, kTexFormatAlpha8, false))
+        return volume;
+    volume->SetName("MoxelDitherMask3D");
+    volume->GetSettings().m_FilterMode = 0;
+    volume->GetSettings().m_Aniso = 0;
+    volume->ApplySettings();
+    ColorRGBA32 texels[256];
+    for (int i = 0; i < 256; ++i)
+        texels[i] = ColorRGBA32(0, 0, 0, bytes[i]);
+    volume->SetPixels32(256, texels, 0);
+    volume->Apply(false);
+    return volume;
 }
 
 TextureID IDOf(const Texture* texture)
@@ -333,12 +404,11 @@ TextureID IDOf(const Texture* texture)
     return texture != nullptr ? texture->GetTextureID() : 0;
 }
 
-// The built-in texture properties 0-20 in order of their tagged ids and the texture each gets;
-// -1 for the kinds this build does not make (cube maps and 3-D textures).
+// The built-in texture properties 0-20 in order of their tagged ids and the texture each gets.
 constexpr int kSlotTextures[21] = {
-    kWhite,     kBlack, kRed,   kGrey,         kGrey,           kGrayscaleRamp, kGrayscaleRamp,
-    kNormalMap, -1,     kBlack, kBlack,        kBlack,          kWhite,         kBlack,
-    kBlack,     kBlack, -1,     kDitherMask2D, kRandomRotation, kNHxRoughness,  -1,
+    kWhite,     kBlack,     kRed,   kGrey,         kGrey,           kGrayscaleRamp, kGrayscaleRamp,
+    kNormalMap, kBlackCube, kBlack, kBlack,        kBlack,          kWhite,         kBlack,
+    kBlack,     kBlack,     kDitherMask3D, kDitherMask2D, kRandomRotation, kNHxRoughness,  kBlackCube,
 };
 
 void BindBuiltinTextureProperties()
@@ -386,17 +456,33 @@ void InitializeBuiltinTextures()
     Clamp(halo);
     Remember(kHalo, halo);
     Remember(kAttenuation, CreateLookup("MoxelAttenuation", 1024, 1, &FillAttenuation));
+    Remember(kBlackCube, CreateSolidCube("MoxelBlackCube", 0));
 
     Texture2D* default2D = CreateBuiltinTexture2D("MoxelDefault2D", 16, 16, kTexFormatRGBA32,
                                                   &FillColor<128, 128, 128, 128>, 1, false);
     Remember(kDefault2D, default2D);
     s_DefaultTextures[kTexDim2D] = IDOf(default2D);
+    if (caps.has3DTextures)
+    {
+        Texture3D* volume = CreateDefault3D();
+        Remember(kDefault3D, volume);
+        s_DefaultTextures[kTexDim3D] = IDOf(volume);
+    }
+    if (caps.has2DArrayTextures)
+    {
+        Texture2DArray* array = CreateDefault2DArray();
+        Remember(kDefault2DArray, array);
+        s_DefaultTextures[kTexDim2DArray] = IDOf(array);
+    }
     if (caps.hasCubeArrayTextures)
     {
         CubemapArray* array = CreateDefaultCubeArray();
         Remember(kDefaultCubeArray, array);
         s_DefaultTextures[kTexDimCubeArray] = IDOf(array);
     }
+    Cubemap* defaultCube = CreateSolidCube("MoxelDefaultCube", 128);
+    Remember(kDefaultCube, defaultCube);
+    s_DefaultTextures[kTexDimCube] = IDOf(defaultCube);
 
     for (int dimension = 0; dimension < kDimensionCount; ++dimension)
     {
@@ -409,7 +495,14 @@ void InitializeBuiltinTextures()
         AssignSlot(binding, s_DefaultTextures[dimension], dimension, "default TexEnvs");
     }
 
-    Remember(kDitherMask2D, CreateDitherMask2D());
+    std::uint8_t dither[256];
+    FillDitherMask(dither);
+    Texture2D* ditherMask = CreateDitherMask2D(dither);
+    Remember(kDitherMask2D, ditherMask);
+    if (caps.has3DTextures)
+        Remember(kDitherMask3D, CreateDitherMask3D(dither));
+    if (ditherMask != nullptr)
+        ditherMask->Apply(true, false);
     Remember(kNHxRoughness, CreateLookup("MoxelNHxRoughness", 256, 64, &FillNHxRoughness));
     s_DefaultTextures[kTexDimAny] = s_DefaultTextures[kTexDim2D];
     BindBuiltinTextureProperties();
@@ -444,6 +537,21 @@ Texture2D* GetDitherMaskTexture2D()
 CubemapArray* GetDefaultCubeArrayTexture()
 {
     return Builtin<CubemapArray>(kDefaultCubeArray);
+}
+
+Cubemap* GetBlackCubeTexture()
+{
+    return Builtin<Cubemap>(kBlackCube);
+}
+
+Texture3D* GetDitherMaskTexture3D()
+{
+    return Builtin<Texture3D>(kDitherMask3D);
+}
+
+TextureID GetBlackCubeTextureID()
+{
+    return IDOf(GetBlackCubeTexture());
 }
 
 TextureID GetBlackTextureID()

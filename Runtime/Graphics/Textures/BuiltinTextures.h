@@ -12,6 +12,9 @@
 #include "Runtime/Graphics/Textures/TextureFormat.h"
 
 class Texture2D;
+class Texture2DArray;
+class Texture3D;
+class Cubemap;
 class CubemapArray;
 
 // Writes one texel: (texture, texel bytes, x, y, width, height).
@@ -38,7 +41,10 @@ Texture2D* GetHaloTexture();
 Texture2D* GetAttenuationTexture();
 Texture2D* GetDitherMaskTexture2D();
 CubemapArray* GetDefaultCubeArrayTexture();
+Cubemap* GetBlackCubeTexture();
+Texture3D* GetDitherMaskTexture3D();
 TextureID GetBlackTextureID();
+TextureID GetBlackCubeTextureID();
 // The neutral texture of a TextureDimension (0 for dimensions without one on this device).
 TextureID GetDefaultTextureIDForDimension(int dimension);
 // The fall-back binding of a shader texture property of a TextureDimension; null outside 0-6.

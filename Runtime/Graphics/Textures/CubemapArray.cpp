@@ -298,20 +298,16 @@ void CubemapArray::Upload()
     m_Uploaded = true;
 }
 
-void CubemapArray::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
+void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int)
 {
-    FillStreamSource(command, m_Format);
-    command.imageSize = m_FaceSize;
-    command.cubemapCount = m_CubemapCount;
-    command.sliceCount = GetSliceCount();
+    FillStreamSource(request, m_Format);
+    request.sliceDataSize = m_FaceSize;
+    request.cubeCount = m_CubemapCount;
+    request.depth = GetSliceCount();
     if (IsCrunchedTextureFormat(m_Format))
-        command.byteCount = m_StreamData.size;
+        request.imageDataSize = m_StreamData.size;
     else
-        command.byteCount =
-            CalculateMipChainSize(command.dataWidth, command.dataHeight, m_Format, command.mipCount) *
-            static_cast<std::uint64_t>(command.sliceCount);
-    command.flags =
-        static_cast<std::uint8_t>(command.flags & ~(kAsyncUploadNeedsPadding | kAsyncUploadSecondTexture));
+        request.imageDataSize = static_cast<std::uint64_t>(m_FaceSize) * static_cast<std::uint64_t>(request.depth);
 }
 
 bool CubemapArray::ExtractImage(const ImageReference& destination, int blitMode, bool, int) const

@@ -26,10 +26,10 @@ class CubemapArray : public PixelBlockTexture
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Width; }
     int GetDimension() const override { return kTexDimCubeArray; }
-    int GetSliceCount() const { return 6 * m_CubemapCount; }
+    int GetSliceCount() const override { return 6 * m_CubemapCount; }
     int GetCubemapCount() const { return m_CubemapCount; }
     TextureFormat GetTextureFormat() const { return m_Format; }
-    void FillAsyncUploadCommand(AsyncUploadRequest& command, int mipValue) override;
+    void FillAsyncUploadRequest(AsyncUploadRequest& request, int fillArgument) override;
     // Face 0 of cube map 0, level 0, blitted into destination; false without pixels.
     bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize,
                       int image) const override;
@@ -53,7 +53,6 @@ class CubemapArray : public PixelBlockTexture
     void Apply(bool updateMipmaps);
     void Upload();
 
-    std::uint64_t GetDataSize() const { return m_DataSize; }
     std::uint32_t GetFaceSize() const { return m_FaceSize; }
 
     MOXEL_DECLARE_OBJECT_SERIALIZE();

@@ -95,8 +95,8 @@ void AverageCorners(CubeFaceImage (&cube)[6])
 void FixupEdge(CubeFaceImage (&cube)[6], int face, int side, int mode, int width)
 {
     const int size = cube[0].width;
-    const Neighbour other = kNeighbours[face][side];
-    const bool reversed = side == other.side || side + other.side == 3;
+    const CubeFaceNeighbour other = GetCubeFaceNeighbour(face, side);
+    const bool reversed = other.reversed;
     const int reach = std::min(size / 2, width);
     const bool smooth = mode == kCubemapFixupSmoothPull || mode == kCubemapFixupSmoothAverage;
     const bool pull = mode == kCubemapFixupLinearPull || mode == kCubemapFixupSmoothPull;
@@ -124,6 +124,12 @@ void FixupEdge(CubeFaceImage (&cube)[6], int face, int side, int mode, int width
     }
 }
 } // namespace
+
+CubeFaceNeighbour GetCubeFaceNeighbour(int face, int side)
+{
+    const Neighbour& other = kNeighbours[face][side];
+    return CubeFaceNeighbour{other.face, other.side, side == other.side || side + other.side == 3};
+}
 
 Vector3f SlerpDirection(const Vector3f& from, const Vector3f& to, float t)
 {

@@ -30,6 +30,16 @@ enum CubemapFixupMode
     kCubemapFixupStretch = 7,
 };
 
+// The face across a side (0 left, 1 right, 2 top, 3 bottom) of a face, and the side of it that
+// touches; reversed when the two sides run in opposite directions.
+struct CubeFaceNeighbour
+{
+    int face;
+    int side;
+    bool reversed;
+};
+CubeFaceNeighbour GetCubeFaceNeighbour(int face, int side);
+
 // The unit direction through texel (x, y) of a face of size x size texels.
 Vector3f TexelToDirection(int face, int size, int fixupMode, float x, float y);
 // The face of direction's largest component and the texel it hits on the size x size grid.

@@ -142,9 +142,10 @@ bool SharedTextureData::Decrunch(const SharedTextureData& source)
         ErrorString("Decrunching failed.");
         return false;
     }
-    if (m_Data != nullptr)
+    if (m_Data != nullptr && m_OwnsData)
         FreeWithLabel(m_Data, m_Label);
     m_Data = buffer;
+    m_OwnsData = true;
     m_AllocatedSize = size;
     m_Format = format;
     m_ImageSize = m_ImageCount > 0 ? size / static_cast<std::uint64_t>(m_ImageCount) : 0;

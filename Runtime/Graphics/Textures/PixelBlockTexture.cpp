@@ -45,7 +45,7 @@ void PixelBlockTexture::AwakeFromLoad(int awakeMode)
 void PixelBlockTexture::AwakeFromLoadThreaded()
 {
     Texture::AwakeFromLoadThreaded();
-    ScheduleAsyncUpload(0, CountMipmaps());
+    QueueAsyncUpload(0, CountMipmaps());
 }
 
 bool PixelBlockTexture::CanUploadMipLimited() const
@@ -73,17 +73,18 @@ void PixelBlockTexture::MakeNoLongerReadable()
     m_KeepOnDevice = true;
 }
 
-void PixelBlockTexture::FillStreamSource(AsyncUploadRequest& command, int format)
+void PixelBlockTexture::FillStreamSource(AsyncUploadRequest& request, int format)
 {
-    command.sourceFormat = format;
-    command.sourceTarget.format = format;
+    request.format = format;
     FileSystem* fileSystem = GetFileSystem();
-    command.sourcePath =
+    request.streamPath =
         fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
-    command.sourceOffset = m_StreamData.offset;
+    request.streamOffset = m_StreamData.offset;
+    request.width = GetDataWidth();
+    request.height = GetDataHeight();
+    request.flags = static_cast<std::uint8_t>(
+        request.flags & ~(kAsyncUploadHasMipMaps | kAsyncUploadDerivedImages | kAsyncUploadSecondaryTexture));
     if (HasMipMap())
-        command.flags |= kAsyncUploadHasMipMaps;
-    else
-        command.flags = static_cast<std::uint8_t>(command.flags & ~kAsyncUploadHasMipMaps);
+        request.flags |= kAsyncUploadHasMipMaps;
     m_Uploaded = true;
 }

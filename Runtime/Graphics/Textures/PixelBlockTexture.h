@@ -35,6 +35,8 @@ public:
     // the device texture is neither unloaded (unless forced) nor uploaded again.
     void MakeNoLongerReadable();
     const std::uint8_t* GetPixelData() const { return m_Data; }
+    std::uint8_t* GetPixelData() { return m_Data; }
+    std::uint64_t GetDataSize() const { return m_DataSize; }
 
 protected:
     // Whether the block can go to the device now, and the upload itself.
@@ -45,7 +47,7 @@ protected:
     void FreePixels();
     // The part of a streamed upload every such class fills alike: the format, the resolved path
     // and offset of the resource file, the mip flag; the texture counts as uploaded from then on.
-    void FillStreamSource(AsyncUploadRequest& command, int format);
+    void FillStreamSource(AsyncUploadRequest& request, int format);
 
     std::uint8_t* m_Data = nullptr;
     std::uint64_t m_DataSize = 0;

@@ -50,9 +50,22 @@ SharedTextureData* SharedTextureData::Create(MemLabelIdentifier label, int width
     return block;
 }
 
+SharedTextureData* SharedTextureData::CreateView(MemLabelIdentifier label, int width, int height,
+                                                 TextureFormat format, std::uint64_t imageSize, int imageCount,
+                                                 int mipCount, std::uint8_t* data)
+{
+    SharedTextureData* block = Create(label, width, height, format, imageSize, imageCount, mipCount, false, false);
+    if (block == nullptr)
+        return nullptr;
+    block->m_Data = data;
+    block->m_OwnsData = false;
+    block->m_AllocatedSize = imageSize * static_cast<std::uint64_t>(imageCount);
+    return block;
+}
+
 SharedTextureData::~SharedTextureData()
 {
-    if (m_Data != nullptr)
+    if (m_Data != nullptr && m_OwnsData)
         FreeWithLabel(m_Data, m_Label);
 }
 

@@ -25,6 +25,11 @@ public:
                                      std::uint64_t imageSize, int imageCount, int mipCount,
                                      bool allocatePixels, bool fillPattern);
 
+    // A block over pixels it does not own (imageCount images of imageSize bytes at data, which
+    // must outlive it); null when the sizes cannot be held.
+    static SharedTextureData* CreateView(MemLabelIdentifier label, int width, int height, TextureFormat format,
+                                         std::uint64_t imageSize, int imageCount, int mipCount, std::uint8_t* data);
+
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
     int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
@@ -78,6 +83,7 @@ private:
     MemLabelIdentifier m_Label = kMemTexture;
     std::atomic<int> m_RefCount{1};
     std::uint8_t* m_Data = nullptr;
+    bool m_OwnsData = true;
     std::uint64_t m_AllocatedSize = 0;
     int m_Width = 0;
     int m_Height = 0;

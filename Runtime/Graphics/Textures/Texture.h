@@ -80,6 +80,11 @@ void GLTextureSettings::Transfer(TransferFunction& transfer)
 }
 
 struct AsyncUploadRequest;
+struct AsyncUploadFence
+{
+    AsyncUploadRequest* request = nullptr;
+    std::int32_t counter = 0;
+};
 class ImageReference;
 
 class Texture : public NamedObject
@@ -110,6 +115,11 @@ class Texture : public NamedObject
     virtual bool SupportsNonPowerOfTwo() const { return false; }
     // Whether the pixels can be had again, so the texture may be unloaded and uploaded anew.
     virtual bool CanUploadMipLimited() const { return true; }
+    // Elements a copy can address: 1 for 2-D textures, 6 for cubes, layers of arrays and volumes,
+    // 6 x count for cube arrays.
+    virtual int GetSliceCount() const { return 1; }
+    // True for render textures that render depth: copies take only whole levels of them.
+    virtual bool GetRenderTargetFlag() const { return false; }
     virtual int GetDataWidth() const = 0;
     virtual int GetDataHeight() const = 0;
     virtual int GetDimension() const = 0;
@@ -122,13 +132,16 @@ class Texture : public NamedObject
     // True when the pixels come (or came) from a resource file through the asynchronous road, so
     // the class skips its own upload.
     virtual bool ReloadToGfxDevice();
-    // Lets the class add where its streamed pixels lie and what they are.
-    virtual void FillAsyncUploadCommand(AsyncUploadRequest& /*command*/, int /*mipValue*/) {}
+    // Lets the class add where its streamed pixels lie and what they are: format, stream path and
+    // offset, sizes and the flags of the request.
+    virtual void FillAsyncUploadRequest(AsyncUploadRequest& /*request*/, int /*fillArgument*/) {}
     int GetStoredMipCount() const { return m_MipCount; }
 
     // On the loading thread: queues the upload of pixels that stay in a resource file (nothing for
     // a texture without a stream path or without an upload manager).
-    void ScheduleAsyncUpload(int uploadFlags, int mipValue);
+    void QueueAsyncUpload(int uploadFlags, int fillArgument);
+    // The request queued last and its counter then (empty when none).
+    const AsyncUploadFence& GetAsyncUploadFence() const { return m_AsyncUploadFence; }
     // Gets a non-readable texture's pixels back from its file before a re-upload: false when there
     // are pixels or the texture is readable; otherwise the object is read again when it belongs to
     // a file, its run-time sampling settings are kept and applied, and the answer is true.
@@ -217,7 +230,6 @@ protected:
     Vector2f m_TexelSize{1.0f, 1.0f};
     std::int32_t m_MipCount = 1;
     StreamingInfo m_StreamData;
-    // The last asynchronous upload queued and its generation then; the command is the manager's.
-    AsyncUploadRequest* m_AsyncUpload = nullptr;
-    std::uint32_t m_AsyncUploadGeneration = 0;
+    // The last asynchronous upload queued and its counter then; the request is the manager's.
+    AsyncUploadFence m_AsyncUploadFence;
 };

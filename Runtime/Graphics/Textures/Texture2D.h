@@ -58,6 +58,8 @@ class Texture2D : public Texture
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     TextureFormat GetTextureFormat() const { return m_TextureFormat; }
     int GetImageCount() const { return m_ImageCount; }
+    // Its images (six for a cube), at least 1.
+    int GetSliceCount() const override { return m_ImageCount > 1 ? m_ImageCount : 1; }
     int GetCompleteImageSize() const { return m_CompleteImageSize; }
     int GetGLWidth() const override { return m_GLWidth; }
     int GetGLHeight() const override { return m_GLHeight; }
@@ -78,13 +80,13 @@ class Texture2D : public Texture
     void UnloadFromGfxDevice(bool forceUnloadAll) override;
     void UploadToGfxDevice() override;
     bool ReloadToGfxDevice() override;
-    void FillAsyncUploadCommand(AsyncUploadRequest& command, int mipSkip) override;
+    void FillAsyncUploadRequest(AsyncUploadRequest& request, int fillArgument) override;
     bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize, int image) const override;
 
     // Uploads the CPU data: padded or resampled first when the device needs it. "No texture data
     // available to upload" without a block; nothing for a block of no size. A non-readable texture
     // gives its CPU pixels up afterwards.
-    void UploadImageData();
+    virtual void UploadImageData();
     // The images one upload hands to the device: the main texture's and the second texture's
     // blocks, each with a reference the caller gives back. Null outputs when memory ran out.
     void PrepareUploadImages(SharedTextureData*& uploadData, SharedTextureData*& secondData);
@@ -97,8 +99,8 @@ class Texture2D : public Texture
     // -1 lets the texture choose. False, with an error for bad sizes and formats or a float or half
     // format the device cannot sample, leaving the texture unchanged. A native texture handle
     // (non-zero) is registered under the main id and the texture keeps no CPU data.
-    bool InitTexture(int width, int height, TextureFormat format, std::int32_t flags = 0, int imageCount = 1,
-                     int mipCount = -1, std::intptr_t nativeTexture = 0);
+    virtual bool InitTexture(int width, int height, TextureFormat format, std::int32_t flags = 0,
+                             int imageCount = 1, int mipCount = -1, std::intptr_t nativeTexture = 0);
 
     // The pixel block; null when the texture keeps no CPU pixels.
     SharedTextureData* GetImageData() { return m_ImageData; }
@@ -112,13 +114,14 @@ class Texture2D : public Texture
     ColorRGBAf GetPixel(int image, int x, int y) const;
     // Bilinear at (u x width, v x height) of level 0 of image, wrapped; white on failure.
     ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
-    // A width x height rectangle at (x, y) of level `level` of image 0, row by row; false (logged,
-    // colors untouched) for rectangles outside the level and formats without a reader.
-    bool GetPixels(int x, int y, int width, int height, int level, ColorRGBAf* colors) const;
+    // A width x height rectangle at (x, y) of level `level` of image `image`, row by row; false
+    // (logged, colors untouched) for rectangles outside the level and formats without a reader.
+    bool GetPixels(int x, int y, int width, int height, int level, ColorRGBAf* colors, int image = 0) const;
     // Level 0 of image at (x, y), wrapped, from a float colour.
     void SetPixel(int image, int x, int y, const ColorRGBAf& color);
-    // A width x height rectangle of level `level` of image 0 from colorCount colours, row by row.
-    bool SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int level);
+    // A width x height rectangle of level `level` of image `image` from colorCount colours, row by row.
+    bool SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int level,
+                   int image = 0);
     // Level `level` of image 0 as RGBA32 rows; false when it cannot be read or count is too small.
     bool GetPixels32(int level, ColorRGBA32* colors, int count) const;
     // Level `level` of image 0 from RGBA32 rows of the level's width, converted to the format; the
@@ -140,7 +143,7 @@ class Texture2D : public Texture
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
     // Regenerates every image's stored levels from level 0, each a filtered halving of the one
     // before; nothing without mips, an error for block-compressed formats.
-    void RebuildMipmaps();
+    virtual void RebuildMipmaps();
     // Re-creates the texture at a new size and format (pixels not kept); false for a non-readable
     // texture or a block-compressed format.
     bool Resize(int width, int height, TextureFormat format, std::int32_t flags);
@@ -150,6 +153,10 @@ class Texture2D : public Texture
 
     MOXEL_DECLARE_OBJECT_SERIALIZE();
 
+protected:
+    // Deletes the device textures (and forgets a registered native texture).
+    void Unload();
+
 private:
     template <class TransferFunction>
     void TransferRead(TransferFunction& transfer);
@@ -158,17 +165,17 @@ private:
     // Replaces the pixel block after a read; false (block dropped) for sizes that cannot be held.
     bool RebuildAfterRead(int width, int height, int imageSize, TextureFormat format, int mipCount,
                           int imageCount, bool allocatePixels);
-    void SetImageData(SharedTextureData* data);
     MemLabelIdentifier GetImageDataLabel() const;
-    // Deletes the device textures (and forgets a registered native texture).
-    void Unload();
-    // The format of the data, else the stored one with none read as ARGB32.
-    TextureFormat GetEffectiveFormat() const;
     void ApplySettingsForUpload(TextureID id, const SharedTextureData& uploaded);
     // CheckPixelAccess and an image index in range ("<call> called on an undefined image").
     bool CheckPixelImage(int image, const char* call) const;
     // GetPixels32 of a block-compressed (or crunched) level, decoded on the CPU.
     bool GetCompressedPixels32(int level, ColorRGBA32* colors, int count) const;
+
+protected:
+    // The format of the data, else the stored one with none read as ARGB32.
+    TextureFormat GetEffectiveFormat() const;
+    void SetImageData(SharedTextureData* data);
 
     std::int32_t m_TextureDimension = 0;
     std::int32_t m_Width = 0;

@@ -275,17 +275,15 @@ void Texture2DArray::UploadToDevice()
     m_Uploaded = true;
 }
 
-void Texture2DArray::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
+void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int)
 {
-    FillStreamSource(command, m_Format);
-    command.imageSize = m_SliceSize;
-    command.sliceCount = GetSliceCount();
+    FillStreamSource(request, m_Format);
+    request.sliceDataSize = m_SliceSize;
+    request.depth = GetSliceCount();
     if (IsCrunchedTextureFormat(m_Format))
-        command.byteCount = m_StreamData.size;
+        request.imageDataSize = m_StreamData.size;
     else
-        command.byteCount =
-            CalculateMipChainSize(command.dataWidth, command.dataHeight, m_Format, command.mipCount) *
-            static_cast<std::uint64_t>(command.sliceCount);
+        request.imageDataSize = m_SliceSize * static_cast<std::uint64_t>(request.depth);
 }
 
 bool Texture2DArray::ExtractImage(const ImageReference& destination, int blitMode, bool, int) const

@@ -26,9 +26,9 @@ class Texture2DArray : public PixelBlockTexture
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
     int GetDimension() const override { return kTexDim2DArray; }
-    int GetSliceCount() const { return m_Depth; }
+    int GetSliceCount() const override { return m_Depth; }
     TextureFormat GetTextureFormat() const { return m_Format; }
-    void FillAsyncUploadCommand(AsyncUploadRequest& command, int mipValue) override;
+    void FillAsyncUploadRequest(AsyncUploadRequest& request, int fillArgument) override;
     // Element 0, level 0, blitted into destination; false without pixels.
     bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize,
                       int image) const override;
@@ -58,7 +58,6 @@ class Texture2DArray : public PixelBlockTexture
     void RebuildMipMaps();
     void UploadToDevice();
 
-    std::uint64_t GetDataSize() const { return m_DataSize; }
     std::uint64_t GetSliceSize() const { return m_SliceSize; }
 
     MOXEL_DECLARE_OBJECT_SERIALIZE();

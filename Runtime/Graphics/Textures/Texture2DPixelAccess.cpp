@@ -64,16 +64,20 @@ ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v) const
                                  m_TextureSettings.m_WrapV, u, v);
 }
 
-bool Texture2D::GetPixels(int x, int y, int width, int height, int level, ColorRGBAf* colors) const
+bool Texture2D::GetPixels(int x, int y, int width, int height, int level, ColorRGBAf* colors, int image) const
 {
     if (!CheckPixelAccess())
         return false;
-    const PixelLevel pixels = GetPixelLevel(*m_ImageData, 0, level);
-    if (pixels.pixels == nullptr)
+    if (level < 0 || level >= m_ImageData->GetMipCount())
     {
         ErrorStringObject(FormatString("Invalid mip level %d", level).c_str(), GetInstanceID());
         return false;
     }
+    if (!CheckPixelImage(image, "GetPixels"))
+        return false;
+    const PixelLevel pixels = GetPixelLevel(*m_ImageData, image, level);
+    if (pixels.pixels == nullptr)
+        return false;
     return GetImagePixels(pixels.pixels, pixels.width, pixels.height, pixels.format, x, y, width, height, colors);
 }
 
@@ -91,17 +95,22 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBAf& color)
     SetImagePixel(view, x, y, m_TextureSettings.m_WrapU, m_TextureSettings.m_WrapV, color);
 }
 
-bool Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int level)
+bool Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int level,
+                          int image)
 {
     if (!CheckPixelAccess())
         return false;
-    SharedTextureData* data = GetWritableImageData();
-    const PixelLevel pixels = data != nullptr ? GetPixelLevel(*data, 0, level) : PixelLevel{};
-    if (pixels.pixels == nullptr)
+    if (level < 0 || level >= m_ImageData->GetMipCount())
     {
         ErrorStringObject(FormatString("Invalid mip level %d", level).c_str(), GetInstanceID());
         return false;
     }
+    if (!CheckPixelImage(image, "SetPixels"))
+        return false;
+    SharedTextureData* data = GetWritableImageData();
+    const PixelLevel pixels = data != nullptr ? GetPixelLevel(*data, image, level) : PixelLevel{};
+    if (pixels.pixels == nullptr)
+        return false;
     return SetImagePixels(const_cast<std::uint8_t*>(pixels.pixels), pixels.width, pixels.height, pixels.format, x, y,
                           width, height, colorCount, colors);
 }

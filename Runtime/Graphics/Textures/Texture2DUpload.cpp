@@ -164,7 +164,7 @@ void Texture2D::AwakeFromLoad(int awakeMode)
 void Texture2D::AwakeFromLoadThreaded()
 {
     Super::AwakeFromLoadThreaded();
-    ScheduleAsyncUpload(1, 0);
+    QueueAsyncUpload(1, 0);
 }
 
 SharedTextureData* Texture2D::CreateDeviceSizedData(TextureFormat format) const
@@ -313,73 +313,68 @@ void Texture2D::UploadImageData()
         SetImageData(nullptr);
 }
 
-void Texture2D::FillAsyncUploadCommand(AsyncUploadRequest& command, int mipSkip)
+void Texture2D::FillAsyncUploadRequest(AsyncUploadRequest& request, int)
 {
     const int mips = m_MipCount;
     const int w = m_Width;
     const int h = m_Height;
     const TextureFormat f = m_TextureFormat;
     const bool hasMips = HasMipMap();
-    command.sourceFormat = f;
-    command.sourceTarget.format = f;
+    request.format = f;
     FileSystem* fileSystem = GetFileSystem();
-    command.sourcePath =
+    request.streamPath =
         fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
-    command.firstLevelWidth = w;
-    command.firstLevelHeight = h;
-    command.sourceOffset = m_StreamData.offset;
-    command.mipSkip = mipSkip;
+    request.width = w;
+    request.height = h;
+    request.streamOffset = m_StreamData.offset;
     if (IsCrunchedTextureFormat(f))
-        command.byteCount = m_StreamData.size;
+        request.imageDataSize = m_StreamData.size;
     else
-        command.byteCount = hasMips ? CalculateMipChainSize(w, h, f, CalculateMipMapCount3D(w, h, 1))
-                                    : CalculateImageSize(w, h, f);
-    command.imageSize = command.byteCount;
-    command.imageCount = m_ImageCount;
-    command.dataWidth = w;
-    command.dataHeight = h;
-    command.flags = static_cast<std::uint8_t>(command.flags & ~(kAsyncUploadHasMipMaps | kAsyncUploadNeedsPadding |
-                                                                kAsyncUploadSecondTexture));
+        request.imageDataSize = hasMips ? CalculateMipChainSize(w, h, f, CalculateMipMapCount3D(w, h, 1))
+                                        : CalculateImageSize(w, h, f);
+    request.imageCount = m_ImageCount;
+    request.dataWidth = w;
+    request.dataHeight = h;
+    request.flags = static_cast<std::uint8_t>(
+        request.flags & ~(kAsyncUploadHasMipMaps | kAsyncUploadDerivedImages | kAsyncUploadSecondaryTexture));
     if (hasMips)
-        command.flags |= kAsyncUploadHasMipMaps;
+        request.flags |= kAsyncUploadHasMipMaps;
 
     const int granularity = TextureFormatSizeGranularity(f);
     const bool needsPadding = w % granularity != 0 || h % granularity != 0 || (!m_PowerOfTwo && !SupportsNonPowerOfTwo());
     if (needsPadding)
     {
-        command.flags |= kAsyncUploadNeedsPadding;
-        const TextureFormat resampleFormat = IsCompressedTextureFormat(f) ? kTexFormatRGBA32 : f;
-        auto describe = [&](AsyncUploadTarget& target, TextureFormat format) {
-            target.format = format;
-            target.width = GetGLTextureSize(w, hasMips, format);
-            target.height = GetGLTextureSize(h, hasMips, format);
-            target.byteSize = hasMips ? CalculateMipChainSize(target.width, target.height, format,
-                                                              CalculateMipMapCount3D(target.width, target.height, 1))
-                                      : CalculateImageSize(target.width, target.height, format);
-            target.imageCount = m_ImageCount;
+        request.flags |= kAsyncUploadDerivedImages;
+        const TextureFormat scaledFormat = IsCompressedTextureFormat(f) ? kTexFormatRGBA32 : f;
+        auto describe = [&](AsyncUploadImageDesc& image, TextureFormat format) {
+            image.format = format;
+            image.width = GetGLTextureSize(w, hasMips, format);
+            image.height = GetGLTextureSize(h, hasMips, format);
+            image.imageSize = hasMips ? CalculateMipChainSize(image.width, image.height, format,
+                                                              CalculateMipMapCount3D(image.width, image.height, 1))
+                                      : CalculateImageSize(image.width, image.height, format);
+            image.imageCount = m_ImageCount;
+            image.mipCount = mips;
         };
-        describe(command.resampleTarget, resampleFormat);
-        describe(command.sourceTarget, f);
+        describe(request.scaledImage, scaledFormat);
+        describe(request.paddedImage, f);
         if (m_LightmapFormat == kLightmapFormatPadOnly)
         {
-            m_GLWidth = command.resampleTarget.width;
-            m_GLHeight = command.resampleTarget.height;
+            m_GLWidth = request.scaledImage.width;
+            m_GLHeight = request.scaledImage.height;
         }
     }
     else
         m_TexelSize = Vector2f(1.0f / static_cast<float>(GetDataWidth()), 1.0f / static_cast<float>(GetDataHeight()));
-    command.sourceTarget.mipCount = command.resampleTarget.mipCount = mips;
-    command.mipCount = mips;
-    command.mipCountByte = static_cast<std::uint8_t>(std::min(mips, 255));
 
     const bool secondTexture =
         (w != GetGLTextureSize(w, hasMips, f) || h != GetGLTextureSize(h, hasMips, f)) &&
         m_LightmapFormat != kLightmapFormatPadOnly;
     if (secondTexture)
     {
-        command.flags |= kAsyncUploadSecondTexture;
+        request.flags |= kAsyncUploadSecondaryTexture;
         m_UsesSecondTexture = true;
-        command.secondTextureID = GetTextureID();
+        request.secondaryTextureID = GetTextureID();
     }
     if (m_LightmapFormat == kLightmapFormatPadOnly)
         m_TexelSize = Vector2f(1.0f / static_cast<float>(m_GLWidth), 1.0f / static_cast<float>(m_GLHeight));

@@ -289,15 +289,15 @@ void Texture3D::UploadToDevice()
     }
 }
 
-void Texture3D::FillAsyncUploadCommand(AsyncUploadRequest& command, int)
+void Texture3D::FillAsyncUploadRequest(AsyncUploadRequest& request, int)
 {
-    FillStreamSource(command, m_Format);
-    command.sliceCount = GetSliceCount();
+    FillStreamSource(request, m_Format);
+    request.depth = GetSliceCount();
     if (IsCrunchedTextureFormat(m_Format))
-        command.byteCount = m_StreamData.size;
+        request.imageDataSize = m_StreamData.size;
     else
-        command.byteCount = CalculateVolumeChainSize(command.dataWidth, command.dataHeight, command.sliceCount,
-                                                     m_Format, command.mipCount);
+        request.imageDataSize =
+            CalculateVolumeChainSize(m_Width, m_Height, request.depth, m_Format, request.GetMipCount());
 }
 
 bool Texture3D::ExtractImage(const ImageReference& destination, int blitMode, bool, int) const

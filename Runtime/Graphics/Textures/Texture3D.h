@@ -26,9 +26,9 @@ class Texture3D : public PixelBlockTexture
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
     int GetDimension() const override { return kTexDim3D; }
-    int GetSliceCount() const { return m_Depth; }
+    int GetSliceCount() const override { return m_Depth; }
     TextureFormat GetTextureFormat() const { return m_Format; }
-    void FillAsyncUploadCommand(AsyncUploadRequest& command, int mipValue) override;
+    void FillAsyncUploadRequest(AsyncUploadRequest& request, int fillArgument) override;
     // The first layer of level 0 blitted into destination; false without pixels.
     bool ExtractImage(const ImageReference& destination, int blitMode, bool pickMipBySize,
                       int image) const override;
@@ -56,7 +56,6 @@ class Texture3D : public PixelBlockTexture
     // Uploads the CPU copy (nothing without one), then frees it when the volume is not readable.
     void UploadToDevice();
 
-    std::uint64_t GetDataSize() const { return m_DataSize; }
 
     MOXEL_DECLARE_OBJECT_SERIALIZE();
 

@@ -1,78 +1,31 @@
-#include <atomic>
-
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Graphics/Textures/AsyncUploadManager.h"
 #include "Runtime/Graphics/Textures/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
-namespace
-{
-std::atomic<AsyncUploadManager*> s_AsyncUploadManager{nullptr};
-std::atomic<int> s_AsyncUploadBufferSize{4};
-
-std::uint32_t PackBits(std::uint32_t value, int width, int shift)
-{
-    return (value & ((1u << width) - 1u)) << shift;
-}
-} // namespace
-
-void SetAsyncUploadManager(AsyncUploadManager* manager)
-{
-    s_AsyncUploadManager.store(manager, std::memory_order_release);
-}
-
-AsyncUploadManager* GetAsyncUploadManager()
-{
-    return s_AsyncUploadManager.load(std::memory_order_acquire);
-}
-
-void SetAsyncUploadBufferSize(int megabytes)
-{
-    s_AsyncUploadBufferSize.store(megabytes, std::memory_order_relaxed);
-}
-
-int GetAsyncUploadBufferSize()
-{
-    return s_AsyncUploadBufferSize.load(std::memory_order_relaxed);
-}
-
-void Texture::ScheduleAsyncUpload(int uploadFlags, int mipValue)
+void Texture::QueueAsyncUpload(int uploadFlags, int fillArgument)
 {
     AsyncUploadManager* manager = GetAsyncUploadManager();
     if (m_StreamData.path.empty() || manager == nullptr)
         return;
-    AsyncUploadRequest* command = manager->AcquireCommand();
-    if (command == nullptr)
-        return;
+    AsyncUploadRequest* request = manager->AcquireRequest();
     const GLTextureSettings& s = m_TextureSettings;
-    command->textureID = m_TexID;
-    command->name = GetName();
-    command->sourceTarget = AsyncUploadTarget();
-    command->resampleTarget = AsyncUploadTarget();
-    command->readBuffers[0] = command->readBuffers[1] = nullptr;
-    command->readSize = 0;
-    command->imageSize = 0;
-    command->imageCount = 1;
-    command->cubemapCount = 0;
-    command->sliceCount = 0;
-    command->dataWidth = GetDataWidth();
-    command->dataHeight = GetDataHeight();
-    command->uploadFlags = static_cast<std::uint32_t>(uploadFlags);
-    command->mipBias = s.m_MipBias;
-    command->settings = (command->settings & 0x80000000u) | PackBits(CountMipmaps(), 8, 0) |
-                        PackBits(s.m_Aniso, 6, 8) | PackBits(GetDimension(), 4, 14) |
-                        PackBits(m_LightmapFormat, 4, 18) | PackBits(s.m_FilterMode, 3, 22) |
-                        PackBits(s.m_WrapU, 2, 25) | PackBits(s.m_WrapV, 2, 27) | PackBits(s.m_WrapW, 2, 29);
-    command->flags = static_cast<std::uint8_t>((command->flags & ~kAsyncUploadColorSpaceMask) |
-                                               (GetColorSpaceForDevice() & kAsyncUploadColorSpaceMask));
-    command->mipValue = mipValue;
-    command->texture = this;
-    command->status = 0;
-    FillAsyncUploadCommand(*command, mipValue);
-    const std::uint32_t generation = manager->QueueCommand(command);
-    m_AsyncUpload = command;
-    m_AsyncUploadGeneration = generation;
+    request->textureID = m_TexID;
+    request->name = GetName();
+    request->imageCount = 1;
+    request->dataWidth = GetDataWidth();
+    request->dataHeight = GetDataHeight();
+    request->uploadFlags = static_cast<std::uint32_t>(uploadFlags);
+    request->mipBias = s.m_MipBias;
+    request->samplerWord = PackAsyncUploadSamplerWord(CountMipmaps(), s.m_Aniso, GetDimension(), m_LightmapFormat,
+                                                      s.m_FilterMode, s.m_WrapU, s.m_WrapV, s.m_WrapW);
+    request->flags = static_cast<std::uint8_t>(GetColorSpaceForDevice() & kAsyncUploadColorSpaceMask);
+    request->texture = this;
+    request->fillArgument = fillArgument;
+    FillAsyncUploadRequest(*request, fillArgument);
+    m_AsyncUploadFence = manager->QueueRequest(request);
 }
 
 bool Texture::ReloadToGfxDevice()
@@ -80,16 +33,19 @@ bool Texture::ReloadToGfxDevice()
     if (m_StreamData.path.empty())
         return false;
     RegisterTextureID(m_TexID, this);
-    AsyncUploadManager* manager = GetAsyncUploadManager();
-    if (m_AsyncUpload == nullptr || manager == nullptr)
+    if (m_AsyncUploadFence.request == nullptr || GetAsyncUploadManager() == nullptr)
     {
         ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.",
                           GetInstanceID());
         return true;
     }
-    if (!manager->IsCommandComplete(m_AsyncUpload, m_AsyncUploadGeneration))
-        manager->WaitForCommand(m_AsyncUpload, m_AsyncUploadGeneration, GetAsyncUploadBufferSize());
-    m_AsyncUpload = nullptr;
+    if (!AsyncUploadManager::IsRequestDone(m_AsyncUploadFence))
+    {
+        if (GfxDevice* device = GetCurrentGfxDeviceOrMain())
+            device->SyncAsyncResourceUpload(m_TexID, m_AsyncUploadFence.request, m_AsyncUploadFence.counter,
+                                            GetAsyncUploadBufferSize());
+    }
+    m_AsyncUploadFence = AsyncUploadFence();
     return true;
 }
 

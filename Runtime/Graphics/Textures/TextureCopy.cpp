@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Graphics/Textures/CubemapArray.h"
+#include "Runtime/Graphics/Textures/Texture2DArray.h"
+#include "Runtime/Graphics/Textures/Texture3D.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -56,6 +58,21 @@ struct ElementData
 ElementData GetTextureElementData(Texture& texture, int element)
 {
     ElementData result;
+    if (texture.IsDerivedFrom<Texture2DArray>())
+    {
+        // One slice of the array: its whole mip chain.
+        auto& array = static_cast<Texture2DArray&>(texture);
+        if (array.GetPixelData() == nullptr || element < 0 || element >= array.GetSliceCount())
+            return result;
+        result.size = array.GetSliceSize();
+        result.pixels = array.GetPixelData() + static_cast<std::uint64_t>(element) * result.size;
+        result.format = array.GetTextureFormat();
+        result.width = texture.GetDataWidth();
+        result.height = texture.GetDataHeight();
+        return result;
+    }
+    // Volumes keep no per-element chains (a level holds every layer of its size): their CPU copy
+    // is left alone and only the device copies.
     if (!texture.IsDerivedFrom<Texture2D>())
         return result;
     auto& texture2D = static_cast<Texture2D&>(texture);
@@ -67,6 +84,37 @@ ElementData GetTextureElementData(Texture& texture, int element)
     result.format = texture2D.GetTextureFormat();
     result.width = texture.GetDataWidth();
     result.height = texture.GetDataHeight();
+    return result;
+}
+
+// All the CPU pixels of a texture and the family whose members copy them whole: 1 the 2-D family
+// (cubes included, made private first), 2 arrays, 3 volumes; 0 for classes without CPU pixels.
+struct WholePixels
+{
+    int family = 0;
+    std::uint8_t* pixels = nullptr;
+    std::uint64_t size = 0;
+};
+
+WholePixels GetWholePixels(Texture& texture)
+{
+    WholePixels result;
+    if (texture.IsDerivedFrom<Texture2D>())
+    {
+        result.family = 1;
+        if (SharedTextureData* data = static_cast<Texture2D&>(texture).GetWritableImageData())
+        {
+            result.pixels = data->GetData();
+            result.size = data->GetImageSize() * static_cast<std::uint64_t>(data->GetImageCount());
+        }
+    }
+    else if (texture.IsDerivedFrom<Texture2DArray>() || texture.IsDerivedFrom<Texture3D>())
+    {
+        auto& block = static_cast<PixelBlockTexture&>(texture);
+        result.family = texture.IsDerivedFrom<Texture2DArray>() ? 2 : 3;
+        result.pixels = block.GetPixelData();
+        result.size = block.GetDataSize();
+    }
     return result;
 }
 
@@ -91,7 +139,7 @@ bool ValidateCopyTextureElements(const Texture& source, int sourceElement, int s
                destinationID);
         return false;
     }
-    const int sourceSlices = GetTextureSliceCount(source);
+    const int sourceSlices = source.GetSliceCount();
     if (sourceElement < 0 || sourceElement >= sourceSlices)
     {
         Report(FormatString("Graphics.CopyTexture called with invalid source element index (got %i, have %i "
@@ -100,7 +148,7 @@ bool ValidateCopyTextureElements(const Texture& source, int sourceElement, int s
                sourceID);
         return false;
     }
-    const int destinationSlices = GetTextureSliceCount(destination);
+    const int destinationSlices = destination.GetSliceCount();
     if (destinationElement < 0 || destinationElement >= destinationSlices)
     {
         Report(FormatString(
@@ -135,15 +183,6 @@ GfxDevice* Device()
 }
 } // namespace
 
-int GetTextureSliceCount(const Texture& texture)
-{
-    if (texture.IsDerivedFrom<CubemapArray>())
-        return static_cast<const CubemapArray&>(texture).GetSliceCount();
-    if (texture.IsDerivedFrom<Texture2D>())
-        return std::max(1, static_cast<const Texture2D&>(texture).GetImageCount());
-    return 1;
-}
-
 bool CopyTextureFull(Texture* source, Texture* destination)
 {
     if (!CheckNotNull(source, destination))
@@ -156,8 +195,8 @@ bool CopyTextureFull(Texture* source, Texture* destination)
                id);
         return false;
     }
-    const int sourceSlices = GetTextureSliceCount(*source);
-    const int destinationSlices = GetTextureSliceCount(*destination);
+    const int sourceSlices = source->GetSliceCount();
+    const int destinationSlices = destination->GetSliceCount();
     if (source->GetGLWidth() != destination->GetGLWidth() ||
         source->GetGLHeight() != destination->GetGLHeight() || sourceSlices != destinationSlices)
     {
@@ -181,26 +220,19 @@ bool CopyTextureFull(Texture* source, Texture* destination)
                id);
         return false;
     }
-    if (source->IsDerivedFrom<Texture2D>() && destination->IsDerivedFrom<Texture2D>())
+    const WholePixels from = GetWholePixels(*source);
+    const WholePixels to = GetWholePixels(*destination);
+    if (from.family != 0 && from.family == to.family && from.pixels != nullptr && to.pixels != nullptr)
     {
-        SharedTextureData* from = static_cast<Texture2D*>(source)->GetWritableImageData();
-        SharedTextureData* to = static_cast<Texture2D*>(destination)->GetWritableImageData();
-        if (from != nullptr && to != nullptr && from->GetData() != nullptr && to->GetData() != nullptr)
+        if (from.size != to.size)
         {
-            const std::uint64_t fromSize =
-                from->GetImageSize() * static_cast<std::uint64_t>(from->GetImageCount());
-            const std::uint64_t toSize = to->GetImageSize() * static_cast<std::uint64_t>(to->GetImageCount());
-            if (fromSize != toSize)
-            {
-                Report(FormatString(
-                           "Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats "
-                           "are incompatible? (srcsize=%i dstsize=%i)",
-                           static_cast<int>(fromSize), static_cast<int>(toSize)),
-                       id);
-                return false;
-            }
-            std::memcpy(to->GetData(), from->GetData(), static_cast<std::size_t>(fromSize));
+            Report(FormatString("Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats "
+                                "are incompatible? (srcsize=%i dstsize=%i)",
+                                static_cast<int>(from.size), static_cast<int>(to.size)),
+                   id);
+            return false;
         }
+        std::memcpy(to.pixels, from.pixels, static_cast<std::size_t>(from.size));
     }
     if (GfxDevice* device = Device())
         device->CopyTexture(source->GetTextureID(), destination->GetTextureID());
@@ -376,6 +408,23 @@ bool CopyTextureRegion(Texture* source, int sourceElement, int sourceMip, int so
         else
             CopyRegionOnCPU(from, sourceMip, sourceX, sourceY, width, height, to, destinationMip,
                             destinationX, destinationY);
+    }
+    // Depth surfaces copy only whole levels: a full region becomes an element copy.
+    if (source->GetRenderTargetFlag())
+    {
+        const bool wholeLevel = sourceX == 0 && sourceY == 0 && width == LevelSize(source->GetGLWidth(), sourceMip) &&
+                                height == LevelSize(source->GetGLHeight(), sourceMip) && destinationX == 0 &&
+                                destinationY == 0;
+        if (!wholeLevel)
+        {
+            Report("Graphics.CopyTexture called with depth resource with region not fitting whole subresource", id);
+            return false;
+        }
+        if (GfxDevice* device = Device())
+            device->CopyTextureElement(source->GetTextureID(), sourceElement, sourceMip, source->CountMipmaps(),
+                                       destination->GetTextureID(), destinationElement, destinationMip,
+                                       destination->CountMipmaps());
+        return true;
     }
     if (GfxDevice* device = Device())
         device->CopyTextureRegion(source->GetTextureID(), sourceElement, sourceMip, sourceX, sourceY, width,

@@ -16,5 +16,3 @@ bool CopyTextureRegion(Texture* source, int sourceElement, int sourceMip, int so
                        int height, Texture* destination, int destinationElement, int destinationMip,
                        int destinationX, int destinationY);
 
-// Elements of a texture: 1 for 2-D textures, 6 for cube maps, 6 per cube map of a cube array.
-int GetTextureSliceCount(const Texture& texture);

@@ -822,9 +822,9 @@ TEST_F(QualitySettingsTest, TheManagerSlotAndTheActiveShadowDistance)
 class UploadRecordingDevice final : public NullGfxDevice
 {
 public:
-    void AsyncResourceUpload(int timeSlice, int bufferSize, int flags) override
+    void AsyncResourceUpload(int timeSlice, int bufferSize, TextureID stopTextureID) override
     {
-        slices.push_back({timeSlice, bufferSize, flags});
+        slices.push_back({timeSlice, bufferSize, static_cast<int>(stopTextureID)});
     }
     std::vector<std::vector<int>> slices;
 };

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/ColorSpaceConversion.h"
 #include "Runtime/Graphics/Image/FloatImageColorPasses.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Image/Tests/ScopedJobQueue.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -33,25 +34,6 @@ struct FloatImage
     int width;
     int height;
     std::vector<float> pixels;
-};
-
-// Owns the main job queue for one test; none exists in this suite otherwise.
-class ScopedJobQueue
-{
-public:
-    explicit ScopedJobQueue(int workers)
-    {
-        m_Created = CreateJobQueue("Test Job System", "Worker Thread", workers);
-    }
-    ~ScopedJobQueue()
-    {
-        if (m_Created)
-            DestroyJobQueue();
-    }
-    bool Created() const { return m_Created; }
-
-private:
-    bool m_Created = false;
 };
 
 double SrgbToLinear(double v)

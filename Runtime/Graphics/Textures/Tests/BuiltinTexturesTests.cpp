@@ -10,7 +10,10 @@
 
 #include "Runtime/GfxDevice/ParameterBlob.h"
 #include "Runtime/Graphics/Textures/BuiltinTextures.h"
+#include "Runtime/Graphics/Textures/Cubemap.h"
 #include "Runtime/Graphics/Textures/CubemapArray.h"
+#include "Runtime/Graphics/Textures/Texture2DArray.h"
+#include "Runtime/Graphics/Textures/Texture3D.h"
 #include "Runtime/Graphics/Textures/Tests/TextureTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/LightAttenuation.h"
@@ -23,13 +26,18 @@ protected:
     void RegisterMoreFactories() override
     {
         ASSERT_TRUE(RegisterCubemapArrayFactory());
-        GetGraphicsCaps()->hasCubeArrayTextures = true;
-        GetGraphicsCaps()->arraySliceLimit = 2048;
+        ASSERT_TRUE(RegisterCubemapFactory());
+        ASSERT_TRUE(RegisterTexture3DFactory());
+        ASSERT_TRUE(RegisterTexture2DArrayFactory());
+        GraphicsCaps& caps = *GetGraphicsCaps();
+        caps.hasCubeArrayTextures = caps.has3DTextures = caps.has2DArrayTextures = true;
+        caps.arraySliceLimit = 2048;
     }
     void UnregisterMoreFactories() override
     {
         SetDefaultTextureLookup(nullptr);
-        AttachCoreClassFactory(188, nullptr, 0);
+        for (const ClassID id : {188, 89, 117, 187})
+            AttachCoreClassFactory(id, nullptr, 0);
     }
     // The built-ins are the textures the device was handed.
     void DestroyMadeObjects() override
@@ -48,7 +56,24 @@ protected:
         for (const RecordingGfxDevice::CubeArrayUpload& upload : m_Device->cubeArrayUploads)
             if (Texture* texture = Texture::FindTextureByID(upload.texture))
                 textures.insert(texture);
+        for (const RecordingGfxDevice::CubeUpload& upload : m_Device->cubeUploads)
+            if (Texture* texture = Texture::FindTextureByID(upload.texture))
+                textures.insert(texture);
+        // Volumes and arrays are found by their ids alone (their uploads register no id).
+        for (const RecordingGfxDevice::LayeredUpload& upload : m_Device->layeredUploads)
+            if (Texture* texture = FindByTextureID(upload.texture))
+                textures.insert(texture);
         return textures;
+    }
+
+    static Texture* FindByTextureID(TextureID id)
+    {
+        dynamic_array<Object*> textures(kMemTempAlloc);
+        Object::FindObjectsOfType(TypeOf<Texture>(), textures, false);
+        for (Object* object : textures)
+            if (static_cast<Texture*>(object)->GetTextureID() == id)
+                return static_cast<Texture*>(object);
+        return nullptr;
     }
 
     Texture2D* Named(const std::string& name) const
@@ -194,8 +219,36 @@ TEST_F(BuiltinTexturesTest, DefaultsPerDimensionAndTheirBindings)
     ColorRGBA32 face[1];
     ASSERT_TRUE(cubeArray->GetPixels32(1, face, 5, 0, 0));
     EXPECT_EQ(face[0], ColorRGBA32(128, 128, 128, 128));
-    for (const int unsupported : {0, 3, 4, 5, 7, -1})
+    for (const int unsupported : {0, 7, -1})
         EXPECT_EQ(GetDefaultTextureIDForDimension(unsupported), 0) << unsupported;
+    // The default cube, volume and array: one grey texel on every face, layer and element.
+    const Texture* cube = Named("MoxelDefaultCube");
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(GetDefaultTextureIDForDimension(4), cube->GetTextureID());
+    ASSERT_FALSE(m_Device->cubeUploads.empty());
+    for (const RecordingGfxDevice::CubeUpload& upload : m_Device->cubeUploads)
+    {
+        if (upload.texture != cube->GetTextureID())
+            continue;
+        EXPECT_EQ(upload.bytes, std::vector<std::uint8_t>(24, 128));
+        EXPECT_EQ(upload.faceSize, 4u);
+    }
+    for (const int dimension : {3, 5})
+    {
+        SCOPED_TRACE(dimension);
+        const TextureID id = GetDefaultTextureIDForDimension(dimension);
+        ASSERT_NE(id, 0u);
+        bool found = false;
+        for (const RecordingGfxDevice::LayeredUpload& upload : m_Device->layeredUploads)
+        {
+            if (upload.texture != id)
+                continue;
+            found = true;
+            EXPECT_EQ(upload.dimension, dimension);
+            EXPECT_EQ(upload.bytes, std::vector<std::uint8_t>(4, 128));
+        }
+        EXPECT_TRUE(found);
+    }
 
     EXPECT_EQ(GetDefaultTextureBinding(1)->textureID, 0) << "bound before entry 1 took entry 2's texture";
     EXPECT_EQ(GetDefaultTextureBinding(1)->dimension, 1);
@@ -211,9 +264,8 @@ TEST_F(BuiltinTexturesTest, BuiltinPropertiesGetTheirTextures)
     values.textures[0].reserved = 7;
     LogCapture log;
     InitializeBuiltinTextures();
-    ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].message,
-              "Error assigning 2D texture to cubemap texture property 'black': Dimensions must match");
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{
+                                  "Error assigning 2D texture to cubemap texture property 'black': Dimensions must match"});
     EXPECT_EQ(values.changed, 1);
     const std::pair<int, const char*> bound[] = {
         {0, "MoxelWhite"},
@@ -236,7 +288,20 @@ TEST_F(BuiltinTexturesTest, BuiltinPropertiesGetTheirTextures)
         EXPECT_EQ(values.textures[slot].dimension, 2);
         EXPECT_EQ(values.textures[slot].reserved, 0);
     }
-    for (const int unbound : {8, 16, 20, 21, 22})
+    // The black cube serves "blackCube" and the first reflection probe, the 3-D dither mask the
+    // cross-fade of levels of detail.
+    const TextureID blackCube = GetBlackCubeTextureID();
+    ASSERT_NE(blackCube, 0u);
+    EXPECT_EQ(Named("MoxelBlackCube")->GetTextureID(), blackCube);
+    for (const int slot : {8, 20})
+    {
+        EXPECT_EQ(values.textures[slot].textureID, blackCube);
+        EXPECT_EQ(values.textures[slot].dimension, kTexDimCube);
+    }
+    ASSERT_NE(GetDitherMaskTexture3D(), nullptr);
+    EXPECT_EQ(values.textures[16].textureID, GetDitherMaskTexture3D()->GetTextureID());
+    EXPECT_EQ(values.textures[16].dimension, kTexDim3D);
+    for (const int unbound : {21, 22})
         EXPECT_EQ(values.textures[unbound].textureID, 0) << unbound;
 }
 
@@ -256,6 +321,8 @@ TEST_F(BuiltinTexturesTest, MadeOnceAndTheSameOnEveryStart)
     EXPECT_EQ(GetWhiteTexture(), nullptr);
     m_Device->uploads.clear();
     m_Device->cubeArrayUploads.clear();
+    m_Device->cubeUploads.clear();
+    m_Device->layeredUploads.clear();
     InitializeBuiltinTextures();
     rotation = Named("MoxelRandomRotation");
     ASSERT_NE(rotation, nullptr);

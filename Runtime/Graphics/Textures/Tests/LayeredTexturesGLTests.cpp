@@ -4,89 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/CoreClasses.h"
-#include "Runtime/BaseClasses/EventManager.h"
-#include "Runtime/BaseClasses/ObjectLookup.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
-#include "Runtime/Graphics/Textures/Texture2DArray.h"
-#include "Runtime/Graphics/Textures/Texture3D.h"
 #include "Runtime/Graphics/Textures/TexturePixelBlock.h"
+#include "Runtime/Graphics/Textures/Tests/TextureGLTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
-class LayeredTexturesGLTest : public GLDeviceTest
-{
-protected:
-    void SetUp() override
-    {
-        GLDeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetGfxDevice(m_Device);
-        ASSERT_TRUE(ObjectModuleInitialize());
-        ASSERT_TRUE(CreateEventManager());
-        ASSERT_TRUE(RegisterTexture2DArrayFactory());
-        ASSERT_TRUE(RegisterTexture3DFactory());
-        RegisterAllClasses();
-        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
-        m_GetTexImage = reinterpret_cast<PFNGLGETTEXIMAGEPROC>(SDL_GL_GetProcAddress("glGetTexImage"));
-        m_BindTexture = reinterpret_cast<PFNGLBINDTEXTUREPROC>(SDL_GL_GetProcAddress("glBindTexture"));
-    }
-
-    void TearDown() override
-    {
-        for (Object* object : m_Made)
-            DeleteObject(object);
-        m_Made.clear();
-        DestroyEventManager();
-        ObjectModuleCleanup();
-        AttachCoreClassFactory(187, nullptr, 0);
-        AttachCoreClassFactory(117, nullptr, 0);
-        SetGfxDevice(nullptr);
-        GLDeviceTest::TearDown();
-    }
-
-    template <class T>
-    T* Produce()
-    {
-        auto* object = static_cast<T*>(ProduceObject(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (object != nullptr)
-        {
-            object->Reset();
-            m_Made.push_back(object);
-        }
-        return object;
-    }
-
-    // Level mip of the whole texture (all elements or layers) as GL holds it, RGBA8 bytes.
-    std::vector<std::uint8_t> ReadLevel(TextureID texture, int mip, std::size_t size)
-    {
-        const auto* info = static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(texture));
-        if (info == nullptr)
-            return {};
-        std::vector<std::uint8_t> bytes(size, 0xCD);
-        m_BindTexture(info->target, info->name);
-        m_GetTexImage(info->target, mip, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-        m_BindTexture(info->target, 0);
-        m_Device->InvalidateState();
-        return bytes;
-    }
-
-    std::vector<Object*> m_Made;
-    PFNGLGETTEXIMAGEPROC m_GetTexImage = nullptr;
-    PFNGLBINDTEXTUREPROC m_BindTexture = nullptr;
-};
-
 std::vector<ColorRGBA32> Pattern(int count, int seed)
 {
     std::vector<ColorRGBA32> colors(static_cast<std::size_t>(count));
@@ -97,7 +23,7 @@ std::vector<ColorRGBA32> Pattern(int count, int seed)
     return colors;
 }
 
-TEST_F(LayeredTexturesGLTest, ArrayElementsAndMipsReadBackEqualTheirCPUCopy)
+TEST_F(TextureGLTest, ArrayElementsAndMipsReadBackEqualTheirCPUCopy)
 {
     // The GL capability detection reads the array layer limit but leaves the array flag unset.
     GraphicsCaps& caps = *GetGraphicsCaps();
@@ -136,7 +62,7 @@ TEST_F(LayeredTexturesGLTest, ArrayElementsAndMipsReadBackEqualTheirCPUCopy)
     }
 }
 
-TEST_F(LayeredTexturesGLTest, VolumeLayersAndMipsReadBackEqualTheirCPUCopy)
+TEST_F(TextureGLTest, VolumeLayersAndMipsReadBackEqualTheirCPUCopy)
 {
     ASSERT_TRUE(GetGraphicsCaps()->has3DTextures);
     Texture3D* volume = Produce<Texture3D>();

@@ -1,6 +1,6 @@
 #pragma once
-// A null device that records what the texture code hands it: every 2-D, cube-array, 2-D array and
-// volume upload with a copy of its bytes, the sampler settings per texture id, deleted and named
+// A null device that records what the texture code hands it: every 2-D, cube, cube-array, 2-D array
+// and volume upload with a copy of its bytes, the sampler settings per texture id, deleted and named
 // textures and registered native textures. Installed as the main device (and the real one) for the life of the object, with
 // capabilities the test sets.
 
@@ -54,6 +54,22 @@ public:
     {
         uploads.push_back(Upload{texture, dimension, std::vector<std::uint8_t>(data, data + size), width,
                                  height, format, mipCount, flags, usage});
+    }
+    struct CubeUpload
+    {
+        TextureID texture;
+        std::vector<std::uint8_t> bytes;
+        std::size_t faceSize;
+        int width;
+        int format;
+        int mipCount;
+        std::uint32_t flags;
+    };
+    void UploadTextureCube(TextureID texture, const std::uint8_t* data, std::size_t size, std::size_t faceSize,
+                           int width, int format, int mipCount, std::uint32_t flags) override
+    {
+        cubeUploads.push_back(
+            CubeUpload{texture, std::vector<std::uint8_t>(data, data + size), faceSize, width, format, mipCount, flags});
     }
     struct CubeArrayUpload
     {
@@ -125,6 +141,36 @@ public:
         samplers[texture] = params;
         ++samplerCalls;
     }
+    // Sparse textures: each creation with its arguments (answered with sparseTileSize) and each tile
+    // upload or release.
+    struct SparseCreation
+    {
+        TextureID texture;
+        int width, height, format, mipCount;
+    };
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int height, int format,
+                                          int mipCount) override
+    {
+        sparseCreations.push_back(SparseCreation{texture, width, height, format, mipCount});
+        return sparseTileSize;
+    }
+    struct SparseTile
+    {
+        TextureID texture;
+        int tileX, tileY, mip;
+        bool released;
+        std::vector<std::uint8_t> bytes;
+        std::size_t size;
+        int rowPitch;
+    };
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const std::uint8_t* data,
+                                 std::size_t size, int rowPitch) override
+    {
+        sparseTiles.push_back(SparseTile{texture, tileX, tileY, mip, data == nullptr,
+                                         data != nullptr ? std::vector<std::uint8_t>(data, data + size)
+                                                         : std::vector<std::uint8_t>(),
+                                         size, rowPitch});
+    }
     void DeleteTexture(TextureID texture) override { deleted.push_back(texture); }
     void SetTextureName(TextureID texture, const char* name) override { names[texture] = name; }
     void RegisterNativeTexture(TextureID texture, std::intptr_t native, int dimension) override
@@ -159,12 +205,16 @@ public:
     }
 
     std::vector<Upload> uploads;
+    std::vector<CubeUpload> cubeUploads;
     std::vector<CubeArrayUpload> cubeArrayUploads;
     std::vector<LayeredUpload> layeredUploads;
     std::vector<std::vector<int>> copies;
     std::map<TextureID, GfxTextureSamplingParams> samplers;
     int samplerCalls = 0;
     std::vector<TextureID> deleted;
+    std::vector<SparseCreation> sparseCreations;
+    std::vector<SparseTile> sparseTiles;
+    SparseTextureInfo sparseTileSize{128, 128};
     std::map<TextureID, std::string> names;
     std::map<TextureID, std::pair<std::intptr_t, int>> natives;
     int releasedBlocks = 0;

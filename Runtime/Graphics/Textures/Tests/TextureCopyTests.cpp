@@ -179,8 +179,8 @@ TEST_F(TextureCopyTest, CubeArrayFacesAreElements)
     CubemapArray* cubes = Produce<CubemapArray>();
     ASSERT_TRUE(cubes->InitTexture(4, 4, 2, kTexFormatRGBA32, false));
     Texture2D* flat = MakeTexture(4, 4, kTexFormatRGBA32, Bytes(64, 0));
-    EXPECT_EQ(GetTextureSliceCount(*cubes), 12);
-    EXPECT_EQ(GetTextureSliceCount(*flat), 1);
+    EXPECT_EQ(cubes->GetSliceCount(), 12);
+    EXPECT_EQ(flat->GetSliceCount(), 1);
     ASSERT_TRUE(CopyTextureElement(flat, 0, 0, cubes, 11, 0));
     EXPECT_EQ(m_Device->copies.back(), (std::vector<int>{static_cast<int>(flat->GetTextureID()), 0, 0, 1,
                                                          static_cast<int>(cubes->GetTextureID()), 11, 0, 1}));

@@ -8,6 +8,7 @@
 
 #include "Kits/Crunch/Crunch.h"
 #include "Runtime/Graphics/Textures/AsyncUploadManager.h"
+#include "Runtime/Graphics/Textures/Tests/FakeAsyncUploadReader.h"
 #include "Runtime/Graphics/Textures/TextureUpload.h"
 #include "Runtime/Graphics/Textures/Tests/TextureTestFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -151,42 +152,13 @@ TEST_F(TextureUploadTest, CrunchedRequestsWithNullOrBadData)
     EXPECT_TRUE(m_Device->uploads.empty());
 }
 
-// An upload manager that keeps the commands queued and finishes them when told.
-class FakeUploadManager : public AsyncUploadManager
-{
-public:
-    AsyncUploadRequest* AcquireCommand() override { return &command; }
-    std::uint32_t QueueCommand(AsyncUploadRequest* queuedCommand) override
-    {
-        queued.push_back(queuedCommand);
-        queuedOnThread = std::this_thread::get_id();
-        return generation;
-    }
-    bool IsCommandComplete(const AsyncUploadRequest*, std::uint32_t queuedGeneration) const override
-    {
-        return queuedGeneration != generation;
-    }
-    void WaitForCommand(AsyncUploadRequest*, std::uint32_t, int bufferSize) override
-    {
-        ++waits;
-        waitBufferSize = bufferSize;
-        ++generation;
-    }
-
-    AsyncUploadRequest command;
-    std::vector<AsyncUploadRequest*> queued;
-    std::thread::id queuedOnThread;
-    std::uint32_t generation = 5;
-    int waits = 0;
-    int waitBufferSize = 0;
-};
-
 class StreamedTextureTest : public TextureUploadTest
 {
 protected:
     void SetUp() override
     {
         TextureUploadTest::SetUp();
+        m_Reader.completeAtOnce = false;
         SetAsyncUploadManager(&m_Manager);
     }
     void TearDown() override
@@ -208,10 +180,14 @@ protected:
         return texture;
     }
 
-    FakeUploadManager m_Manager;
+    // The request the texture queued last.
+    const AsyncUploadRequest& Queued(const Texture& texture) { return *texture.GetAsyncUploadFence().request; }
+
+    FakeAsyncUploadReader m_Reader;
+    AsyncUploadManager m_Manager{&m_Reader};
 };
 
-TEST_F(StreamedTextureTest, TheLoadingThreadQueuesTheUploadCommand)
+TEST_F(StreamedTextureTest, TheLoadingThreadQueuesTheUploadRequest)
 {
     Texture2D* texture = Streamed(64, 32, kTexFormatRGBA32, kTextureCreateMipmaps);
     ASSERT_NE(texture, nullptr);
@@ -220,61 +196,75 @@ TEST_F(StreamedTextureTest, TheLoadingThreadQueuesTheUploadCommand)
     texture->GetSettings().m_WrapV = 1;
     std::thread loading([texture] { texture->AwakeFromLoadThreaded(); });
     loading.join();
-    ASSERT_EQ(m_Manager.queued.size(), 1u);
-    EXPECT_NE(m_Manager.queuedOnThread, std::this_thread::get_id());
-    const AsyncUploadRequest& command = m_Manager.command;
-    EXPECT_EQ(command.textureID, texture->GetTextureID());
-    EXPECT_EQ(command.name, core::string("far hills"));
-    EXPECT_EQ(command.texture, texture);
-    EXPECT_EQ(command.uploadFlags, 1u);
-    EXPECT_EQ(command.dataWidth, 64);
-    EXPECT_EQ(command.dataHeight, 32);
-    EXPECT_EQ(command.sourceOffset, 4096u);
-    EXPECT_EQ(command.byteCount, CalculateMipChainSize(64, 32, kTexFormatRGBA32, 7));
-    EXPECT_EQ(command.mipCount, 7);
-    EXPECT_EQ(command.settings & 0xFFu, 7u);
-    EXPECT_EQ((command.settings >> 8) & 0x3Fu, 3u);
-    EXPECT_EQ((command.settings >> 14) & 0xFu, 2u);
-    EXPECT_EQ((command.settings >> 27) & 0x3u, 1u);
-    EXPECT_NE(command.flags & kAsyncUploadHasMipMaps, 0);
-    EXPECT_EQ(command.flags & kAsyncUploadNeedsPadding, 0);
+    EXPECT_EQ(m_Manager.GetQueuedRequestCount(), 1);
+    ASSERT_NE(texture->GetAsyncUploadFence().request, nullptr);
+    const AsyncUploadRequest& request = Queued(*texture);
+    EXPECT_EQ(request.textureID, texture->GetTextureID());
+    EXPECT_EQ(request.name, core::string("far hills"));
+    EXPECT_EQ(request.texture, texture);
+    EXPECT_EQ(request.uploadFlags, 1u);
+    EXPECT_EQ(request.dataWidth, 64);
+    EXPECT_EQ(request.dataHeight, 32);
+    EXPECT_EQ(request.streamOffset, 4096u);
+    const std::uint64_t chain = CalculateMipChainSize(64, 32, kTexFormatRGBA32, 7);
+    EXPECT_EQ(request.imageDataSize, chain);
+    EXPECT_EQ(request.GetMipCount(), 7);
+    EXPECT_EQ((request.samplerWord >> 8) & 0x3Fu, 3u);
+    EXPECT_EQ(request.GetDimension(), 2);
+    EXPECT_EQ((request.samplerWord >> 27) & 0x3u, 1u);
+    EXPECT_NE(request.flags & kAsyncUploadHasMipMaps, 0);
+    EXPECT_EQ(request.flags & kAsyncUploadDerivedImages, 0);
 
-    // Awake on the main thread waits for the command, then keeps no CPU pixels.
-    SetAsyncUploadBufferSize(16);
+    // Awake on the main thread waits for the upload through the device, then keeps no CPU pixels.
+    std::vector<std::uint8_t> file(4096 + chain);
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<std::uint8_t>(i * 13);
+    m_Reader.files[Queued(*texture).streamPath.c_str()] = file;
     texture->AwakeFromLoad(0);
-    EXPECT_EQ(m_Manager.waits, 1);
-    EXPECT_EQ(m_Manager.waitBufferSize, 16);
+    EXPECT_TRUE(AsyncUploadManager::IsRequestDone(texture->GetAsyncUploadFence()));
+    EXPECT_GE(m_Reader.waits, 1);
     EXPECT_EQ(Texture::FindTextureByID(texture->GetTextureID()), texture);
     EXPECT_EQ(texture->GetImageData(), nullptr);
-    EXPECT_TRUE(m_Device->uploads.empty()) << "the asynchronous road did the upload";
-    SetAsyncUploadBufferSize(4);
+    ASSERT_EQ(m_Device->uploads.size(), 1u);
+    EXPECT_EQ(m_Device->uploads[0].texture, texture->GetTextureID());
+    EXPECT_EQ(m_Device->uploads[0].bytes, std::vector<std::uint8_t>(file.begin() + 4096, file.end()));
+    EXPECT_EQ(m_Device->uploads[0].mipCount, 7);
+    EXPECT_EQ(m_Device->names[texture->GetTextureID()], "far hills");
 }
 
-TEST_F(StreamedTextureTest, ACompletedCommandIsNotWaitedFor)
+TEST_F(StreamedTextureTest, ACompletedRequestIsNotWaitedFor)
 {
     Texture2D* texture = Streamed(16, 16, kTexFormatRGBA32, 0);
     ASSERT_NE(texture, nullptr);
+    m_Reader.completeAtOnce = true;
+    m_Reader.files["sharedassets0.resS"] = std::vector<std::uint8_t>(4096 + 16 * 16 * 4, 7);
     texture->AwakeFromLoadThreaded();
-    ++m_Manager.generation; // the manager finished and recycled it
+    m_Reader.files[Queued(*texture).streamPath.c_str()] = m_Reader.files["sharedassets0.resS"];
+    // Two steps: the first reads, the second uploads.
+    m_Manager.AsyncResourceUpload(*m_Device, 100, 4, 0);
+    m_Manager.AsyncResourceUpload(*m_Device, 100, 4, 0);
+    ASSERT_EQ(m_Device->uploads.size(), 1u);
+    const int waits = m_Reader.waits;
     EXPECT_TRUE(texture->ReloadToGfxDevice());
-    EXPECT_EQ(m_Manager.waits, 0);
+    EXPECT_EQ(m_Reader.waits, waits);
+    EXPECT_EQ(m_Device->uploads.size(), 1u);
 }
 
-TEST_F(StreamedTextureTest, PaddingTargetsOfANonPowerOfTwoTexture)
+TEST_F(StreamedTextureTest, DerivedImagesOfANonPowerOfTwoTexture)
 {
     GetGraphicsCaps()->nonPowerOfTwoTextures = 0;
     Texture2D* texture = Streamed(30, 30, kTexFormatDXT5, 0);
     ASSERT_NE(texture, nullptr);
     texture->AwakeFromLoadThreaded();
-    const AsyncUploadRequest& command = m_Manager.command;
-    EXPECT_NE(command.flags & kAsyncUploadNeedsPadding, 0);
-    EXPECT_NE(command.flags & kAsyncUploadSecondTexture, 0);
-    EXPECT_EQ(command.resampleTarget.format, kTexFormatRGBA32);
-    EXPECT_EQ(command.resampleTarget.width, 32);
-    EXPECT_EQ(command.resampleTarget.byteSize, 32u * 32u * 4u);
-    EXPECT_EQ(command.sourceTarget.format, kTexFormatDXT5);
-    EXPECT_EQ(command.sourceTarget.byteSize, 8u * 8u * 16u);
-    EXPECT_EQ(command.secondTextureID, texture->GetSecondTextureID());
+    const AsyncUploadRequest& request = Queued(*texture);
+    EXPECT_NE(request.flags & kAsyncUploadDerivedImages, 0);
+    EXPECT_NE(request.flags & kAsyncUploadSecondaryTexture, 0);
+    EXPECT_EQ(request.scaledImage.format, kTexFormatRGBA32);
+    EXPECT_EQ(request.scaledImage.width, 32);
+    EXPECT_EQ(request.scaledImage.imageSize, 32u * 32u * 4u);
+    EXPECT_EQ(request.paddedImage.format, kTexFormatDXT5);
+    EXPECT_EQ(request.paddedImage.imageSize, 8u * 8u * 16u);
+    EXPECT_EQ(request.secondaryTextureID, texture->GetSecondTextureID());
     EXPECT_EQ(texture->GetTextureID(), texture->GetSecondTextureID());
 }
 
