@@ -263,6 +263,7 @@ void Mesh::UploadAndReleaseCpuData(bool noLongerReadable)
     if (noLongerReadable)
         m_IsReadable = false;
     ClearSkinningCaches();
+    EnsureSupportedChannelFormats();
     if ((m_MeshFlags & (kMeshVerticesDirty | kMeshIndicesDirty)) != 0 && !UploadMeshData())
         return; // Without a device the CPU copy is all there is.
     if (m_IsReadable || m_SharedData == nullptr || !m_SharedData->m_Skin.empty())
