@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestFixture.h"
+#include "Runtime/Graphics/Mesh/VertexLayout.h"
 #include "Runtime/Serialize/ObjectCopy.h"
 
 namespace
@@ -148,4 +149,28 @@ TEST_F(MeshDeviceFormatsTest, ConvertingSwappedColoursReadsThemAsRgba)
     ASSERT_TRUE(mesh->GetColors(rgba));
     EXPECT_EQ(rgba[0], 1.0f);
     EXPECT_FLOAT_EQ(rgba[2], 0.2f);
+}
+
+TEST_F(MeshDeviceFormatsTest, RawStreamCopiesSeeAndGiveColoursInTheCallersOrder)
+{
+    GetGraphicsCaps()->vertexColorsBGRA = true;
+    const std::vector<std::uint8_t> rgba = {0x10, 0x20, 0x30, 0x40, 1, 2, 3, 4};
+    Mesh* mesh = MakeColoredMesh(rgba);
+    mesh->SwapColorsToDeviceOrder(true);
+    ASSERT_NE(mesh->GetMeshFlags() & kMeshColorsInDeviceOrder, 0);
+    const VertexData& data = mesh->GetVertexData();
+    const int stream = data.GetChannel(kShaderChannelColor).stream;
+    const std::size_t stride = data.GetStream(stream).stride;
+    const std::size_t offset = data.GetChannel(kShaderChannelColor).offset;
+    std::vector<std::uint8_t> raw(2 * stride);
+    GetVertexData(mesh, raw.data(), stride, 2, static_cast<std::uint32_t>(stream));
+    EXPECT_EQ(std::vector<std::uint8_t>(raw.begin() + offset, raw.begin() + offset + 4),
+              (std::vector<std::uint8_t>{0x10, 0x20, 0x30, 0x40}));
+
+    raw[stride + offset] = 0x55;
+    SetVertexData(mesh, raw.data() + stride, stride, 1, 1, static_cast<std::uint32_t>(stream));
+    EXPECT_EQ(StoredColorBytes(*mesh), (std::vector<std::uint8_t>{0x30, 0x20, 0x10, 0x40, 3, 2, 0x55, 4}));
+    std::uint8_t back[8];
+    ASSERT_TRUE(mesh->GetColors32(back));
+    EXPECT_EQ(back[4], 0x55);
 }
