@@ -82,6 +82,11 @@ class Mesh : public NamedObject
     SharedMeshData& GetWritableMeshData();
     // Replaces the block by a deep private copy and drops this mesh's reference on the old one.
     void UnshareMeshData();
+    // This mesh's vertices, indices, sub-meshes and skin become a copy of source's, positions moved
+    // by m, normals by its inverse transpose and tangents by its upper 3 x 3 (both renormalised;
+    // shorter than 0.00001 gives zero). Bind poses and blend shapes stay; bounds and the colour
+    // order are copied unchanged. source may be this mesh. False without memory.
+    bool CopyTransformed(const Mesh& source, const Matrix4x4f& m);
     // One more reference on the current block, for a reader on another thread; Release drops it.
     SharedMeshData* AcquireSharedMeshData();
     // The same for the holder of the mesh's device buffers; null only without memory or after the
@@ -102,6 +107,10 @@ class Mesh : public NamedObject
                         bool vertexBuffersOnly);
     // Deletes the device buffers and marks everything dirty.
     void UnloadFromGfxDevice();
+    // After the device lost its buffers: marks everything dirty and uploads again from the CPU
+    // copy, or, when that was freed, reads the mesh again from its file; then the colours take the
+    // device's byte order. False when neither could be done.
+    bool ReloadToGfxDevice();
     // Channels in a format x dimension the device does not read become Float (normals Float x3),
     // then the colours take the device's byte order. Nothing without a device, or for a device
     // that described no vertex formats.

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexFormatManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PersistentManager.h"
 
 namespace
 {
@@ -256,6 +257,21 @@ void Mesh::UnloadFromGfxDevice()
 {
     DeleteGpuBuffers();
     m_MeshFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
+}
+
+bool Mesh::ReloadToGfxDevice()
+{
+    m_MeshFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
+    bool reloaded = true;
+    if (m_IsReadable || GetVertexData().GetDataPtr() != nullptr)
+        AwakeFromLoad(kDefaultAwakeFromLoad);
+    else
+    {
+        PersistentObjectManager* manager = GetPersistentObjectManager();
+        reloaded = manager != nullptr && manager->ReloadFromDisk(*this);
+    }
+    UpdateColorOrder(true);
+    return reloaded;
 }
 
 void Mesh::UploadAndReleaseCpuData(bool noLongerReadable)
