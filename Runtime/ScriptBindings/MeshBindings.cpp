@@ -86,6 +86,16 @@ Mesh* ProduceScriptMesh()
     return mesh;
 }
 
+// The item array of a managed List (its layout into fields); ArgumentException for another object.
+MonoArray* ListItems(ScriptingObjectPtr list, CorlibListFields& fields, const char* refusal)
+{
+    if (!FindCorlibListFields(list, fields))
+        RaiseArgumentException("%s", refusal);
+    MonoArray* items = nullptr;
+    mono_field_get_value(list, fields.items, &items);
+    return items;
+}
+
 // Fills the caller's list with count elements: its item array is replaced by a new one of
 // exactly count elements when shorter; a longer one keeps the elements past count.
 void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, int elementSize, const void* data,
@@ -94,10 +104,7 @@ void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, int eleme
     if (list == nullptr)
         RaiseArgumentNullException("list");
     CorlibListFields fields;
-    if (!FindCorlibListFields(list, fields))
-        RaiseArgumentException("The values go into a List");
-    MonoArray* items = nullptr;
-    mono_field_get_value(list, fields.items, &items);
+    MonoArray* items = ListItems(list, fields, "The values go into a List");
     if (items == nullptr || GetArrayLength(items) < count)
     {
         items = NewScriptingArray(elementClass, elementSize, count);
@@ -294,10 +301,7 @@ void Mesh_ResizeList(ScriptingObjectPtr list, int size)
     if (list == nullptr)
         RaiseArgumentNullException("list");
     CorlibListFields fields;
-    if (!FindCorlibListFields(list, fields))
-        RaiseArgumentException("The values go into a List");
-    MonoArray* items = nullptr;
-    mono_field_get_value(list, fields.items, &items);
+    MonoArray* items = ListItems(list, fields, "The values go into a List");
     const int room = items != nullptr ? static_cast<int>(GetArrayLength(items)) : 0;
     const int clamped = size < 0 ? 0 : size > room ? room : size;
     mono_field_set_value(list, fields.size, const_cast<int*>(&clamped));
@@ -308,11 +312,7 @@ ScriptingArrayPtr Mesh_ExtractArrayFromList(ScriptingObjectPtr list)
     if (list == nullptr)
         return nullptr;
     CorlibListFields fields;
-    if (!FindCorlibListFields(list, fields))
-        RaiseArgumentException("The values come from a List");
-    MonoArray* items = nullptr;
-    mono_field_get_value(list, fields.items, &items);
-    return items;
+    return ListItems(list, fields, "The values come from a List");
 }
 
 // Triangles and indices.
@@ -321,12 +321,19 @@ ScriptingArrayPtr Mesh_GetTrianglesImpl(ScriptingObjectPtr self, int subMesh)
     return MeshScripting::GetTriangles(Self(self), subMesh);
 }
 
-void Mesh_GetTrianglesNonAllocImpl(ScriptingObjectPtr self, ScriptingObjectPtr list, int subMesh)
+// The sub-mesh's triangles or indices into the caller's List<int>.
+template <auto Get>
+void FillIndexList(ScriptingObjectPtr self, ScriptingObjectPtr list, int subMesh)
 {
     Mesh& mesh = Self(self);
-    dynamic_array<std::uint32_t> triangles(kMemTempAlloc);
-    mesh.GetTriangles(triangles, subMesh);
-    FillList(list, GetCorlibScriptingClasses().int32, 4, triangles.data(), static_cast<std::uint32_t>(triangles.size()));
+    dynamic_array<std::uint32_t> values(kMemTempAlloc);
+    (mesh.*Get)(values, subMesh);
+    FillList(list, GetCorlibScriptingClasses().int32, 4, values.data(), static_cast<std::uint32_t>(values.size()));
+}
+
+void Mesh_GetTrianglesNonAllocImpl(ScriptingObjectPtr self, ScriptingObjectPtr list, int subMesh)
+{
+    FillIndexList<&Mesh::GetTriangles>(self, list, subMesh);
 }
 
 ScriptingArrayPtr Mesh_GetIndicesImpl(ScriptingObjectPtr self, int subMesh)
@@ -336,10 +343,7 @@ ScriptingArrayPtr Mesh_GetIndicesImpl(ScriptingObjectPtr self, int subMesh)
 
 void Mesh_GetIndicesNonAllocImpl(ScriptingObjectPtr self, ScriptingObjectPtr list, int subMesh)
 {
-    Mesh& mesh = Self(self);
-    dynamic_array<std::uint32_t> indices(kMemTempAlloc);
-    mesh.GetIndices(indices, subMesh);
-    FillList(list, GetCorlibScriptingClasses().int32, 4, indices.data(), static_cast<std::uint32_t>(indices.size()));
+    FillIndexList<&Mesh::GetIndices>(self, list, subMesh);
 }
 
 void Mesh_SetTrianglesImpl(ScriptingObjectPtr self, int subMesh, ScriptingArrayPtr values, int count,

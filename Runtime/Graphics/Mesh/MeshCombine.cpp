@@ -170,6 +170,18 @@ Vector3f TransformDirection(const DirectionTransform& t, const Vector3f& v)
     return r;
 }
 
+Vector3f ReadVector3(const float* p)
+{
+    return Vector3f(p[0], p[1], p[2]);
+}
+
+void WriteVector3(float* out, const Vector3f& value)
+{
+    out[0] = value.x;
+    out[1] = value.y;
+    out[2] = value.z;
+}
+
 void CopyPositions(const CombineInstance& input, const FloatChannel& to, std::uint32_t first, bool useMatrices)
 {
     const FloatChannel from = GetFloatChannel(SourceOf(input, kShaderChannelVertex), kShaderChannelVertex, 3);
@@ -177,14 +189,8 @@ void CopyPositions(const CombineInstance& input, const FloatChannel& to, std::ui
         return;
     for (std::uint32_t v = 0; v < input.mesh->GetVertexCount(); ++v)
     {
-        const float* p = from.At(v);
-        Vector3f value(p[0], p[1], p[2]);
-        if (useMatrices)
-            value = input.transform.MultiplyPoint3(value);
-        float* out = to.At(first + v);
-        out[0] = value.x;
-        out[1] = value.y;
-        out[2] = value.z;
+        const Vector3f value = ReadVector3(from.At(v));
+        WriteVector3(to.At(first + v), useMatrices ? input.transform.MultiplyPoint3(value) : value);
     }
 }
 
@@ -197,12 +203,7 @@ void CopyNormals(const CombineInstance& input, const FloatChannel& to, std::uint
     if (!source.HasChannel(kShaderChannelNormal))
     {
         for (std::uint32_t v = 0; v < count; ++v)
-        {
-            float* out = to.At(first + v);
-            out[0] = 0;
-            out[1] = 1;
-            out[2] = 0;
-        }
+            WriteVector3(to.At(first + v), Vector3f(0, 1, 0));
         return;
     }
     const FloatChannel from = GetFloatChannel(source, kShaderChannelNormal, 3);
@@ -211,14 +212,8 @@ void CopyNormals(const CombineInstance& input, const FloatChannel& to, std::uint
     const DirectionTransform transform = MakeDirectionTransform(input.transform, true);
     for (std::uint32_t v = 0; v < count; ++v)
     {
-        const float* n = from.At(v);
-        Vector3f value(n[0], n[1], n[2]);
-        if (useMatrices)
-            value = TransformDirection(transform, value);
-        float* out = to.At(first + v);
-        out[0] = value.x;
-        out[1] = value.y;
-        out[2] = value.z;
+        const Vector3f value = ReadVector3(from.At(v));
+        WriteVector3(to.At(first + v), useMatrices ? TransformDirection(transform, value) : value);
     }
 }
 
@@ -244,12 +239,8 @@ void CopyTangents(const CombineInstance& input, const FloatChannel& to, std::uin
         if (from.pointer == nullptr)
             return;
         const float* t = from.At(v);
-        Vector3f value(t[0], t[1], t[2]);
-        if (useMatrices)
-            value = TransformDirection(transform, value);
-        out[0] = value.x;
-        out[1] = value.y;
-        out[2] = value.z;
+        const Vector3f value = ReadVector3(t);
+        WriteVector3(out, useMatrices ? TransformDirection(transform, value) : value);
         out[3] = t[3];
     }
 }
