@@ -193,8 +193,16 @@ namespace MoxelEngine.Tests
                 var batch = (Mesh)BindingProbeSupport.CallInternal(helper, null, "InternalCombineVertices", meshes, "batch");
                 BindingProbeSupport.Track(batch);
                 string text = batch.name + " " + batch.vertexCount + " " + BindingProbeSupport.F(batch.vertices[6]);
-                BindingProbeSupport.CallInternal(helper, null, "InternalCombineIndices", subMeshes, batch);
-                return text + " " + batch.subMeshCount + " " + batch.GetIndexCount(1) + " " + batch.isReadable;
+                string nullBatch = BindingProbeSupport.Outcome(
+                    () => BindingProbeSupport.CallInternal(helper, null, "InternalCombineIndices", subMeshes, null));
+                // An entry without a mesh gives its sub-mesh no indices.
+                Array withHole = Array.CreateInstance(subMeshInstance, 3);
+                withHole.SetValue(subMeshes.GetValue(0), 0);
+                withHole.SetValue(Activator.CreateInstance(subMeshInstance), 1);
+                withHole.SetValue(subMeshes.GetValue(1), 2);
+                BindingProbeSupport.CallInternal(helper, null, "InternalCombineIndices", withHole, batch);
+                return text + " " + nullBatch + " " + batch.subMeshCount + " " + batch.GetIndexCount(1) + " " +
+                       batch.GetIndexCount(2) + " " + batch.isReadable;
             });
         }
 

@@ -94,7 +94,8 @@ TEST_F(MeshBindings, MeshesCombineAndStaticBatchesBuild)
     LogCapture log;
     EXPECT_EQ(CallTestsMethod("MeshProbe", "Combine", {}), "8 (6,0,0) 12 1 2 True True (3,0.5,0)");
     EXPECT_EQ(CallTestsMethod("MeshProbe", "CombineInputOfAnotherClass", {}), "True");
-    EXPECT_EQ(CallTestsMethod("MeshProbe", "StaticBatch", {}), "batch 8 (1,1,3) 2 6 False");
+    EXPECT_EQ(CallTestsMethod("MeshProbe", "StaticBatch", {}),
+              "batch 8 (1,1,3) System.NullReferenceException| 3 0 6 False");
     EXPECT_EQ(log.Entries().size(), 0u) << Messages(log);
 }
 
