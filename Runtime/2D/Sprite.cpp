@@ -5,6 +5,7 @@
 #include "Runtime/2D/SpriteFitting.h"
 #include "Runtime/2D/SpriteOutline.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Graphics/Mesh/SpriteRendererSpriteBinding.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Serialize/GUIDTransfer.h"
@@ -24,10 +25,12 @@ void RegisterSpriteFactoryEntry(void*)
 {
     RegisterSpriteFactory();
     InstallRectTransformSpriteQueries();
+    RegisterSpriteRendererSpriteBinding();
 }
 
 void RemoveSpriteFactoryEntry(void*)
 {
+    UnregisterSpriteRendererSpriteBinding();
     UninstallRectTransformSpriteQueries();
     AttachCoreClassFactory(kSpriteClassID, nullptr, 0);
 }

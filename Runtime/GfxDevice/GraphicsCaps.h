@@ -191,6 +191,8 @@ struct GraphicsCaps
     std::uint32_t defaultVertexChannelMask = 0;
     // Per vertex component format: bit n-1 set when an attribute may have n components.
     std::uint32_t vertexFormatDimensions[13] = {};
+    // The device reads one-byte vertex colours with red and blue exchanged (BGRA order).
+    bool vertexColorsBGRA = false;
     bool isDesktopGL = false;
     bool isDesktopClassGpu = false;
     bool isGLES = false;

@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexFormatManager.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Renderers/VertexTransformer.h"
 
 namespace
@@ -475,12 +476,17 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const MeshNode
     DynamicGeometryBuffer* buffer = device.GetDynamicGeometryBuffer();
     if (buffer == nullptr || count == 0)
         return;
-    device.SetDynamicGeometryDrawInProgress(2);
     const std::uint32_t defaults = wantedChannels & (kNormalBit | kColorBit | kTexCoord0Bit | kTangentBit) &
                                    device.GetDefaultVertexChannels() & ~availableChannels;
     VertexChannelLayout layout[8];
     const std::uint32_t stride = BuildDynamicBatchLayout(availableChannels, defaults, formats, layout);
     const VertexFormat* format = GetVertexFormatManager().GetVertexFormat(layout);
+    if (format == nullptr)
+    {
+        ErrorString("Dynamic batch not drawn: out of memory for its vertex format");
+        return;
+    }
+    device.SetDynamicGeometryDrawInProgress(2);
     VertexDeclaration* declaration = format->GetVertexDeclaration(wantedChannels, nullptr, 0);
     const std::uint32_t baseFlags = GetTransformFlags(defaults);
     const int workers = std::max(1, GetJobWorkerThreadCount());

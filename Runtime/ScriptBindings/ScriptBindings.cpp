@@ -17,6 +17,7 @@
 #include "Runtime/ScriptBindings/MaterialBindings.h"
 #include "Runtime/ScriptBindings/MathBindings.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
+#include "Runtime/ScriptBindings/MeshBindings.h"
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
 #include "Runtime/ScriptBindings/RandomBindings.h"
 #include "Runtime/ScriptBindings/RectOffsetBindings.h"
@@ -56,6 +57,7 @@ void (*const kRegistrars[])() = {
     &RegisterWebCamTextureBindings,
     &RegisterTexture2DPixelBindings,
     &RegisterGLBindings,
+    &RegisterMeshBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,
     &RegisterSceneManagerBindings,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
@@ -65,7 +66,7 @@ Mesh::Mesh(MemLabelIdentifier label)
       m_MeshCompression(0),
       m_IsReadable(true), m_KeepVertices(false), m_KeepIndices(false),
       m_MeshFlags(kMeshVerticesDirty | kMeshIndicesDirty), m_LocalAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)),
-      m_BoneNameHashes(label), m_RootBoneNameHash(0), m_MeshUsageFlags(0), m_MeshID(0), m_MaxBoneIndex(-1),
+      m_BoneNameHashes(label), m_CachedBoneBounds(label), m_RootBoneNameHash(0), m_MeshUsageFlags(0), m_MeshID(0), m_OwnerID(0), m_MaxBoneIndex(-1),
       m_BoneWeightsBuffers{nullptr, nullptr, nullptr}, m_Users(this, label)
 {
     m_PhysicsShapes.Init();
@@ -166,7 +167,10 @@ void Mesh::SetChannelsDirty(std::uint32_t changedChannels, bool indicesChanged)
     if (indicesChanged)
         m_MeshFlags |= kMeshIndicesDirty;
     if ((changedChannels & (1u << kShaderChannelVertex)) != 0 || indicesChanged)
+    {
         InvalidateCollisionMeshes();
+        m_CachedBoneBounds.clear();
+    }
     SendMessageToUsers(kOnDidModifyMesh);
 }
 
@@ -195,6 +199,10 @@ bool Mesh::ResizeVerticesWithFormatsAndLayout(std::uint32_t vertexCount, std::ui
     if (vertexCount == GetVertexCount() && reformatChannels == 0 && channels == current)
         return true;
     SharedMeshData& data = GetWritableMeshData();
+    // The conversion reads r, g, b, a bytes.
+    if ((reformatChannels & (1u << kShaderChannelColor)) != 0 &&
+        formats.formats[kShaderChannelColor].format != kChannelFormatColor)
+        RestoreColorOrderIfSwapped(true);
     const bool resized = data.m_VertexData.Resize(vertexCount, reformatChannels | (channels & ~current),
                                                   current & ~channels, streamMasks, formats);
     if (!data.m_Skin.empty())
@@ -273,6 +281,10 @@ bool Mesh::SetChannel(int channel, const void* values, std::uint32_t count, Chan
 {
     SharedMeshData& data = GetWritableMeshData();
     const std::uint32_t bit = 1u << channel;
+    // New colours arrive in r, g, b, a order; they take the device's order once written.
+    const bool colors = channel == kShaderChannelColor;
+    if (colors)
+        RestoreColorOrderIfSwapped(false);
     if (values != nullptr && count != 0)
     {
         if (count != GetVertexCount())
@@ -290,6 +302,8 @@ bool Mesh::SetChannel(int channel, const void* values, std::uint32_t count, Chan
         if (!data.m_VertexData.Resize(count, bit, 0, GetStreamChannelMasks(), formats))
             return false;
         CopyArrayToChannel(values, format, channel, data.m_VertexData);
+        if (colors)
+            UpdateColorOrder(true);
     }
     else if (!data.m_VertexData.Resize(GetVertexCount(), 0, bit, GetStreamChannelMasks(),
                                        kDefaultChannelFormats))
@@ -316,6 +330,11 @@ bool Mesh::SetColors32(const std::uint8_t* rgbaBytes, std::uint32_t count)
 {
     return SetChannel(kShaderChannelColor, rgbaBytes, count,
                       kDefaultChannelFormats.formats[kShaderChannelColor]);
+}
+
+bool Mesh::SetColors(const float* rgba, std::uint32_t count)
+{
+    return SetChannel(kShaderChannelColor, rgba, count, ChannelFormat{kChannelFormatFloat, 4});
 }
 
 bool Mesh::SetUv(int uvSet, const float* values, int dimension, std::uint32_t count)
@@ -346,15 +365,34 @@ bool Mesh::GetTangents(float* out) const
     return CopyChannelOut(kShaderChannelTangent, out, kDefaultChannelFormats.formats[kShaderChannelTangent]);
 }
 
+bool Mesh::ColorsInDeviceOrder() const
+{
+    return (m_MeshFlags & kMeshColorsInDeviceOrder) != 0 &&
+           GetVertexData().GetChannel(kShaderChannelColor).format == kChannelFormatColor;
+}
+
 bool Mesh::GetColors32(std::uint8_t* outRgbaBytes) const
 {
-    return CopyChannelOut(kShaderChannelColor, outRgbaBytes,
-                          kDefaultChannelFormats.formats[kShaderChannelColor]);
+    if (!CopyChannelOut(kShaderChannelColor, outRgbaBytes, kDefaultChannelFormats.formats[kShaderChannelColor]))
+        return false;
+    if (ColorsInDeviceOrder())
+    {
+        for (std::uint32_t v = 0; v < GetVertexCount(); ++v)
+            std::swap(outRgbaBytes[4 * v], outRgbaBytes[4 * v + 2]);
+    }
+    return true;
 }
 
 bool Mesh::GetColors(float* outRgba) const
 {
-    return CopyChannelOut(kShaderChannelColor, outRgba, ChannelFormat{kChannelFormatFloat, 4});
+    if (!CopyChannelOut(kShaderChannelColor, outRgba, ChannelFormat{kChannelFormatFloat, 4}))
+        return false;
+    if (ColorsInDeviceOrder())
+    {
+        for (std::uint32_t v = 0; v < GetVertexCount(); ++v)
+            std::swap(outRgba[4 * v], outRgba[4 * v + 2]);
+    }
+    return true;
 }
 
 bool Mesh::GetUv(int uvSet, float* out, int dimension) const

@@ -37,6 +37,20 @@ enum MeshFlagBits : std::uint8_t
     kMeshVerticesDirty = 0x1,
     kMeshIndicesDirty = 0x2,
     kMeshDynamic = 0x4,
+    // One-byte colours are stored with red and blue exchanged, the order the device reads.
+    kMeshColorsInDeviceOrder = 0x10,
+};
+
+// A float channel's values in place: vertex 0's first component and the bytes to the next vertex.
+struct MeshChannelIterator
+{
+    std::uint8_t* pointer;
+    std::uint32_t stride;
+
+    float* At(std::uint32_t vertex) const
+    {
+        return reinterpret_cast<float*>(pointer + static_cast<std::uint64_t>(vertex) * stride);
+    }
 };
 
 // Largest vertex count a mesh takes: its indices are 16-bit.
@@ -68,6 +82,11 @@ class Mesh : public NamedObject
     SharedMeshData& GetWritableMeshData();
     // Replaces the block by a deep private copy and drops this mesh's reference on the old one.
     void UnshareMeshData();
+    // This mesh's vertices, indices, sub-meshes and skin become a copy of source's, positions moved
+    // by m, normals by its inverse transpose and tangents by its upper 3 x 3 (both renormalised;
+    // shorter than 0.00001 gives zero). Bind poses and blend shapes stay; bounds and the colour
+    // order are copied unchanged. source may be this mesh. False without memory.
+    bool CopyTransformed(const Mesh& source, const Matrix4x4f& m);
     // One more reference on the current block, for a reader on another thread; Release drops it.
     SharedMeshData* AcquireSharedMeshData();
     // The same for the holder of the mesh's device buffers; null only without memory or after the
@@ -88,6 +107,23 @@ class Mesh : public NamedObject
                         bool vertexBuffersOnly);
     // Deletes the device buffers and marks everything dirty.
     void UnloadFromGfxDevice();
+    // After the device lost its buffers: marks everything dirty and uploads again from the CPU
+    // copy, or, when that was freed, reads the mesh again from its file; then the colours take the
+    // device's byte order. False when neither could be done.
+    bool ReloadToGfxDevice();
+    // Channels in a format x dimension the device does not read become Float (normals Float x3),
+    // then the colours take the device's byte order. Nothing without a device, or for a device
+    // that described no vertex formats.
+    void EnsureSupportedChannelFormats();
+    // Colour byte order, for a Color x4 colour channel. SwapColorsToDeviceOrder brings the flag to
+    // the device's wanted order, exchanging bytes 0 and 2 of every colour when convertData;
+    // RestoreColorOrder exchanges them back (when convertData) and clears the flag;
+    // UpdateColorOrder swaps for a Color channel and otherwise clears the flag;
+    // RestoreColorOrderIfSwapped restores only when the flag is set.
+    void SwapColorsToDeviceOrder(bool convertData);
+    void RestoreColorOrder(bool convertData);
+    void UpdateColorOrder(bool convertData);
+    void RestoreColorOrderIfSwapped(bool convertData);
     // The awake and script entry: uploads when dirty, then a mesh that is not readable and not
     // skinned frees its vertex bytes (unless kept) and indices (unless kept). Nothing is freed
     // when the upload could not run.
@@ -107,10 +143,15 @@ class Mesh : public NamedObject
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool GetKeepVertices() const { return m_KeepVertices; }
     bool GetKeepIndices() const { return m_KeepIndices; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
     std::uint8_t GetMeshCompression() const { return m_MeshCompression; }
     void SetMeshCompression(std::uint8_t level) { m_MeshCompression = level; }
     int GetMeshUsageFlags() const { return m_MeshUsageFlags; }
     void SetMeshUsageFlags(int flags) { m_MeshUsageFlags = flags; }
+    // The instance ID of the component this mesh is the private copy of (GetInstantiatedMesh);
+    // 0 when none.
+    InstanceID GetOwnerID() const { return m_OwnerID; }
+    void SetOwnerID(InstanceID owner) { m_OwnerID = owner; }
     // 24-bit ID from the mesh ID generator, given at the first AwakeFromLoad; 0 until then.
     std::uint32_t GetMeshID() const { return m_MeshID; }
 
@@ -142,6 +183,18 @@ class Mesh : public NamedObject
     bool ResizeVerticesWithLayout(std::uint32_t vertexCount, std::uint32_t channels,
                                   const StreamChannelMasks& streamMasks);
     void InitChannelDefaults(std::uint32_t firstVertex, std::uint32_t count, std::uint32_t channels);
+    // One re-layout at the current vertex count with the mesh's stream masks: the channel added in
+    // its default format, removed, or added or converted to format x dimension. None of the three
+    // unshares the data or sets a dirty bit: their callers do both.
+    bool AddChannel(int channel);
+    bool RemoveChannel(int channel);
+    bool SetChannelFormat(int channel, int format, int dimension);
+    // A Float channel of at least 3 components in the current block (callers that write have
+    // unshared it); pointer null for another format, fewer components or no vertex bytes.
+    MeshChannelIterator GetChannelIterator(int channel);
+    // The highest texture-coordinate channel (3 to 6) at or below channelLimit (above 6 counts as
+    // 6) the mesh has; -1 when channelLimit is below 3 or there is none.
+    int GetHighestUvChannel(int channelLimit) const;
 
     // Replaces the positions (count at most kMeshMaxVertexCount, and not fewer than the indices
     // reference); the bounds are recomputed when the vertex count changed.
@@ -150,6 +203,8 @@ class Mesh : public NamedObject
     bool SetNormals(const Vector3f* normals, std::uint32_t count);
     bool SetTangents(const float* tangents, std::uint32_t count);
     bool SetColors32(const std::uint8_t* rgbaBytes, std::uint32_t count);
+    // Float colours (r, g, b, a a vertex), kept as Float x4.
+    bool SetColors(const float* rgba, std::uint32_t count);
     // uvSet 0 to 3, dimension 1 to 4 floats per vertex.
     bool SetUv(int uvSet, const float* values, int dimension, std::uint32_t count);
     // Copy a channel out, GetVertexCount() elements; false (nothing written) without the channel.
@@ -197,8 +252,15 @@ class Mesh : public NamedObject
     std::uint32_t GetTriangleCount() const;
     std::uint32_t GetTopologyMask() const;
     bool HasTopology(int topology) const { return (GetTopologyMask() & (1u << topology)) != 0; }
-    // One empty sub-mesh, no indices, no skin; vertices kept at 0 with their layout or dropped.
+    // One empty sub-mesh, no indices, no skin, no blend shapes; vertices kept at 0 with their
+    // layout or dropped.
     void Clear(bool keepVertexLayout);
+    // The normals (Float x3, as the positions) from the triangles of every sub-mesh; line and point
+    // sub-meshes report their error and add nothing.
+    void RecalculateNormals();
+    // The tangents (Float x4) from positions, normals, uv0 and the triangles; (1, 0, 0, 1) each
+    // without normals, uv0 or triangles.
+    void RecalculateTangents();
     void ByteSwapIndices();
 
     // Bounds.
@@ -226,15 +288,24 @@ class Mesh : public NamedObject
     // Every bone index of the skin is at least 0 and below boneCount; the largest index is cached
     // (a negative index keeps the answer false) until the skinning caches are cleared.
     bool VerifyBoneIndices(int boneCount);
-    // Drops the derived weight arrays, the largest-index cache and the bone-weight device buffers.
+    // Drops the derived weight arrays, the largest-index cache, the bone bounds and the bone-weight
+    // device buffers.
     void ClearSkinningCaches();
     // The device copy of GetBoneWeights(bonesPerVertex) for skinning on the device: made on
     // request, kept until the next upload, unload or skinning-cache clear; null without a skin or
     // device vertices.
     GfxBuffer* GetBoneWeightsBuffer(int bonesPerVertex);
+    // One box per bind pose of the positions each bone weighs, in that bone's bind-pose space;
+    // recomputed only when the bind-pose count changed or positions, indices or the skin did.
+    // Empty, with an error, when a bone index is not below the bind-pose count.
+    const dynamic_array<MinMaxAABB>& GetCachedBoneBounds();
     const dynamic_array<std::uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    dynamic_array<std::uint32_t>& GetWritableBoneNameHashes() { return m_BoneNameHashes; }
     std::uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(std::uint32_t hash) { m_RootBoneNameHash = hash; }
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+    // Blend shapes are not part of the shared block: edits change them in place (BlendShapes.h).
+    BlendShapeData& GetWritableBlendShapeData() { return m_Shapes; }
 
     MOXEL_DECLARE_OBJECT_SERIALIZE();
 
@@ -252,6 +323,7 @@ private:
     void ValidateLoadedData();
     bool SetChannel(int channel, const void* data, std::uint32_t count, ChannelFormat format);
     bool CopyChannelOut(int channel, void* out, ChannelFormat format) const;
+    bool ColorsInDeviceOrder() const;
 
     SharedMeshData* m_SharedData;
     MeshGpuBuffers* m_GpuBuffers;
@@ -263,16 +335,32 @@ private:
     AABB m_LocalAABB;
     BlendShapeData m_Shapes;
     dynamic_array<std::uint32_t> m_BoneNameHashes;
+    // Valid while its length equals the bind-pose count.
+    dynamic_array<MinMaxAABB> m_CachedBoneBounds;
     std::uint32_t m_RootBoneNameHash;
     MeshPhysicsShapes m_PhysicsShapes;
     std::int32_t m_MeshUsageFlags;
     std::uint32_t m_MeshID;
+    InstanceID m_OwnerID;
     // -1 unknown, -2 a negative index was seen, else the largest bone index of the skin.
     std::int32_t m_MaxBoneIndex;
     // For 4, 2 and 1 bones a vertex.
     GfxBuffer* m_BoneWeightsBuffers[3];
     UserList m_Users;
 };
+
+// Adds, for each vertex and each of its weights above 0, the vertex's position (with blend-shape
+// vertices: the two corners of its box over every target) through that bone's bind pose to the
+// bone's box. Bone indices must be below the bind-pose count.
+void ComputeBoneBounds(const Matrix4x4f* bindPoses, const MeshChannelIterator& positions, const BoneWeights4* skin,
+                       std::uint32_t vertexCount, const dynamic_array<BlendShapeVertex>& shapeVertices,
+                       MinMaxAABB* outBoxes);
+
+// The mesh owned by owner: mesh itself when it is already owner's copy; else (reporting an error
+// outside play, since such copies leak) a registered copy of a mesh holding vertex bytes, named
+// "<name> Instance", or, for no mesh or one without vertex bytes, a reset mesh (new when none)
+// named after the owner. Null only when no mesh could be made.
+Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
 
 // The process-wide generator of mesh IDs: created at engine start, destroyed at clean-up. Without
 // it meshes take no ID.

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/AddComponent.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -66,6 +67,16 @@ void MeshFilter::SetSharedMesh(InstanceID mesh)
 void MeshFilter::SetSharedMeshObject(Mesh* mesh)
 {
     SetSharedMesh(mesh != nullptr ? mesh->GetInstanceID() : 0);
+}
+
+Mesh* MeshFilter::GetInstantiatedMesh()
+{
+    Mesh* shared = static_cast<Mesh*>(InstanceIDToObjectOfType(m_Mesh.GetInstanceID(), TypeOf<Mesh>()));
+    Mesh* owned = ::GetInstantiatedMesh(shared, *this);
+    const InstanceID ownedID = owned != nullptr ? owned->GetInstanceID() : 0;
+    if (ownedID != m_Mesh.GetInstanceID())
+        SetSharedMesh(ownedID);
+    return owned;
 }
 
 void MeshFilter::AssignMeshToRenderer()

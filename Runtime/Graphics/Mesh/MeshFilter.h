@@ -33,6 +33,9 @@ class MeshFilter : public Component
     // already) and sends "OnMeshFilterChanged". 0 leaves the filter empty.
     void SetSharedMesh(InstanceID mesh);
     void SetSharedMeshObject(Mesh* mesh);
+    // The filter's private copy of its mesh (GetInstantiatedMesh); when that is another mesh than
+    // the stored one it is stored, handed to the renderer and announced as SetSharedMesh does.
+    Mesh* GetInstantiatedMesh();
     // Hands the mesh to the renderer when it shows another one, then sends "OnMeshFilterChanged".
     void AssignMeshToRenderer();
 

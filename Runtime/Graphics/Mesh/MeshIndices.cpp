@@ -410,10 +410,7 @@ void Mesh::Clear(bool keepVertexLayout)
     const std::uint32_t previousChannels = GetAvailableChannels();
     data.m_SubMeshes.clear();
     data.m_SubMeshes.push_back(SubMesh::Empty());
-    m_Shapes.vertices.clear();
-    m_Shapes.shapes.clear();
-    m_Shapes.channels.clear();
-    m_Shapes.fullWeights.clear();
+    m_Shapes.Clear();
     data.m_IndexBuffer.clear();
     if (GetVertexCount() != 0)
     {
@@ -429,6 +426,8 @@ void Mesh::Clear(bool keepVertexLayout)
         }
     }
     data.m_Skin.clear();
+    m_MeshFlags &= static_cast<std::uint8_t>(~kMeshColorsInDeviceOrder);
+    ClearSkinningCaches();
     SetChannelsDirty(previousChannels, true);
 }
 

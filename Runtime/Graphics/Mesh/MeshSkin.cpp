@@ -53,6 +53,7 @@ bool Mesh::SetBoneWeights(const BoneWeights4* weights, int count)
         !data.m_VertexData.Resize(GetVertexCount(), 0, 0, GetStreamChannelMasks(), kDefaultChannelFormats))
         return false;
     m_MeshFlags |= kMeshVerticesDirty;
+    EnsureSupportedChannelFormats();
     return true;
 }
 
@@ -130,6 +131,7 @@ void Mesh::ClearSkinningCaches()
         m_SharedData->m_Skin1.clear();
     }
     m_MaxBoneIndex = -1;
+    m_CachedBoneBounds.clear();
     FreeBoneWeightsBuffers();
 }
 

@@ -131,10 +131,13 @@ void MeshBlendShape::Transfer(TransferFunction& transfer)
 struct MeshBlendShapeChannel
 {
     MOXEL_DECLARE_SERIALIZE(MeshBlendShapeChannel)
-    core::string name = core::string(kMemString);
+    core::string name = core::string(kMemGeometry);
     std::uint32_t nameHash = 0;
     std::int32_t frameIndex = 0;
     std::int32_t frameCount = 0;
+
+    // Stores a copy of the name, its CRC-32 and the frame range.
+    void Set(const core::string& channelName, std::int32_t firstFrame, std::int32_t frames);
 };
 
 template <class TransferFunction>
@@ -146,7 +149,9 @@ void MeshBlendShapeChannel::Transfer(TransferFunction& transfer)
     transfer.Transfer(frameCount, "frameCount");
 }
 
-// The blend shapes as stored; the mesh carries them through loading and saving unchanged.
+// A mesh's blend shapes: named channels, each a run of frames (shapes, with one full weight each,
+// rising within a channel), each frame a run of sparse vertex offsets sorted by vertex index. The
+// channels' frame runs and the frames' vertex runs follow one another without gaps.
 struct BlendShapeData
 {
     MOXEL_DECLARE_SERIALIZE(BlendShapeData)
@@ -154,6 +159,18 @@ struct BlendShapeData
     dynamic_array<MeshBlendShape> shapes = dynamic_array<MeshBlendShape>(kMemDynamicArray);
     dynamic_array<MeshBlendShapeChannel> channels = dynamic_array<MeshBlendShapeChannel>(kMemDynamicArray);
     dynamic_array<float> fullWeights = dynamic_array<float>(kMemDynamicArray);
+
+    // "" for an index outside the channels.
+    const char* GetChannelName(int index) const;
+    // The first channel of exactly that name, or -1.
+    int GetChannelIndex(const char* name) const;
+    // The first channel whose name hashes to nameHash, or -1.
+    int GetChannelIndexByHash(std::uint32_t nameHash) const;
+    void Clear();
+    // Every channel's frames, every frame's vertices and every vertex index lie inside their
+    // arrays (indices below vertexCount), and there is one full weight per frame. Null when they
+    // do, else what is wrong.
+    const char* FindInconsistency(std::uint32_t vertexCount) const;
 };
 
 template <class TransferFunction>

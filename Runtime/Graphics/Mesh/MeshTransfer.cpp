@@ -175,6 +175,10 @@ void Mesh::Transfer(TransferFunction& transfer)
     // Readers and writers that hold the current block keep it unchanged.
     SharedMeshData& data = GetWritableMeshData();
     constexpr bool kReading = TransferFunction::IsReading();
+    // Stored colours are r, g, b, a; the device's order comes back after the body.
+    const bool colorsSwapped = (m_MeshFlags & kMeshColorsInDeviceOrder) != 0;
+    if (colorsSwapped)
+        RestoreColorOrder(true);
     // Read data replaces the geometry the cooked shapes were made from.
     if constexpr (kReading)
         ReleaseCollisionMeshes();
@@ -259,6 +263,12 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     if constexpr (kReading)
         ValidateLoadedData();
+    if (colorsSwapped)
+    {
+        // The same byte exchange puts the colours back into the device's order.
+        RestoreColorOrder(true);
+        m_MeshFlags |= kMeshColorsInDeviceOrder;
+    }
 }
 
 void Mesh::ValidateLoadedData()
@@ -342,6 +352,14 @@ void Mesh::ValidateLoadedData()
         ErrorStringObject("Mesh bone weights name bones it has no bind poses for; they were dropped.",
                           GetInstanceID());
         data.m_Skin.clear();
+    }
+    // Skinning jobs offset vertices by the blend-shape indices without checking them.
+    if (const char* problem = m_Shapes.FindInconsistency(vertexCount))
+    {
+        std::snprintf(message, sizeof(message), "Mesh blend shapes are inconsistent (%s); they were dropped.",
+                      problem);
+        ErrorStringObject(message, GetInstanceID());
+        m_Shapes.Clear();
     }
     // What was derived from the skin before the read no longer holds (the device buffers go at the
     // next upload).

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexFormatManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PersistentManager.h"
 
 namespace
 {
@@ -258,11 +259,27 @@ void Mesh::UnloadFromGfxDevice()
     m_MeshFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
 }
 
+bool Mesh::ReloadToGfxDevice()
+{
+    m_MeshFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
+    bool reloaded = true;
+    if (m_IsReadable || GetVertexData().GetDataPtr() != nullptr)
+        AwakeFromLoad(kDefaultAwakeFromLoad);
+    else
+    {
+        PersistentObjectManager* manager = GetPersistentObjectManager();
+        reloaded = manager != nullptr && manager->ReloadFromDisk(*this);
+    }
+    UpdateColorOrder(true);
+    return reloaded;
+}
+
 void Mesh::UploadAndReleaseCpuData(bool noLongerReadable)
 {
     if (noLongerReadable)
         m_IsReadable = false;
     ClearSkinningCaches();
+    EnsureSupportedChannelFormats();
     if ((m_MeshFlags & (kMeshVerticesDirty | kMeshIndicesDirty)) != 0 && !UploadMeshData())
         return; // Without a device the CPU copy is all there is.
     if (m_IsReadable || m_SharedData == nullptr || !m_SharedData->m_Skin.empty())

@@ -3,6 +3,7 @@
 
 #include "Runtime/BaseClasses/DestroyObject.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Renderers/Tests/MeshRendererTestFixture.h"
 
 using namespace rendertest;
@@ -166,4 +167,56 @@ TEST_F(MeshFilterTest, DataStoredUnderTheOldFieldNameLoadsTheMesh)
     EXPECT_TRUE(read.begun);
     EXPECT_FALSE(read.failed);
     EXPECT_EQ(filter->GetSharedMeshID(), mesh->GetInstanceID());
+}
+
+TEST_F(MeshFilterTest, TheInstantiatedMeshIsAPrivateCopyMadeOnce)
+{
+    GameObject* go = MakeListened("MeshFilter", "MeshRenderer");
+    Mesh* shared = MakeMesh();
+    ASSERT_TRUE(go != nullptr && shared != nullptr);
+    shared->SetName("Rock");
+    auto* filter = go->QueryComponent<MeshFilter>();
+    auto* renderer = go->QueryComponent<MeshRenderer>();
+    filter->SetSharedMeshObject(shared);
+    const int before = Heard(*go);
+
+    const bool wasPlaying = IsWorldPlaying();
+    SetWorldPlaying(true);
+    Mesh* copy = filter->GetInstantiatedMesh();
+    ASSERT_NE(copy, nullptr);
+    m_Meshes.push_back(copy->GetInstanceID());
+    EXPECT_NE(copy, shared);
+    EXPECT_STREQ(copy->GetName(), "Rock Instance");
+    EXPECT_EQ(copy->GetOwnerID(), filter->GetInstanceID());
+    EXPECT_EQ(copy->GetVertexCount(), shared->GetVertexCount());
+    EXPECT_EQ(copy->GetSubMeshCount(), 2u);
+    EXPECT_EQ(filter->GetSharedMeshID(), copy->GetInstanceID());
+    EXPECT_EQ(renderer->GetCachedMesh(), copy) << "the renderer draws the copy";
+    EXPECT_EQ(Heard(*go), before + 1);
+
+    EXPECT_EQ(filter->GetInstantiatedMesh(), copy) << "the second call returns the same copy";
+    EXPECT_EQ(Heard(*go), before + 1) << "and announces nothing";
+    SetWorldPlaying(wasPlaying);
+}
+
+TEST_F(MeshFilterTest, OutsidePlayTheCopyIsReportedAndAnEmptyFilterGetsANewMesh)
+{
+    GameObject* go = MakeListened("MeshFilter");
+    ASSERT_NE(go, nullptr);
+    auto* filter = go->QueryComponent<MeshFilter>();
+    const bool wasPlaying = IsWorldPlaying();
+    SetWorldPlaying(false);
+    LogCapture log;
+    Mesh* made = filter->GetInstantiatedMesh();
+    ASSERT_NE(made, nullptr);
+    m_Meshes.push_back(made->GetInstanceID());
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Instantiating mesh due to calling MeshFilter.mesh during edit mode. This "
+                                        "will leak meshes. Please use MeshFilter.sharedMesh instead.");
+    EXPECT_EQ(log.Entries()[0].instanceID, filter->GetInstanceID());
+    EXPECT_STREQ(made->GetName(), "Filtered") << "named after its owner";
+    EXPECT_EQ(made->GetVertexCount(), 0u);
+    EXPECT_EQ(made->GetOwnerID(), filter->GetInstanceID());
+    EXPECT_EQ(filter->GetSharedMeshID(), made->GetInstanceID());
+    SetWorldPlaying(wasPlaying);
 }

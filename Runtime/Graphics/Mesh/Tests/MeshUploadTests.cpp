@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/Mesh/MeshStrips.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestFixture.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
@@ -443,4 +444,25 @@ TEST_F(MeshUploadTest, WithoutADeviceNothingIsFreedAndUnloadMarksDirty)
     MeshBuffers out = {};
     EXPECT_TRUE(mesh->GetMeshBuffers(out, 1, nullptr, false));
     EXPECT_EQ(m_Device.GetLiveBufferCount(), 2);
+}
+
+TEST_F(MeshUploadTest, ReloadingAfterTheDeviceLostItsBuffersUploadsFromTheCpuCopy)
+{
+    Mesh* mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    ASSERT_TRUE(mesh->UploadMeshData());
+    mesh->UnloadFromGfxDevice();
+    ASSERT_EQ(m_Device.GetLiveBufferCount(), 0);
+    EXPECT_TRUE(mesh->ReloadToGfxDevice());
+    EXPECT_EQ(m_Device.GetLiveBufferCount(), 2);
+    EXPECT_EQ(mesh->GetMeshFlags() & (kMeshVerticesDirty | kMeshIndicesDirty), 0);
+
+    // A mesh whose CPU copy was freed and that comes from no file cannot be brought back.
+    Mesh* freed = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    freed->SetIsReadable(false);
+    freed->UploadAndReleaseCpuData(false);
+    ASSERT_EQ(freed->GetVertexData().GetDataPtr(), nullptr);
+    freed->UnloadFromGfxDevice();
+    LogCapture log;
+    EXPECT_FALSE(freed->ReloadToGfxDevice());
+    EXPECT_EQ(freed->GetMeshFlags() & kMeshVerticesDirty, kMeshVerticesDirty);
 }

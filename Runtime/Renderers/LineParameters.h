@@ -1,0 +1,46 @@
+#pragma once
+// The shared settings block of line and trail renderers: width multiplier and curve, colour
+// gradient, corner and cap vertices, alignment, texture mode and lighting data. Copies of a
+// renderer share one block by reference count; a writer that shares it makes a private copy first
+// (copy on write), so the other holders keep their values. The count changes atomically: holders
+// on other threads may read and release their references while the owner writes its own copy.
+// Writes to one renderer's block are the owner's alone (main thread).
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
+
+struct LineParameters
+{
+    MemLabelIdentifier label;
+    std::atomic<std::int32_t> refCount{1};
+    float widthMultiplier = 1.0f;
+    AnimationCurve widthCurve;
+    Gradient colorGradient;
+    std::int32_t numCornerVertices = 0;
+    std::int32_t numCapVertices = 0;
+    std::int32_t alignment = 0;
+    std::int32_t textureMode = 0;
+    bool generateLightingData = false;
+
+    explicit LineParameters(MemLabelIdentifier blockLabel) : label(blockLabel), widthCurve(blockLabel) {}
+    // A private copy with count 1: the same settings, a key array of its own with the source
+    // array's label, and the source block's label.
+    LineParameters(const LineParameters& source);
+    LineParameters& operator=(const LineParameters&) = delete;
+
+    // A new block with count 1; null without memory.
+    static LineParameters* Create(MemLabelIdentifier label);
+    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one reference; the last one frees the block with its label.
+    void Release();
+};
+
+// What the trail renderer's animatable "m_Parameters.widthMultiplier" reads and writes through
+// its parameter pointer. Reading never copies. Writing copies a shared block first and moves the
+// pointer to the copy; false, nothing changed, when the copy could not be made.
+float GetTrailWidthMultiplier(const LineParameters* parameters);
+bool SetTrailWidthMultiplier(LineParameters*& parameters, float value);

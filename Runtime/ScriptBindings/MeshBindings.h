@@ -1,0 +1,5 @@
+#pragma once
+// The internal calls behind MoxelEngine.Mesh, MoxelEngine.StaticBatchingHelper and
+// MoxelEngine.CombineInstanceHelper.
+
+void RegisterMeshBindings();
