@@ -2,9 +2,9 @@
 
 #include "Platform/Linux/Webcam/WebCamDevices.h"
 #include "Platform/Linux/Webcam/WebCamTexture.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
-#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"

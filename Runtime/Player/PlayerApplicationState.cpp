@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
 #include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -13,8 +14,8 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Time/TimeManager.h"
-#include "Runtime/Video/VideoModuleInterface.h"
 #include "Runtime/VR/VRModuleInterface.h"
+#include "Runtime/Video/VideoModuleInterface.h"
 
 namespace
 {
@@ -40,6 +41,8 @@ void PauseMedia(bool paused)
         audio->SetApplicationPause(paused);
     if (VideoModuleInterface* video = GetVideoModuleInterface())
         video->SetPaused(paused);
+    if (DirectorManager* director = GetDirectorManager())
+        director->SetApplicationPaused(paused);
 }
 
 // A device that keeps the game running in the background runs it there whatever the

@@ -99,11 +99,11 @@ TEST_F(AudioManagerTest, TheDefaultsAreWrittenFieldByFieldWithTheStoredNames)
     ASSERT_TRUE(BuildObjectTypeTree(*m_Audio, tree));
     const std::string described = DescribeTypeTree(tree);
     size_t at = 0;
-    for (const char* field : {"  m_Volume:float:", "  Rolloff Scale:float:", "  Doppler Factor:float:",
-                              "  Default Speaker Mode:int:", "  m_SampleRate:int:", "  m_DSPBufferSize:int:",
-                              "  m_VirtualVoiceCount:int:", "  m_RealVoiceCount:int:", "  m_SpatializerPlugin:string:",
-                              "  m_AmbisonicDecoderPlugin:string:", "  m_DisableAudio:bool:",
-                              "  m_VirtualizeEffects:bool:"})
+    for (const char* field :
+         {"  m_Volume:float:", "  Rolloff Scale:float:", "  Doppler Factor:float:",
+          "  Default Speaker Mode:int:", "  m_SampleRate:int:", "  m_DSPBufferSize:int:",
+          "  m_VirtualVoiceCount:int:", "  m_RealVoiceCount:int:", "  m_SpatializerPlugin:string:",
+          "  m_AmbisonicDecoderPlugin:string:", "  m_DisableAudio:bool:", "  m_VirtualizeEffects:bool:"})
     {
         const size_t found = described.find(field, at);
         ASSERT_NE(found, std::string::npos) << field << " in order in\n" << described;
@@ -189,8 +189,8 @@ TEST_F(AudioManagerTest, ConsistencyBringsEverySettingIntoItsRangeAndLetsNaNThro
         float volume, rolloff, doppler;
         int speakerMode, sampleRate, dspBufferSize, virtualVoices, realVoices;
     };
-    auto settings = [](float volume, float rolloff, float doppler, int speaker, int rate, int buffer, int virt,
-                       int real)
+    auto settings =
+        [](float volume, float rolloff, float doppler, int speaker, int rate, int buffer, int virt, int real)
     {
         StoredAudioSettings s;
         s.volume = volume;

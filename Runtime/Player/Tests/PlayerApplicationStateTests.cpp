@@ -7,20 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Audio/AudioModuleInterface.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/ComponentLifecycleTestFixture.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/PlayableGraph.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
 #include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerApplicationState.h"
-#include "Runtime/Player/PlayerEventSource.h"
 #include "Runtime/Player/PlayerLoopState.h"
 #include "Runtime/Player/PlayerMessages.h"
 #include "Runtime/Player/PlayerQuit.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Tests/QuitFlagEventSource.h"
 #include "Runtime/Player/Tests/TestVRDevice.h"
 #include "Runtime/Video/VideoModuleInterface.h"
 
@@ -60,7 +63,10 @@ void RecordInputReset()
 class RecordingAudio final : public AudioModuleInterface
 {
 public:
-    void SetApplicationPause(bool paused) override { s_Journal.push_back(paused ? "audio:true" : "audio:false"); }
+    void SetApplicationPause(bool paused) override
+    {
+        s_Journal.push_back(paused ? "audio:true" : "audio:false");
+    }
     void StopVideoTextures() override { s_Journal.push_back("stop video"); }
 };
 
@@ -68,6 +74,16 @@ class RecordingVideo final : public VideoModuleInterface
 {
 public:
     void SetPaused(bool paused) override { s_Journal.push_back(paused ? "video:true" : "video:false"); }
+};
+
+// A playable of a playing graph: hears the pause through the director manager.
+class RecordingPlayable final : public Playable
+{
+public:
+    void SetApplicationPaused(bool paused) override
+    {
+        s_Journal.push_back(paused ? "director:true" : "director:false");
+    }
 };
 
 const PlatformInputHooks kRecordingInputHooks = {&RecordInputReset, nullptr, nullptr, nullptr};
@@ -86,15 +102,6 @@ public:
     int m_Lock = kCursorLocked;
 };
 
-class QuitFlag final : public PlayerEventSource
-{
-public:
-    void PumpWindowEvents() override {}
-    bool IsQuitRequested() const override { return m_Requested; }
-    void SetQuitRequested(bool requested) override { m_Requested = requested; }
-    bool m_Requested = false;
-};
-
 class PlayerApplicationStateTest : public ComponentLifecycleTest
 {
 protected:
@@ -108,8 +115,8 @@ protected:
         for (const MessageIdentifier* message : {&kOnApplicationPause, &kOnApplicationFocus})
             ASSERT_TRUE(handler.RegisterMessageCallback(TypeOf<Component>(), *message, &RecordBoolMessage,
                                                         message->parameterType));
-        ASSERT_TRUE(
-            handler.RegisterMessageCallback(TypeOf<Component>(), kOnApplicationQuit, &RecordQuitMessage, nullptr));
+        ASSERT_TRUE(handler.RegisterMessageCallback(TypeOf<Component>(), kOnApplicationQuit,
+                                                    &RecordQuitMessage, nullptr));
         handler.ResolveCallbacks();
         m_Build = static_cast<BuildSettings*>(
             ProduceObject(TypeOf<BuildSettings>(), 0, kMemManager, kCreateObjectDefault));
@@ -134,15 +141,29 @@ protected:
         s_CancelInQuitMessage = false;
     }
 
-    // From here on the audio and video modules hear the pauses and the quit.
+    // From here on the audio and video modules hear the pauses and the quit, and so does the one
+    // playable of a playing graph.
     void ListenAsTheMediaModules()
     {
         SetAudioModuleInterface(&m_Audio);
         SetVideoModuleInterface(&m_Video);
+        m_OwnDirector = GetDirectorManager() == nullptr;
+        CreateDirectorManager();
+        m_Graph = GetDirectorManager()->CreateGraph();
+        m_Graph->AddPlayable(*MOXEL_NEW(RecordingPlayable, kMemDirector));
+        m_Graph->Play();
+        GetDirectorManager()->ApplyGraphRequests();
     }
 
     void TearDown() override
     {
+        if (m_Graph != nullptr)
+        {
+            GetDirectorManager()->PostDestroyRequest(*m_Graph);
+            GetDirectorManager()->ApplyGraphRequests();
+        }
+        if (m_OwnDirector)
+            DestroyDirectorManager();
         SetAudioModuleInterface(m_SavedAudio);
         SetVideoModuleInterface(m_SavedVideo);
         SetVRModuleInterface(nullptr);
@@ -166,12 +187,14 @@ protected:
     PlayerSettings* m_Settings = nullptr;
     GameObject* m_Receiver = nullptr;
     RecordingScreen m_Screen;
-    QuitFlag m_Quit;
+    QuitFlagEventSource m_Quit;
     const PlatformInputHooks* m_SavedHooks = nullptr;
     RecordingAudio m_Audio;
     RecordingVideo m_Video;
     AudioModuleInterface* m_SavedAudio = nullptr;
     VideoModuleInterface* m_SavedVideo = nullptr;
+    PlayableGraph* m_Graph = nullptr;
+    bool m_OwnDirector = false;
 };
 
 using Journal = std::vector<std::string>;
@@ -316,21 +339,23 @@ TEST_F(PlayerApplicationStateTest, TheLowMemoryNotificationFiresItsCallbacksWith
     GetGlobalCallbackLists().lowMemory.Unregister(+count);
     EXPECT_EQ(s_Calls, 1);
 }
-TEST_F(PlayerApplicationStateTest, SoundAndVideoPauseFromTheRequestOnAndResumeWhenThePauseEnds)
+TEST_F(PlayerApplicationStateTest, SoundVideoAndPlayablesPauseFromTheRequestOnAndResumeWhenThePauseEnds)
 {
     ListenAsTheMediaModules();
-    // Focus lost, then regained before the loop applied the request: heard by the audio alone.
+    // Focus lost, then regained before the loop applied the request: heard by the media alone.
     SetPlayerPause(kPlayerPauseRequested, true);
     SetPlayerPause(kPlayerRunning, true);
-    EXPECT_EQ(s_Journal, (Journal{"audio:true", "video:true", "audio:false", "video:false", "reset"}));
+    EXPECT_EQ(s_Journal, (Journal{"audio:true", "video:true", "director:true", "audio:false", "video:false",
+                                  "director:false", "reset"}));
 
     // Requested, applied, resumed: the sound is told at every step, before the scripts hear.
     s_Journal.clear();
     SetPlayerPause(kPlayerPauseRequested, true);
     SetPlayerPause(kPlayerPaused, true);
     SetPlayerPause(kPlayerRunning, true);
-    EXPECT_EQ(s_Journal, (Journal{"audio:true", "video:true", "audio:true", "video:true", "list29:true", "pause:true",
-                                  "audio:false", "video:false", "reset", "list29:false", "pause:false"}));
+    EXPECT_EQ(s_Journal, (Journal{"audio:true", "video:true", "director:true", "audio:true", "video:true",
+                                  "director:true", "list29:true", "pause:true", "audio:false", "video:false",
+                                  "director:false", "reset", "list29:false", "pause:false"}));
 
     // Refused changes reach nobody: a request while paused, an unchanged state.
     SetPlayerPause(kPlayerPaused, false);
@@ -341,7 +366,8 @@ TEST_F(PlayerApplicationStateTest, SoundAndVideoPauseFromTheRequestOnAndResumeWh
 
     // Running in the background switched on while paused resumes the sound too.
     SetRunInBackground(true);
-    EXPECT_EQ(s_Journal, (Journal{"audio:false", "video:false", "reset", "list29:false", "pause:false"}));
+    EXPECT_EQ(s_Journal, (Journal{"audio:false", "video:false", "director:false", "reset", "list29:false",
+                                  "pause:false"}));
 }
 
 TEST_F(PlayerApplicationStateTest, BeforeTheBuildSettingsAreLoadedNoPauseReachesTheMedia)
@@ -388,8 +414,8 @@ TEST_F(PlayerApplicationStateTest, AVRDeviceMayRefuseAPauseChangeAndHearsEveryAp
     EXPECT_EQ(vr.askedPauseStates, (std::vector<int>{1, 1, 2, 0}));
     // Told of the paused and running states only, also without messages.
     EXPECT_EQ(vr.toldPaused, (std::vector<bool>{true, false}));
-    EXPECT_EQ(s_Journal, (Journal{"audio:true", "video:true", "audio:true", "video:true", "audio:false",
-                                  "video:false", "reset"}));
+    EXPECT_EQ(s_Journal, (Journal{"audio:true", "video:true", "director:true", "audio:true", "video:true",
+                                  "director:true", "audio:false", "video:false", "director:false", "reset"}));
 }
 
 TEST_F(PlayerApplicationStateTest, AVRDeviceThatKeepsTheGameRunningHoldsTheBackgroundSetting)

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Platform/Linux/Services/PreferencesFolder.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Assets/PreloadManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/CoreClasses.h"
@@ -27,13 +28,12 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
-#include "Runtime/Player/PlayerEventSource.h"
 #include "Runtime/Player/PlayerLoopState.h"
 #include "Runtime/Player/PlayerMessages.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerQuit.h"
-#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Tests/QuitFlagEventSource.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/Local/LocalFileSystemPosix.h"
@@ -51,16 +51,6 @@ struct Observation
     bool prefsSavedAtCallbacks = true;
 };
 Observation s_Seen;
-
-// The window layer's quit request, which the quit raises.
-class QuitFlag final : public PlayerEventSource
-{
-public:
-    void PumpWindowEvents() override {}
-    bool IsQuitRequested() const override { return m_Requested; }
-    void SetQuitRequested(bool requested) override { m_Requested = requested; }
-    bool m_Requested = false;
-};
 
 bool PrefsFileHolds(const char* text)
 {
@@ -128,7 +118,7 @@ void ObserveQuitAccepted()
     CreatePersistentObjectManager();
     GetPreloadManager();
     GetGlobalCallbackLists().beforeShutdown.Register(&ObserveQuitAccepted);
-    static QuitFlag s_Events;
+    static QuitFlagEventSource s_Events;
     SetPlayerEventSource(&s_Events);
 
     const bool ended = PlayerQuit(false);

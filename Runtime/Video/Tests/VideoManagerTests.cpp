@@ -4,61 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/EventManager.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectLookup.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
-#include "Runtime/Time/TimeManager.h"
+#include "Runtime/Time/Tests/ScopedHandClockTime.h"
 #include "Runtime/Video/VideoManager.h"
 
 namespace
 {
-struct HandClock
-{
-    double now = 100.0;
-    TimeSource Source()
-    {
-        return {[](void* user) { return static_cast<HandClock*>(user)->now; },
-                [](double seconds, void* user) { static_cast<HandClock*>(user)->now += seconds; }, this};
-    }
-};
-
 class VideoManagerTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ObjectModuleInitialize());
-        ASSERT_TRUE(CreateEventManager());
-        ASSERT_TRUE(TimeManager::RegisterFactory());
-        RegisterAllClasses();
-        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
-        InitializeManagerContextTypes();
-        m_Time = static_cast<TimeManager*>(
-            ProduceObject(TypeOf<TimeManager>(), 0, kMemManager, kCreateObjectDefault));
-        ASSERT_NE(m_Time, nullptr);
-        m_Time->Reset();
-        m_Time->SetTimeSource(m_Clock.Source());
-        m_Time->ResetTime(true);
-        ASSERT_TRUE(SetManagerPtrInContext(kTimeManagerIndex, m_Time));
-    }
-
-    void TearDown() override
-    {
-        SetManagerPtrInContext(kTimeManagerIndex, nullptr);
-        DeleteObject(m_Time);
-        DestroyEventManager();
-        ObjectModuleCleanup();
-        AttachCoreClassFactory(5, nullptr, 0);
-    }
+    void SetUp() override { ASSERT_TRUE(m_World.IsReady()); }
 
     double SharedTime() { return m_Manager.GetReferenceClock().GetTime(); }
 
-    HandClock m_Clock;
-    TimeManager* m_Time = nullptr;
+    TimeManager& Time() { return m_World.Time(); }
+
+    ScopedHandClockTime m_World;
+    HandClock& m_Clock = m_World.Clock();
     VideoManager m_Manager;
 };
 
@@ -70,7 +33,7 @@ TEST_F(VideoManagerTest, TheSharedClockFollowsRealTimeFromTheSecondStepOn)
     m_Clock.now += 0.25;
     m_Manager.Update();
     EXPECT_DOUBLE_EQ(SharedTime(), 0.25);
-    m_Time->SetTimeScale(0.5f);
+    Time().SetTimeScale(0.5f);
     m_Clock.now += 0.5;
     m_Manager.Update();
     EXPECT_DOUBLE_EQ(SharedTime(), 0.75) << "real time, not scaled game time";
@@ -85,10 +48,10 @@ TEST_F(VideoManagerTest, APauseTakesTheFramesDeltaAndTheResumeSkipsThePausedTime
 {
     m_Manager.Update();
     m_Clock.now += 0.04;
-    m_Time->Update();
+    Time().Update();
     m_Manager.Update();
     const double beforePause = SharedTime();
-    const double delta = m_Time->GetDeltaTime();
+    const double delta = Time().GetDeltaTime();
     ASSERT_GT(delta, 0.0);
     m_Manager.SetPaused(true);
     EXPECT_DOUBLE_EQ(SharedTime(), beforePause + delta);
