@@ -2,7 +2,9 @@
 
 #include "Platform/Linux/Webcam/WebCamDevices.h"
 #include "Platform/Linux/Webcam/WebCamTexture.h"
-#include "Runtime/Audio/AudioModuleInterface.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Core/Modules/CallbackRegistry.h"
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
@@ -17,12 +19,15 @@ void RegisterAudioInternalCalls()
 
 void RegisterAudioClassesOnce(CallbackRegistry&)
 {
+    AudioManager::RegisterClass();
     WebCamTexture::RegisterClass();
 }
 
 void InitializeAudioModule()
 {
-    CreateModuleInterface(&GetAudioModuleInterface, &SetAudioModuleInterface, kMemAudio);
+    // A second initialisation keeps the published object.
+    if (GetAudioModuleInterface() == nullptr)
+        SetAudioModuleInterface(MOXEL_NEW(AudioModule, kMemAudio));
 }
 
 void CleanupAudioModule()

@@ -1,6 +1,7 @@
 #include "Runtime/Director/DirectorModuleRegistration.h"
 
 #include "Runtime/Core/Modules/CallbackRegistry.h"
+#include "Runtime/Director/DirectorManager.h"
 
 namespace
 {
@@ -19,5 +20,5 @@ void RegisterDirectorModuleExtra()
 
 void RegisterDirectorModule()
 {
-    RegisterModuleCallbacks(&RegisterDirectorInternalCalls, &NoModuleCallback, &NoModuleCallback);
+    RegisterModuleCallbacks(&RegisterDirectorInternalCalls, &CreateDirectorManager, &DestroyDirectorManager);
 }

@@ -6,5 +6,6 @@
 // Registers an empty internal-call callback and empty initialise and clean-up callbacks.
 void RegisterDirectorModuleExtra();
 
-// Registers its script internal calls (PlayableDirector) and empty initialise and clean-up callbacks.
+// Registers its script internal calls (PlayableDirector) and, as initialise and clean-up, the making and
+// the destruction of the director manager.
 void RegisterDirectorModule();

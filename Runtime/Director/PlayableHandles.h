@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-struct PlayableGraph;
+#include "Runtime/Director/PlayableGraph.h"
 
 // Node flag bits.
 enum PlayableNodeFlags : std::uint8_t
@@ -15,11 +15,6 @@ enum PlayableNodeFlags : std::uint8_t
     kPlayableInputsLocked = 1 << 0,
     kPlayableWeightsLocked = 1 << 1,
     kPlayableNotDestroyable = 1 << 2,
-};
-
-struct PlayableGraph
-{
-    std::uint32_t reserved = 0;
 };
 
 struct PlayableNode

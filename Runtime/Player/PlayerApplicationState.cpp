@@ -1,7 +1,10 @@
 #include "Runtime/Player/PlayerApplicationState.h"
 
+#include "Runtime/Audio/AudioModuleInterface.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
 #include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -11,6 +14,8 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/Time/TimeManager.h"
+#include "Runtime/VR/VRModuleInterface.h"
+#include "Runtime/Video/VideoModuleInterface.h"
 
 namespace
 {
@@ -26,6 +31,26 @@ void SendToEveryone(const MessageIdentifier& message, bool value)
 bool IsWindowFocused()
 {
     return true;
+}
+
+// Sound, video and playable graphs stop while a pause is requested or applied and go on when it
+// ends.
+void PauseMedia(bool paused)
+{
+    if (AudioModuleInterface* audio = GetAudioModuleInterface())
+        audio->SetApplicationPause(paused);
+    if (VideoModuleInterface* video = GetVideoModuleInterface())
+        video->SetPaused(paused);
+    if (DirectorManager* director = GetDirectorManager())
+        director->SetApplicationPaused(paused);
+}
+
+// A device that keeps the game running in the background runs it there whatever the
+// setting says, and holds the setting as it is.
+bool VRKeepsRunningInBackground()
+{
+    const VRModuleInterface* vr = GetVRModuleInterface();
+    return vr != nullptr && vr->KeepsRunningInBackground();
 }
 
 // A paused player lets go of the cursor: it is no longer inside the window and may not be locked
@@ -62,6 +87,10 @@ void SetPlayerPause(int state, bool sendMessages)
         return;
     if (GetBuildSettingsPtr() == nullptr)
         return;
+    VRModuleInterface* vr = GetVRModuleInterface();
+    if (vr != nullptr && !vr->CanChangePause(state))
+        return;
+    PauseMedia(state != kPlayerRunning);
     // The first frame after the change steps by a fixed amount instead of the time spent paused.
     if (TimeManager* time = GetTimeManagerPtr())
         time->NotifyPauseChanged();
@@ -70,14 +99,18 @@ void SetPlayerPause(int state, bool sendMessages)
     else if (state == kPlayerRunning)
         ResetPlatformInputAxes();
     SetPlayerPauseState(state);
-    // A request that is withdrawn before the frame loop applied it was never announced, so its
-    // end is not announced either: scripts hear of a pause and its end in pairs.
-    if (!sendMessages || state == kPlayerPauseRequested ||
-        (state == kPlayerRunning && current == kPlayerPauseRequested))
+    if (state == kPlayerPauseRequested)
         return;
     const bool paused = state == kPlayerPaused;
-    GetGlobalCallbackLists().playerPauseChanged.Invoke(paused);
-    SendToEveryone(kOnApplicationPause, paused);
+    // A request that is withdrawn before the frame loop applied it was never announced, so its
+    // end is not announced either: scripts hear of a pause and its end in pairs.
+    if (sendMessages && !(state == kPlayerRunning && current == kPlayerPauseRequested))
+    {
+        GetGlobalCallbackLists().playerPauseChanged.Invoke(paused);
+        SendToEveryone(kOnApplicationPause, paused);
+    }
+    if (vr != nullptr)
+        vr->SetPaused(paused);
 }
 
 bool GetRunInBackground()
@@ -89,7 +122,7 @@ bool GetRunInBackground()
 void SetRunInBackground(bool value)
 {
     PlayerSettings* settings = GetPlayerSettingsPtr();
-    if (settings == nullptr || settings->runInBackground == value)
+    if (settings == nullptr || settings->runInBackground == value || VRKeepsRunningInBackground())
         return;
     settings->runInBackground = value;
     if (value && GetPlayerPauseState() != kPlayerRunning)
@@ -98,7 +131,9 @@ void SetRunInBackground(bool value)
 
 bool ShouldRunInBackground()
 {
-    return GetRunInBackground();
+    if (GetPlayerSettingsPtr() == nullptr)
+        return false;
+    return VRKeepsRunningInBackground() || GetRunInBackground();
 }
 
 void SendInitialApplicationMessages()

@@ -1,11 +1,13 @@
 #include "Runtime/Player/PlayerFramePacing.h"
 
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
 #include "Runtime/Player/PlayerLoopState.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Time/TimePlayerLoop.h"
+#include "Runtime/VR/VRModuleInterface.h"
 
 namespace
 {
@@ -22,26 +24,40 @@ PlayerFramePacingInputs ReadPacingInputs()
     if (ScreenManager* screen = GetScreenManagerPtr())
         inputs.refreshRate = screen->GetDisplayResolution().refreshRate;
     inputs.targetFrameRate = GetTargetFrameRate();
+    if (const VRModuleInterface* vr = GetVRModuleInterface())
+    {
+        inputs.vrDevicePresent = true;
+        inputs.vrPacesFrames = vr->PacesFrames();
+    }
     return inputs;
 }
 } // namespace
 
 float ChoosePlayerFramePacingRate(const PlayerFramePacingInputs& inputs)
 {
+    const int refresh = inputs.refreshRate > 0 ? inputs.refreshRate : kDefaultRefreshRate;
+    if (inputs.vrDevicePresent)
+    {
+        // The headset's compositor, not the window, shows the frames: no device vSync to lean on,
+        // and no rate floor without a target.
+        if (inputs.vrPacesFrames)
+            return 0.0f;
+        const int rate = inputs.vSyncCount > 0 ? refresh / inputs.vSyncCount : inputs.targetFrameRate;
+        return rate <= 0 ? 0.0f : ChooseFramePacingRate(rate);
+    }
     if (inputs.vSyncCount == 0)
         return ChooseFramePacingRate(inputs.targetFrameRate);
     if (inputs.deviceMaxVSyncCount >= inputs.vSyncCount)
         return 0.0f;
     if (inputs.vSyncCount < 0)
         return ChooseFramePacingRate(inputs.targetFrameRate);
-    const int refresh = inputs.refreshRate > 0 ? inputs.refreshRate : kDefaultRefreshRate;
     return ChooseFramePacingRate(refresh / inputs.vSyncCount);
 }
 
 void PlayerUpdateTime()
 {
     TimeManager* time = GetTimeManagerPtr();
-    if (time == nullptr)
+    if (time == nullptr || IsFollowingClusterMaster())
         return;
     time->WaitForTargetFrameRate(ChoosePlayerFramePacingRate(ReadPacingInputs()));
     time->Update();

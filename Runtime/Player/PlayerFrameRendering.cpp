@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerFrameRendering.h"
 
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Player/PlayerLoopHooks.h"
 #include "Runtime/Player/PlayerLoopState.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/VR/VRModuleInterface.h"
 
 namespace
 {
@@ -139,6 +141,9 @@ void PlayerEndFrameRendering()
 
 void PlayerPresentFrame()
 {
+    // A VR device that shows the frames itself keeps the frame waiting as it is.
+    if (const VRModuleInterface* vr = GetVRModuleInterface(); vr != nullptr && vr->PresentsFrames())
+        return;
     if (GfxDevice* device = GetCurrentGfxDevice())
     {
         device->SetInvertProjectionMatrix(false);

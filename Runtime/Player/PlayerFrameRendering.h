@@ -17,7 +17,8 @@ void PlayerRenderFrame();
 // its next frame (when the device finishes frames on the main thread), the back buffer made the
 // render target again and the frame marked as waiting to be presented.
 void PlayerEndFrameRendering();
-// Presents the waiting frame.
+// Presents the waiting frame, unless a VR device presents the frames itself (the frame then stays
+// marked as waiting).
 void PlayerPresentFrame();
 
 // Writes the present-pending, early and late frame-statistics reset, frame-rendering and present

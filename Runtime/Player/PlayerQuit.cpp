@@ -1,10 +1,12 @@
 #include "Runtime/Player/PlayerQuit.h"
 
 #include "Runtime/Assets/PreloadManager.h"
+#include "Runtime/Audio/AudioModuleInterface.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoRuntimeInitialization.h"
@@ -77,6 +79,8 @@ bool SendApplicationQuit(bool force)
     // A script cancels by clearing the request while it hears the message.
     if (!force && !IsPlayerQuitRequested())
         return false;
+    if (AudioModuleInterface* audio = GetAudioModuleInterface())
+        audio->StopVideoTextures();
     TellNetworkManagers();
     ReleaseCursorForQuit();
     if (PreloadManager* preload = GetPreloadManagerIfExists())

@@ -12,8 +12,9 @@ void CancelPlayerQuit();
 bool IsPlayerQuitRequested();
 
 // Raises the request, sends "OnApplicationQuit" to every object and, unless a script cancelled the
-// request meanwhile (never with force), lets go of the cursor and stops the loading that is still
-// under way. True at once, with nothing sent, without player settings.
+// request meanwhile (never with force), stops the video textures, tells the network managers, lets
+// go of the cursor and stops the loading that is still under way. True at once, with nothing sent,
+// without player settings.
 bool SendApplicationQuit(bool force);
 
 // The quit sequence: paused, the quit sent (a cancelled quit returns false with the player running

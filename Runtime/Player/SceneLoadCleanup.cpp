@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Input/PlatformInputHooks.h"
@@ -24,6 +25,7 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/Time/TimeManager.h"
+#include "Runtime/VR/VRModuleInterface.h"
 
 namespace
 {
@@ -117,6 +119,12 @@ LoadSceneOperation* BeginFirstSceneLoad(bool async, bool* levelUnreadable)
     RuntimeSceneManager& scenes = GetSceneManager();
     scenes.CreateAndActivateEmptyScene();
     GetGlobalCallbackLists().beforeFirstSceneLoad.Invoke();
+    // A VR device that shows its own splash screen loads the first scene behind it.
+    if (VRModuleInterface* vr = GetVRModuleInterface(); vr != nullptr && vr->ShouldShowVRSplashScreen())
+    {
+        vr->CreateSplashScreen();
+        return nullptr;
+    }
     const BuildSettings* build = GetBuildSettingsPtr();
     if (build == nullptr || build->GetSceneCount() == 0)
         return nullptr;

@@ -18,8 +18,9 @@ void PostLoadLevelCleanup();
 void InstallPlayerSceneLoadServices();
 void RemovePlayerSceneLoadServices();
 
-// Makes an empty scene active, runs the before-first-scene callbacks, then loads build scene 0 as
-// the first scene: queued and returned (the caller holds one reference) with async, else loaded
+// Makes an empty scene active, runs the before-first-scene callbacks, then, unless a VR device
+// shows its own splash screen (it is asked to make it, and null is returned), loads build scene 0
+// as the first scene: queued and returned (the caller holds one reference) with async, else loaded
 // and integrated before it returns (null). Null too when there is no scene to load. Loaded at once,
 // *levelUnreadable (when given) tells whether its level file could not be read.
 LoadSceneOperation* BeginFirstSceneLoad(bool async, bool* levelUnreadable = nullptr);

@@ -289,7 +289,7 @@ void LoadSceneOperation::IntegrateSingleMode()
     ReportStepCompleted();
 
     if (AudioModuleInterface* audio = GetAudioModuleInterface())
-        audio->PauseAllMovieTextures();
+        audio->PauseVideoTextures();
     CallService(&SceneLoadServices::unloadGameScene);
 
     for (const InstanceID id : flagged)

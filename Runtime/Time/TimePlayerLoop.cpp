@@ -33,14 +33,16 @@ float ChooseFramePacingRate(int targetFrameRate)
     return static_cast<float>(targetFrameRate);
 }
 
+bool IsFollowingClusterMaster()
+{
+    ClusterRendererModuleInterface* cluster = GetClusterRendererModuleInterface();
+    return cluster != nullptr && !cluster->IsMasterOfCluster() && !cluster->IsDisconnected();
+}
+
 void UpdateTimeStep()
 {
     TimeManager* time = GetTimeManagerPtr();
-    if (time == nullptr)
-        return;
-    // A connected cluster slave gets its time in the master's sync message instead.
-    ClusterRendererModuleInterface* cluster = GetClusterRendererModuleInterface();
-    if (cluster != nullptr && !cluster->IsMasterOfCluster() && !cluster->IsDisconnected())
+    if (time == nullptr || IsFollowingClusterMaster())
         return;
     time->WaitForTargetFrameRate(ChooseFramePacingRate(GetTargetFrameRate()));
     time->Update();

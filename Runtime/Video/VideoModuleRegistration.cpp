@@ -1,17 +1,9 @@
 #include "Runtime/Video/VideoModuleRegistration.h"
 
 #include "Runtime/Core/Modules/CallbackRegistry.h"
-#include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Video/Movie/BaseVideoTexture.h"
-
-// The object the video module publishes; its operations come with the module's own code.
-class VideoModuleInterface
-{
-public:
-    virtual ~VideoModuleInterface() = default;
-};
+#include "Runtime/Video/VideoManager.h"
 
 namespace
 {
@@ -28,14 +20,14 @@ void RegisterVideoClassesOnce(CallbackRegistry&)
 
 void InitializeVideoModule()
 {
-    CreateModuleInterface(&GetVideoModuleInterface, &SetVideoModuleInterface, kMemVideo);
+    CreateVideoManager();
     GetPlayerLoopCallbacks().UpdateVideoTextures = &BaseVideoTexture::UpdateVideoTextures;
 }
 
 void CleanupVideoModule()
 {
     GetPlayerLoopCallbacks().UpdateVideoTextures = nullptr;
-    ReleaseModuleInterface(&GetVideoModuleInterface, &SetVideoModuleInterface, kMemVideo);
+    DestroyVideoManager();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // callback registry.
 
 // Registers its script internal calls (VideoPlayer and VideoClip), an initialise callback that creates and
-// publishes VideoModuleInterface and a clean-up callback that releases VideoModuleInterface.
+// publishes the video manager (its VideoModuleInterface) and a clean-up callback that releases it.
 void RegisterVideoModule();
 
 // Registers an empty internal-call callback and empty initialise and clean-up callbacks.

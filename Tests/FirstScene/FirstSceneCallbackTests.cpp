@@ -19,12 +19,15 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/SceneLoadCleanup.h"
+#include "Runtime/Player/Tests/TestVRDevice.h"
 #include "Runtime/SceneManager/RuntimeScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Tests/FirstScene/FirstSceneEngine.h"
@@ -184,6 +187,26 @@ void RunFrame()
     GetLateBehaviourManager()->Update();
     calls.Update(DelayedCallManager::kRunInFrame);
     calls.Update(DelayedCallManager::kRunAtEndOfFrame);
+}
+
+// Runs first: a VR device with a splash screen of its own takes the first load over.
+TEST(FirstSceneCallbacks, AVRDeviceShowingItsOwnSplashScreenLoadsTheFirstSceneItself)
+{
+    ASSERT_TRUE(FirstSceneEngine::IsStarted());
+    static int s_BeforeFirstScene = 0;
+    s_BeforeFirstScene = 0;
+    auto count = [] { ++s_BeforeFirstScene; };
+    GetGlobalCallbackLists().beforeFirstSceneLoad.Register(+count);
+    TestVRDevice vr;
+    vr.showsOwnSplash = true;
+    SetVRModuleInterface(&vr);
+    EXPECT_EQ(BeginFirstSceneLoad(true), nullptr);
+    SetVRModuleInterface(nullptr);
+    GetGlobalCallbackLists().beforeFirstSceneLoad.Unregister(+count);
+    EXPECT_EQ(s_BeforeFirstScene, 1) << "the device is set up before it is asked";
+    EXPECT_EQ(vr.splashScreensCreated, 1);
+    EXPECT_EQ(FindRoot("Probe"), nullptr) << "the player loaded nothing itself";
+    EXPECT_EQ(TakeLog(), "") << "no script ran";
 }
 
 TEST(FirstSceneCallbacks, ProbeBehavioursOfTheFirstSceneGetTheirCallbacksInOrder)

@@ -7,18 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Audio/AudioModuleInterface.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/ComponentLifecycleTestFixture.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/PlayableGraph.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
 #include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerApplicationState.h"
-#include "Runtime/Player/PlayerEventSource.h"
 #include "Runtime/Player/PlayerLoopState.h"
 #include "Runtime/Player/PlayerMessages.h"
 #include "Runtime/Player/PlayerQuit.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Tests/QuitFlagEventSource.h"
+#include "Runtime/Player/Tests/TestVRDevice.h"
+#include "Runtime/Video/VideoModuleInterface.h"
 
 using namespace lifecycletest;
 
@@ -52,6 +59,33 @@ void RecordInputReset()
     s_Journal.push_back("reset");
 }
 
+// The audio module as the player sees it: its pause and its quit step join the journal.
+class RecordingAudio final : public AudioModuleInterface
+{
+public:
+    void SetApplicationPause(bool paused) override
+    {
+        s_Journal.push_back(paused ? "audio:true" : "audio:false");
+    }
+    void StopVideoTextures() override { s_Journal.push_back("stop video"); }
+};
+
+class RecordingVideo final : public VideoModuleInterface
+{
+public:
+    void SetPaused(bool paused) override { s_Journal.push_back(paused ? "video:true" : "video:false"); }
+};
+
+// A playable of a playing graph: hears the pause through the director manager.
+class RecordingPlayable final : public Playable
+{
+public:
+    void SetApplicationPaused(bool paused) override
+    {
+        s_Journal.push_back(paused ? "director:true" : "director:false");
+    }
+};
+
 const PlatformInputHooks kRecordingInputHooks = {&RecordInputReset, nullptr, nullptr, nullptr};
 
 class RecordingScreen final : public ScreenManager
@@ -68,15 +102,6 @@ public:
     int m_Lock = kCursorLocked;
 };
 
-class QuitFlag final : public PlayerEventSource
-{
-public:
-    void PumpWindowEvents() override {}
-    bool IsQuitRequested() const override { return m_Requested; }
-    void SetQuitRequested(bool requested) override { m_Requested = requested; }
-    bool m_Requested = false;
-};
-
 class PlayerApplicationStateTest : public ComponentLifecycleTest
 {
 protected:
@@ -90,8 +115,8 @@ protected:
         for (const MessageIdentifier* message : {&kOnApplicationPause, &kOnApplicationFocus})
             ASSERT_TRUE(handler.RegisterMessageCallback(TypeOf<Component>(), *message, &RecordBoolMessage,
                                                         message->parameterType));
-        ASSERT_TRUE(
-            handler.RegisterMessageCallback(TypeOf<Component>(), kOnApplicationQuit, &RecordQuitMessage, nullptr));
+        ASSERT_TRUE(handler.RegisterMessageCallback(TypeOf<Component>(), kOnApplicationQuit,
+                                                    &RecordQuitMessage, nullptr));
         handler.ResolveCallbacks();
         m_Build = static_cast<BuildSettings*>(
             ProduceObject(TypeOf<BuildSettings>(), 0, kMemManager, kCreateObjectDefault));
@@ -108,12 +133,40 @@ protected:
         m_SavedHooks = SetPlatformInputHooks(&kRecordingInputHooks);
         GetGlobalCallbackLists().playerPauseChanged.Register(&RecordPauseCallback);
         SetPlayerPauseState(kPlayerRunning);
+        m_SavedAudio = GetAudioModuleInterface();
+        m_SavedVideo = GetVideoModuleInterface();
+        SetAudioModuleInterface(nullptr);
+        SetVideoModuleInterface(nullptr);
         s_Journal.clear();
         s_CancelInQuitMessage = false;
     }
 
+    // From here on the audio and video modules hear the pauses and the quit, and so does the one
+    // playable of a playing graph.
+    void ListenAsTheMediaModules()
+    {
+        SetAudioModuleInterface(&m_Audio);
+        SetVideoModuleInterface(&m_Video);
+        m_OwnDirector = GetDirectorManager() == nullptr;
+        CreateDirectorManager();
+        m_Graph = GetDirectorManager()->CreateGraph();
+        m_Graph->AddPlayable(*MOXEL_NEW(RecordingPlayable, kMemDirector));
+        m_Graph->Play();
+        GetDirectorManager()->ApplyGraphRequests();
+    }
+
     void TearDown() override
     {
+        if (m_Graph != nullptr)
+        {
+            GetDirectorManager()->PostDestroyRequest(*m_Graph);
+            GetDirectorManager()->ApplyGraphRequests();
+        }
+        if (m_OwnDirector)
+            DestroyDirectorManager();
+        SetAudioModuleInterface(m_SavedAudio);
+        SetVideoModuleInterface(m_SavedVideo);
+        SetVRModuleInterface(nullptr);
         GetGlobalCallbackLists().playerPauseChanged.Unregister(&RecordPauseCallback);
         SetPlatformInputHooks(m_SavedHooks);
         SetPlayerEventSource(nullptr);
@@ -134,8 +187,14 @@ protected:
     PlayerSettings* m_Settings = nullptr;
     GameObject* m_Receiver = nullptr;
     RecordingScreen m_Screen;
-    QuitFlag m_Quit;
+    QuitFlagEventSource m_Quit;
     const PlatformInputHooks* m_SavedHooks = nullptr;
+    RecordingAudio m_Audio;
+    RecordingVideo m_Video;
+    AudioModuleInterface* m_SavedAudio = nullptr;
+    VideoModuleInterface* m_SavedVideo = nullptr;
+    PlayableGraph* m_Graph = nullptr;
+    bool m_OwnDirector = false;
 };
 
 using Journal = std::vector<std::string>;
@@ -279,5 +338,105 @@ TEST_F(PlayerApplicationStateTest, TheLowMemoryNotificationFiresItsCallbacksWith
     SendLowMemoryNotification();
     GetGlobalCallbackLists().lowMemory.Unregister(+count);
     EXPECT_EQ(s_Calls, 1);
+}
+TEST_F(PlayerApplicationStateTest, SoundVideoAndPlayablesPauseFromTheRequestOnAndResumeWhenThePauseEnds)
+{
+    ListenAsTheMediaModules();
+    // Focus lost, then regained before the loop applied the request: heard by the media alone.
+    SetPlayerPause(kPlayerPauseRequested, true);
+    SetPlayerPause(kPlayerRunning, true);
+    EXPECT_EQ(s_Journal, (Journal{"audio:true", "video:true", "director:true", "audio:false", "video:false",
+                                  "director:false", "reset"}));
+
+    // Requested, applied, resumed: the sound is told at every step, before the scripts hear.
+    s_Journal.clear();
+    SetPlayerPause(kPlayerPauseRequested, true);
+    SetPlayerPause(kPlayerPaused, true);
+    SetPlayerPause(kPlayerRunning, true);
+    EXPECT_EQ(s_Journal, (Journal{"audio:true", "video:true", "director:true", "audio:true", "video:true",
+                                  "director:true", "list29:true", "pause:true", "audio:false", "video:false",
+                                  "director:false", "reset", "list29:false", "pause:false"}));
+
+    // Refused changes reach nobody: a request while paused, an unchanged state.
+    SetPlayerPause(kPlayerPaused, false);
+    s_Journal.clear();
+    SetPlayerPause(kPlayerPauseRequested, true);
+    SetPlayerPause(kPlayerPaused, true);
+    EXPECT_TRUE(s_Journal.empty());
+
+    // Running in the background switched on while paused resumes the sound too.
+    SetRunInBackground(true);
+    EXPECT_EQ(s_Journal, (Journal{"audio:false", "video:false", "director:false", "reset", "list29:false",
+                                  "pause:false"}));
+}
+
+TEST_F(PlayerApplicationStateTest, BeforeTheBuildSettingsAreLoadedNoPauseReachesTheMedia)
+{
+    ListenAsTheMediaModules();
+    SetManagerPtrInContext(kBuildSettingsIndex, nullptr);
+    SetPlayerPause(kPlayerPaused, true);
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
+    EXPECT_TRUE(s_Journal.empty());
+    SetManagerPtrInContext(kBuildSettingsIndex, m_Build);
+}
+
+TEST_F(PlayerApplicationStateTest, TheVideoTexturesStopOnlyOnceTheQuitGoesAhead)
+{
+    ListenAsTheMediaModules();
+    s_CancelInQuitMessage = true;
+    EXPECT_FALSE(SendApplicationQuit(false));
+    EXPECT_EQ(s_Journal, (Journal{"quit message"}));
+    s_Journal.clear();
+    EXPECT_TRUE(SendApplicationQuit(true));
+    EXPECT_EQ(s_Journal, (Journal{"quit message", "stop video"}));
+    // The quit's own pause (state 2, set directly) pauses no media and announces nothing.
+    s_Journal.clear();
+    s_CancelInQuitMessage = true;
+    EXPECT_FALSE(PlayerQuit(false));
+    EXPECT_EQ(s_Journal, (Journal{"quit message"}));
+}
+
+TEST_F(PlayerApplicationStateTest, AVRDeviceMayRefuseAPauseChangeAndHearsEveryAppliedOne)
+{
+    ListenAsTheMediaModules();
+    TestVRDevice vr;
+    SetVRModuleInterface(&vr);
+    vr.allowsPauseChanges = false;
+    SetPlayerPause(kPlayerPauseRequested, true);
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning) << "refused: everything stays as it was";
+    EXPECT_TRUE(s_Journal.empty());
+    EXPECT_TRUE(vr.toldPaused.empty());
+
+    vr.allowsPauseChanges = true;
+    SetPlayerPause(kPlayerPauseRequested, true);
+    SetPlayerPause(kPlayerPaused, false);
+    SetPlayerPause(kPlayerRunning, false);
+    EXPECT_EQ(vr.askedPauseStates, (std::vector<int>{1, 1, 2, 0}));
+    // Told of the paused and running states only, also without messages.
+    EXPECT_EQ(vr.toldPaused, (std::vector<bool>{true, false}));
+    EXPECT_EQ(s_Journal, (Journal{"audio:true", "video:true", "director:true", "audio:true", "video:true",
+                                  "director:true", "audio:false", "video:false", "director:false", "reset"}));
+}
+
+TEST_F(PlayerApplicationStateTest, AVRDeviceThatKeepsTheGameRunningHoldsTheBackgroundSetting)
+{
+    TestVRDevice vr;
+    vr.keepsRunningInBackground = true;
+    SetVRModuleInterface(&vr);
+    m_Settings->runInBackground = false;
+    EXPECT_TRUE(ShouldRunInBackground());
+    EXPECT_FALSE(GetRunInBackground()) << "the setting itself is unchanged";
+    SetRunInBackground(true);
+    EXPECT_FALSE(m_Settings->runInBackground) << "the device holds the setting as it is";
+
+    // Without player settings nothing runs in the background, device or not.
+    SetManagerPtrInContext(kPlayerSettingsIndex, nullptr);
+    EXPECT_FALSE(ShouldRunInBackground());
+    SetManagerPtrInContext(kPlayerSettingsIndex, m_Settings);
+
+    vr.keepsRunningInBackground = false;
+    EXPECT_FALSE(ShouldRunInBackground());
+    SetRunInBackground(true);
+    EXPECT_TRUE(m_Settings->runInBackground);
 }
 } // namespace

@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
+#include "Runtime/Input/Tests/FixedClusterRole.h"
 #include "Runtime/Player/PlayerFramePacing.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerLoopState.h"
 #include "Runtime/Player/PlayerLoopSteps.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Tests/PlayerManagerTestFixture.h"
+#include "Runtime/Player/Tests/TestVRDevice.h"
 #include "Runtime/Time/TimeManager.h"
 
 namespace
@@ -87,6 +90,8 @@ protected:
 
     void TearDown() override
     {
+        SetVRModuleInterface(nullptr);
+        SetClusterRendererModuleInterface(nullptr);
         SetTargetFrameRate(m_SavedTarget);
         GetGraphicsCaps()->maxVSyncCount = m_SavedMaxVSync;
         GetPlayerLoopCallbacks() = m_SavedSteps;
@@ -184,5 +189,67 @@ TEST_F(PlayerFramePacingTest, WithoutQualitySettingsThereIsNoVSyncToPaceBy)
     GetGraphicsCaps()->maxVSyncCount = 4;
     SetTargetFrameRate(40);
     EXPECT_NEAR(FrameSpacing(), 1.0 / 40.0 - 0.0001, 0.00002);
+}
+TEST_F(PlayerFramePacingTest, WithAVRDeviceTheDeviceOrTheRefreshRatePacesButNeverTheWindowsVSync)
+{
+    struct Case
+    {
+        bool pacesFrames;
+        int vSyncCount;
+        int refreshRate;
+        int targetFrameRate;
+        double framesPerSecond; // 0: the step never waits
+    };
+    const Case cases[] = {
+        {true, 1, 90, 30, 0.0},    // the device paces: no waiting at all
+        {false, 1, 90, 30, 90.0},  // the device's vSync support plays no part: refresh / vSync
+        {false, 2, 0, -1, 30.0},   // no refresh reported: 60 Hz / 2
+        {false, 0, 90, 45, 45.0},  // without vSync the target
+        {false, 0, 90, -1, 0.0},   // and without a target no waiting (no 1000 frames cap)
+        {false, 0, 90, 5000, 1000.0}, // an excessive target is still capped
+    };
+    TestVRDevice vr;
+    SetVRModuleInterface(&vr);
+    GetGraphicsCaps()->maxVSyncCount = 4;
+    for (const Case& c : cases)
+    {
+        vr.pacesFrames = c.pacesFrames;
+        UseVSyncCount(c.vSyncCount);
+        m_Screen.refreshRate = c.refreshRate;
+        SetTargetFrameRate(c.targetFrameRate);
+        const double expected = c.framesPerSecond > 0.0 ? 1.0 / c.framesPerSecond - 0.0001 : 0.0;
+        EXPECT_NEAR(FrameSpacing(), expected, 0.00002)
+            << "paces " << c.pacesFrames << " vSync " << c.vSyncCount << " refresh " << c.refreshRate << " target "
+            << c.targetFrameRate;
+    }
+}
+
+TEST_F(PlayerFramePacingTest, AClusterSlaveFollowingItsMasterNeitherPacesNorStepsTime)
+{
+    UseVSyncCount(0);
+    SetTargetFrameRate(100);
+    struct Case
+    {
+        bool master;
+        bool disconnected;
+        bool steps;
+    };
+    for (const Case c : {Case{false, false, false}, Case{false, true, true}, Case{true, false, true}})
+    {
+        FixedClusterRole role(c.master, c.disconnected);
+        SetClusterRendererModuleInterface(&role);
+        const int frames = m_Time->GetFrameCount();
+        const double before = m_Clock.now;
+        m_Clock.sleeps.clear();
+        GetPlayerLoopCallbacks().UpdateTime();
+        GetPlayerLoopCallbacks().UpdateTime();
+        EXPECT_EQ(m_Time->GetFrameCount(), frames + (c.steps ? 2 : 0)) << c.master << c.disconnected;
+        EXPECT_EQ(!m_Clock.sleeps.empty(), c.steps) << "paced: " << c.master << c.disconnected;
+        if (!c.steps)
+        {
+            EXPECT_EQ(m_Clock.now, before) << "the clock was not even read";
+        }
+        SetClusterRendererModuleInterface(nullptr);
+    }
 }
 } // namespace

@@ -12,7 +12,9 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerFrameRendering.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Tests/PlayerLoopTestScope.h"
+#include "Runtime/Player/Tests/TestVRDevice.h"
 
 namespace
 {
@@ -202,6 +204,27 @@ TEST_F(PlayerFrameRenderingTest, TheDevicesPresentOverrideChoosesWhenFramesArePr
         EXPECT_EQ(Frame(), expected);
         EXPECT_EQ(Frame(), expected);
     }
+}
+
+TEST_F(PlayerFrameRenderingTest, AVRDeviceThatPresentsItselfLeavesTheFrameWaiting)
+{
+    TestVRDevice vr;
+    vr.presentsFrames = true;
+    SetVRModuleInterface(&vr);
+    for (const int presentOverride : {0, 1})
+    {
+        SCOPED_TRACE(presentOverride);
+        m_Device.presentOverride = presentOverride;
+        Frame();
+        const std::string steady = presentOverride == 0 ? "stats " + kDrawn + "end " : kDrawn + "end stats ";
+        EXPECT_EQ(Frame(), steady) << "the device shows the frames, the window is not presented";
+        EXPECT_TRUE(IsFramePendingPresent()) << "the flag keeps its value";
+    }
+    // Once the device presents no more, the waiting frame reaches the window again.
+    vr.presentsFrames = false;
+    m_Device.presentOverride = 0;
+    EXPECT_EQ(Frame(), "present-1 stats " + kDrawn + "end ");
+    SetVRModuleInterface(nullptr);
 }
 
 TEST_F(PlayerFrameRenderingTest, BatchRunsAndRunsWithRenderingOffDrawNothing)

@@ -21,9 +21,9 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Tests/PlayerManagerTestFixture.h"
+#include "Runtime/Player/Tests/TestVRDevice.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
-#include "Runtime/VR/VRModuleInterface.h"
 
 namespace
 {
@@ -40,14 +40,6 @@ std::string Str(const core::string& text)
 {
     return std::string(text.c_str(), text.size());
 }
-
-class CountingVRDevice : public VRModuleInterface
-{
-public:
-    void InvalidateEyeTextures() override { ++invalidations; }
-    bool ShowsSplashScreen() const override { return false; }
-    int invalidations = 0;
-};
 
 class QualitySettingsTest : public PlayerManagerTestFixture
 {
@@ -90,7 +82,7 @@ protected:
         return PlayerPrefs::GetInt(core::string(QualitySettings::kQualityLevelPrefKey), -100);
     }
 
-    CountingVRDevice m_VR;
+    TestVRDevice m_VR;
 };
 
 TEST_F(QualitySettingsTest, ResetGivesTheSixBuiltinLevelsWithUltraActive)

@@ -6,51 +6,24 @@
 #include <cmath>
 #include <memory>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/BaseClasses/CoreClasses.h"
-#include "Runtime/BaseClasses/EventManager.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderTimeParameters.h"
-#include "Runtime/Time/TimeManager.h"
+#include "Runtime/Time/Tests/ScopedHandClockTime.h"
 
 namespace
 {
-constexpr ClassID kTimeManagerClassID = 5;
-
-struct HandClock
-{
-    double now = 50.0;
-    TimeSource Source()
-    {
-        return {[](void* user) { return static_cast<HandClock*>(user)->now; },
-                [](double seconds, void* user) { static_cast<HandClock*>(user)->now += seconds; }, this};
-    }
-};
-
 class ShaderTimeParametersTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         InitPropertyNameTable();
-        ASSERT_TRUE(ObjectModuleInitialize());
-        ASSERT_TRUE(CreateEventManager());
-        ASSERT_TRUE(TimeManager::RegisterFactory());
-        RegisterAllClasses();
-        ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
-        InitializeManagerContextTypes();
-        m_Time = static_cast<TimeManager*>(
-            ProduceObject(TypeOf<TimeManager>(), 0, kMemManager, kCreateObjectDefault));
-        ASSERT_NE(m_Time, nullptr);
-        m_Time->Reset();
-        m_Time->SetTimeSource(m_Clock.Source());
-        m_Time->ResetTime(true);
-        ASSERT_TRUE(SetManagerPtrInContext(kTimeManagerIndex, m_Time));
+        m_World = std::make_unique<ScopedHandClockTime>();
+        ASSERT_TRUE(m_World->IsReady());
+        m_Time = &m_World->Time();
         m_Device = std::make_unique<NullGfxDevice>();
         SetGfxDevice(m_Device.get());
     }
@@ -58,11 +31,7 @@ protected:
     {
         SetGfxDevice(nullptr);
         m_Device.reset();
-        SetManagerPtrInContext(kTimeManagerIndex, nullptr);
-        DeleteObject(m_Time);
-        DestroyEventManager();
-        ObjectModuleCleanup();
-        AttachCoreClassFactory(kTimeManagerClassID, nullptr, 0);
+        m_World.reset();
     }
 
     // The device's value of a built-in vector, found by its name.
@@ -75,11 +44,11 @@ protected:
     }
     void Frame(double seconds)
     {
-        m_Clock.now += seconds;
+        m_World->Clock().now += seconds;
         m_Time->Update();
     }
 
-    HandClock m_Clock;
+    std::unique_ptr<ScopedHandClockTime> m_World;
     TimeManager* m_Time = nullptr;
     std::unique_ptr<NullGfxDevice> m_Device;
 };

@@ -159,6 +159,26 @@ void BaseVideoTexture::UpdateVideoTextures()
     }
 }
 
+void BaseVideoTexture::StopVideoTextures()
+{
+    // By position: a subclass's Stop may release another texture.
+    dynamic_array<BaseVideoTexture*>& textures = VideoTextures();
+    for (std::size_t i = 0; i < textures.size(); ++i)
+    {
+        BaseVideoTexture* texture = textures[i];
+        texture->Stop();
+        texture->UnloadFromGfxDevice(false);
+        texture->UploadToGfxDevice();
+    }
+}
+
+void BaseVideoTexture::PauseVideoTextures()
+{
+    dynamic_array<BaseVideoTexture*>& textures = VideoTextures();
+    for (std::size_t i = 0; i < textures.size(); ++i)
+        textures[i]->Pause();
+}
+
 std::size_t BaseVideoTexture::GetVideoTextureCount()
 {
     return VideoTextures().size();

@@ -51,6 +51,10 @@ class BaseVideoTexture : public Texture
     // The player-loop step: every listed texture's update flag cleared, then a frame asked of each
     // playing one.
     static void UpdateVideoTextures();
+    // Every listed texture stopped, its device texture unloaded and made again (the quit).
+    static void StopVideoTextures();
+    // Every listed texture paused (a scene change that replaces the loaded scenes).
+    static void PauseVideoTextures();
     static std::size_t GetVideoTextureCount();
 
 protected:
