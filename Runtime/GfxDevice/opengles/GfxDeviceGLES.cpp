@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/NativePlugins.h"
 #include "Runtime/GfxDevice/opengles/ConstantBufferStore.h"
 #include "Runtime/GfxDevice/opengles/ContextRegistryGLES.h"
+#include "Runtime/GfxDevice/opengles/DynamicGeometryBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLBufferPool.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
@@ -72,6 +73,8 @@ GfxDeviceGLES::GfxDeviceGLES() : GfxThreadableDevice(kMemGfxDevice)
 GfxDeviceGLES::~GfxDeviceGLES()
 {
     const GLPlatformServices* services = Services();
+    // Its device buffers are deleted through this device, which must still be whole.
+    DestroyDynamicGeometryBuffer();
     if (m_Initialized)
     {
         m_Displays.Shutdown();
@@ -97,6 +100,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
     DeallocRenderSurface(m_BackBufferDepth);
     FreeDeviceStates(m_BlendStates);
     FreeDeviceStates(m_StencilStates);
+}
+
+DynamicGeometryBuffer* GfxDeviceGLES::CreateDynamicGeometryBuffer()
+{
+    return MOXEL_NEW(DynamicGeometryBufferGLES, m_MemoryLabel, *this);
 }
 
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurface* surface, int format)

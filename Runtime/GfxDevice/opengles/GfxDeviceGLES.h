@@ -174,7 +174,8 @@ public:
     // surfaces are not grabbed into.
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
                                int height) override;
-    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override { return nullptr; }
+    // Chunks in CPU memory, drawn through one vertex and one index buffer of the device.
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
 
     // Programs and draws (GfxDeviceGLESDraws.cpp). The stage-1 program of the state, a GLSL
     // program, is bound with its packed values; the built-in matrices it declares are uploaded
