@@ -52,7 +52,8 @@ void RecordInputReset()
     s_Journal.push_back("reset");
 }
 
-const PlatformInputHooks kRecordingInputHooks = {&RecordInputReset, nullptr, nullptr, nullptr};
+const PlatformInputHooks kRecordingInputHooks = {&RecordInputReset, nullptr, nullptr,
+                                                 nullptr,           nullptr, nullptr};
 
 class RecordingScreen final : public ScreenManager
 {
@@ -90,8 +91,8 @@ protected:
         for (const MessageIdentifier* message : {&kOnApplicationPause, &kOnApplicationFocus})
             ASSERT_TRUE(handler.RegisterMessageCallback(TypeOf<Component>(), *message, &RecordBoolMessage,
                                                         message->parameterType));
-        ASSERT_TRUE(
-            handler.RegisterMessageCallback(TypeOf<Component>(), kOnApplicationQuit, &RecordQuitMessage, nullptr));
+        ASSERT_TRUE(handler.RegisterMessageCallback(TypeOf<Component>(), kOnApplicationQuit,
+                                                    &RecordQuitMessage, nullptr));
         handler.ResolveCallbacks();
         m_Build = static_cast<BuildSettings*>(
             ProduceObject(TypeOf<BuildSettings>(), 0, kMemManager, kCreateObjectDefault));
