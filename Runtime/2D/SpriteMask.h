@@ -53,7 +53,10 @@ class SpriteMask : public Renderer
 
     // Entry 0 the back position, entry 1 the front one; callers pass an index below the count.
     std::uint32_t GetSortingEntryCount() const override { return 2; }
-    const SortingEntry& GetSortingEntry(std::uint32_t entry) const override { return m_SortingEntries[entry]; }
+    const SortingEntry& GetSortingEntry(std::uint32_t entry) const override
+    {
+        return m_SortingEntries[entry];
+    }
     void SetSortingEntry(const SortingEntry& value, std::uint32_t entry) override
     {
         m_SortingEntries[entry] = value;
@@ -61,10 +64,12 @@ class SpriteMask : public Renderer
     // The keys of both entries from the range (or the whole span without one).
     void RefreshSortingData() override;
 
-
     // The node of the front position: none without a sprite (the page buffer untouched); else the
     // common data and 24 bytes of node data from the entry's page buffer, filled by FillRenderNode.
-    std::int32_t PrepareRenderNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry) override;
+    std::int32_t PrepareRenderNode(dynamic_array<RenderNode>& nodes,
+                                   const VisibleRendererEntry& entry) override;
+    // Registers the render-node preparation of renderer type 9: the mask's PrepareRenderNode.
+    static void RegisterRenderNodeCallbacks();
     // Fills a node whose custom data is set for the mask's sorting entry (0 back, 1 front): a
     // reference on the sprite's mesh and the back-entry flag in the custom data, the sorting entry
     // in the node, and the release of the reference as the node's clean-up.
@@ -76,9 +81,9 @@ class SpriteMask : public Renderer
     static void UpdateTransformsJob(const RendererJobData& data, const TransformAccess* transforms,
                                     std::uint32_t count);
     // The class hooks. InitializeClass registers the transform job of renderer type 9, the mask
-    // resources to be made once the player's graphics are up, and the stencil states' creation and
-    // release with the device's create and destroy callbacks. CleanupClass takes the two device
-    // callbacks back and forgets the mask material.
+    // resources to be made once the player's graphics are up, the stencil states' creation and
+    // release with the device's create and destroy callbacks, and the type's render-node
+    // preparation. CleanupClass takes the two device callbacks back and forgets the mask material.
     static void InitializeClass();
     static void CleanupClass();
 

@@ -17,9 +17,20 @@ void ReleaseNodeMesh(RenderNode& node)
         data->mesh = nullptr;
     }
 }
+
+std::int32_t PrepareSpriteMaskRenderNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry)
+{
+    return static_cast<SpriteMask*>(entry.renderer)->PrepareRenderNode(nodes, entry);
+}
 } // namespace
 
-std::int32_t SpriteMask::PrepareRenderNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry)
+void SpriteMask::RegisterRenderNodeCallbacks()
+{
+    ::RegisterRenderNodeCallbacks(kRendererTypeSpriteMask, RenderNodeCallbacks{&PrepareSpriteMaskRenderNode});
+}
+
+std::int32_t SpriteMask::PrepareRenderNode(dynamic_array<RenderNode>& nodes,
+                                           const VisibleRendererEntry& entry)
 {
     if (m_CachedSprite == nullptr)
         return -1;

@@ -1,6 +1,6 @@
 // The sprite masks' part in the renderers' transform updates: the class start-up that registers
-// their transform job (and their shared resources), the job itself, and each mask asking for its
-// transform's changes.
+// their transform job (and their shared resources and render-node preparation), the job itself,
+// and each mask asking for its transform's changes.
 
 #include "Runtime/2D/SpriteMask.h"
 
@@ -15,6 +15,7 @@ void SpriteMask::InitializeClass()
     GetRendererUpdateManager().RegisterRendererType(kRendererTypeSpriteMask, &SpriteMask::UpdateTransformsJob,
                                                     &CreateRendererJobData, &FreeRendererJobData);
     RegisterResourceCallbacks();
+    RegisterRenderNodeCallbacks();
 }
 
 void SpriteMask::UpdateTransformsJob(const RendererJobData& data, const TransformAccess* transforms,

@@ -48,3 +48,17 @@ void SetPlatformCursor(Texture2D* texture, const Vector2f& hotspot, int mode)
     if (s_Hooks != nullptr && s_Hooks->setCursor != nullptr)
         s_Hooks->setCursor(texture, hotspot, mode);
 }
+
+Texture2D* GetPlatformSoftwareCursorTexture()
+{
+    if (s_Hooks == nullptr || s_Hooks->getCurrentCursorTexture == nullptr)
+        return nullptr;
+    return s_Hooks->getCurrentCursorTexture();
+}
+
+Vector2f GetPlatformCursorHotspot()
+{
+    if (s_Hooks == nullptr || s_Hooks->getCurrentCursorHotspot == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    return s_Hooks->getCurrentCursorHotspot();
+}

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Input/SoftwareCursor.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerLoopHooks.h"
@@ -49,12 +50,14 @@ bool IsDeviceReadyToDraw(GfxDevice& device)
     return device.HandleInvalidState() && device.IsValidState();
 }
 
-// The immediate-mode interface draws into the display without sRGB conversion.
+// The immediate-mode interface, and the software cursor over it, draw into the display without
+// sRGB conversion.
 void RepaintInterface(GfxDevice& device, int display)
 {
     const bool sRGBWrite = device.GetSRGBWrite();
     device.SetSRGBWrite(false);
     InvokeGUIRepaintHook(display);
+    DrawSoftwareCursor(display);
     device.SetSRGBWrite(sRGBWrite);
 }
 
@@ -115,7 +118,7 @@ void PlayerRenderFrame()
     for (int display = 0; display < kActiveDisplayCount; ++display)
     {
         device->ActivateDisplay(display);
-        // Screen-space overlays, then the immediate-mode interface of the display.
+        // Screen-space overlays, then the immediate-mode interface of the display and the cursor.
         InvokeDisplayOverlayHook(display);
         RepaintInterface(*device, display);
     }

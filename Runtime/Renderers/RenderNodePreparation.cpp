@@ -6,6 +6,10 @@
 namespace
 {
 constexpr std::uint32_t kNodeDataPageSize = 32768;
+// Renderer types are the low six bits of the type byte.
+constexpr std::uint8_t kRendererTypeMask = 0x3F;
+
+RenderNodeCallbacks s_RenderNodeCallbacks[kRendererTypeMask + 1];
 } // namespace
 
 std::int32_t PrepareRenderNodeDefault(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry)
@@ -37,4 +41,22 @@ void* TakeRenderNodeData(PageAllocatedBuffer& buffer, std::uint32_t size)
     void* block = buffer.page + buffer.used;
     buffer.used += size;
     return block;
+}
+
+void RegisterRenderNodeCallbacks(std::uint8_t rendererType, const RenderNodeCallbacks& callbacks)
+{
+    s_RenderNodeCallbacks[rendererType & kRendererTypeMask] = callbacks;
+}
+
+const RenderNodeCallbacks& GetRenderNodeCallbacks(std::uint8_t rendererType)
+{
+    return s_RenderNodeCallbacks[rendererType & kRendererTypeMask];
+}
+
+std::int32_t PrepareRenderNodeOfType(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry)
+{
+    Renderer& renderer = *entry.renderer;
+    const PrepareRenderNodeFunc prepare =
+        GetRenderNodeCallbacks(static_cast<std::uint8_t>(renderer.GetRendererType())).prepare;
+    return prepare != nullptr ? prepare(nodes, entry) : renderer.PrepareRenderNode(nodes, entry);
 }

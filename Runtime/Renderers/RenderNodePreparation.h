@@ -27,3 +27,22 @@ std::int32_t PrepareRenderNodeDefault(dynamic_array<RenderNode>& nodes, const Vi
 // size bytes of per-node data at the buffer's used count, after starting a page of 32,768 bytes
 // when they do not fit; null when no page could be had or size exceeds a page.
 void* TakeRenderNodeData(PageAllocatedBuffer& buffer, std::uint32_t size);
+
+// A renderer type's way of preparing one visible renderer: the node's index, or -1 for none.
+using PrepareRenderNodeFunc = std::int32_t (*)(dynamic_array<RenderNode>& nodes,
+                                               const VisibleRendererEntry& entry);
+
+// The render-node preparation callbacks of one renderer type, registered by its class start-up.
+struct RenderNodeCallbacks
+{
+    PrepareRenderNodeFunc prepare;
+};
+
+// Replaces the callbacks of the type (the low six bits of its type byte); they stay registered
+// until replaced. Main thread, while classes start.
+void RegisterRenderNodeCallbacks(std::uint8_t rendererType, const RenderNodeCallbacks& callbacks);
+// The type's callbacks; all null when none were registered.
+const RenderNodeCallbacks& GetRenderNodeCallbacks(std::uint8_t rendererType);
+// The entry's renderer prepared by its type's registered callback, else by its own
+// PrepareRenderNode.
+std::int32_t PrepareRenderNodeOfType(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry);

@@ -10,9 +10,9 @@
 
 namespace
 {
-// What the input scripts reach through the input library while SDL runs.
-const PlatformInputHooks kInputHooks = {&ResetInputAxes, &GetJoystickNames, &IsJoystickPreconfigured,
-                                        &SetCursor};
+// What the input scripts and the software cursor reach through the input library while SDL runs.
+const PlatformInputHooks kInputHooks = {&ResetInputAxes, &GetJoystickNames,        &IsJoystickPreconfigured,
+                                        &SetCursor,      &GetCurrentCursorTexture, &GetCurrentCursorHotspot};
 } // namespace
 
 bool InitializeSDL(bool controllersOnly)

@@ -28,19 +28,6 @@ InstanceID s_StandardMaterialID = 0;
 InstanceID s_StencilWriteMaterialID = 0;
 InstanceID s_FallbackMaterialID = 0;
 
-// A cached built-in material of the named shader (the error shader when there is none).
-Material* GetBuiltinMaterial(InstanceID& cache, const char* shaderName)
-{
-    if (Material* cached = PPtr<Material>(cache).GetIfOfType())
-        return cached;
-    Shader* shader = Shader::Find(core::string(shaderName, kMemTempAlloc));
-    if (shader == nullptr)
-        shader = GetErrorShader();
-    Material* material = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
-    cache = material != nullptr ? material->GetInstanceID() : 0;
-    return material;
-}
-
 // A material fresh from the factory, reset and awake as code-made materials are.
 Material* ProduceMaterial()
 {
@@ -105,6 +92,18 @@ void RemoveMaterialFactoryEntry(void*)
 RegisterRuntimeInitializeAndCleanup s_MaterialFactoryEntry(&RegisterMaterialFactoryEntry,
                                                            &RemoveMaterialFactoryEntry);
 } // namespace
+
+Material* GetBuiltinMaterial(InstanceID& cache, const char* shaderName)
+{
+    if (Material* cached = PPtr<Material>(cache).GetIfOfType())
+        return cached;
+    Shader* shader = Shader::Find(core::string(shaderName, kMemTempAlloc));
+    if (shader == nullptr)
+        shader = GetErrorShader();
+    Material* material = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
+    cache = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
 
 Material::Material(MemLabelIdentifier label) : NamedObject(label), m_ShaderKeywords(kMemString) {}
 

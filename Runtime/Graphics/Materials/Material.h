@@ -180,6 +180,10 @@ private:
     SharedMaterialData* m_SharedMaterialData = nullptr;
 };
 
+// The built-in material of the named shader (of the error shader when no shader has that name),
+// made on first use with hide flags 61 and remembered by instance ID in cache: a destroyed one is
+// made again.
+Material* GetBuiltinMaterial(InstanceID& cache, const char* shaderName);
 // The built-in material of the "Standard" shader (of the error shader when there is no
 // "Standard"), made on first use with hide flags 61 and kept until the class clean-up.
 Material* GetStandardMaterial();

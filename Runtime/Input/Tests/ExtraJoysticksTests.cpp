@@ -43,7 +43,8 @@ double FakeNow()
     return s_Now;
 }
 
-const PlatformInputHooks kFakeHooks = {&FakeReset, &FakeJoystickNames, &FakePreconfigured, nullptr};
+const PlatformInputHooks kFakeHooks = {&FakeReset, &FakeJoystickNames, &FakePreconfigured, nullptr, nullptr,
+                                       nullptr};
 
 class ExtraJoysticks : public testing::Test
 {

@@ -80,8 +80,8 @@ void RecordCursor(Texture2D* texture, const Vector2f& hotspot, int mode)
     s_Cursors.push_back(RecordedCursor{texture, hotspot, mode});
 }
 
-const PlatformInputHooks kRecordingWindowLayer = {&RecordReset, &ControllerNames, &ControllerPreconfigured,
-                                                  &RecordCursor};
+const PlatformInputHooks kRecordingWindowLayer = {&RecordReset,  &ControllerNames, &ControllerPreconfigured,
+                                                  &RecordCursor, nullptr,          nullptr};
 
 class InputBindings : public testing::Test
 {

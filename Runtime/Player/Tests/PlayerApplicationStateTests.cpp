@@ -86,7 +86,8 @@ public:
     }
 };
 
-const PlatformInputHooks kRecordingInputHooks = {&RecordInputReset, nullptr, nullptr, nullptr};
+const PlatformInputHooks kRecordingInputHooks = {&RecordInputReset, nullptr, nullptr,
+                                                 nullptr,           nullptr, nullptr};
 
 class RecordingScreen final : public ScreenManager
 {

@@ -1,6 +1,7 @@
 // Draws of the OpenGL device on llvmpipe: a DrawBuffers draw with built-in matrices against the same
 // geometry drawn by a plain GL program, built-in matrix uploads, memory barriers, draw ranges and
-// the statistics they count, and vertex and index buffers read back from GL.
+// the statistics they count, vertex and index buffers read back from GL, and chunks of the dynamic
+// geometry buffer drawn like the same geometry from static buffers.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramState.h"
@@ -609,5 +611,84 @@ TEST_F(GfxDeviceGLESDrawsTest, TheBoundProgramAnswersForItsStagesUntilItIsDestro
     SetMatrices();
     Draw();
     EXPECT_EQ(ReadTarget()[3], 0) << "a draw without a program of this device draws nothing visible";
+}
+} // namespace
+
+namespace
+{
+// A chunk of the quad, taken in this frame of the main thread's counters.
+bool FillQuadChunk(DynamicGeometryBuffer& buffer, DynamicGeometryChunk& chunk)
+{
+    if (!buffer.GetChunk(sizeof(Vertex), 4, 6, kPrimitiveTriangles, chunk))
+        return false;
+    std::memcpy(chunk.vertices, kQuad, sizeof(kQuad));
+    std::memcpy(chunk.indices, kIndices, sizeof(kIndices));
+    buffer.ReleaseChunk(chunk, 4, 6);
+    return true;
+}
+
+TEST_F(GfxDeviceGLESDrawsTest, ADynamicGeometryChunkDrawsLikeTheSameGeometryFromStaticBuffers)
+{
+    SetMatrices();
+    m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
+    Draw();
+    const std::vector<std::uint8_t> expected = ReadTarget();
+    m_Device->GetApi().Clear(GL_COLOR_BUFFER_BIT, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), false, 1.0f, 0);
+
+    DynamicGeometryBuffer* buffer = m_Device->GetDynamicGeometryBuffer();
+    ASSERT_NE(buffer, nullptr);
+    DynamicGeometryChunk quad;
+    ASSERT_TRUE(FillQuadChunk(*buffer, quad));
+    // A later chunk of the same frame has memory of its own: the quad's stays as it was written.
+    DynamicGeometryChunk other;
+    ASSERT_TRUE(buffer->GetChunk(sizeof(Vertex), 64, 96, kPrimitiveTriangles, other));
+    std::memset(other.vertices, 0x7F, 64 * sizeof(Vertex));
+    std::memset(other.indices, 0, 96 * 2);
+    buffer->ReleaseChunk(other, 64, 96);
+    EXPECT_NE(quad.index, other.index);
+
+    m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
+    buffer->DrawChunk(quad, m_Output.channelMask, m_Output.channelMask, m_Declaration, nullptr, 0);
+    EXPECT_TRUE(ReadTarget() == expected) << "the chunk's draw differs from the static buffers' draw";
+
+    // Ranges draw parts of a chunk: the second triangle alone.
+    m_Device->GetApi().Clear(GL_COLOR_BUFFER_BIT, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), false, 1.0f, 0);
+    const DynamicGeometryDrawRange second{sizeof(Vertex), 0, 4, 3, 3};
+    buffer->DrawChunk(quad, m_Output.channelMask, m_Output.channelMask, m_Declaration, &second, 1);
+    const std::vector<std::uint8_t> half = ReadTarget();
+    std::size_t halfCovered = 0;
+    std::size_t fullCovered = 0;
+    for (std::size_t i = 3; i < half.size(); i += 4)
+    {
+        halfCovered += half[i] != 0 ? 1 : 0;
+        fullCovered += expected[i] != 0 ? 1 : 0;
+    }
+    EXPECT_GT(halfCovered, 0u);
+    EXPECT_LT(halfCovered, fullCovered) << "one triangle covers less than the quad";
+    m_Device->InvalidateState();
+}
+
+TEST_F(GfxDeviceGLESDrawsTest, AChunkOfAnEarlierFrameDrawsNothing)
+{
+    SetMatrices();
+    DynamicGeometryBuffer* buffer = m_Device->GetDynamicGeometryBuffer();
+    ASSERT_NE(buffer, nullptr);
+    DynamicGeometryChunk quad;
+    ASSERT_TRUE(FillQuadChunk(*buffer, quad));
+    m_Device->AdvanceDynamicGeometryBufferFrame(AdvanceMainThreadGeometryFrame());
+    EXPECT_FALSE(buffer->IsChunkValid(quad));
+
+    // A new chunk of the new frame takes the old one's record.
+    DynamicGeometryChunk fresh;
+    ASSERT_TRUE(buffer->GetChunk(sizeof(Vertex), 4, 6, kPrimitiveTriangles, fresh));
+    buffer->ReleaseChunk(fresh, 0, 0);
+    m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
+    buffer->DrawChunk(quad, m_Output.channelMask, m_Output.channelMask, m_Declaration, nullptr, 0);
+    const std::vector<std::uint8_t> pixels = ReadTarget();
+    std::size_t covered = 0;
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        covered += pixels[i] != 0 ? 1 : 0;
+    EXPECT_EQ(covered, 0u) << "the stale chunk drew";
+    m_Device->InvalidateState();
 }
 } // namespace

@@ -1,0 +1,182 @@
+#pragma once
+// Drawing textures on screen for real on the OpenGL device over llvmpipe: the shader objects'
+// pixel fixture with the Texture2D class, the global pass context and the resolved vertex formats,
+// a "Hidden/Internal-GUITexture" shader of the test's own (the texture times twice the vertex
+// colour, as the built-in one tints) found by name through the script mapper, textures uploaded to
+// the device, and the target read back pixel by pixel (64 x 32, row 0 at the bottom).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/LegacyGUI/GUITextureDrawing.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
+#include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexFormatManager.h"
+#include "Runtime/Graphics/Textures/Texture2D.h"
+#include "Runtime/Shaders/Tests/ShaderPassPixelFixture.h"
+
+namespace guitest
+{
+using Pixel = std::array<std::uint8_t, 4>;
+
+// colourMask: which channels the pass writes (8 red, 4 green, 2 blue, 1 alpha).
+inline SerializedPass TexturePass(int colourMask = 15)
+{
+    const std::string code =
+        std::string(shadertest::kMatrices) +
+        "uniform sampler2D _MainTex;\nuniform vec4 _MainTex_ST;\n#ifdef VERTEX\n"
+        "in vec3 in_POSITION0;\nin vec4 in_COLOR0;\nin vec2 in_TEXCOORD0;\n"
+        "out vec4 tint;\nout vec2 uv;\n"
+        "void main() { tint = in_COLOR0; uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw; "
+        "gl_Position = moxel_MatrixVP * (moxel_ObjectToWorld * vec4(in_POSITION0, 1.0)); }\n"
+        "#endif\n#ifdef FRAGMENT\nin vec4 tint;\nin vec2 uv;\nout vec4 c;\n"
+        "void main() { c = texture(_MainTex, uv) * tint * 2.0; }\n#endif\n";
+    SerializedPass pass = shadertest::NormalPass("", "ALWAYS", code, "");
+    // The vertex program reads position, colour and the first texture coordinate.
+    ParserBindChannels& channels = pass.m_Programs[1].m_SubPrograms[0].m_Channels;
+    channels.Bind(kShaderChannelVertex, 0);
+    channels.Bind(kShaderChannelColor, 1);
+    channels.Bind(kShaderChannelTexCoord0, 3);
+    pass.m_State.culling.val = 0.0f;
+    pass.m_State.zTest.val = 8.0f; // always
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.rtBlend[0].colMask.val = static_cast<float>(colourMask);
+    return pass;
+}
+
+class GUITexturePixelTest : public shadertest::ShaderObjectsPixelTest
+{
+protected:
+    void RegisterTestClasses() override
+    {
+        ASSERT_TRUE(RegisterTexture2DFactory());
+        ASSERT_TRUE(AttachGUITextureClassHooks());
+        ShaderObjectsPixelTest::RegisterTestClasses();
+    }
+
+    void SetUp() override
+    {
+        ShaderObjectsPixelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        CreateGlobalShaderPassContext(false);
+        ResolveStaticVertexFormats();
+        m_GUIShader = MakeGUIShader(kGUITextureShaderName, {TexturePass()});
+        ASSERT_NE(m_GUIShader, nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (Texture2D* texture : m_Textures)
+            DeleteObject(texture);
+        m_Textures.clear();
+        GetVertexFormatManager().ClearDeclarationCaches();
+        DestroyGlobalShaderPassContext();
+        ShaderObjectsPixelTest::TearDown();
+        AttachCoreClassFactory(28, nullptr, 0);
+        AttachCoreClassHooks(131, nullptr, nullptr, nullptr);
+    }
+
+    // A shader of the given passes that declares "_MainTex", known to the script mapper by name.
+    Shader* MakeGUIShader(const char* name, std::vector<SerializedPass> passes)
+    {
+        Shader* shader = MakeShader(name, {shadertest::Property("_MainTex", kSerializedPropTexture)},
+                                    {shadertest::SubShaderOf(0, std::move(passes))});
+        if (shader != nullptr)
+            Mapper().AddShader(*shader);
+        return shader;
+    }
+
+    // An RGBA texture whose pixel (x, y), row 0 at the bottom, is Texel(x, y), uploaded to the device.
+    Texture2D* MakeTexture(int width, int height)
+    {
+        auto* texture = static_cast<Texture2D*>(
+            ProduceObject(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (texture == nullptr)
+            return nullptr;
+        m_Textures.push_back(texture);
+        texture->Reset();
+        texture->SetColorSpaceNoApply(0);
+        if (!texture->InitTexture(width, height, kTexFormatRGBA32))
+            return nullptr;
+        std::uint8_t* bytes = texture->GetWritableImageData()->GetData();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const Pixel texel = Texel(x, y);
+                std::copy(texel.begin(), texel.end(), bytes + 4 * (y * width + x));
+            }
+        texture->SetFilterMode(0);
+        texture->UploadToGfxDevice();
+        return texture;
+    }
+
+    static Pixel Texel(int x, int y)
+    {
+        return {static_cast<std::uint8_t>(40 * x + 20), static_cast<std::uint8_t>(40 * y + 30), 200, 255};
+    }
+
+    std::vector<Pixel> ReadTarget()
+    {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kWidth) * kHeight * 4, 0xCD);
+        m_Device->GetApi().ReadPixels(0, 0, kWidth, kHeight, bytes.data());
+        std::vector<Pixel> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = {bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]};
+        return pixels;
+    }
+
+    // A drawn pixel showing the texel under a half tint: twice 128/255 of each channel, which
+    // rounds a channel up by at most one step.
+    static testing::AssertionResult ShowsTexel(const Pixel& drawn, const Pixel& texel)
+    {
+        for (int c = 0; c < 4; ++c)
+            if (drawn[c] < texel[c] || drawn[c] > texel[c] + 1)
+                return testing::AssertionFailure()
+                       << "drawn " << int(drawn[0]) << ", " << int(drawn[1]) << ", " << int(drawn[2]) << ", "
+                       << int(drawn[3]) << " for texel " << int(texel[0]) << ", " << int(texel[1]) << ", "
+                       << int(texel[2]) << ", " << int(texel[3]);
+        return testing::AssertionSuccess();
+    }
+
+    static const Pixel& At(const std::vector<Pixel>& pixels, int x, int y) { return pixels[y * kWidth + x]; }
+
+    // The bounds of the pixels with alpha, as {x0, y0, x1, y1} (exclusive ends); all 0 when none.
+    static std::array<int, 4> DrawnBounds(const std::vector<Pixel>& pixels)
+    {
+        std::array<int, 4> bounds = {kWidth, kHeight, 0, 0};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (At(pixels, x, y)[3] != 0)
+                {
+                    bounds[0] = std::min(bounds[0], x);
+                    bounds[1] = std::min(bounds[1], y);
+                    bounds[2] = std::max(bounds[2], x + 1);
+                    bounds[3] = std::max(bounds[3], y + 1);
+                }
+        if (bounds[2] == 0)
+            bounds = {0, 0, 0, 0};
+        return bounds;
+    }
+
+    // The pixel projection over the target, as the screen-space drawing sets it.
+    void LoadTargetPixelMatrix()
+    {
+        Matrix4x4f projection;
+        projection.SetOrtho(0.0f, static_cast<float>(kWidth), 0.0f, static_cast<float>(kHeight), -1.0f,
+                            100.0f);
+        m_Device->SetProjectionMatrix(projection);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        m_Device->SetViewMatrix(identity);
+    }
+
+    Shader* m_GUIShader = nullptr;
+    std::vector<Texture2D*> m_Textures;
+};
+} // namespace guitest
