@@ -306,9 +306,9 @@ public:
                                  std::size_t dataSize) override;
     void InvokeDeviceEventCallback(PluginEventAndDataCallback callback, void* data) override;
     bool ActivateDisplay(int displayIndex) override;
-    void AsyncResourceUpload(int timeSlice, int bufferSize, int flags) override;
-    void SyncAsyncResourceUpload(int timeSlice, AsyncUploadRequest* request, std::uint32_t bufferSize,
-                                 int flags) override;
+    void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID stopTextureID) override;
+    void SyncAsyncResourceUpload(TextureID texture, AsyncUploadRequest* request, std::int32_t counter,
+                                 int bufferSizeMB) override;
     void ImmediateNormal(float x, float y, float z) override;
     void ImmediateTexCoordAll(float x, float y, float z) override;
     void ImmediateTexCoord(int unit, float x, float y, float z) override;

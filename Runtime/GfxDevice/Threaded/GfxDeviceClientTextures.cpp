@@ -404,31 +404,31 @@ bool GfxDeviceClient::ActivateDisplay(int displayIndex)
     return true;
 }
 
-void GfxDeviceClient::AsyncResourceUpload(int timeSlice, int bufferSize, int flags)
+void GfxDeviceClient::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID stopTextureID)
 {
     if (ToStream())
     {
         ThreadedStreamWriter writer = Writer();
-        WriteItems(writer, std::uint32_t(kGfxCmdAsyncResourceUpload), std::int32_t(timeSlice), std::int32_t(bufferSize),
-                   std::int32_t(flags));
+        WriteItems(writer, std::uint32_t(kGfxCmdAsyncResourceUpload), std::int32_t(timeSliceMs),
+                   std::int32_t(bufferSizeMB), std::uint32_t(stopTextureID));
         Submit();
     }
     else if (DirectDevice() != nullptr)
-        DirectDevice()->AsyncResourceUpload(timeSlice, bufferSize, flags);
+        DirectDevice()->AsyncResourceUpload(timeSliceMs, bufferSizeMB, stopTextureID);
 }
 
-void GfxDeviceClient::SyncAsyncResourceUpload(int timeSlice, AsyncUploadRequest* request, std::uint32_t bufferSize,
-                                              int flags)
+void GfxDeviceClient::SyncAsyncResourceUpload(TextureID texture, AsyncUploadRequest* request, std::int32_t counter,
+                                              int bufferSizeMB)
 {
     if (ToStream())
     {
         ThreadedStreamWriter writer = Writer();
-        WriteItems(writer, std::uint32_t(kGfxCmdSyncAsyncResourceUpload), std::int32_t(timeSlice),
-                   static_cast<const void*>(request), bufferSize, std::int32_t(flags));
+        WriteItems(writer, std::uint32_t(kGfxCmdSyncAsyncResourceUpload), std::uint32_t(texture),
+                   static_cast<const void*>(request), counter, std::int32_t(bufferSizeMB));
         Submit();
     }
     else if (DirectDevice() != nullptr)
-        DirectDevice()->SyncAsyncResourceUpload(timeSlice, request, bufferSize, flags);
+        DirectDevice()->SyncAsyncResourceUpload(texture, request, counter, bufferSizeMB);
 }
 
 void GfxDeviceClient::ImmediateNormal(float x, float y, float z)

@@ -246,19 +246,20 @@ bool GfxDeviceWorker::RunTextureCommand(std::uint32_t id)
     }
     case kGfxCmdAsyncResourceUpload:
     {
-        std::int32_t timeSlice = 0, bufferSize = 0, flags = 0;
-        ReadItems(reader, timeSlice, bufferSize, flags);
-        real.AsyncResourceUpload(timeSlice, bufferSize, flags);
+        std::int32_t timeSliceMs = 0, bufferSizeMB = 0;
+        std::uint32_t stopTextureID = 0;
+        ReadItems(reader, timeSliceMs, bufferSizeMB, stopTextureID);
+        real.AsyncResourceUpload(timeSliceMs, bufferSizeMB, TextureID(stopTextureID));
         reader.Release();
         return true;
     }
     case kGfxCmdSyncAsyncResourceUpload:
     {
-        std::int32_t timeSlice = 0, flags = 0;
+        std::uint32_t texture = 0;
         AsyncUploadRequest* request = nullptr;
-        std::uint32_t bufferSize = 0;
-        ReadItems(reader, timeSlice, request, bufferSize, flags);
-        real.SyncAsyncResourceUpload(timeSlice, request, bufferSize, flags);
+        std::int32_t counter = 0, bufferSizeMB = 0;
+        ReadItems(reader, texture, request, counter, bufferSizeMB);
+        real.SyncAsyncResourceUpload(TextureID(texture), request, counter, bufferSizeMB);
         return true;
     }
     case kGfxCmdImmediateNormal:

@@ -162,7 +162,7 @@ public:
                                  std::size_t dataSize) override;
     void InvokeDeviceEventCallback(PluginEventAndDataCallback callback, void* data) override;
     bool ActivateDisplay(int displayIndex) override;
-    void AsyncResourceUpload(int timeSlice, int bufferSize, int flags) override;
+    void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID stopTextureID) override;
     void ImmediateNormal(float x, float y, float z) override;
     void ImmediateTexCoord(int unit, float x, float y, float z) override;
     void UpdateConstantBuffer(int id, int size, const void* data) override;

@@ -300,9 +300,9 @@ bool TraceGfxDevice::ActivateDisplay(int displayIndex)
     return true;
 }
 
-void TraceGfxDevice::AsyncResourceUpload(int timeSlice, int bufferSize, int flags)
+void TraceGfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID stopTextureID)
 {
-    Add(FormatString("AsyncResourceUpload %d %d %d", timeSlice, bufferSize, flags).c_str());
+    Add(FormatString("AsyncResourceUpload %d %d %u", timeSliceMs, bufferSizeMB, stopTextureID).c_str());
 }
 
 void TraceGfxDevice::ImmediateNormal(float x, float y, float z)
