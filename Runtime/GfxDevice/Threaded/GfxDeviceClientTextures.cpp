@@ -288,8 +288,29 @@ void GfxDeviceClient::SetActiveContext(GLContext* context)
 
 MOXEL_CLIENT_NAME(SetRenderSurfaceName, RenderSurface, kGfxCmdSetRenderSurfaceName, RealSurface)
 MOXEL_CLIENT_NAME(SetBufferName, GfxBuffer, kGfxCmdSetBufferName, RealBuffer)
-MOXEL_CLIENT_NAME(SetGpuProgramName, GpuProgram, kGfxCmdSetGpuProgramName, )
 #undef MOXEL_CLIENT_NAME
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (!ToStreamThreaded())
+    {
+        if (DirectDevice() != nullptr)
+            DirectDevice()->SetGpuProgramName(program, name);
+        return;
+    }
+    // A program is made at once (its creation waits for the worker), and its name is no state a
+    // display list replays: the name goes to the stream outside an open recording, so a pass
+    // whose variant is first made while it is recorded still keeps its recording.
+    ThreadedByteStream& stream = *m_Contexts[0].stream;
+    const std::uint32_t inlineLimit = &stream == m_JobStream ? ChainedCommandStream::GetInlineLimit() : 0;
+    const std::uint32_t size = NameSize(name);
+    {
+        ThreadedStreamWriter writer(stream, inlineLimit, false);
+        WriteItems(writer, std::uint32_t(kGfxCmdSetGpuProgramName), static_cast<const void*>(program), size);
+        writer.WriteText(name != nullptr ? name : "", size);
+    }
+    stream.SubmitWriteData();
+}
 
 // The native handles belong to the thread that drives the real device: the calling thread takes
 // it for the question (the worker first runs everything queued).

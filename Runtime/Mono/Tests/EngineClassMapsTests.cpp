@@ -60,10 +60,11 @@ TEST_F(EngineClassMapsTest, EveryNativeTypeGetsItsOwnOrItsNearestBasesManagedCla
         {FindTypeByName("Texture2D"), Engine("Texture2D")},
         {FindTypeByName("Texture3D"), Engine("Texture3D")},
         {FindTypeByName("Texture2DArray"), Engine("Texture2DArray")},
+        // Its native base is Texture2D, its managed one Texture: the own class wins.
+        {FindTypeByName("Cubemap"), Engine("Cubemap")},
+        {FindTypeByName("Mesh"), Engine("Mesh")},
         // No managed class of their own: their nearest base's.
         {FindTypeByName("MeshFilter"), Engine("Component")},
-        {FindTypeByName("Cubemap"), Engine("Texture2D")},
-        {FindTypeByName("Mesh"), Engine("Object")},
         {TypeOf<Keyframe>(), Engine("Component")},
     };
     for (const auto& c : cases)
