@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxBuffers.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ParameterBlockReader.h"
 #include "Runtime/GfxDevice/opengles/ConstantBufferStore.h"
 #include "Runtime/GfxDevice/opengles/GLESAttributeNames.h"
 #include "Runtime/GfxDevice/opengles/GLSLProgramReflection.h"
@@ -58,48 +59,8 @@ std::size_t ElementBytes(const ValueParameter& parameter)
     return parameter.columnCount == 1 ? 4 : 16;
 }
 
-// Reads a value block front to back; every read is checked against its end.
-class BlockReader
-{
-public:
-    BlockReader(const std::uint8_t* block, std::size_t size) : m_Position(block), m_End(block + size) {}
-
-    bool Failed() const { return m_Failed; }
-    std::size_t Remaining() const { return static_cast<std::size_t>(m_End - m_Position); }
-    const std::uint8_t* Take(std::size_t bytes)
-    {
-        if (m_Failed || bytes > Remaining())
-        {
-            Fail();
-            return nullptr;
-        }
-        const std::uint8_t* at = m_Position;
-        m_Position += bytes;
-        return at;
-    }
-    template <typename T>
-    bool Read(T& value)
-    {
-        const std::uint8_t* at = Take(sizeof(T));
-        if (at != nullptr)
-            std::memcpy(&value, at, sizeof(T));
-        return at != nullptr;
-    }
-    void Fail()
-    {
-        if (!m_Failed)
-            ErrorString("GLSL program: the parameter value block does not match the program's parameters");
-        m_Failed = true;
-    }
-
-private:
-    const std::uint8_t* m_Position;
-    const std::uint8_t* m_End;
-    bool m_Failed = false;
-};
-
 // One list's records: each goes to the setter of its parameter's kind.
-void ApplyValueRecords(BlockReader& reader, const dynamic_array<ValueParameter>& values,
+void ApplyValueRecords(ParameterBlockReader& reader, const dynamic_array<ValueParameter>& values,
                        UniformUploadContext& context)
 {
     for (;;)
@@ -130,7 +91,7 @@ void ApplyValueRecords(BlockReader& reader, const dynamic_array<ValueParameter>&
 }
 
 template <typename Binding>
-const Binding* ReadBindingSection(BlockReader& reader, std::uint32_t& count)
+const Binding* ReadBindingSection(ParameterBlockReader& reader, std::uint32_t& count)
 {
     if (!reader.Read(count))
         return nullptr;
@@ -276,7 +237,7 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters,
     if (block == nullptr)
         return;
 
-    BlockReader reader(block, size);
+    ParameterBlockReader reader(block, size, "GLSL program");
     UniformUploadContext context{m_Device.GetApi(), store, m_ValueCache};
     ApplyValueRecords(reader, parameters.GetValueParams(), context);
     context.firstCacheEntry = parameters.GetValueParams().size();

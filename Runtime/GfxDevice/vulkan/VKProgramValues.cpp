@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/ParameterBlockReader.h"
 #include "Runtime/GfxDevice/vulkan/ConstantBufferSet.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -12,45 +13,6 @@ constexpr std::uint16_t kSectionEnd = 0xFFFF;
 constexpr std::uint64_t kSlotBytes = 16;
 // The largest element a value of the blob has: a matrix of sixteen floats.
 constexpr int kMaxElementFloats = 16;
-
-class BlobReader
-{
-public:
-    BlobReader(const std::uint8_t* blob, std::size_t size) : m_Position(blob), m_End(blob + size) {}
-
-    bool Failed() const { return m_Failed; }
-    const std::uint8_t* Position() const { return m_Position; }
-    const std::uint8_t* Take(std::size_t bytes)
-    {
-        if (m_Failed || bytes > static_cast<std::size_t>(m_End - m_Position))
-        {
-            Fail();
-            return nullptr;
-        }
-        const std::uint8_t* at = m_Position;
-        m_Position += bytes;
-        return at;
-    }
-    template <typename T>
-    bool Read(T& value)
-    {
-        const std::uint8_t* at = Take(sizeof(T));
-        if (at != nullptr)
-            std::memcpy(&value, at, sizeof(T));
-        return at != nullptr;
-    }
-    void Fail()
-    {
-        if (!m_Failed)
-            ErrorString("Vulkan: the parameter value block does not match the program's parameters");
-        m_Failed = true;
-    }
-
-private:
-    const std::uint8_t* m_Position;
-    const std::uint8_t* m_End;
-    bool m_Failed = false;
-};
 
 bool IsMatrix(const ValueParameter& parameter)
 {
@@ -107,7 +69,7 @@ bool WriteElement(const ValueParameter& parameter, const float* element, std::ui
 
 // One section of value records; bufferIndex -1 for the global section, whose values are read
 // through.
-void ApplySection(BlobReader& reader, const dynamic_array<ValueParameter>& values, int bufferIndex,
+void ApplySection(ParameterBlockReader& reader, const dynamic_array<ValueParameter>& values, int bufferIndex,
                   ConstantBufferSet& buffers, VKCommandBuffer* recorder, std::uint64_t frame)
 {
     for (;;)
@@ -145,7 +107,7 @@ void ApplySection(BlobReader& reader, const dynamic_array<ValueParameter>& value
 }
 
 template <typename Entry>
-const Entry* ReadCountedSection(BlobReader& reader, std::uint32_t& count)
+const Entry* ReadCountedSection(ParameterBlockReader& reader, std::uint32_t& count)
 {
     if (!reader.Read(count))
         return nullptr;
@@ -163,7 +125,7 @@ bool WriteProgramValues(const GpuProgramParameters& parameters, const std::uint8
     sections = {};
     if (blob == nullptr || size == 0)
         return true;
-    BlobReader reader(blob, size);
+    ParameterBlockReader reader(blob, size, "Vulkan");
     ApplySection(reader, parameters.GetValueParams(), -1, buffers, recorder, frame);
     const dynamic_array<ConstantBufferInfo>& constantBuffers = parameters.GetConstantBuffers();
     for (std::size_t i = 0; i < constantBuffers.size() && !reader.Failed(); ++i)
