@@ -472,7 +472,16 @@ GpuProgramVK* CreateGpuProgramVK(const void* data, std::size_t size, VulkanProgr
     creation.parameters = nullptr;
     const GpuProgramParameters* layoutParameters =
         output.parameters != nullptr ? output.parameters : creation.storedParameters;
-    if (data == nullptr || size < kVulkanProgramHeaderSize)
+    if (data == nullptr || size == 0)
+    {
+        // A slot without code: the shader's stages travel in the program data of its vertex slot,
+        // the one program a draw binds (as a combined GLSL text leaves the fragment slot empty).
+        // Supported, so the pass keeps it; it has no stages and binds no pipeline.
+        GpuProgramVK* empty = CreateUnsupportedProgram();
+        empty->SetNotSupported(false);
+        return empty;
+    }
+    if (size < kVulkanProgramHeaderSize)
         return CreateUnsupportedProgram();
     const VkPhysicalDeviceFeatures& features = GetVulkanContext().enabledFeatures;
     if (layoutParameters != nullptr && features.imageCubeArray != VK_TRUE)

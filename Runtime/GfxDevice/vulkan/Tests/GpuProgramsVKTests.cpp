@@ -222,6 +222,8 @@ TEST_F(GpuProgramsVKTest, DataAndParametersOutOfRangeGiveTheUnsupportedProgram)
         {"damaged stage code", damagedCode, [](GpuProgramParameters&) {}, false},
         {"43 bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 43), [](GpuProgramParameters&) {}, false},
         {"44 bytes, no stage", std::vector<std::uint8_t>(44, 0), [](GpuProgramParameters&) {}, true},
+        // The fragment slot of a shader whose program data, in the vertex slot, holds every stage.
+        {"no bytes", {}, [](GpuProgramParameters&) {}, true},
     };
     for (const Case& c : cases)
     {
