@@ -40,13 +40,20 @@ void DeferredReleaseQueue::DestroyAll()
 {
     if (m_Device != VK_NULL_HANDLE && g_VulkanAPI.vkDeviceWaitIdle != nullptr)
         g_VulkanAPI.vkDeviceWaitIdle(m_Device);
-    Queue all;
+    // A destructor may release further objects into the queue (a shader's sub-program releases
+    // its GPU program): the queue is emptied until nothing comes back.
+    for (;;)
     {
-        Mutex::AutoLock lock(m_Mutex);
-        all.swap(m_Queued);
+        Queue all;
+        {
+            Mutex::AutoLock lock(m_Mutex);
+            all.swap(m_Queued);
+        }
+        if (all.empty())
+            return;
+        for (VKResource* resource : all)
+            MOXEL_DELETE(resource, kMemGfxDevice);
     }
-    for (VKResource* resource : all)
-        MOXEL_DELETE(resource, kMemGfxDevice);
 }
 
 std::size_t DeferredReleaseQueue::GetQueuedCount()

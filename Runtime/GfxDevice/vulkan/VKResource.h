@@ -55,7 +55,8 @@ public:
     // Destroys queued objects from the front while their frames have completed, stopping at the
     // first one still in use.
     void Process();
-    // Waits for the device to be idle (when the queue has one), then destroys every queued object.
+    // Waits for the device to be idle (when the queue has one), then destroys every queued object,
+    // also those their destructors release into the queue.
     void DestroyAll();
 
     std::size_t GetQueuedCount();

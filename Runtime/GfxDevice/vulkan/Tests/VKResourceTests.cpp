@@ -23,6 +23,22 @@ private:
     std::string m_Name;
 };
 
+// Releases another object into its queue when it dies, as a shader's sub-program does with its
+// GPU program.
+class ReleasingResource : public NamedResource
+{
+public:
+    ReleasingResource(const char* name, DeferredReleaseQueue& queue, VKResource* next)
+        : NamedResource(name), m_Queue(queue), m_Next(next)
+    {
+    }
+    ~ReleasingResource() override { m_Queue.Release(m_Next, true); }
+
+private:
+    DeferredReleaseQueue& m_Queue;
+    VKResource* m_Next;
+};
+
 class VKDeletionQueueTest : public VulkanFrameTest
 {
 protected:
@@ -113,4 +129,15 @@ TEST_F(VKDeletionQueueTest, DestroyAllWaitsForTheDeviceFirst)
         EXPECT_EQ(s_Destroyed, (std::vector<std::string>{"a", "b"}));
         EXPECT_EQ(queue.GetQueuedCount(), 0u);
     }
+}
+
+TEST_F(VKDeletionQueueTest, DestroyAllAlsoDestroysWhatTheDestroyedObjectsRelease)
+{
+    VKDeletionQueue queue(m_Device);
+    NamedResource* program = MOXEL_NEW(NamedResource, kMemGfxDevice, "program");
+    ReleasingResource* subProgram = MOXEL_NEW(ReleasingResource, kMemGfxDevice, "sub-program", queue, program);
+    queue.Release(subProgram, true);
+    queue.DestroyAll();
+    EXPECT_EQ(s_Destroyed, (std::vector<std::string>{"sub-program", "program"}));
+    EXPECT_EQ(queue.GetQueuedCount(), 0u);
 }
