@@ -76,8 +76,9 @@ class SpriteMask : public Renderer
     static void FillRenderNode(RenderNode& node, SpriteMask& mask, std::uint32_t entry);
 
     // The transform job of renderer type 9: each changed transform's sprite mask gets its world
-    // matrix, transform type and world bounds (Renderer::ApplyTransformUpdate). Transforms whose
-    // game object has no sprite mask any more are passed over. Runs on job workers.
+    // matrix, transform type and world bounds, the bounds also into the scene's entry
+    // (Renderer::ApplyTransformUpdate). Transforms whose game object has no sprite mask any more
+    // are passed over. Runs on job workers.
     static void UpdateTransformsJob(const RendererJobData& data, const TransformAccess* transforms,
                                     std::uint32_t count);
     // The class hooks. InitializeClass registers the transform job of renderer type 9, the mask

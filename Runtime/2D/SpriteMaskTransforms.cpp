@@ -13,7 +13,8 @@
 void SpriteMask::InitializeClass()
 {
     GetRendererUpdateManager().RegisterRendererType(kRendererTypeSpriteMask, &SpriteMask::UpdateTransformsJob,
-                                                    &CreateRendererJobData, &FreeRendererJobData);
+                                                    &CreateRendererJobData, &CreateSingleRendererJobData,
+                                                    &FreeRendererJobData);
     RegisterResourceCallbacks();
     RegisterRenderNodeCallbacks();
 }
@@ -30,8 +31,7 @@ void SpriteMask::UpdateTransformsJob(const RendererJobData& data, const Transfor
         SpriteMask* mask = go != nullptr ? go->QueryComponent<SpriteMask>() : nullptr;
         if (mask == nullptr)
             continue;
-        mask->ApplyTransformUpdate(GetWorldMatrix(hierarchy, index), hierarchy.GetWorldTransformType(index),
-                                   data.updateStamp);
+        mask->ApplyTransformUpdate(GetWorldMatrix(hierarchy, index), hierarchy.GetWorldTransformType(index), data);
     }
 }
 

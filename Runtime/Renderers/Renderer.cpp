@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -49,7 +50,7 @@ Matrix4x4f IdentityMatrix()
 // The loop's step before culling: the renderers whose transforms changed are brought up to date.
 void UpdateAllRenderers()
 {
-    GetRendererUpdateManager().UpdateChangedRenderers();
+    GetRendererUpdateManager().UpdateChangedRenderers(GetRendererScene());
 }
 } // namespace
 
@@ -349,16 +350,80 @@ std::int32_t Renderer::PrepareRenderNode(dynamic_array<RenderNode>& nodes, const
 }
 
 void Renderer::ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType,
-                                    std::int32_t stamp)
+                                    const RendererJobData& job)
 {
-    if (m_LastUpdateStamp != stamp)
+    if (m_LastUpdateStamp != job.updateStamp)
     {
         m_TransformInfo.prevWorldMatrix = m_LastUpdateStamp == -1 ? worldMatrix : m_TransformInfo.worldMatrix;
-        m_LastUpdateStamp = stamp;
+        m_LastUpdateStamp = job.updateStamp;
     }
     m_TransformInfo.worldMatrix = worldMatrix;
     m_TransformInfo.transformType = transformType;
     TransformAABB(m_TransformInfo.localAABB, worldMatrix, m_TransformInfo.worldAABB);
+    // The handle is checked rather than trusting the caller to give a scratch entry at -1.
+    if (job.sceneBounds != nullptr && m_SceneHandle >= 0)
+        job.sceneBounds[m_SceneHandle] = m_TransformInfo.worldAABB;
+}
+
+Renderer::~Renderer()
+{
+    LeaveScene();
+}
+
+void Renderer::AwakeFromLoad(int awakeMode)
+{
+    Super::AwakeFromLoad(awakeMode);
+    UpdateSceneMembership();
+}
+
+void Renderer::Deactivate(int operation)
+{
+    Super::Deactivate(operation);
+    LeaveScene();
+}
+
+void Renderer::SetEnabled(bool enabled)
+{
+    m_Enabled = enabled ? 1 : 0;
+    UpdateSceneMembership();
+}
+
+void Renderer::UpdateSceneMembership()
+{
+    GameObject* go = GetGameObjectPtr();
+    const bool wanted = m_Enabled != 0 && go != nullptr && go->IsActiveInHierarchy();
+    RendererScene* scene = GetRendererScene();
+    if (!wanted || scene == nullptr)
+    {
+        LeaveScene();
+        return;
+    }
+    if (m_SceneHandle >= 0)
+        return;
+    m_SceneHandle = scene->AddRenderer(*this);
+    if (m_SceneHandle < 0)
+        return;
+    // A type with a transform job computes the transform data the way its updates do.
+    if (!GetRendererUpdateManager().UpdateSingleRenderer(*this, scene))
+    {
+        UpdateTransformInfo();
+        scene->GetBoundsArray()[m_SceneHandle] = m_TransformInfo.worldAABB;
+    }
+}
+
+void Renderer::LeaveScene()
+{
+    RendererScene* scene = GetRendererScene();
+    if (scene == nullptr)
+    {
+        m_SceneHandle = -1;
+        return;
+    }
+    if (m_SceneHandle >= 0)
+        scene->RemoveRenderer(m_SceneHandle);
+    else
+        scene->CancelPendingAdd(this);
+    m_SceneHandle = -1;
 }
 
 void Renderer::GetWorldAABB(AABB& out)

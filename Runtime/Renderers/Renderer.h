@@ -20,6 +20,7 @@
 
 class Transform;
 struct RenderNode;
+struct RendererJobData;
 struct VisibleRendererEntry;
 
 // The renderer kinds; the low six bits of a renderer's type byte.
@@ -78,15 +79,29 @@ class Renderer : public Component
     MOXEL_DECLARE_CORE_OBJECT_CLASS(Renderer, Component, 25)
 
     Renderer(RendererType type, MemLabelIdentifier label);
-    ~Renderer() override = default;
+    // Leaves the renderer scene.
+    ~Renderer() override;
 
     // Clamps the static-batch sub-mesh count to the material count (after loading).
     void CheckConsistency() override;
     // Exactly one material slot: the first is kept, an empty renderer gets one empty slot.
     void ResetFromOwner() override;
+    // Component's wake-up, then joins or leaves the renderer scene to match.
+    void AwakeFromLoad(int awakeMode) override;
+    // Leaves the renderer scene, for any operation.
+    void Deactivate(int operation) override;
     bool HasEnabledProperty() const override { return true; }
     bool GetEnabled() const override { return m_Enabled != 0; }
-    void SetEnabled(bool enabled) override { m_Enabled = enabled ? 1 : 0; }
+    // Stores the value, then joins or leaves the renderer scene to match.
+    void SetEnabled(bool enabled) override;
+
+    // The renderer scene (RendererScene.h) holds the renderers that are enabled on an active game
+    // object: this joins it (the renderer brought up to date and its bounds entry filled) or leaves
+    // it to match. While the scene is locked the change waits for the scene's pending changes.
+    void UpdateSceneMembership();
+    // The renderer's node index in the renderer scene; -1 while not in it. The scene writes it.
+    std::int32_t GetSceneHandle() const { return m_SceneHandle; }
+    void SetSceneHandle(std::int32_t handle) { m_SceneHandle = handle; }
 
     RendererType GetRendererType() const { return static_cast<RendererType>(m_TypeByte & 0x3F); }
 
@@ -200,12 +215,13 @@ class Renderer : public Component
     // base gives the common data alone (PrepareRenderNodeDefault).
     virtual std::int32_t PrepareRenderNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry);
 
-    // What a renderer type's transform job computed in update `stamp` (RendererUpdateManager.h):
+    // What a renderer type's transform job computed in the update of `job` (RendererUpdateManager.h):
     // the first change of an update keeps the matrix stored so far as the previous one (the new
     // one for a renderer never updated); a second change in the same update leaves the previous
     // matrix alone. Then the new matrix and transform type, and the world bounds from the local
-    // bounds. Safe on job workers for different renderers at once.
-    void ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType, std::int32_t stamp);
+    // bounds, also into the job's scene bounds at the renderer's handle while it is in the scene.
+    // Safe on job workers for different renderers at once.
+    void ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType, const RendererJobData& job);
     // The update that last changed the transform data; -1 before the first.
     std::int32_t GetLastUpdateStamp() const { return m_LastUpdateStamp; }
 
@@ -229,9 +245,11 @@ private:
 
     // Clamps the static-batch sub-mesh count to the slot count (16-bit comparison).
     void ClampStaticBatchToMaterials();
+    void LeaveScene();
 
     TransformInfo m_TransformInfo;
     std::int32_t m_LastUpdateStamp = -1;
+    std::int32_t m_SceneHandle = -1;
     StaticBatchInfo m_StaticBatchInfo;
     SortingEntry m_SortingEntry;
     Vector4f m_LightmapTilingOffset;

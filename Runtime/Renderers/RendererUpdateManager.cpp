@@ -1,7 +1,10 @@
 #include "Runtime/Renderers/RendererUpdateManager.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -30,12 +33,18 @@ void RunJobOnBatch(void* userData, std::uint32_t, const TransformAccess* transfo
 }
 } // namespace
 
-RendererJobData* CreateRendererJobData(MemLabelIdentifier label)
+RendererJobData* CreateRendererJobData(RendererScene* scene, MemLabelIdentifier label)
 {
     RendererJobData* data = MOXEL_NEW(RendererJobData, label);
     if (data != nullptr)
-        data->updateStamp = -1;
+        *data = RendererJobData{scene != nullptr ? scene->GetBoundsArray() : nullptr, -1};
     return data;
+}
+
+RendererJobData* CreateSingleRendererJobData(RendererScene* scene, Renderer& renderer, MemLabelIdentifier label)
+{
+    // Outside the scene there is no bounds entry to write; the job checks the handle.
+    return CreateRendererJobData(renderer.GetSceneHandle() >= 0 ? scene : nullptr, label);
 }
 
 void FreeRendererJobData(RendererJobData* data, MemLabelIdentifier label)
@@ -44,11 +53,12 @@ void FreeRendererJobData(RendererJobData* data, MemLabelIdentifier label)
 }
 
 bool RendererUpdateManager::RegisterRendererType(RendererType type, RendererTransformJob job,
-                                                 RendererJobDataCreator create, RendererJobDataFree free)
+                                                 RendererJobDataCreator create,
+                                                 SingleRendererJobDataCreator createSingle, RendererJobDataFree free)
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    if (type > kRendererTypeIntermediate || job == nullptr || create == nullptr || free == nullptr ||
-        dispatch == nullptr)
+    if (type > kRendererTypeIntermediate || job == nullptr || create == nullptr || createSingle == nullptr ||
+        free == nullptr || dispatch == nullptr)
     {
         ErrorString("A renderer type's transform job could not be registered");
         return false;
@@ -64,7 +74,7 @@ bool RendererUpdateManager::RegisterRendererType(RendererType type, RendererTran
         system = dispatch->RegisterSystem(kEveryTransformChange);
     if (system < 0)
         return false;
-    m_Types[type] = TypeEntry{job, create, free, system};
+    m_Types[type] = TypeEntry{job, create, createSingle, free, system};
     return true;
 }
 
@@ -73,7 +83,7 @@ std::int32_t RendererUpdateManager::GetSystemIndex(RendererType type) const
     return type <= kRendererTypeIntermediate ? m_Types[type].systemIndex : -1;
 }
 
-void RendererUpdateManager::UpdateChangedRenderers()
+void RendererUpdateManager::UpdateChangedRenderers(RendererScene* scene)
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
     if (dispatch == nullptr)
@@ -86,7 +96,7 @@ void RendererUpdateManager::UpdateChangedRenderers()
         if (!IsLive(*dispatch, type.systemIndex) || (systemsRun & (1u << type.systemIndex)) != 0)
             continue;
         systemsRun |= 1u << type.systemIndex;
-        RendererJobData* data = type.create(kMemTempAlloc);
+        RendererJobData* data = type.create(scene, kMemTempAlloc);
         if (data == nullptr)
             continue;
         data->updateStamp = m_UpdateStamp;
@@ -94,6 +104,26 @@ void RendererUpdateManager::UpdateChangedRenderers()
         dispatch->ForEachChangedTransform(type.systemIndex, &RunJobOnBatch, &run, nullptr);
         type.free(data, kMemTempAlloc);
     }
+}
+
+bool RendererUpdateManager::UpdateSingleRenderer(Renderer& renderer, RendererScene* scene)
+{
+    const RendererType rendererType = renderer.GetRendererType();
+    if (rendererType > kRendererTypeIntermediate || m_Types[rendererType].job == nullptr)
+        return false;
+    const TypeEntry& type = m_Types[rendererType];
+    const GameObject* go = renderer.GetGameObjectPtr();
+    const Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    const TransformAccess access = transform != nullptr ? transform->GetTransformAccess() : TransformAccess{};
+    if (access.hierarchy == nullptr)
+        return false;
+    RendererJobData* data = type.createSingle(scene, renderer, kMemTempAlloc);
+    if (data == nullptr)
+        return false;
+    data->updateStamp = m_UpdateStamp;
+    type.job(*data, &access, 1);
+    type.free(data, kMemTempAlloc);
+    return true;
 }
 
 RendererUpdateManager& GetRendererUpdateManager()

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/PrimitiveObjects.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -94,6 +95,22 @@ TEST_F(PrimitiveObjectsTest, EachTypeGetsItsNameComponentsBuiltinMeshAndTheDefau
     }
     for (const LogCapture::Entry& entry : log.Entries())
         ADD_FAILURE() << entry.message;
+}
+
+TEST_F(PrimitiveObjectsTest, APrimitivesRendererHoldsANodeOfTheEnginesRendererSceneUntilItGoes)
+{
+    RendererScene* scene = GetRendererScene();
+    ASSERT_NE(scene, nullptr) << "the engine's run-time initialisation makes the scene";
+    const std::int32_t before = scene->GetNodeCount();
+    GameObject* go = CreatePrimitive(kPrimitiveCube);
+    ASSERT_NE(go, nullptr);
+    MeshRenderer* renderer = go->QueryComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_GE(renderer->GetSceneHandle(), 0);
+    EXPECT_EQ(scene->GetNode(renderer->GetSceneHandle()).renderer, renderer);
+    EXPECT_EQ(scene->GetNodeCount(), before + 1);
+    DestroyGameObjectHierarchy(*go);
+    EXPECT_EQ(scene->GetNodeCount(), before);
 }
 
 TEST_F(PrimitiveObjectsTest, TypesOutsideTheRangeCreateNothing)

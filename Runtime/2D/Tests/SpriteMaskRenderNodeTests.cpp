@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Renderers/RenderNodePreparation.h"
+#include "Runtime/Renderers/RendererUpdateManager.h"
 
 using rendertest::MatricesEqual;
 
@@ -53,7 +54,7 @@ TEST_F(SpriteMaskRenderNodeTest, TheFrontNodeHoldsTheSpritesMeshAndTheFrontEntry
     mask->SetCustomRangeActive(true);
     mask->SetSortingGroupID(12, 1);
     TransformOf(mask->GetGameObject()).SetLocalPosition(Vector3f(4, 0, 0));
-    mask->ApplyTransformUpdate(mask->GetTransformInfo().worldMatrix, 1, 3);
+    mask->ApplyTransformUpdate(mask->GetTransformInfo().worldMatrix, 1, RendererJobData{nullptr, 3});
     SharedMeshData* mesh = sprite->GetRenderData().AcquireReadOnlyData();
     ASSERT_NE(mesh, nullptr);
     const std::int32_t referencesBefore = mesh->GetRefCount();

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/2D/Tests/SpriteMaskTestFixture.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Renderers/RendererUpdateManager.h"
 
 using rendertest::MatricesEqual;
+using rendertest::NearBox;
 
 namespace
 {
@@ -35,7 +37,7 @@ protected:
     static void RunJob(SpriteMask& mask, std::int32_t stamp)
     {
         const TransformAccess access = TransformOf(mask.GetGameObject()).GetTransformAccess();
-        SpriteMask::UpdateTransformsJob(RendererJobData{stamp}, &access, 1);
+        SpriteMask::UpdateTransformsJob(RendererJobData{nullptr, stamp}, &access, 1);
     }
 };
 
@@ -103,7 +105,7 @@ TEST_F(SpriteMaskTransformTest, ATransformWhoseMaskIsGoneIsPassedOverAndTheBatch
     DestroyObjectChecked(gone, false);
     ASSERT_EQ(goneObject.QueryComponent<SpriteMask>(), nullptr);
     TransformOf(kept->GetGameObject()).SetLocalPosition(Vector3f(5, 0, 0));
-    SpriteMask::UpdateTransformsJob(RendererJobData{7}, batch, 2);
+    SpriteMask::UpdateTransformsJob(RendererJobData{nullptr, 7}, batch, 2);
     EXPECT_EQ(kept->GetLastUpdateStamp(), 7);
     EXPECT_TRUE(MatricesEqual(kept->GetStoredTransformInfo().worldMatrix, Translation(5, 0, 0)));
 }
@@ -113,4 +115,67 @@ TEST_F(SpriteMaskTransformTest, TheRenderersStepIsInTheLoopWhileTheRendererClass
     EXPECT_NE(GetPlayerLoopCallbacks().UpdateAllRenderers, nullptr);
     EXPECT_GE(GetRendererUpdateManager().GetSystemIndex(kRendererTypeSpriteMask), 0);
     EXPECT_EQ(GetRendererUpdateManager().GetSystemIndex(kRendererTypeMesh), -1) << "not registered here";
+}
+
+// With the renderer scene up, masks hold scene nodes and their updates keep their bounds entries.
+class SpriteMaskSceneTest : public SpriteMaskTransformTest
+{
+protected:
+    void SetUp() override
+    {
+        CreateRendererScene();
+        SpriteMaskTransformTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        SpriteMaskTransformTest::TearDown();
+        DestroyRendererScene();
+    }
+
+    static const AABB& SceneBoundsOf(const Renderer& renderer)
+    {
+        return GetRendererScene()->GetBoundsArray()[renderer.GetSceneHandle()];
+    }
+};
+
+TEST_F(SpriteMaskSceneTest, AMaskJoiningTheSceneIsBroughtUpToDateByItsJobAndItsUpdatesWriteItsEntry)
+{
+    GameObject* go = Make("Mask");
+    ASSERT_NE(go, nullptr);
+    TransformOf(*go).SetLocalPosition(Vector3f(4, 0, 0));
+    UpdateRenderers();
+    const std::int32_t stamp = GetRendererUpdateManager().GetUpdateStamp();
+    auto* mask = static_cast<SpriteMask*>(AddComponent(*go, "SpriteMask", nullptr));
+    ASSERT_NE(mask, nullptr);
+    ASSERT_GE(mask->GetSceneHandle(), 0);
+    EXPECT_EQ(mask->GetLastUpdateStamp(), stamp) << "the join ran the type's job in the current update";
+    EXPECT_TRUE(MatricesEqual(mask->GetStoredTransformInfo().worldMatrix, Translation(4, 0, 0)));
+    EXPECT_TRUE(NearBox(AABB(Vector3f(4, 0, 0), Vector3f(0, 0, 0)), SceneBoundsOf(*mask)));
+
+    // A second mask joins after it and the first one's entry follows its moves.
+    SpriteMask* other = MakeMask("Other");
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->GetSceneHandle(), mask->GetSceneHandle());
+    TransformOf(*go).SetLocalPosition(Vector3f(-2, 1, 0));
+    UpdateRenderers();
+    EXPECT_TRUE(NearBox(AABB(Vector3f(-2, 1, 0), Vector3f(0, 0, 0)), SceneBoundsOf(*mask)));
+    EXPECT_TRUE(NearBox(AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), SceneBoundsOf(*other)))
+        << "only the changed mask's entry is written";
+}
+
+TEST_F(SpriteMaskSceneTest, AMaskOutsideTheSceneWritesNoEntry)
+{
+    SpriteMask* inside = MakeMask("Inside");
+    SpriteMask* outside = MakeMask("Outside");
+    ASSERT_TRUE(inside != nullptr && outside != nullptr);
+    outside->SetEnabled(false);
+    ASSERT_EQ(outside->GetSceneHandle(), -1);
+    ASSERT_EQ(GetRendererScene()->GetNodeCount(), 1);
+    TransformOf(outside->GetGameObject()).SetLocalPosition(Vector3f(9, 9, 9));
+    const TransformAccess access = TransformOf(outside->GetGameObject()).GetTransformAccess();
+    SpriteMask::UpdateTransformsJob(RendererJobData{GetRendererScene()->GetBoundsArray(), 50}, &access, 1);
+    EXPECT_EQ(outside->GetLastUpdateStamp(), 50) << "the mask itself is updated";
+    EXPECT_TRUE(NearBox(AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), SceneBoundsOf(*inside)))
+        << "but no scene entry, not even one at -1";
 }
