@@ -64,6 +64,13 @@ struct RenderNode
     std::uint32_t staticBatchKey;                // equal for the nodes of one combined mesh
     std::uint8_t rendererType;                   // low 6 bits: RenderNodeRendererType
     const ShaderPropertyStore* customProperties; // null: none
+    // The layout hash of the custom properties as the renderer computed it: instanced draws share
+    // one array set among nodes whose properties have one layout.
+    std::uint32_t customPropertiesLayoutHash;
+    // A word the renderer sets per mesh: nodes with equal keys draw the same geometry.
+    std::uint32_t geometryKey;
+    // The LOD cross-fade of the node: positive fading in, negative fading out, 0 none.
+    float lodFade;
     MeshRenderingData* meshRenderingData;
     RenderNodeDrawFunc drawFunc;
     RenderNodeBatchDrawFunc batchDrawFunc;
@@ -72,7 +79,7 @@ struct RenderNode
     RenderNodeCleanupFunc cleanupFunc;
     SortingEntry sortingEntry;
     // Unused room: nodes lie kRenderNodeStride bytes apart in a node array.
-    std::uint8_t reserved[272];
+    std::uint8_t reserved[256];
 
     int GetRendererType() const { return rendererType & 0x3F; }
 };

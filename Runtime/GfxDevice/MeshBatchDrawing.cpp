@@ -11,12 +11,14 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Graphics/InstancingProps.h"
 #include "Runtime/Graphics/Mesh/MeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexFormatManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Renderers/InstancedBatchDrawing.h"
 #include "Runtime/Renderers/VertexTransformer.h"
 
 namespace
@@ -149,6 +151,18 @@ bool PrepareEntry(const RenderNode* nodes, const MeshNodeBatchEntry& entry, std:
     if (data->additionalSharedMeshData != nullptr)
         out.available |= data->additionalSharedMeshData->m_VertexData.GetChannelMask();
     return true;
+}
+
+// The geometry of a mesh node's sub-mesh for an instanced draw.
+bool PrepareMeshInstancedGeometry(const RenderNode& node, std::uint32_t channels, std::uint32_t subMeshIndex,
+                                  InstancedGeometry& out)
+{
+    const MeshRenderingData* data = node.meshRenderingData;
+    const int type = node.GetRendererType();
+    if ((type >= 2 && type < kRenderNodeFirstIntermediateRenderer) || data == nullptr ||
+        data->sharedMeshData == nullptr)
+        return false;
+    return data->GetMeshBuffersAndRange(channels, static_cast<std::int32_t>(subMeshIndex), out.buffers, out.range);
 }
 
 // What every mesh of a dynamic batch must satisfy, the first one included.
@@ -597,8 +611,16 @@ void DrawMeshNodeBatch(const RenderNode* nodes, const MeshNodeBatch& batch, std:
     if (device == nullptr || batch.entryCount == 0)
         return;
     const MeshNodeBatchEntry* entries = batch.entries;
-    // No instanced drawing entry exists in this build: instanced lists draw node by node.
-    if (batch.instancingData != nullptr)
+    // An instanced batch carries the applied pass's InstancingProps; a pass without an instancing
+    // buffer (capacity 0) draws node by node.
+    const InstancingProps* instancing = static_cast<const InstancingProps*>(batch.instancingData);
+    if (instancing != nullptr && instancing->maxInstanceCount != 0)
+    {
+        RenderInstancedBatch(*instancing, nodes, entries, batch.entryCount, wantedChannels,
+                             &PrepareMeshInstancedGeometry);
+        return;
+    }
+    if (instancing != nullptr)
     {
         for (std::uint32_t i = 0; i < batch.entryCount; ++i)
         {

@@ -2,7 +2,8 @@
 // Mesh batch drawing: the batch-draw callback of mesh render nodes. A run of consecutive draws
 // that share one material pass is drawn with as few device draws as it allows: consecutive
 // sub-meshes of one statically batched mesh with one DrawBuffers over merged index ranges, runs of
-// small meshes transformed by jobs into one dynamic geometry chunk, the rest node by node.
+// small meshes transformed by jobs into one dynamic geometry chunk, the rest node by node. A batch
+// carrying the pass's InstancingProps is drawn with instancing (InstancedBatchDrawing.h).
 //
 // This file builds into the renderers' library (Tools/Layers.txt): batching reads render nodes,
 // mesh data and the vertex transformer, all of layers above the device, while it belongs with the

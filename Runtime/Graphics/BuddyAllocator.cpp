@@ -20,7 +20,7 @@ constexpr std::uint64_t Bit(std::uint64_t index)
 }
 } // namespace
 
-bool BuddyAllocator::Initialize(MemLabelIdentifier label, std::uint32_t smallestBlock, std::uint32_t largestBlock,
+bool BuddyAllocator::Init(MemLabelIdentifier label, std::uint32_t smallestBlock, std::uint32_t largestBlock,
                                 std::uint32_t largestBlockCount)
 {
     Destroy();
@@ -159,7 +159,7 @@ void BuddyAllocator::Free(std::uint32_t handle)
     Release(current, index);
 }
 
-std::uint32_t BuddyAllocator::GetBlockSize(std::uint32_t handle) const
+std::uint32_t BuddyAllocator::GetSize(std::uint32_t handle) const
 {
     if (handle < (1u << kOffsetBits))
         return 0;

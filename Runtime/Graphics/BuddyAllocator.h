@@ -2,7 +2,7 @@
 // A buddy allocator of offsets: it hands out power-of-two blocks of a range made of a number of
 // largest blocks, splitting larger free blocks and merging freed buddies again. It manages offsets
 // only; the memory (device memory chunks, for the Vulkan device's sub-allocator) is the caller's.
-// Allocate and Free are lock-free and may be called from any thread; Initialize and Destroy not.
+// Allocate and Free are lock-free and may be called from any thread; Init and Destroy not.
 //
 // It stays in the graphics helpers' folder but builds into the graphics device's library (see
 // Tools/Layers.txt): the Vulkan device, below the helpers, carves its device memory with it.
@@ -30,7 +30,7 @@ public:
 
     // Both block sizes are rounded up to powers of two, the largest at least the smallest. False
     // (and nothing usable) when a size is 0 or the range would not fit the handle's offset bits.
-    bool Initialize(MemLabelIdentifier label, std::uint32_t smallestBlock, std::uint32_t largestBlock,
+    bool Init(MemLabelIdentifier label, std::uint32_t smallestBlock, std::uint32_t largestBlock,
                     std::uint32_t largestBlockCount);
     void Destroy();
 
@@ -41,7 +41,7 @@ public:
     void Free(std::uint32_t handle);
 
     // 1 << (level + log2 of the smallest block); 0 for handles below 2^26.
-    std::uint32_t GetBlockSize(std::uint32_t handle) const;
+    std::uint32_t GetSize(std::uint32_t handle) const;
     static std::uint32_t GetOffset(std::uint32_t handle) { return handle & kOffsetMask; }
 
     // Every largest block is whole and free (no block handed out, every split merged back).

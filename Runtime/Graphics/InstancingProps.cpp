@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
@@ -21,12 +22,16 @@ constexpr BuiltinArray kBuiltinArrays[] = {
 };
 
 constexpr std::uint32_t kTypeBytes[] = {0, 4, 16, 64};
+constexpr int kBuiltinCount = static_cast<int>(std::size(kBuiltinArrays));
+// The kind of each built-in array, in flag-bit order.
+constexpr ShaderPropertyKind kBuiltinKinds[] = {kShaderPropFloat, kShaderPropVector, kShaderPropVector,
+                                                kShaderPropMatrix, kShaderPropMatrix};
 
 int BuiltinIndex(int nameID)
 {
-    for (int i = 0; i < static_cast<int>(std::size(kBuiltinArrays)); ++i)
+    for (int i = 0; i < kBuiltinCount; ++i)
     {
-        if (nameID != -1 && nameID == InternShaderPropertyName(kBuiltinArrays[i].name))
+        if (nameID != -1 && nameID == GetInstancingBuiltinName(i))
             return i;
     }
     return -1;
@@ -92,7 +97,7 @@ void InstancingProps::Init(const GpuProgramParameters* const programs[kInstancin
     maxInstanceCount = std::min(maxInstanceCount, kMaxInstanceCount);
     SortAndKeepFirst(entries);
     instancedPropertyCount = static_cast<std::uint32_t>(std::popcount(builtinFlags) + entries.size());
-    for (int i = 0; i < static_cast<int>(std::size(kBuiltinArrays)); ++i)
+    for (int i = 0; i < kBuiltinCount; ++i)
     {
         if ((builtinFlags & (1u << i)) != 0)
             bytesPerInstance += kBuiltinArrays[i].bytes;
@@ -143,6 +148,63 @@ bool InstancingProps::IsPropertyBlockCompatible(const ShaderPropertyStore& block
         }
     }
     return true;
+}
+
+ShaderPropertyStore* InstancingProps::CreateInstanceStore(std::uint32_t capacity) const
+{
+    const int count = static_cast<int>(std::min(std::max(capacity, 1u), kMaxInstanceCount));
+    ShaderPropertyStore* store = ShaderPropertyStore::Create(kMemTempJobAlloc);
+    if (store == nullptr)
+        return nullptr;
+    store->ReserveProperties(static_cast<int>(instancedPropertyCount));
+    store->ReserveData(static_cast<std::uint32_t>(count) * bytesPerInstance);
+    for (const InstancedProperty& entry : entries)
+    {
+        if (entry.type != kInstancedNotInBuffer)
+            store->AddArrayIfMissing(entry.nameID, static_cast<ShaderPropertyKind>(entry.type - 1), count);
+    }
+    for (int i = 0; i < kBuiltinCount; ++i)
+    {
+        if ((builtinFlags & (1u << i)) != 0)
+            store->AddArrayIfMissing(GetInstancingBuiltinName(i), kBuiltinKinds[i], count);
+    }
+    return store;
+}
+
+void InstancingProps::FillMatrixFromMaterial(Matrix4x4f* destination, std::uint32_t count, int materialIndex) const
+{
+    Matrix4x4f value;
+    if (materialProperties != nullptr && materialIndex >= 0)
+        value = materialProperties->GetMatrixAt(materialIndex);
+    else
+        value.SetZero();
+    for (std::uint32_t i = 0; i < count; ++i)
+        destination[i] = value;
+}
+
+void InstancingProps::GetMaterialValue(int nameID, ShaderPropertyKind kind, void* out) const
+{
+    const std::uint32_t bytes = kTypeBytes[kind + 1];
+    const int index = materialProperties != nullptr ? materialProperties->Find(nameID, kind) : -1;
+    if (index >= 0)
+        std::memcpy(out, materialProperties->GetValuesAt(index), bytes);
+    else
+        std::memset(out, 0, bytes);
+}
+
+int GetInstancingBuiltinName(int flagBit)
+{
+    return InternShaderPropertyName(kBuiltinArrays[flagBit].name);
+}
+
+int GetBaseInstanceIDName()
+{
+    return InternShaderPropertyName("moxel_BaseInstanceID");
+}
+
+std::uint32_t GetInstancedTypeBytes(std::uint32_t type)
+{
+    return type < std::size(kTypeBytes) ? kTypeBytes[type] : 0;
 }
 
 float QuantizeLODFade(float fade)

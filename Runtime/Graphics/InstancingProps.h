@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
 
 class GpuProgramParameters;
-class ShaderPropertyStore;
 
 constexpr int kInstancingStageCount = 6;
 // The largest instance count of one draw: the per-instance arrays hold at most this many elements.
@@ -60,7 +60,26 @@ struct InstancingProps
     bool IsPropertyBlockCompatible(const ShaderPropertyStore& block) const;
     // The entry of the id, or null.
     const InstancedProperty* FindEntry(int nameID) const;
+
+    // A new instance store (label TempJobAlloc, reference count 1) with every instanced array
+    // reserved at capacity elements (at most 1023): the custom entries in id order, then the
+    // built-ins in flag-bit order. The arrays are for the caller to fill. Null when memory could
+    // not be had.
+    ShaderPropertyStore* CreateInstanceStore(std::uint32_t capacity) const;
+    // Writes the material's matrix at materialIndex (an index into the material properties, or -1
+    // for none, which writes the zero matrix) count times.
+    void FillMatrixFromMaterial(Matrix4x4f* destination, std::uint32_t count, int materialIndex) const;
+    // The material's float, vector or matrix of the id as stored (zeroes when the material lacks
+    // it): 4, 16 or 64 bytes into out.
+    void GetMaterialValue(int nameID, ShaderPropertyKind kind, void* out) const;
 };
+
+// The interned name of a built-in per-instance array by its flag bit (0-4), and of the float that
+// tells the programs the first array slot of the current draw ("moxel_BaseInstanceID").
+int GetInstancingBuiltinName(int flagBit);
+int GetBaseInstanceIDName();
+// Bytes per instance of an instanced property type (4, 16, 64; 0 for kInstancedNotInBuffer).
+std::uint32_t GetInstancedTypeBytes(std::uint32_t type);
 
 // The per-instance LOD fade value: a negative fade (cross-fading out) passes unquantised as its
 // magnitude, a positive one in sixteenths, 15/16 at most.

@@ -14,9 +14,12 @@
 
 #include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshBatchDrawing.h"
 #include "Runtime/GfxDevice/Tests/RecordingGeometryBuffer.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLProgramTestSupport.h"
+#include "Runtime/Graphics/InstancingProps.h"
 #include "Runtime/Graphics/Mesh/MeshGpuBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -453,6 +456,39 @@ TEST_F(MeshBatchDrawingTest, TheFirstNodesPropertiesAreSetOnceAndDefaultChannels
     std::uint32_t color = 0;
     std::memcpy(&color, chunk.vertices.data() + 24, 4);
     EXPECT_EQ(color, 0xFFFFFFFFu);
+}
+
+TEST_F(MeshBatchDrawingTest, AnInstancedBatchDrawsItsSubMeshWithEveryInstanceAndWithoutCapacityNodeByNode)
+{
+    SetShaderPropertyNameInterner(&InternTestName);
+    InstancingProps props;
+    props.maxInstanceCount = 2;
+    props.builtinFlags = kInstancingObjectToWorld;
+    props.instancedPropertyCount = 1;
+    props.bytesPerInstance = 64;
+    TestMesh& mesh = AddQuadMesh();
+    for (int i = 0; i < 3; ++i)
+        AddNode(mesh, float(i)).geometryKey = 7;
+    const std::vector<MeshNodeBatchEntry> entries = AllNodes();
+    const MeshNodeBatch batch{entries.data(), 3, true, &props};
+    m_Nodes.front().batchDrawFunc(m_Nodes.data(), batch, kPosition);
+    ASSERT_EQ(m_Device.draws.size(), 2u) << "two array sets of at most 2 instances";
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(m_Device.draws[i].indexBuffer, mesh.indexBuffer.get());
+        ASSERT_EQ(m_Device.draws[i].ranges.size(), 1u);
+        EXPECT_EQ(m_Device.draws[i].ranges[0].indexCount, 6u);
+        EXPECT_EQ(m_Device.draws[i].ranges[0].instanceCount, i == 0 ? 2u : 1u);
+    }
+    EXPECT_EQ(std::count(m_Device.events.begin(), m_Device.events.end(), "properties"), 2);
+    EXPECT_TRUE(s_SingleDraws.empty());
+
+    props.maxInstanceCount = 0;
+    m_Device.draws.clear();
+    m_Nodes.front().batchDrawFunc(m_Nodes.data(), batch, kPosition);
+    EXPECT_TRUE(m_Device.draws.empty());
+    EXPECT_EQ(s_SingleDraws, (std::vector<std::string>{"0:0", "1:0", "2:0"}));
+    SetShaderPropertyNameInterner(nullptr);
 }
 
 TEST_F(MeshBatchDrawingTest, LongRunsSplitIntoGroupsAndJobsThatAllLandInTheirChunks)

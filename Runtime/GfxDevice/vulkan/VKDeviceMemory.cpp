@@ -115,7 +115,7 @@ MemoryTypeHeap* SubAllocatingMemoryAllocator::GetOrCreateHeap(VkDevice device,
     heap->published = static_cast<std::atomic<const VKAllocation*>*>(
         MOXEL_MALLOC_NULL(kMemGfxDevice, count * sizeof(std::atomic<const VKAllocation*>)));
     if (heap->chunks == nullptr || heap->published == nullptr ||
-        !heap->buddy.Initialize(kMemGfxDevice, RoundUpToPowerOfTwo(smallest), static_cast<std::uint32_t>(m_ChunkSize),
+        !heap->buddy.Init(kMemGfxDevice, RoundUpToPowerOfTwo(smallest), static_cast<std::uint32_t>(m_ChunkSize),
                                 static_cast<std::uint32_t>(m_ChunkCount)))
     {
         MOXEL_FREE(kMemGfxDevice, heap->chunks);
@@ -178,7 +178,7 @@ VKAllocation SubAllocatingMemoryAllocator::Allocate(VkDevice device, const VkPhy
     VKAllocation allocation = {};
     allocation.memory = chunk->memory;
     allocation.offset = offsetInChunk;
-    allocation.size = heap->buddy.GetBlockSize(handle);
+    allocation.size = heap->buddy.GetSize(handle);
     allocation.mapped = chunk->mapped != nullptr ? static_cast<char*>(chunk->mapped) + offsetInChunk : nullptr;
     allocation.propertyFlags = chunk->propertyFlags;
     allocation.memoryTypeIndex = memoryTypeIndex;

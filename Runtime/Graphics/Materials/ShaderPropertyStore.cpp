@@ -73,6 +73,15 @@ ShaderPropertyStore* ShaderPropertyStore::CreateCopy(MemLabelIdentifier label,
     return new (memory) ShaderPropertyStore(label, source);
 }
 
+ShaderPropertyStore* ShaderPropertyStore::Create(MemLabelIdentifier label)
+{
+    void* memory =
+        AllocateWithLabel(sizeof(ShaderPropertyStore), 16, label, kAllocDefault, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) ShaderPropertyStore(label);
+}
+
 void ShaderPropertyStore::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)

@@ -107,6 +107,8 @@ public:
 
     // A new store (label, alignment 16) copied from source; null when memory could not be had.
     static ShaderPropertyStore* CreateCopy(MemLabelIdentifier label, const ShaderPropertyStore& source);
+    // A new empty store (label, alignment 16); null when memory could not be had.
+    static ShaderPropertyStore* Create(MemLabelIdentifier label);
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // The holder that drops the last reference frees the store with its label.
     void Release();
@@ -170,6 +172,9 @@ public:
     Matrix4x4f GetMatrixAt(int index, int element = 0) const;
     std::uint32_t GetBufferAt(int index) const;
     const std::uint8_t* GetValuesAt(int index) const { return ValueAt(index); }
+    // The value bytes of a property for writing in place (a viewed block is copied first); null
+    // when that copy could not be had.
+    std::uint8_t* GetWritableValuesAt(int index) { return MakeOwned() ? ValueAt(index) : nullptr; }
 
     // Copies source's vector at sourceIndex under its name, with its colour and companion bits.
     void CopyVectorFrom(const ShaderPropertyStore& source, int sourceIndex);

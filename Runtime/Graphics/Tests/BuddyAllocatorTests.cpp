@@ -42,7 +42,7 @@ TEST(BuddyAllocatorTest, SizesRoundUpToPowersOfTwo)
     for (const auto& c : cases)
     {
         BuddyAllocator allocator;
-        EXPECT_EQ(allocator.Initialize(kMemGfxDevice, c.smallest, c.largest, c.count), c.valid) << c.smallest;
+        EXPECT_EQ(allocator.Init(kMemGfxDevice, c.smallest, c.largest, c.count), c.valid) << c.smallest;
         if (!c.valid)
         {
             EXPECT_EQ(allocator.Allocate(1), 0u);
@@ -56,32 +56,32 @@ TEST(BuddyAllocatorTest, SizesRoundUpToPowersOfTwo)
 TEST(BuddyAllocatorTest, HandlesHoldTheLevelAndTheOffset)
 {
     BuddyAllocator allocator;
-    ASSERT_TRUE(allocator.Initialize(kMemGfxDevice, 256, 0x40000, 128));
+    ASSERT_TRUE(allocator.Init(kMemGfxDevice, 256, 0x40000, 128));
     const std::uint32_t small = allocator.Allocate(100);
     EXPECT_EQ(small >> 26, 1u) << "level 0 plus 1";
     EXPECT_EQ(BuddyAllocator::GetOffset(small), 0u);
-    EXPECT_EQ(allocator.GetBlockSize(small), 256u);
+    EXPECT_EQ(allocator.GetSize(small), 256u);
     // The first split left the 256-byte buddy free: the next small block is it.
     const std::uint32_t next = allocator.Allocate(256);
     EXPECT_EQ(BuddyAllocator::GetOffset(next), 256u);
     const std::uint32_t kilobyte = allocator.Allocate(1000);
-    EXPECT_EQ(allocator.GetBlockSize(kilobyte), 1024u);
+    EXPECT_EQ(allocator.GetSize(kilobyte), 1024u);
     EXPECT_EQ(BuddyAllocator::GetOffset(kilobyte), 1024u);
     const std::uint32_t chunk = allocator.Allocate(0x40000);
-    EXPECT_EQ(allocator.GetBlockSize(chunk), 0x40000u);
+    EXPECT_EQ(allocator.GetSize(chunk), 0x40000u);
     EXPECT_EQ(BuddyAllocator::GetOffset(chunk), 0x40000u) << "the first chunk is split";
 
     EXPECT_EQ(allocator.Allocate(0x40001), 0u) << "above the largest block";
     EXPECT_EQ(allocator.Allocate(std::uint64_t(1) << 32), 0u) << "4 GiB is not a small request";
     EXPECT_EQ(allocator.Allocate(0), 0u);
-    EXPECT_EQ(allocator.GetBlockSize(0), 0u);
-    EXPECT_EQ(allocator.GetBlockSize(12345), 0u);
+    EXPECT_EQ(allocator.GetSize(0), 0u);
+    EXPECT_EQ(allocator.GetSize(12345), 0u);
 }
 
 TEST(BuddyAllocatorTest, FreedBuddiesMergeBackIntoLargestBlocks)
 {
     BuddyAllocator allocator;
-    ASSERT_TRUE(allocator.Initialize(kMemGfxDevice, 16, 64, 2));
+    ASSERT_TRUE(allocator.Init(kMemGfxDevice, 16, 64, 2));
     std::vector<std::uint32_t> small = AllocateAll(allocator, 16);
     ASSERT_EQ(small.size(), 8u);
     std::vector<std::uint32_t> offsets;
@@ -100,7 +100,7 @@ TEST(BuddyAllocatorTest, FreedBuddiesMergeBackIntoLargestBlocks)
 TEST(BuddyAllocatorTest, OneSmallBlockSplitsTheTopBlockAndMergesBackWhenFreed)
 {
     BuddyAllocator allocator;
-    ASSERT_TRUE(allocator.Initialize(kMemGfxDevice, 256, 1024, 1));
+    ASSERT_TRUE(allocator.Init(kMemGfxDevice, 256, 1024, 1));
     EXPECT_TRUE(allocator.IsEmpty());
     const std::uint32_t block = allocator.Allocate(1);
     EXPECT_EQ(block, (1u << 26) | 0u);
@@ -110,18 +110,18 @@ TEST(BuddyAllocatorTest, OneSmallBlockSplitsTheTopBlockAndMergesBackWhenFreed)
     const std::uint32_t half = allocator.Allocate(512);
     EXPECT_EQ(quarter, (1u << 26) | 256u);
     EXPECT_EQ(half, (2u << 26) | 512u);
-    EXPECT_EQ(allocator.GetBlockSize(half), 512u);
+    EXPECT_EQ(allocator.GetSize(half), 512u);
     EXPECT_EQ(allocator.Allocate(1025), 0u);
     for (std::uint32_t handle : {block, quarter, half})
         allocator.Free(handle);
     EXPECT_TRUE(allocator.IsEmpty());
-    EXPECT_EQ(allocator.GetBlockSize(3u << 26), 1024u);
+    EXPECT_EQ(allocator.GetSize(3u << 26), 1024u);
 }
 
 TEST(BuddyAllocatorTest, HandlesOfNoBlockAreIgnored)
 {
     BuddyAllocator allocator;
-    ASSERT_TRUE(allocator.Initialize(kMemGfxDevice, 16, 64, 1));
+    ASSERT_TRUE(allocator.Init(kMemGfxDevice, 16, 64, 1));
     const std::uint32_t block = allocator.Allocate(64);
     ASSERT_NE(block, 0u);
     allocator.Free(0);
@@ -139,7 +139,7 @@ TEST(BuddyAllocatorTest, ThreadsNeverShareAByte)
     constexpr std::uint32_t kLargest = 4096;
     constexpr std::uint32_t kCount = 16;
     BuddyAllocator allocator;
-    ASSERT_TRUE(allocator.Initialize(kMemGfxDevice, kSmallest, kLargest, kCount));
+    ASSERT_TRUE(allocator.Init(kMemGfxDevice, kSmallest, kLargest, kCount));
     std::vector<std::atomic<int>> owners(kLargest * kCount / kSmallest);
     std::atomic<int> overlaps{0};
 
@@ -154,7 +154,7 @@ TEST(BuddyAllocatorTest, ThreadsNeverShareAByte)
                 if (handle == 0)
                     continue;
                 const std::uint32_t first = BuddyAllocator::GetOffset(handle) / kSmallest;
-                for (std::uint32_t u = 0; u < allocator.GetBlockSize(handle) / kSmallest; ++u)
+                for (std::uint32_t u = 0; u < allocator.GetSize(handle) / kSmallest; ++u)
                 {
                     int expected = 0;
                     if (!owners[first + u].compare_exchange_strong(expected, id + 1))
@@ -169,7 +169,7 @@ TEST(BuddyAllocatorTest, ThreadsNeverShareAByte)
                 held[pick] = held.back();
                 held.pop_back();
                 const std::uint32_t first = BuddyAllocator::GetOffset(handle) / kSmallest;
-                for (std::uint32_t u = 0; u < allocator.GetBlockSize(handle) / kSmallest; ++u)
+                for (std::uint32_t u = 0; u < allocator.GetSize(handle) / kSmallest; ++u)
                     owners[first + u].store(0);
                 allocator.Free(handle);
             }
@@ -177,7 +177,7 @@ TEST(BuddyAllocatorTest, ThreadsNeverShareAByte)
         for (std::uint32_t handle : held)
         {
             const std::uint32_t first = BuddyAllocator::GetOffset(handle) / kSmallest;
-            for (std::uint32_t u = 0; u < allocator.GetBlockSize(handle) / kSmallest; ++u)
+            for (std::uint32_t u = 0; u < allocator.GetSize(handle) / kSmallest; ++u)
                 owners[first + u].store(0);
             allocator.Free(handle);
         }
