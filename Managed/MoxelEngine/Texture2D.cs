@@ -1,5 +1,7 @@
-// The managed side of two-dimensional textures: pixel reads and writes on the CPU copy.
+// The managed side of two-dimensional textures: pixel reads and writes on the CPU copy, and atlas
+// layouts of rectangle sizes.
 using System;
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 
 namespace MoxelEngine
@@ -52,6 +54,21 @@ namespace MoxelEngine
         {
             SetPixels(x, y, blockWidth, blockHeight, colors, 0);
         }
+
+        // Places the sizes, in order, into one atlas of atlasSize x atlasSize pixels with padding pixels
+        // around each. True when all fit in that one atlas: results then holds each size's place and
+        // packed size (a size larger than the atlas is scaled down to fit, in sizes too). False, with
+        // results unchanged, when they do not fit, when sizes is null or empty, or when padding or
+        // atlasSize is negative.
+        public static bool GenerateAtlas(Vector2[] sizes, int padding, int atlasSize, List<Rect> results)
+        {
+            if (results == null)
+                throw new ArgumentNullException("results");
+            return GenerateAtlasInternal(sizes, padding, atlasSize, results);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool GenerateAtlasInternal(Vector2[] sizes, int padding, int atlasSize, List<Rect> results);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_GetPixel(Texture2D self, int x, int y, out Color value);

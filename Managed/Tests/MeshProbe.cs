@@ -237,6 +237,28 @@ namespace MoxelEngine.Tests
             });
         }
 
+        // Null arrays with counts and arrays too short for the vertices: each raises and leaves the
+        // quad as it was; a null array with count 0 removes a texture channel.
+        public static string NullAndShortArrays()
+        {
+            return BindingProbeSupport.Run(() => {
+                Mesh mesh = Quad();
+                mesh.uv = new Vector2[4];
+                string text = BindingProbeSupport.Outcome(
+                    () => BindingProbeSupport.CallInternal(typeof(Mesh), mesh, "SetArrayForChannelImpl", 0, 0, 3, null, 3));
+                text += " / " + BindingProbeSupport.Outcome(
+                    () => BindingProbeSupport.CallInternal(typeof(Mesh), mesh, "SetTrianglesImpl", 0, null, 3, true));
+                text += " / " + BindingProbeSupport.Outcome(
+                    () => BindingProbeSupport.CallInternal(typeof(Mesh), mesh, "GetArrayFromChannelImpl", 0, 0, 3,
+                                                           new Vector3[3]));
+                text += " / " + BindingProbeSupport.Outcome(
+                    () => BindingProbeSupport.CallInternal(typeof(Mesh), mesh, "GetArrayFromChannelImpl", 0, 0, 3, null));
+                text += " / " + mesh.vertexCount + " " + mesh.triangles.Length + " " + mesh.uv.Length;
+                BindingProbeSupport.CallInternal(typeof(Mesh), mesh, "SetArrayForChannelImpl", 3, 0, 2, null, 0);
+                return text + " / " + mesh.uv.Length;
+            });
+        }
+
         // Channel, dimension and count arguments outside what the natives take.
         public static string BadChannelArguments()
         {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Runtime/Mono/MonoFunctions.h"
+#include "Runtime/Mono/ScriptingArrays.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Utilities/Word.h"
 
 bool IsCorlibList(ScriptingClassPtr klass)
@@ -35,6 +37,29 @@ void SetCorlibListCountAndBumpVersion(MonoObject* list, const CorlibListFields& 
     ++version;
     mono_field_set_value(list, fields.size, &count);
     mono_field_set_value(list, fields.version, &version);
+}
+
+void FillCorlibList(MonoObject* list, ScriptingClassPtr elementClass, int elementSize, const void* data,
+                    std::uint32_t count)
+{
+    if (list == nullptr)
+        RaiseArgumentNullException("list");
+    CorlibListFields fields;
+    if (!FindCorlibListFields(list, fields))
+        RaiseArgumentException("%s", "The values go into a List");
+    MonoArray* items = nullptr;
+    mono_field_get_value(list, fields.items, &items);
+    if (items == nullptr || GetArrayLength(items) < count)
+    {
+        items = NewScriptingArray(elementClass, elementSize, count);
+        if (items == nullptr)
+            RaiseInvalidOperationException("The %s could not be made", "list's items");
+        // Through the runtime: the store is seen by its garbage collector's write barrier.
+        mono_field_set_value(list, fields.items, items);
+    }
+    if (count != 0)
+        std::memcpy(GetScriptingArrayFirstElementAddress(items), data, static_cast<std::size_t>(count) * elementSize);
+    SetCorlibListCountAndBumpVersion(list, fields, static_cast<int>(count));
 }
 
 void FormatUnsupportedEnumTypeMessage(core::string& out, MonoClassField* field)

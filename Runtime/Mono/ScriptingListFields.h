@@ -2,6 +2,8 @@
 // What script serialization asks about the core library's generic List and about enum fields.
 // Any thread attached to the runtime.
 
+#include <cstdint>
+
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Mono/MonoTypes.h"
 
@@ -27,6 +29,12 @@ struct CorlibListFields
 bool FindCorlibListFields(MonoObject* list, CorlibListFields& out);
 // Sets the list's count and adds 1 to its version, as the list's own changes do.
 void SetCorlibListCountAndBumpVersion(MonoObject* list, const CorlibListFields& fields, int count);
+// Fills the caller's list with count elements of elementSize bytes copied from data: its item
+// array is replaced by a new one of exactly count elements (of elementClass) when shorter; a longer
+// one keeps the elements past count. A null list raises ArgumentNullException, an object that is
+// no List ArgumentException.
+void FillCorlibList(MonoObject* list, ScriptingClassPtr elementClass, int elementSize, const void* data,
+                    std::uint32_t count);
 
 // "Unsupported enum type '<type>' used for field '<field>' in class '<declaring class>'".
 void FormatUnsupportedEnumTypeMessage(core::string& out, MonoClassField* field);

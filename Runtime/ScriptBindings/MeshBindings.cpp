@@ -96,28 +96,6 @@ MonoArray* ListItems(ScriptingObjectPtr list, CorlibListFields& fields, const ch
     return items;
 }
 
-// Fills the caller's list with count elements: its item array is replaced by a new one of
-// exactly count elements when shorter; a longer one keeps the elements past count.
-void FillList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, int elementSize, const void* data,
-              std::uint32_t count)
-{
-    if (list == nullptr)
-        RaiseArgumentNullException("list");
-    CorlibListFields fields;
-    MonoArray* items = ListItems(list, fields, "The values go into a List");
-    if (items == nullptr || GetArrayLength(items) < count)
-    {
-        items = NewScriptingArray(elementClass, elementSize, count);
-        if (items == nullptr)
-            RaiseInvalidOperationException("The %s could not be made", "list's items");
-        // Through the runtime: the store is seen by its garbage collector's write barrier.
-        mono_field_set_value(list, fields.items, items);
-    }
-    if (count != 0)
-        std::memcpy(GetScriptingArrayFirstElementAddress(items), data, static_cast<std::size_t>(count) * elementSize);
-    SetCorlibListCountAndBumpVersion(list, fields, static_cast<int>(count));
-}
-
 void CheckChannelForScript(int channel)
 {
     if (channel < 0 || channel >= kShaderChannelCount)
@@ -328,7 +306,7 @@ void FillIndexList(ScriptingObjectPtr self, ScriptingObjectPtr list, int subMesh
     Mesh& mesh = Self(self);
     dynamic_array<std::uint32_t> values(kMemTempAlloc);
     (mesh.*Get)(values, subMesh);
-    FillList(list, GetCorlibScriptingClasses().int32, 4, values.data(), static_cast<std::uint32_t>(values.size()));
+    FillCorlibList(list, GetCorlibScriptingClasses().int32, 4, values.data(), static_cast<std::uint32_t>(values.size()));
 }
 
 void Mesh_GetTrianglesNonAllocImpl(ScriptingObjectPtr self, ScriptingObjectPtr list, int subMesh)
@@ -571,7 +549,7 @@ void Mesh_set_boneWeights(ScriptingObjectPtr self, ScriptingArrayPtr weights)
 void Mesh_GetBoneWeightsNonAllocImpl(ScriptingObjectPtr self, ScriptingObjectPtr list)
 {
     const dynamic_array<BoneWeights4>& skin = Self(self).GetMeshData().m_Skin;
-    FillList(list, GetCommonScriptingClasses()->boneWeight, sizeof(BoneWeights4), skin.data(),
+    FillCorlibList(list, GetCommonScriptingClasses()->boneWeight, sizeof(BoneWeights4), skin.data(),
              static_cast<std::uint32_t>(skin.size()));
 }
 
@@ -598,7 +576,7 @@ int Mesh_GetBindposeCount(ScriptingObjectPtr self)
 void Mesh_GetBindposesNonAllocImpl(ScriptingObjectPtr self, ScriptingObjectPtr list)
 {
     const dynamic_array<Matrix4x4f>& poses = Self(self).GetBindposes();
-    FillList(list, GetCommonScriptingClasses()->matrix4x4, sizeof(Matrix4x4f), poses.data(),
+    FillCorlibList(list, GetCommonScriptingClasses()->matrix4x4, sizeof(Matrix4x4f), poses.data(),
              static_cast<std::uint32_t>(poses.size()));
 }
 

@@ -24,6 +24,7 @@
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/ScriptBindings/SceneManagerBindings.h"
 #include "Runtime/ScriptBindings/ShaderBindings.h"
+#include "Runtime/ScriptBindings/Texture2DAtlasBindings.h"
 #include "Runtime/ScriptBindings/Texture2DPixelBindings.h"
 #include "Runtime/ScriptBindings/TimeBindings.h"
 #include "Runtime/ScriptBindings/TransformBindings.h"
@@ -56,6 +57,7 @@ void (*const kRegistrars[])() = {
     &RegisterLayeredTextureBindings,
     &RegisterWebCamTextureBindings,
     &RegisterTexture2DPixelBindings,
+    &RegisterTexture2DAtlasBindings,
     &RegisterGLBindings,
     &RegisterMeshBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.

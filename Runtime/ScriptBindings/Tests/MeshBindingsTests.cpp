@@ -126,5 +126,10 @@ TEST_F(MeshBindings, BadArgumentsRaise)
               "System.ArgumentException|The count 4 lies outside the array of 3 elements| / "
               "System.ArgumentException|The uv index is invalid (must be 0 to 3)\nParameter name: channel|channel / False / "
               "MoxelEngine.MoxelException|Invalid buffer index - got 1, should be [0,1) / 4 6");
+    EXPECT_EQ(CallTestsMethod("MeshProbe", "NullAndShortArrays", {}),
+              "System.ArgumentException|The count 3 lies outside the array of 0 elements| / "
+              "System.ArgumentException|The count 3 lies outside the array of 0 elements| / "
+              "System.ArgumentException|The array of 3 elements cannot hold the mesh's 4 vertices| / "
+              "System.NullReferenceException|(null) / 4 6 4 / 0");
 }
 } // namespace

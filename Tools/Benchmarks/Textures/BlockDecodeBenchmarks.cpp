@@ -96,10 +96,13 @@ void Decode_libsquish(benchmark::State& state, const Format* format, const std::
 
 // The resampler and DXT compressor beside stb (ImageRoutineBenchmarks.cpp).
 void RegisterImageRoutineBenchmarks();
+// The atlas packer beside stb_rect_pack (AtlasPackingBenchmarks.cpp).
+void RegisterAtlasPackingBenchmarks();
 
 int main(int argc, char** argv)
 {
     RegisterImageRoutineBenchmarks();
+    RegisterAtlasPackingBenchmarks();
     static std::vector<std::uint8_t> blocks[std::size(kFormats)];
     for (std::size_t i = 0; i < std::size(kFormats); ++i)
     {
