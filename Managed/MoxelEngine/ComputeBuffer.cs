@@ -66,32 +66,30 @@ namespace MoxelEngine
 
         public void SetData(Array data)
         {
-            if (data == null)
-                throw new ArgumentNullException("data");
-            InternalSetData(data, 0, 0, data.Length, Marshal.SizeOf(data.GetType().GetElementType()));
+            InternalSetData(data, 0, 0, data == null ? 0 : data.Length, ElementSizeOf(data));
         }
 
         public void SetData(Array data, int managedBufferStartIndex, int computeBufferStartIndex, int count)
         {
-            if (data == null)
-                throw new ArgumentNullException("data");
-            InternalSetData(data, managedBufferStartIndex, computeBufferStartIndex, count,
-                            Marshal.SizeOf(data.GetType().GetElementType()));
+            InternalSetData(data, managedBufferStartIndex, computeBufferStartIndex, count, ElementSizeOf(data));
         }
 
         public void GetData(Array data)
         {
-            if (data == null)
-                throw new ArgumentNullException("data");
-            InternalGetData(data, 0, 0, data.Length, Marshal.SizeOf(data.GetType().GetElementType()));
+            InternalGetData(data, 0, 0, data == null ? 0 : data.Length, ElementSizeOf(data));
         }
 
         public void GetData(Array data, int managedBufferStartIndex, int computeBufferStartIndex, int count)
         {
+            InternalGetData(data, managedBufferStartIndex, computeBufferStartIndex, count, ElementSizeOf(data));
+        }
+
+        // The bytes of one element of data as the engine copies it.
+        static int ElementSizeOf(Array data)
+        {
             if (data == null)
                 throw new ArgumentNullException("data");
-            InternalGetData(data, managedBufferStartIndex, computeBufferStartIndex, count,
-                            Marshal.SizeOf(data.GetType().GetElementType()));
+            return Marshal.SizeOf(data.GetType().GetElementType());
         }
 
         public IntPtr GetNativeBufferPtr()

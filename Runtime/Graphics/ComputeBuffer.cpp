@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "Runtime/Allocator/MemoryMacros.h"
+
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
@@ -11,12 +13,22 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ThreadIdentity.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
 {
 // The front of the list of live buffers; null when there are none.
 ComputeBuffer* s_FirstLiveBuffer = nullptr;
+
+// The buffers destroyed off the main thread, waiting for it.
+Mutex& WaitingLock()
+{
+    static Mutex lock;
+    return lock;
+}
+ComputeBuffer* s_FirstWaitingBuffer = nullptr;
 
 bool DeviceHasComputeShaders()
 {
@@ -56,6 +68,42 @@ std::uint32_t ComputeBuffer::UsageOfType(int type)
     if ((usage & (kGfxComputeBufferRaw | kGfxComputeBufferIndirectArgs)) == 0)
         usage |= kGfxComputeBufferDefault;
     return usage;
+}
+
+ComputeBuffer* ComputeBuffer::Make(std::size_t count, std::size_t stride, int type)
+{
+    DestroyWaitingBuffers();
+    return MOXEL_NEW(ComputeBuffer, kMemNewDelete, count, stride, type);
+}
+
+void ComputeBuffer::Destroy(ComputeBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    if (CurrentThreadIsMainThread())
+    {
+        MOXEL_DELETE(buffer, kMemNewDelete);
+        return;
+    }
+    Mutex::AutoLock lock(WaitingLock());
+    buffer->m_NextWaiting = s_FirstWaitingBuffer;
+    s_FirstWaitingBuffer = buffer;
+}
+
+void ComputeBuffer::DestroyWaitingBuffers()
+{
+    ComputeBuffer* waiting = nullptr;
+    {
+        Mutex::AutoLock lock(WaitingLock());
+        waiting = s_FirstWaitingBuffer;
+        s_FirstWaitingBuffer = nullptr;
+    }
+    while (waiting != nullptr)
+    {
+        ComputeBuffer* next = waiting->m_NextWaiting;
+        MOXEL_DELETE(waiting, kMemNewDelete);
+        waiting = next;
+    }
 }
 
 ComputeBuffer::ComputeBuffer(std::size_t count, std::size_t stride, int type)
@@ -176,12 +224,14 @@ void ComputeBuffer::CopyCount(ComputeBuffer* source, ComputeBuffer* destination,
 
 void ComputeBuffer::ReleaseAllGpuBuffers()
 {
+    DestroyWaitingBuffers();
     for (ComputeBuffer* buffer = s_FirstLiveBuffer; buffer != nullptr; buffer = buffer->m_Next)
         buffer->ReleaseGpuBuffer();
 }
 
 void ComputeBuffer::RecreateAllGpuBuffers()
 {
+    DestroyWaitingBuffers();
     const bool hasCompute = DeviceHasComputeShaders();
     for (ComputeBuffer* buffer = s_FirstLiveBuffer; buffer != nullptr; buffer = buffer->m_Next)
     {

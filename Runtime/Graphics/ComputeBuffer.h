@@ -7,8 +7,8 @@
 // buffer is made later on the render thread.
 //
 // Every live buffer is in one process-wide list, so that the device buffers of all of them can be
-// released and made again at once (around a loss of the graphics device). Main thread only; the
-// list has no lock.
+// released and made again at once (around a loss of the graphics device). Main thread only (the
+// list has no lock), except Destroy, which the script finalizer thread may call.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +32,11 @@ public:
     // Stores the fields, joins the list of live buffers and makes the device buffer when the
     // device has compute shaders.
     ComputeBuffer(std::size_t count, std::size_t stride, int type);
+    // A new buffer (label NewDelete); null when memory runs out.
+    static ComputeBuffer* Make(std::size_t count, std::size_t stride, int type);
+    // Frees a buffer from Make. Off the main thread (a script finalizer) the device must not be
+    // reached: the buffer then waits until the main thread makes, releases or remakes buffers.
+    static void Destroy(ComputeBuffer* buffer);
     // Releases the device buffer and leaves the list.
     ~ComputeBuffer();
     ComputeBuffer(const ComputeBuffer&) = delete;
@@ -68,6 +73,7 @@ public:
     static std::uint32_t UsageOfType(int type);
 
 private:
+    static void DestroyWaitingBuffers();
     void ReleaseGpuBuffer();
     bool CanMoveData(const void* pointer, std::size_t size, std::size_t offset) const;
     std::size_t WholeElementsAt(std::size_t size, std::size_t offset) const;
@@ -80,4 +86,6 @@ private:
     // The list of live buffers: circular and doubly linked through the buffers themselves.
     ComputeBuffer* m_Previous = nullptr;
     ComputeBuffer* m_Next = nullptr;
+    // The buffers Destroy left for the main thread, linked through here under a lock.
+    ComputeBuffer* m_NextWaiting = nullptr;
 };

@@ -30,18 +30,21 @@ void ComputeBuffer_InitBuffer(ScriptingObjectPtr self, int count, int stride, in
         RaiseArgumentException("ComputeBuffer count (%d) must be greater than zero", count);
     if (stride <= 0)
         RaiseArgumentException("ComputeBuffer stride (%d) must be greater than zero", stride);
-    ComputeBuffer* buffer = MOXEL_NEW(ComputeBuffer, kMemNewDelete, static_cast<std::size_t>(count),
-                                      static_cast<std::size_t>(stride), type);
+    ComputeBuffer* buffer =
+        ComputeBuffer::Make(static_cast<std::size_t>(count), static_cast<std::size_t>(stride), type);
     if (buffer == nullptr)
         RaiseInvalidOperationException("The %s could not be made", "compute buffer");
     SetScriptingNativeBlock(self, buffer);
 }
 
+// Release and Dispose on the main thread, the finalizer on its own thread.
 void ComputeBuffer_DestroyBuffer(ScriptingObjectPtr self)
 {
-    // The destructor gives the device buffer back and leaves the list of live buffers.
-    if (self != nullptr)
-        FreeScriptingNativeBlock<ComputeBuffer>(self);
+    ComputeBuffer* buffer = BufferOrNull(self);
+    if (buffer == nullptr)
+        return;
+    SetScriptingNativeBlock(self, nullptr);
+    ComputeBuffer::Destroy(buffer);
 }
 
 int ComputeBuffer_get_count(ScriptingObjectPtr self)

@@ -1,12 +1,13 @@
 // Compute buffers over a recording null device that claims compute shaders: the device buffers
 // they make, the cut-or-ignore rule of their data calls, counters, counter copies, the list of
-// live buffers, and a device without compute.
+// live buffers, buffers destroyed off the main thread, and a device without compute.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxBuffers.h"
@@ -235,5 +236,17 @@ TEST_F(ComputeBufferTest, ABufferLargerThanADeviceBufferHoldsGetsNoneAndAnError)
     EXPECT_EQ(buffer.GetBufferID(), 0u);
     ASSERT_EQ(log.Messages().size(), 1u);
     EXPECT_NE(log.Messages()[0].find("more than a device buffer holds"), std::string::npos);
+}
+TEST_F(ComputeBufferTest, ABufferDestroyedOffTheMainThreadWaitsForItBeforeReachingTheDevice)
+{
+    ComputeBuffer* buffer = ComputeBuffer::Make(4, 4, 0);
+    ASSERT_NE(buffer, nullptr);
+    std::thread finalizer([buffer] { ComputeBuffer::Destroy(buffer); });
+    finalizer.join();
+    EXPECT_EQ(m_Device.deleted, 0) << "a script finalizer's thread never reaches the device";
+    ComputeBuffer* next = ComputeBuffer::Make(4, 4, 0);
+    EXPECT_EQ(m_Device.deleted, 1) << "the next buffer made on the main thread frees the waiting one";
+    ComputeBuffer::Destroy(next);
+    EXPECT_EQ(m_Device.deleted, 2);
 }
 } // namespace
