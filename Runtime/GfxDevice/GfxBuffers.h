@@ -24,12 +24,29 @@ enum GfxBufferUsage : std::int32_t
     kGfxBufferUsageStream = 2,
 };
 
+// How compute programs may use a compute buffer (GfxBufferDesc::computeUsage); a buffer made with
+// any of them is one compute programs can use.
+enum GfxComputeBufferUsage : std::uint32_t
+{
+    kGfxComputeBufferDefault = 0x04,   // structured data
+    kGfxComputeBufferRaw = 0x08,       // byte-addressed data
+    kGfxComputeBufferAppend = 0x10,    // append and consume, with a hidden counter
+    kGfxComputeBufferCounter = 0x20,   // structured data with a hidden counter
+    kGfxComputeBufferIndirectArgs = 0x40, // the arguments of indirect draws and dispatches
+};
+
 struct GfxBufferDesc
 {
     std::uint32_t size; // bytes
     std::int32_t target; // GfxBufferTarget
     std::int32_t usage;  // GfxBufferUsage
     std::uint32_t stride;
+    // For the compute target: GfxComputeBufferUsage bits, and the ComputeBufferID the buffer is
+    // known by; 0 lets the device take a new id itself. A caller that takes the id beforehand
+    // (from the real device) knows it at once, even when the buffer is made later on the render
+    // thread.
+    std::uint32_t computeUsage = 0;
+    std::uint32_t computeBufferID = 0;
 };
 
 // A device buffer of vertices, indices, constants or compute data, with the description it was made

@@ -38,6 +38,8 @@ enum GraphicsFormatSupportBit : std::uint32_t
 constexpr std::uint32_t kShaderFeatureSparseTextures = 0x40000;
 // The shader feature bit deferred rendering needs.
 constexpr std::uint32_t kShaderFeatureDeferred = 0x80;
+// The shader feature bit of compute shaders (and of the compute buffers they use).
+constexpr std::uint32_t kShaderFeatureCompute = 0x4000;
 
 // The OpenGL part, filled by the OpenGL device's capability pass; all zero until then.
 // GLCapabilities names the same record.

@@ -4,6 +4,7 @@
 #include "Runtime/ScriptBindings/AnimationCurveBindings.h"
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/ScriptBindings/ClusterBindings.h"
+#include "Runtime/ScriptBindings/ComputeBufferBindings.h"
 #include "Runtime/ScriptBindings/CubemapArrayBindings.h"
 #include "Runtime/ScriptBindings/CubemapBindings.h"
 #include "Runtime/ScriptBindings/SparseTextureBindings.h"
@@ -60,6 +61,7 @@ void (*const kRegistrars[])() = {
     &RegisterTexture2DAtlasBindings,
     &RegisterGLBindings,
     &RegisterMeshBindings,
+    &RegisterComputeBufferBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,
     &RegisterSceneManagerBindings,

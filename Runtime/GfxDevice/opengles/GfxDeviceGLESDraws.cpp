@@ -420,7 +420,7 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     RegisterBuffer(buffer);
     if (desc.target == kGfxBufferTargetCompute && HasCompute())
     {
-        const ComputeBufferID id = CreateComputeBufferID();
+        const ComputeBufferID id = desc.computeBufferID != 0 ? desc.computeBufferID : CreateComputeBufferID();
         buffer->SetComputeBufferID(id);
         m_ComputeBuffers[id] = ComputeBufferRecordGLES{buffer, 0};
     }

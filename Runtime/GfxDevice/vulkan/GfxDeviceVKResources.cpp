@@ -152,7 +152,7 @@ GfxBuffer* GfxDeviceVK::CreateBuffer(const GfxBufferDesc& desc, const void* init
     RegisterBuffer(buffer);
     if (desc.target == kGfxBufferTargetCompute)
     {
-        buffer->SetComputeBufferID(CreateComputeBufferID());
+        buffer->SetComputeBufferID(desc.computeBufferID != 0 ? desc.computeBufferID : CreateComputeBufferID());
         RegisterComputeBuffer(buffer->GetComputeBufferID(), buffer);
     }
     return buffer;

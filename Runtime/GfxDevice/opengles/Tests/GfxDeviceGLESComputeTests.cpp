@@ -164,6 +164,22 @@ TEST_F(GfxDeviceGLESComputeTest, ADispatchFillsAStorageBufferThatReadsBackAfterA
     EXPECT_EQ(m_Device->GetNativeComputeBufferPointer(id), nullptr) << "the record goes with its buffer";
 }
 
+TEST_F(GfxDeviceGLESComputeTest, ABufferIsKnownByTheIdItsDescriptionCarries)
+{
+    // The caller takes the id first, as compute buffers made through the threaded client do.
+    GfxBufferDesc desc = {16, kGfxBufferTargetCompute, kGfxBufferUsageDynamic, 4};
+    desc.computeBufferID = m_Device->CreateComputeBufferID();
+    GfxBuffer* buffer = m_Device->CreateBuffer(desc, nullptr, 0);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(IdOf(buffer), desc.computeBufferID);
+    const std::uint32_t values[4] = {4, 3, 2, 1};
+    m_Device->SetComputeBufferData(desc.computeBufferID, values, sizeof(values), 0);
+    std::uint32_t read[4] = {};
+    m_Device->GetComputeBufferData(desc.computeBufferID, read, sizeof(read), 0);
+    EXPECT_EQ(std::memcmp(read, values, sizeof(values)), 0);
+    m_Device->DeleteBuffer(buffer);
+}
+
 TEST_F(GfxDeviceGLESComputeTest, LooseUniformsTakeTheirShapesAndSizeMismatchesFollowTheRule)
 {
     const char* source = R"(#version 430

@@ -101,6 +101,22 @@ TEST_F(GfxDeviceVKComputeTest, ADispatchFillsAStorageBufferThatReadsBack)
     EXPECT_FALSE(program.IsValid());
 }
 
+TEST_F(GfxDeviceVKComputeTest, ABufferIsKnownByTheIdItsDescriptionCarries)
+{
+    // The caller takes the id first, as compute buffers made through the threaded client do.
+    GfxBufferDesc desc = {kValueCount * 4, kGfxBufferTargetCompute, kGfxBufferUsageDynamic, 4};
+    desc.computeBufferID = m_Device->CreateComputeBufferID();
+    GfxBuffer* buffer = m_Device->CreateBuffer(desc, nullptr, 0);
+    ASSERT_NE(buffer, nullptr);
+    m_Buffers.push_back(buffer);
+    EXPECT_EQ(static_cast<BufferVK*>(buffer)->GetComputeBufferID(), desc.computeBufferID);
+    std::vector<std::uint32_t> values(kValueCount);
+    for (std::uint32_t i = 0; i < kValueCount; ++i)
+        values[i] = 1000 + i;
+    m_Device->SetComputeBufferData(desc.computeBufferID, values.data(), values.size() * 4, 0);
+    EXPECT_EQ(ReadValues(desc.computeBufferID), values);
+}
+
 TEST_F(GfxDeviceVKComputeTest, ConstantBuffersWithABindPointAreUploadedWhateverTheDirtyMask)
 {
     ComputeConstantBufferHandle handles[3];
