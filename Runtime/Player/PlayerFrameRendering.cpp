@@ -1,9 +1,12 @@
 #include "Runtime/Player/PlayerFrameRendering.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Graphics/Textures/ScreenManager.h"
 #include "Runtime/Input/SoftwareCursor.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -14,8 +17,9 @@
 
 namespace
 {
-// Only the main display is drawn: this platform opens no further displays yet.
-constexpr int kActiveDisplayCount = 1;
+// The back buffers SetStereoTarget selects.
+constexpr int kStereoscopicLeftEye = 0;
+constexpr int kStereoscopicRightEye = 1;
 // No lower-resolution blit pass stands between the back buffer and the window.
 constexpr int kNoBlitPass = -1;
 
@@ -59,6 +63,35 @@ void RepaintInterface(GfxDevice& device, int display)
     InvokeGUIRepaintHook(display);
     DrawSoftwareCursor(display);
     device.SetSRGBWrite(sRGBWrite);
+}
+
+// Stereoscopic output gets the interface in both eyes' back buffers; the left one stays the target.
+void RepaintInterfaceForEachEye(GfxDevice& device, int display, bool stereoscopic)
+{
+    RepaintInterface(device, display);
+    if (!stereoscopic)
+        return;
+    device.SetStereoTarget(kStereoscopicRightEye);
+    RepaintInterface(device, display);
+    device.SetStereoTarget(kStereoscopicLeftEye);
+}
+
+// Display 0 is always drawn; without a screen manager it is the only one.
+void RenderActiveDisplays(GfxDevice& device, ScreenManager* screen)
+{
+    const int displayCount = screen != nullptr ? std::max(1, screen->GetDisplayCount()) : 1;
+    const bool stereoscopic = screen != nullptr && screen->IsStereoscopic();
+    for (int display = 0; display < displayCount; ++display)
+    {
+        if (display != 0 && !screen->IsDisplayActive(display))
+            continue;
+        if (screen != nullptr)
+            screen->PrepareDisplay(display);
+        device.ActivateDisplay(display);
+        // Screen-space overlays, then the immediate-mode interface of the display and the cursor.
+        InvokeDisplayOverlayHook(display);
+        RepaintInterfaceForEachEye(device, display, stereoscopic);
+    }
 }
 
 void PresentPendingFrameStep()
@@ -115,14 +148,11 @@ void PlayerRenderFrame()
     SetBackBufferAsRenderTarget(*device);
     if (!device->IsInsideFrame())
         device->BeginFrame();
-    for (int display = 0; display < kActiveDisplayCount; ++display)
-    {
-        device->ActivateDisplay(display);
-        // Screen-space overlays, then the immediate-mode interface of the display and the cursor.
-        InvokeDisplayOverlayHook(display);
-        RepaintInterface(*device, display);
-    }
+    ScreenManager* screen = GetScreenManagerPtr();
+    RenderActiveDisplays(*device, screen);
     PlayerEndFrameRendering();
+    if (screen != nullptr)
+        screen->PrepareDisplay(0);
 }
 
 void PlayerEndFrameRendering()
