@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
 #include "Runtime/Input/SoftwareCursor.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -36,13 +37,11 @@ bool IsDrawing()
     return IsPlayerRenderingEnabled() && !IsBatchmode();
 }
 
-void SetBackBufferAsRenderTarget(GfxDevice& device)
+// The back buffer as the target, with the whole screen as viewport; a multisampled texture the
+// frame drew into last is resolved on the way.
+void SetBackBufferAsRenderTarget()
 {
-    RenderTargetSetup setup;
-    setup.color[0] = device.GetBackBufferColorSurface();
-    setup.depth = device.GetBackBufferDepthSurface();
-    setup.colorCount = setup.color[0] != nullptr ? 1 : 0;
-    device.SetRenderTargets(setup);
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
 }
 
 // A lost device gets one chance to restore itself per frame: a device that claims to have
@@ -145,7 +144,7 @@ void PlayerRenderFrame()
                          __FILE__, __LINE__, kLogModeLog, 0, 0, 0);
         return;
     }
-    SetBackBufferAsRenderTarget(*device);
+    SetBackBufferAsRenderTarget();
     if (!device->IsInsideFrame())
         device->BeginFrame();
     ScreenManager* screen = GetScreenManagerPtr();
@@ -167,7 +166,7 @@ void PlayerEndFrameRendering()
                 device->SyncAsyncExecuteJobs();
             device->AdvanceDynamicGeometryBufferFrame(AdvanceMainThreadGeometryFrame());
         }
-        SetBackBufferAsRenderTarget(*device);
+        SetBackBufferAsRenderTarget();
     }
     SetFramePendingPresent(true);
 }

@@ -64,6 +64,8 @@ public:
         return true;
     }
     void SetStereoTarget(int eye) override { Note("eye" + std::to_string(eye)); }
+    void SetViewport(const RectInt& rect) override { viewport = rect; }
+    RectInt GetViewport() const override { return viewport; }
     void AdvanceDynamicGeometryBufferFrame(unsigned frame) override
     {
         geometryFrames.push_back(frame);
@@ -83,6 +85,7 @@ public:
     bool sRGBWrite = true;
     std::vector<unsigned> geometryFrames;
     bool valid = true;
+    RectInt viewport{0, 0, 1, 1};
     bool restoresItself = false;
     bool claimsHandled = false;
 };
@@ -354,6 +357,20 @@ TEST_F(PlayerFrameRenderingTest, EveryActiveDisplayIsDrawnAndStereoscopicOutputG
         EXPECT_EQ(Frame(), "stats target begin " + c.drawn + "geometry target select0 end ");
         EXPECT_TRUE(m_Device.sRGBWrite) << "each eye's pass puts the sRGB writing back";
     }
+    SetScreenManager(nullptr);
+}
+
+TEST_F(PlayerFrameRenderingTest, TheBackBufferIsDrawnIntoOverTheWholeScreen)
+{
+    DisplayScreen screen;
+    SetScreenManager(&screen);
+    // Whatever an earlier pass left as the viewport, the frame covers the screen.
+    m_Device.viewport = RectInt{5, 5, 16, 16};
+    Frame();
+    EXPECT_EQ(m_Device.viewport.x, 0);
+    EXPECT_EQ(m_Device.viewport.y, 0);
+    EXPECT_EQ(m_Device.viewport.width, 640);
+    EXPECT_EQ(m_Device.viewport.height, 480);
     SetScreenManager(nullptr);
 }
 } // namespace
