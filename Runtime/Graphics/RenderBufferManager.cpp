@@ -65,10 +65,13 @@ void HintSurfaces(RenderTexture& texture, bool reused)
         device->HintDepthSurfaceReleased(depth.object, false);
 }
 
+// The pool's collection, then the font module's cleanup of its glyph caches where one is loaded.
 void CollectTemporaryRenderTextures()
 {
     if (s_Manager != nullptr)
         s_Manager->CollectUnused(kPlayerLoopMaxAge);
+    if (const PlayerLoopFunction fontCacheCleanup = GetPlayerLoopCallbacks().FontCacheCleanupHook)
+        fontCacheCleanup();
 }
 
 // At start-up only the collection step is installed: the pool is made by its first user, so a

@@ -1,9 +1,13 @@
 #include "Runtime/Player/PlayerFrameRendering.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Textures/ScreenManager.h"
 #include "Runtime/Input/SoftwareCursor.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -14,8 +18,9 @@
 
 namespace
 {
-// Only the main display is drawn: this platform opens no further displays yet.
-constexpr int kActiveDisplayCount = 1;
+// The back buffers SetStereoTarget selects.
+constexpr int kStereoscopicLeftEye = 0;
+constexpr int kStereoscopicRightEye = 1;
 // No lower-resolution blit pass stands between the back buffer and the window.
 constexpr int kNoBlitPass = -1;
 
@@ -32,13 +37,11 @@ bool IsDrawing()
     return IsPlayerRenderingEnabled() && !IsBatchmode();
 }
 
-void SetBackBufferAsRenderTarget(GfxDevice& device)
+// The back buffer as the target, with the whole screen as viewport; a multisampled texture the
+// frame drew into last is resolved on the way.
+void SetBackBufferAsRenderTarget()
 {
-    RenderTargetSetup setup;
-    setup.color[0] = device.GetBackBufferColorSurface();
-    setup.depth = device.GetBackBufferDepthSurface();
-    setup.colorCount = setup.color[0] != nullptr ? 1 : 0;
-    device.SetRenderTargets(setup);
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
 }
 
 // A lost device gets one chance to restore itself per frame: a device that claims to have
@@ -59,6 +62,35 @@ void RepaintInterface(GfxDevice& device, int display)
     InvokeGUIRepaintHook(display);
     DrawSoftwareCursor(display);
     device.SetSRGBWrite(sRGBWrite);
+}
+
+// Stereoscopic output gets the interface in both eyes' back buffers; the left one stays the target.
+void RepaintInterfaceForEachEye(GfxDevice& device, int display, bool stereoscopic)
+{
+    RepaintInterface(device, display);
+    if (!stereoscopic)
+        return;
+    device.SetStereoTarget(kStereoscopicRightEye);
+    RepaintInterface(device, display);
+    device.SetStereoTarget(kStereoscopicLeftEye);
+}
+
+// Display 0 is always drawn; without a screen manager it is the only one.
+void RenderActiveDisplays(GfxDevice& device, ScreenManager* screen)
+{
+    const int displayCount = screen != nullptr ? std::max(1, screen->GetDisplayCount()) : 1;
+    const bool stereoscopic = screen != nullptr && screen->IsStereoscopic();
+    for (int display = 0; display < displayCount; ++display)
+    {
+        if (display != 0 && !screen->IsDisplayActive(display))
+            continue;
+        if (screen != nullptr)
+            screen->PrepareDisplay(display);
+        device.ActivateDisplay(display);
+        // Screen-space overlays, then the immediate-mode interface of the display and the cursor.
+        InvokeDisplayOverlayHook(display);
+        RepaintInterfaceForEachEye(device, display, stereoscopic);
+    }
 }
 
 void PresentPendingFrameStep()
@@ -112,17 +144,14 @@ void PlayerRenderFrame()
                          __FILE__, __LINE__, kLogModeLog, 0, 0, 0);
         return;
     }
-    SetBackBufferAsRenderTarget(*device);
+    SetBackBufferAsRenderTarget();
     if (!device->IsInsideFrame())
         device->BeginFrame();
-    for (int display = 0; display < kActiveDisplayCount; ++display)
-    {
-        device->ActivateDisplay(display);
-        // Screen-space overlays, then the immediate-mode interface of the display and the cursor.
-        InvokeDisplayOverlayHook(display);
-        RepaintInterface(*device, display);
-    }
+    ScreenManager* screen = GetScreenManagerPtr();
+    RenderActiveDisplays(*device, screen);
     PlayerEndFrameRendering();
+    if (screen != nullptr)
+        screen->PrepareDisplay(0);
 }
 
 void PlayerEndFrameRendering()
@@ -137,7 +166,7 @@ void PlayerEndFrameRendering()
                 device->SyncAsyncExecuteJobs();
             device->AdvanceDynamicGeometryBufferFrame(AdvanceMainThreadGeometryFrame());
         }
-        SetBackBufferAsRenderTarget(*device);
+        SetBackBufferAsRenderTarget();
     }
     SetFramePendingPresent(true);
 }

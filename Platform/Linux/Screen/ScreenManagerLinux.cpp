@@ -235,6 +235,16 @@ void ScreenManagerLinux::ApplyFullscreenResolution(int width, int height, int re
         SetupDownscaledViewport(width, height);
 }
 
+int ScreenManagerLinux::GetDisplayCount() const
+{
+    return std::max(1, ::GetDisplayCount());
+}
+
+bool ScreenManagerLinux::IsDisplayActive(int displayIndex) const
+{
+    return ::IsDisplayActive(displayIndex);
+}
+
 bool ScreenManagerLinux::SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate)
 {
     LogPrintf("requesting resize %d x %d\n", width, height);

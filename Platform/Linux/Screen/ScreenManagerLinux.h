@@ -44,6 +44,9 @@ public:
     int GetWidth() const override { return m_Width; }
     int GetHeight() const override { return m_Height; }
     bool IsStereoscopic() const override { return m_Stereoscopic; }
+    // From the display list; 1 while it is empty (no video, the null device).
+    int GetDisplayCount() const override;
+    bool IsDisplayActive(int displayIndex) const override;
     bool IsMultiDisplayActive() const override { return m_MultiDisplayActive; }
 
     // SDL window events.

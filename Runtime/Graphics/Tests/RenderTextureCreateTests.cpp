@@ -482,10 +482,25 @@ TEST_F(RenderTextureTest, StereoPairsTakeOneOrTwoTemporaries)
 
 namespace
 {
+int s_FontCacheCleanups = 0;
+void CountFontCacheCleanup()
+{
+    ++s_FontCacheCleanups;
+}
+
 TEST_F(RenderTextureTest, ThePlayerLoopStepCollectsWithAWindowOfFifteenFrames)
 {
     const PlayerLoopFunction step = GetPlayerLoopCallbacks().CollectTemporaryRenderTextures;
     ASSERT_NE(step, nullptr);
+    // The font module's cleanup follows the collection, once per frame, when it is loaded.
+    s_FontCacheCleanups = 0;
+    step();
+    EXPECT_EQ(s_FontCacheCleanups, 0);
+    GetPlayerLoopCallbacks().FontCacheCleanupHook = &CountFontCacheCleanup;
+    step();
+    step();
+    EXPECT_EQ(s_FontCacheCleanups, 2);
+    GetPlayerLoopCallbacks().FontCacheCleanupHook = nullptr;
     RenderTextureDesc desc;
     desc.width = desc.height = 16;
     RenderTexture* texture = GetTempRenderTexture(desc);

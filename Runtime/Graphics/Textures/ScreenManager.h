@@ -47,7 +47,12 @@ public:
     // clears it; false when nothing was pending.
     virtual bool ApplyPendingResolution();
     virtual bool SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate);
+    // Selects the display the frame draws into next; nothing to do where the device selects it.
     virtual void PrepareDisplay(int displayIndex);
+    // The displays a frame may draw into, at least 1; display 0 is always active, the others once
+    // the platform activated them.
+    virtual int GetDisplayCount() const { return 1; }
+    virtual bool IsDisplayActive(int displayIndex) const { return displayIndex == 0; }
     virtual void GetResolutions(dynamic_array<Resolution>& out);
     virtual Resolution GetDisplayResolution();
     virtual Resolution GetCurrentResolution();
@@ -124,8 +129,8 @@ protected:
 // The index of the first resolution nearest to the size (the least sum of the width and height
 // differences); -1 for an empty list. The twin also gives the chosen size (0 x 0 for none).
 int FindClosestResolution(const dynamic_array<Resolution>& resolutions, int width, int height);
-int FindClosestResolution(const dynamic_array<Resolution>& resolutions, int width, int height, int& chosenWidth,
-                          int& chosenHeight);
+int FindClosestResolution(const dynamic_array<Resolution>& resolutions, int width, int height,
+                          int& chosenWidth, int& chosenHeight);
 
 // The one screen manager, or null before it is created and after it is destroyed.
 ScreenManager& GetScreenManager();

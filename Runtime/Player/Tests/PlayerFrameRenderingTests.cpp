@@ -2,17 +2,18 @@
 // device's present override a frame is presented early in the next iteration (the frame after a
 // screen change in its own), at the end of its own, or never by the player; batch runs and runs
 // with rendering off draw nothing; a lost device skips the frame with its log line and never holds
-// the loop.
+// the loop; every active display is drawn, with the interface in both eyes for stereoscopic output.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Graphics/Textures/ScreenManager.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/PlayerFrameRendering.h"
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Tests/PlayerLoopTestScope.h"
 #include "Runtime/Player/Tests/TestVRDevice.h"
 
@@ -44,10 +45,7 @@ public:
         Note("end");
     }
     void PresentFrame() override { Note("present"); }
-    void PresentFrameForDisplay(int blitPass) override
-    {
-        Note("present" + std::to_string(blitPass));
-    }
+    void PresentFrameForDisplay(int blitPass) override { Note("present" + std::to_string(blitPass)); }
     void ResetFrameStats() override
     {
         NullGfxDevice::ResetFrameStats();
@@ -65,6 +63,9 @@ public:
         Note("display" + std::to_string(display));
         return true;
     }
+    void SetStereoTarget(int eye) override { Note("eye" + std::to_string(eye)); }
+    void SetViewport(const RectInt& rect) override { viewport = rect; }
+    RectInt GetViewport() const override { return viewport; }
     void AdvanceDynamicGeometryBufferFrame(unsigned frame) override
     {
         geometryFrames.push_back(frame);
@@ -84,6 +85,7 @@ public:
     bool sRGBWrite = true;
     std::vector<unsigned> geometryFrames;
     bool valid = true;
+    RectInt viewport{0, 0, 1, 1};
     bool restoresItself = false;
     bool claimsHandled = false;
 };
@@ -99,6 +101,25 @@ void GUIHook(int display)
 {
     Note("gui" + std::to_string(display) + (s_Device->GetSRGBWrite() ? "-srgb" : ""));
 }
+
+// Words: select<n> (the display chosen to draw into next).
+class DisplayScreen final : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 640; }
+    int GetHeight() const override { return 480; }
+    void PrepareDisplay(int display) override { Note("select" + std::to_string(display)); }
+    int GetDisplayCount() const override { return displayCount; }
+    bool IsDisplayActive(int display) const override
+    {
+        return display >= 0 && display < 32 && (activeDisplays & (1u << display)) != 0;
+    }
+    bool IsStereoscopic() const override { return stereoscopic; }
+
+    int displayCount = 1;
+    unsigned activeDisplays = 1;
+    bool stereoscopic = false;
+};
 
 bool s_ChangeScreen = false;
 // What the screen manager's step does after it applied a change.
@@ -289,7 +310,8 @@ TEST_F(PlayerFrameRenderingTest, ALostDeviceSkipsTheFrameWithItsLineAndNeverHold
         EXPECT_EQ(Frame(), c.frame);
         int skips = 0;
         for (const LogCapture::Entry& entry : log.Entries())
-            if (entry.message == "Skipped rendering frame because GfxDevice is in invalid state (device lost)")
+            if (entry.message ==
+                "Skipped rendering frame because GfxDevice is in invalid state (device lost)")
             {
                 ++skips;
                 EXPECT_EQ(entry.mode, kLogModeLog) << "a log line, not an error";
@@ -297,5 +319,58 @@ TEST_F(PlayerFrameRenderingTest, ALostDeviceSkipsTheFrameWithItsLineAndNeverHold
         EXPECT_EQ(skips, c.skipped ? 1 : 0);
         m_Device.valid = true;
     }
+}
+TEST_F(PlayerFrameRenderingTest, EveryActiveDisplayIsDrawnAndStereoscopicOutputGetsTheInterfaceInBothEyes)
+{
+    struct Case
+    {
+        const char* name;
+        int displayCount;
+        unsigned activeDisplays;
+        bool stereoscopic;
+        std::string drawn; // the words between the back buffer's frame start and its end
+    };
+    const std::string display0 = "select0 display0 overlay0 gui0 ";
+    const std::string display2 = "select2 display2 overlay2 gui2 ";
+    const Case cases[] = {
+        {"one display", 1, 1, false, display0},
+        // Display 1 was never activated; display 2 was.
+        {"displays 0 and 2 of three", 3, 0b101, false, display0 + display2},
+        // Display 0 is drawn even where the platform lists it as inactive or lists nothing.
+        {"display 0 always", 0, 0, false, display0},
+        // The interface again into the right eye's buffer, then back to the left one's.
+        {"stereoscopic", 1, 1, true, "select0 display0 overlay0 gui0 eye1 gui0 eye0 "},
+        {"stereoscopic on two displays", 3, 0b101, true,
+         "select0 display0 overlay0 gui0 eye1 gui0 eye0 select2 display2 overlay2 gui2 eye1 gui2 eye0 "},
+    };
+    DisplayScreen screen;
+    SetScreenManager(&screen);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        screen.displayCount = c.displayCount;
+        screen.activeDisplays = c.activeDisplays;
+        screen.stereoscopic = c.stereoscopic;
+        SetFramePendingPresent(false);
+        SetPresentImmediately(false);
+        // Display 0 is selected again once the frame's drawing ended.
+        EXPECT_EQ(Frame(), "stats target begin " + c.drawn + "geometry target select0 end ");
+        EXPECT_TRUE(m_Device.sRGBWrite) << "each eye's pass puts the sRGB writing back";
+    }
+    SetScreenManager(nullptr);
+}
+
+TEST_F(PlayerFrameRenderingTest, TheBackBufferIsDrawnIntoOverTheWholeScreen)
+{
+    DisplayScreen screen;
+    SetScreenManager(&screen);
+    // Whatever an earlier pass left as the viewport, the frame covers the screen.
+    m_Device.viewport = RectInt{5, 5, 16, 16};
+    Frame();
+    EXPECT_EQ(m_Device.viewport.x, 0);
+    EXPECT_EQ(m_Device.viewport.y, 0);
+    EXPECT_EQ(m_Device.viewport.width, 640);
+    EXPECT_EQ(m_Device.viewport.height, 480);
+    SetScreenManager(nullptr);
 }
 } // namespace

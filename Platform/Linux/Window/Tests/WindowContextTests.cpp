@@ -206,6 +206,20 @@ TEST_F(WindowTest, OneDisplayIsListedConnectedActiveAndPrimary)
     EXPECT_EQ(GetDisplayCount(), 0);
 }
 
+// The frame draws into the displays the screen manager lists.
+TEST_F(WindowTest, TheScreenManagerListsTheDisplaysAndAlwaysDisplay0)
+{
+    ASSERT_TRUE(MakeScreen(640, 480, false));
+    ClearDisplayList();
+    EXPECT_EQ(Screen().GetDisplayCount(), 1) << "an empty list still leaves display 0";
+    EXPECT_TRUE(Screen().IsDisplayActive(0));
+    ASSERT_TRUE(BuildDisplayList());
+    EXPECT_EQ(Screen().GetDisplayCount(), GetDisplayCount());
+    EXPECT_TRUE(Screen().IsDisplayActive(0));
+    EXPECT_FALSE(Screen().IsDisplayActive(1));
+    EXPECT_FALSE(Screen().IsDisplayActive(-1));
+}
+
 TEST_F(WindowTest, ActivatingTheMainDisplayEntersMultiDisplayModeOnce)
 {
     ASSERT_TRUE(MakeScreen(640, 480, false));
