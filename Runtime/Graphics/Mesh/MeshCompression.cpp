@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/MeshCompression.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -214,11 +215,18 @@ bool CompressedMesh::IsConsistent() const
     const bool tangents =
         m_Tangents.m_NumItems == 0 || (m_Tangents.m_NumItems == 2 * n && m_TangentSigns.m_NumItems == 2 * n);
     const bool colors = m_FloatColors.m_NumItems == 0 || m_FloatColors.m_NumItems == 4 * n;
+    // A vertex has at most four weights and four bone indices. A larger count, possible with zero
+    // bits an item and no data, would only size the decoding buffers.
+    const bool skin = m_Weights.m_NumItems <= 4 * n && m_BoneIndices.m_NumItems <= 4 * n;
+    // Indices with zero bits are all 0 and need no data, so their count is backed by nothing; a
+    // real mesh with more than one vertex never stores them so. Beyond four a vertex such a count
+    // is damage, not a mesh.
+    const bool triangles = m_Triangles.m_BitSize != 0 || m_Triangles.m_NumItems <= 4 * std::max<std::uint64_t>(n, 1);
     const bool packed = m_Vertices.IsWellFormed() && m_UV.IsWellFormed() && m_Normals.IsWellFormed() &&
                         m_Tangents.IsWellFormed() && m_Weights.IsWellFormed() && m_NormalSigns.IsWellFormed() &&
                         m_TangentSigns.IsWellFormed() && m_FloatColors.IsWellFormed() &&
                         m_BoneIndices.IsWellFormed() && m_Triangles.IsWellFormed();
-    return normals && tangents && colors && packed;
+    return normals && tangents && colors && skin && triangles && packed;
 }
 
 void CompressMeshData(CompressedMesh& out, Mesh& mesh, const MeshCompressionBitCounts& bits)

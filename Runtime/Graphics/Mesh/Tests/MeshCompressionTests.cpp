@@ -324,6 +324,25 @@ TEST_F(MeshTest, PackedArraysThatDoNotFitTogetherLeaveTheMeshUnchanged)
              m.m_Weights.EncodeInts32(weights.data(), 40);
              m.m_BoneIndices.EncodeInts32(bones.data(), 40);
          }},
+        // Zero bits an item need no data: the count alone must not size the decoding buffers.
+        {"billions of weights without bits",
+         [](CompressedMesh& m) {
+             m.m_Weights.m_NumItems = 0xFFFFFFF0u;
+             m.m_Weights.m_BitSize = 0;
+             m.m_Weights.m_Data.clear();
+         }},
+        {"billions of bone indices without bits",
+         [](CompressedMesh& m) {
+             m.m_BoneIndices.m_NumItems = 0xFFFFFFF0u;
+             m.m_BoneIndices.m_BitSize = 0;
+             m.m_BoneIndices.m_Data.clear();
+         }},
+        {"billions of indices without bits",
+         [](CompressedMesh& m) {
+             m.m_Triangles.m_NumItems = 0xFFFFFFF0u;
+             m.m_Triangles.m_BitSize = 0;
+             m.m_Triangles.m_Data.clear();
+         }},
     };
     for (const Case& c : cases)
     {
