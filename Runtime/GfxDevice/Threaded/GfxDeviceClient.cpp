@@ -130,9 +130,13 @@ void GfxDeviceClient::LinkBackBuffers()
 
 ThreadedStreamWriter GfxDeviceClient::Writer()
 {
-    ThreadedByteStream& stream = GetCurrentStream();
+    return WriterFor(GetCurrentStream(), m_RecordingDepth != 0);
+}
+
+ThreadedStreamWriter GfxDeviceClient::WriterFor(ThreadedByteStream& stream, bool recording)
+{
     const std::uint32_t inlineLimit = &stream == m_JobStream ? ChainedCommandStream::GetInlineLimit() : 0;
-    return ThreadedStreamWriter(stream, inlineLimit, m_RecordingDepth != 0);
+    return ThreadedStreamWriter(stream, inlineLimit, recording);
 }
 
 void GfxDeviceClient::SubmitAndWait()

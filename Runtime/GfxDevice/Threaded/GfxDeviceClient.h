@@ -338,6 +338,8 @@ public:
     ThreadedByteStream& GetCurrentStream() { return *m_CurrentContext->stream; }
     // A writer of the current stream by its block rule (inline while recording).
     ThreadedStreamWriter Writer();
+    // A writer of the given stream by that stream's block rule.
+    ThreadedStreamWriter WriterFor(ThreadedByteStream& stream, bool recording);
     // Creates the worker and, through it, the real device; false when none could be made.
     bool CreateWorkerAndDevice(GfxRealDeviceFactory factory, int renderer);
 

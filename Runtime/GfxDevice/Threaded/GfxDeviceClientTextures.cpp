@@ -302,10 +302,9 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
     // display list replays: the name goes to the stream outside an open recording, so a pass
     // whose variant is first made while it is recorded still keeps its recording.
     ThreadedByteStream& stream = *m_Contexts[0].stream;
-    const std::uint32_t inlineLimit = &stream == m_JobStream ? ChainedCommandStream::GetInlineLimit() : 0;
     const std::uint32_t size = NameSize(name);
     {
-        ThreadedStreamWriter writer(stream, inlineLimit, false);
+        ThreadedStreamWriter writer = WriterFor(stream, false);
         WriteItems(writer, std::uint32_t(kGfxCmdSetGpuProgramName), static_cast<const void*>(program), size);
         writer.WriteText(name != nullptr ? name : "", size);
     }

@@ -128,6 +128,14 @@ GpuProgramVK* CreateUnsupportedProgram()
 {
     return MOXEL_NEW(GpuProgramVK, kMemGfxDevice);
 }
+
+// Supported, without stages: it binds no pipeline.
+GpuProgramVK* CreateStagelessProgram()
+{
+    GpuProgramVK* program = CreateUnsupportedProgram();
+    program->SetNotSupported(false);
+    return program;
+}
 } // namespace
 
 void SetVulkanPropertyNameLookup(VulkanPropertyNameLookup lookup)
@@ -472,15 +480,11 @@ GpuProgramVK* CreateGpuProgramVK(const void* data, std::size_t size, VulkanProgr
     creation.parameters = nullptr;
     const GpuProgramParameters* layoutParameters =
         output.parameters != nullptr ? output.parameters : creation.storedParameters;
+    // A slot without code: the shader's stages travel in the program data of its vertex slot, the
+    // one program a draw binds (as a combined GLSL text leaves the fragment slot empty). It stays
+    // supported so that the pass keeps it.
     if (data == nullptr || size == 0)
-    {
-        // A slot without code: the shader's stages travel in the program data of its vertex slot,
-        // the one program a draw binds (as a combined GLSL text leaves the fragment slot empty).
-        // Supported, so the pass keeps it; it has no stages and binds no pipeline.
-        GpuProgramVK* empty = CreateUnsupportedProgram();
-        empty->SetNotSupported(false);
-        return empty;
-    }
+        return CreateStagelessProgram();
     if (size < kVulkanProgramHeaderSize)
         return CreateUnsupportedProgram();
     const VkPhysicalDeviceFeatures& features = GetVulkanContext().enabledFeatures;

@@ -221,7 +221,8 @@ bool CompressedMesh::IsConsistent() const
     // Indices with zero bits are all 0 and need no data, so their count is backed by nothing; a
     // real mesh with more than one vertex never stores them so. Beyond four a vertex such a count
     // is damage, not a mesh.
-    const bool triangles = m_Triangles.m_BitSize != 0 || m_Triangles.m_NumItems <= 4 * std::max<std::uint64_t>(n, 1);
+    const bool triangles =
+        m_Triangles.m_BitSize != 0 || m_Triangles.m_NumItems <= 4 * std::max<std::uint64_t>(n, 1);
     const bool packed = m_Vertices.IsWellFormed() && m_UV.IsWellFormed() && m_Normals.IsWellFormed() &&
                         m_Tangents.IsWellFormed() && m_Weights.IsWellFormed() && m_NormalSigns.IsWellFormed() &&
                         m_TangentSigns.IsWellFormed() && m_FloatColors.IsWellFormed() &&
