@@ -25,6 +25,15 @@ void LineParameters::Release()
     }
 }
 
+LineParameters* LineParameters::Unshare(LineParameters* block)
+{
+    LineParameters* copy = MOXEL_NEW(LineParameters, block->label, *block);
+    if (copy == nullptr)
+        return nullptr;
+    block->Release();
+    return copy;
+}
+
 float GetTrailWidthMultiplier(const LineParameters* parameters)
 {
     return parameters->widthMultiplier;
@@ -36,12 +45,10 @@ bool SetTrailWidthMultiplier(LineParameters*& parameters, float value)
     // Acquire: a count of 1 left by another holder's release means that holder is done with it.
     if (block->refCount.load(std::memory_order_acquire) != 1)
     {
-        LineParameters* copy = MOXEL_NEW(LineParameters, block->label, *block);
-        if (copy == nullptr)
+        block = LineParameters::Unshare(block);
+        if (block == nullptr)
             return false;
-        block->Release();
-        block = copy;
-        parameters = copy;
+        parameters = block;
     }
     block->widthMultiplier = value;
     return true;

@@ -37,6 +37,10 @@ struct LineParameters
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
     // Drops one reference; the last one frees the block with its label.
     void Release();
+    // A private copy with count 1 in place of one reference on block, which the caller gives up;
+    // null, the reference kept, when the copy could not be made. Writers call it first whenever the
+    // count is not 1.
+    static LineParameters* Unshare(LineParameters* block);
 };
 
 // What the trail renderer's animatable "m_Parameters.widthMultiplier" reads and writes through

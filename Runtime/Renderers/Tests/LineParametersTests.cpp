@@ -111,3 +111,20 @@ TEST(LineParameters, ReadersOnOtherThreadsKeepTheirValueWhileTheOwnerWrites)
     EXPECT_EQ(GetTrailWidthMultiplier(owner), 102.0f);
     owner->Release();
 }
+
+TEST(LineParameters, UnsharingABlockWithoutWidthKeysMakesNoKeyStorage)
+{
+    LineParameters* original = LineParameters::Create(kMemRenderer);
+    ASSERT_NE(original, nullptr);
+    original->numCapVertices = 5;
+    original->AddRef();
+    LineParameters* copy = LineParameters::Unshare(original);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->refCount.load(), 1);
+    EXPECT_EQ(original->refCount.load(), 1) << "the reference given up is the caller's";
+    EXPECT_EQ(copy->numCapVertices, 5);
+    EXPECT_EQ(copy->widthCurve.GetKeyCount(), 0);
+    EXPECT_EQ(copy->widthCurve.GetKeys().capacity(), 0u);
+    copy->Release();
+    original->Release();
+}
