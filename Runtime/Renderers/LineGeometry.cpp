@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Renderers/LineParameters.h"
 
@@ -138,5 +139,32 @@ void BuildLineGeometry(void* vertices, LineParameters* parameters, const Matrix4
         if (i == pointCount - 1 && i != 0)
             for (int r = 0; r < repeats; ++r)
                 writer.Write(edge);
+    }
+}
+
+void CalculateLineBounds(const Vector3f* positions, std::size_t count, float widthMultiplier, bool useWorldSpace,
+                         const Matrix4x4f& worldMatrix, AABB& worldBounds, AABB& localBounds)
+{
+    const Vector3f translation(worldMatrix.Get(0, 3), worldMatrix.Get(1, 3), worldMatrix.Get(2, 3));
+    AABB box(useWorldSpace ? translation : Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    if (count != 0)
+    {
+        MinMaxAABB range;
+        for (std::size_t i = 0; i < count; ++i)
+            range.Encapsulate(positions[i]);
+        const float grow = 0.5f * widthMultiplier;
+        box = AABB((range.m_Min + range.m_Max) * 0.5f, (range.m_Max - range.m_Min) * 0.5f + Vector3f(grow, grow, grow));
+    }
+    if (useWorldSpace)
+    {
+        worldBounds = box;
+        Matrix4x4f inverse = InvertAffineRobust(worldMatrix);
+        inverse.Get(0, 3) = inverse.Get(1, 3) = inverse.Get(2, 3) = 0.0f;
+        TransformAABB(AABB(box.m_Center - translation, box.m_Extent), inverse, localBounds);
+    }
+    else
+    {
+        localBounds = box;
+        TransformAABB(box, worldMatrix, worldBounds);
     }
 }

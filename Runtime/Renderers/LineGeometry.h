@@ -8,6 +8,7 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -48,3 +49,10 @@ std::uint64_t CalculateLineVertexCount(std::uint64_t positionCount, int numCorne
 // parameters' width curve through a cache of its own, so jobs may build lines that share one block.
 void BuildLineGeometry(void* vertices, LineParameters* parameters, const Matrix4x4f& objectToCamera,
                        const Matrix4x4f& cameraToWorld, const Vector3f* positions, std::int32_t pointCount, bool loop);
+
+// The bounds of a line under the world matrix: the box of its positions grown by half the width
+// multiplier on every axis (a line without positions is an empty box at the transform's position),
+// in the space the positions are in, and that box carried into the other space: through the
+// world matrix for local positions, through its robust inverse for world positions.
+void CalculateLineBounds(const Vector3f* positions, std::size_t count, float widthMultiplier, bool useWorldSpace,
+                         const Matrix4x4f& worldMatrix, AABB& worldBounds, AABB& localBounds);
