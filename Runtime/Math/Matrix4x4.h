@@ -91,10 +91,6 @@ bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out);
 // Inverse of an affine matrix (row 3 is taken to be (0, 0, 0, 1) and not read). A squared
 // determinant below 1e-25 makes out all zeros and returns false. out must not be in.
 bool InvertMatrix3DAffine(const Matrix4x4f& in, Matrix4x4f& out);
-// Inverse of an affine matrix that never fails: a singular 3x3 part is inverted as its
-// pseudo-inverse (what it flattens stays flat, the rest is undone), a part of zero size gives a
-// zero 3x3 part and translation. Row 3 of the input is not read; that of the result is (0, 0, 0, 1).
-Matrix4x4f InvertAffineRobust(const Matrix4x4f& m);
 
 bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon);
 

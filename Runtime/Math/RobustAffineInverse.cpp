@@ -3,9 +3,9 @@
 // singular one through its singular value decomposition, found by Jacobi eigenanalysis of MᵀM
 // with approximate Givens rotations: branch-light, a fixed number of sweeps, no failure.
 
-#include <cmath>
+#include "Runtime/Math/RobustAffineInverse.h"
 
-#include "Runtime/Math/Matrix4x4.h"
+#include <cmath>
 
 namespace
 {

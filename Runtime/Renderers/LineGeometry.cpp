@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/RobustAffineInverse.h"
 #include "Runtime/Renderers/LineParameters.h"
 
 LinePositionsBlock* LinePositionsBlock::Create(MemLabelIdentifier label)

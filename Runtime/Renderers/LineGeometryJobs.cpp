@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Math/RobustAffineInverse.h"
 #include "Runtime/Renderers/LineGeometry.h"
 #include "Runtime/Renderers/LineParameters.h"
 

@@ -9,6 +9,7 @@
 
 #include "Runtime/Math/EulerAngles.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/RobustAffineInverse.h"
 #include "Runtime/Math/Tests/MathTestHelpers.h"
 
 namespace
