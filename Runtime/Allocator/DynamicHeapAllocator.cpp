@@ -153,7 +153,7 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
     // Nearly every request is served by the most recently used pool; the search stays out of line.
     if (__builtin_expect(block == nullptr, 0))
     {
-        if (pool != nullptr && MayHaveCachedBlocks(pool))
+        if (pool != nullptr && pool->cache.Count() != 0)
         {
             DrainCache(pool);
             block = tlsf_memalign(pool->tlsf, static_cast<size_t>(align), rounded);
@@ -179,10 +179,7 @@ bool DynamicHeapAllocator::TakeFromCache(PoolRecord* pool, void* ptr)
 
 void DynamicHeapAllocator::DrainCache(PoolRecord* pool)
 {
-    const auto release = [pool](void* block) { tlsf_free(pool->tlsf, block); };
-    pool->cache.RemoveAll(release);
-    if (m_ThreadCaches != nullptr)
-        DrainThreadCachesOfPool(pool);
+    pool->cache.RemoveAll([pool](void* block) { tlsf_free(pool->tlsf, block); });
 }
 
 void DynamicHeapAllocator::DrainAllCaches()
@@ -256,23 +253,41 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::SearchPools(PoolList& li
     const size_t alignment = static_cast<size_t>(align);
     // Requests of a quarter of the pool size or more would fragment the pools: only the most
     // recently used pool is asked for them.
-    if (size >= m_PoolSize / 4)
-        return nullptr;
-    for (PoolRecord* pool = list.prev; pool != nullptr && pool != list.next; pool = pool->prev)
+    const bool frontOnly = size >= m_PoolSize / 4;
+    if (!frontOnly)
     {
-        block = tlsf_memalign(pool->tlsf, alignment, rounded);
-        if (block == nullptr && MayHaveCachedBlocks(pool))
+        for (PoolRecord* pool = list.prev; pool != nullptr && pool != list.next; pool = pool->prev)
         {
-            // A pool counts as full only once its cached blocks are back in TLSF.
-            DrainCache(pool);
             block = tlsf_memalign(pool->tlsf, alignment, rounded);
-        }
-        if (block != nullptr)
-        {
-            MoveToFront(list, pool);
-            return pool;
+            if (block == nullptr && pool->cache.Count() != 0)
+            {
+                // A pool counts as full only once its cached blocks are back in TLSF.
+                DrainCache(pool);
+                block = tlsf_memalign(pool->tlsf, alignment, rounded);
+            }
+            if (block != nullptr)
+            {
+                MoveToFront(list, pool);
+                return pool;
+            }
         }
     }
+    // So do the blocks in the threads' caches: before the heap takes a new pool, or the system
+    // heap serves a request only the front pool may, they go back and the pools are asked again.
+    if (m_ThreadCaches != nullptr && DrainThreadCaches())
+    {
+        for (PoolRecord* pool = list.next; pool != nullptr; pool = frontOnly ? nullptr : pool->next)
+        {
+            block = tlsf_memalign(pool->tlsf, alignment, rounded);
+            if (block != nullptr)
+            {
+                MoveToFront(list, pool);
+                return pool;
+            }
+        }
+    }
+    if (frontOnly)
+        return nullptr;
     PoolRecord* pool = CreatePool(list, rounded);
     if (pool == nullptr)
         return nullptr;
@@ -462,7 +477,7 @@ void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, int align)
         if (!__builtin_add_overflow(size, alignment - 1, &rounded))
         {
             rounded &= ~(alignment - 1);
-            if (MayHaveCachedBlocks(pool))
+            if (pool->cache.Count() != 0 || m_ThreadCaches != nullptr)
                 ReleaseCachedSuccessors(pool, ptr);
             if (void* block = tlsf_realloc_aligned(pool->tlsf, ptr, alignment, rounded))
             {

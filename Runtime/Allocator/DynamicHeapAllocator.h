@@ -142,11 +142,7 @@ private:
     // Takes ptr off the cache that holds it (its pool's, or any thread's); false when it is not
     // cached.
     bool TakeFromCache(PoolRecord* pool, void* ptr);
-    bool MayHaveCachedBlocks(const PoolRecord* pool) const
-    {
-        return pool->cache.Count() != 0 || m_ThreadCaches != nullptr;
-    }
-    // Hands every cached block of the pool, in its own cache and the threads', back to TLSF.
+    // Hands every cached block of the pool back to TLSF.
     void DrainCache(PoolRecord* pool);
     void DrainAllCaches();
     // Hands the cached blocks that directly follow ptr's block (with free blocks between) back to
@@ -208,9 +204,8 @@ private:
     void RefillThreadCache(PoolRecord* pool, size_t size);
     // Under the lock: half of a full class of the thread's cache back to TLSF.
     void FlushThreadCacheClass(ThreadCache* cache, size_t sizeClass);
-    // Under the lock: the blocks of every thread's cache back to TLSF, or only the pool's.
-    void DrainThreadCaches();
-    void DrainThreadCachesOfPool(PoolRecord* pool);
+    // Under the lock: the blocks of every thread's cache back to TLSF; false when they held none.
+    bool DrainThreadCaches();
     bool TakeFromThreadCaches(const void* ptr);
     // Under the lock, for a pool whose last live block was freed: its blocks out of every cache.
     // They go with the pool when it stays empty; they go back to TLSF when a cache's owner took one

@@ -302,14 +302,17 @@ void DynamicHeapAllocator::ReturnCachedBlock(void* block)
     tlsf_free(pool->tlsf, block);
 }
 
-void DynamicHeapAllocator::DrainThreadCaches()
+bool DynamicHeapAllocator::DrainThreadCaches()
 {
+    bool drained = false;
     for (ThreadCache* cache = m_ThreadCaches; cache != nullptr; cache = cache->next)
     {
         cache->Lock();
+        drained = drained || cache->blocks.Count() != 0;
         cache->blocks.RemoveAll([this](void* block) { ReturnCachedBlock(block); });
         cache->Unlock();
     }
+    return drained;
 }
 
 bool DynamicHeapAllocator::TakeFromThreadCaches(const void* ptr)
@@ -335,11 +338,6 @@ void DynamicHeapAllocator::TakePoolBlocksFromThreadCaches(PoolRecord* pool, Rele
         cache->blocks.RemoveUnless([pool](void* block) { return !PoolHolds(pool, block); }, release);
         cache->Unlock();
     }
-}
-
-void DynamicHeapAllocator::DrainThreadCachesOfPool(PoolRecord* pool)
-{
-    TakePoolBlocksFromThreadCaches(pool, [pool](void* block) { tlsf_free(pool->tlsf, block); });
 }
 
 bool DynamicHeapAllocator::RecallPoolBlocks(PoolRecord* pool)
