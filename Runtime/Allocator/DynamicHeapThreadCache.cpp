@@ -48,6 +48,10 @@ struct DynamicHeapThreadCache
 
 namespace
 {
+// A block in a thread's cache keeps its pool in its second word, after the lists' link (every
+// block has room for three words).
+constexpr int kPoolWord = 1;
+
 // Heaps with thread caches at once, each with its place in every thread's table.
 constexpr int kThreadCacheSlotCount = 16;
 std::atomic<std::uint32_t> g_ThreadCacheSlotsInUse{0};
@@ -214,7 +218,7 @@ void* DynamicHeapAllocator::AllocateFromThreadCache(size_t size)
     void* block = cache->blocks.Pop(FreedBlockLists::ClassOfRequest(RoundToGranule(size)));
     // Under the cache's lock, so that a pool whose last live block is being freed sees it taken.
     if (block != nullptr)
-        AddLiveBlocks(FindIndexedPool(block), 1);
+        AddLiveBlocks(static_cast<PoolRecord*>(static_cast<void**>(block)[kPoolWord]), 1);
     cache->Unlock();
     if (block != nullptr)
         CountAllocation(tlsf_block_size(block), 0);
@@ -247,6 +251,7 @@ bool DynamicHeapAllocator::DeallocateToThreadCache(void* ptr)
     bool cached = false;
     if (pool->liveBlocks.DecrementAbove(1))
     {
+        static_cast<void**>(ptr)[kPoolWord] = pool;
         cached = cache->blocks.Push(ptr, blockSize, kThreadCacheBlocksPerClass);
         if (!cached)
             AddLiveBlocks(pool, 1);
@@ -281,6 +286,7 @@ void DynamicHeapAllocator::RefillThreadCache(PoolRecord* pool, size_t size)
                 tlsf_free(pool->tlsf, block);
                 break;
             }
+            static_cast<void**>(block)[kPoolWord] = pool;
             cache->blocks.Push(block, blockSize, kThreadCacheBlocksPerClass);
         }
     }
