@@ -23,8 +23,8 @@
 #include <cstdint>
 
 #include "Kits/TLSF/tlsf.h"
-#include "Runtime/Allocator/FreedBlockLists.h"
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/FreedBlockLists.h"
 #include "Runtime/Threads/Mutex.h"
 
 struct DynamicHeapThreadCache;
@@ -47,9 +47,9 @@ public:
     void ThreadCleanup() override;
 
     // Gives every thread a bounded cache of freed small blocks in front of this locking heap; for
-    // the heaps of the threads other than the main one, called before the first allocation. False
-    // (and the heap stays as it was) for a heap without locking, or when the process already has
-    // as many heaps with thread caches as a thread can keep caches for.
+    // the heaps of the threads other than the main one, called before any other thread uses it.
+    // False (and the heap stays as it was) for a heap without locking, or when the process already
+    // has as many heaps with thread caches as a thread can keep caches for.
     bool EnableThreadCaches();
 
     // The cache alone, for the memory manager's direct route on the main thread, which takes the

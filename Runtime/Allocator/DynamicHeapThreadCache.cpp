@@ -14,6 +14,10 @@
 // an owner took one of them meanwhile. Pools whose blocks may be cached are indexed, so that the
 // owner finds a block's pool without the lock.
 //
+// The caches go back to TLSF wherever the heap's answer could differ without them: before it takes
+// a new pool (or serves from the system heap a request only its front pool may serve), before an
+// in-place reallocation looks at the blocks that follow, and before the integrity check.
+//
 // Locks: the heap lock comes before a cache lock; the owner never takes the heap lock while it
 // holds its cache's. The caches of a thread are drained into their heaps when the thread ends (and
 // by the heap's ThreadCleanup); a heap outlives the threads that use it, and when it goes its
