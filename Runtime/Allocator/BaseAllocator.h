@@ -26,6 +26,27 @@ public:
     AllocatorCounter& operator-=(T delta) { return *this = T(*this) - delta; }
     AllocatorCounter& operator++() { return *this += 1; }
     AllocatorCounter& operator--() { return *this -= 1; }
+    // For counters that several threads update without a common lock: an atomic addition that
+    // gives the new value, and a raise to at least value.
+    T FetchAdd(T delta) { return m_Value.fetch_add(delta, std::memory_order_relaxed) + delta; }
+    // Takes one off unless the value is at or below minimum; false, unchanged, then.
+    bool DecrementAbove(T minimum)
+    {
+        T current = m_Value.load(std::memory_order_relaxed);
+        while (current > minimum)
+        {
+            if (m_Value.compare_exchange_weak(current, current - 1, std::memory_order_relaxed))
+                return true;
+        }
+        return false;
+    }
+    void RaiseTo(T value)
+    {
+        T current = m_Value.load(std::memory_order_relaxed);
+        while (current < value && !m_Value.compare_exchange_weak(current, value, std::memory_order_relaxed))
+        {
+        }
+    }
 
 private:
     std::atomic<T> m_Value;
@@ -83,6 +104,24 @@ protected:
         if (bookkeepingBytes != 0)
             m_BookkeepingBytes -= bookkeepingBytes;
         --m_NumAllocations;
+    }
+    // The same for allocators whose counters are also updated outside their lock (the locking heaps
+    // with thread caches): every update is an atomic read-modify-write, so none is lost and the peak
+    // is the largest total the allocated bytes ever reached.
+    void RegisterAllocationShared(size_t allocatedBytes, size_t bookkeepingBytes)
+    {
+        const std::uint64_t allocated = m_AllocatedBytes.FetchAdd(allocatedBytes);
+        if (bookkeepingBytes != 0)
+            m_BookkeepingBytes.FetchAdd(bookkeepingBytes);
+        m_NumAllocations.FetchAdd(1);
+        m_PeakAllocatedBytes.RaiseTo(allocated);
+    }
+    void RegisterDeallocationShared(size_t allocatedBytes, size_t bookkeepingBytes)
+    {
+        m_AllocatedBytes.FetchAdd(0 - static_cast<std::uint64_t>(allocatedBytes));
+        if (bookkeepingBytes != 0)
+            m_BookkeepingBytes.FetchAdd(0 - static_cast<std::uint64_t>(bookkeepingBytes));
+        m_NumAllocations.FetchAdd(-1);
     }
     void UpdatePeak()
     {

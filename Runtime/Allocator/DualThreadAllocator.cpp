@@ -240,6 +240,8 @@ void DualThreadAllocator::FrameMaintenance(bool cleanup)
 
 void DualThreadAllocator::ThreadCleanup()
 {
+    // The thread part's cache of the calling thread goes back into it, on every thread.
+    m_ThreadPart->ThreadCleanup();
     if (!CurrentThreadIsMainThread())
         return;
     DeferredFreeList* list = m_DeferredList.load(std::memory_order_acquire);

@@ -118,6 +118,8 @@ DynamicHeapAllocator::DynamicHeapAllocator(std::uint32_t poolSize, size_t smallR
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
     Mutex::AutoLock lock(m_Lock);
+    if (m_ThreadCaching)
+        DetachThreadCaches();
     for (PoolList* list : {&m_SmallPools, &m_LargePools})
     {
         PoolRecord* pool = list->next;
@@ -151,7 +153,7 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
     // Nearly every request is served by the most recently used pool; the search stays out of line.
     if (__builtin_expect(block == nullptr, 0))
     {
-        if (pool != nullptr && pool->cachedBlocks != 0)
+        if (pool != nullptr && pool->cache.Count() != 0)
         {
             DrainCache(pool);
             block = tlsf_memalign(pool->tlsf, static_cast<size_t>(align), rounded);
@@ -163,40 +165,21 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
                 return nullptr;
         }
     }
-    ++pool->liveBlocks;
-    RegisterAllocation(tlsf_block_size(block), 0);
+    AddLiveBlocks(pool, 1);
+    CountAllocation(tlsf_block_size(block), 0);
     return block;
 }
 
 bool DynamicHeapAllocator::TakeFromCache(PoolRecord* pool, void* ptr)
 {
-    const size_t sizeClass = tlsf_block_size(ptr) / kCacheGranule;
-    if (sizeClass >= kCacheClassCount)
-        return false;
-    for (CachedBlock** link = &pool->cacheHeads[sizeClass]; *link != nullptr; link = &(*link)->next)
-    {
-        if (*link != ptr)
-            continue;
-        *link = (*link)->next;
-        --pool->cacheCounts[sizeClass];
-        --pool->cachedBlocks;
+    if (pool->cache.Remove(ptr, tlsf_block_size(ptr)))
         return true;
-    }
-    return false;
+    return m_ThreadCaches != nullptr && TakeFromThreadCaches(ptr);
 }
 
 void DynamicHeapAllocator::DrainCache(PoolRecord* pool)
 {
-    for (size_t sizeClass = 0; pool->cachedBlocks != 0 && sizeClass < kCacheClassCount; ++sizeClass)
-    {
-        while (CachedBlock* block = pool->cacheHeads[sizeClass])
-        {
-            pool->cacheHeads[sizeClass] = block->next;
-            --pool->cacheCounts[sizeClass];
-            --pool->cachedBlocks;
-            tlsf_free(pool->tlsf, block);
-        }
-    }
+    pool->cache.RemoveAll([pool](void* block) { tlsf_free(pool->tlsf, block); });
 }
 
 void DynamicHeapAllocator::DrainAllCaches()
@@ -232,6 +215,11 @@ void* DynamicHeapAllocator::Allocate(size_t size, int align)
     {
         if (void* block = AllocateCached(size))
             return block;
+        if (m_ThreadCaching)
+        {
+            if (void* block = AllocateFromThreadCache(size))
+                return block;
+        }
     }
     return AllocateUncached(size, align);
 }
@@ -249,7 +237,12 @@ void* DynamicHeapAllocator::AllocateUncached(size_t size, int align)
     if (size < m_PoolSize)
     {
         if (void* block = AllocateFromPools(size, rounded, align))
+        {
+            // The pool that served is at the front of its list.
+            if (m_ThreadCaching && align == static_cast<int>(kCacheGranule) && size - 1 < kLargestCachedRequest)
+                RefillThreadCache((rounded < m_SmallRequestThreshold ? m_SmallPools : m_LargePools).next, size);
             return block;
+        }
     }
     return AllocateLarge(size, align);
 }
@@ -260,23 +253,41 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::SearchPools(PoolList& li
     const size_t alignment = static_cast<size_t>(align);
     // Requests of a quarter of the pool size or more would fragment the pools: only the most
     // recently used pool is asked for them.
-    if (size >= m_PoolSize / 4)
-        return nullptr;
-    for (PoolRecord* pool = list.prev; pool != nullptr && pool != list.next; pool = pool->prev)
+    const bool frontOnly = size >= m_PoolSize / 4;
+    if (!frontOnly)
     {
-        block = tlsf_memalign(pool->tlsf, alignment, rounded);
-        if (block == nullptr && pool->cachedBlocks != 0)
+        for (PoolRecord* pool = list.prev; pool != nullptr && pool != list.next; pool = pool->prev)
         {
-            // A pool counts as full only once its cached blocks are back in TLSF.
-            DrainCache(pool);
             block = tlsf_memalign(pool->tlsf, alignment, rounded);
-        }
-        if (block != nullptr)
-        {
-            MoveToFront(list, pool);
-            return pool;
+            if (block == nullptr && pool->cache.Count() != 0)
+            {
+                // A pool counts as full only once its cached blocks are back in TLSF.
+                DrainCache(pool);
+                block = tlsf_memalign(pool->tlsf, alignment, rounded);
+            }
+            if (block != nullptr)
+            {
+                MoveToFront(list, pool);
+                return pool;
+            }
         }
     }
+    // So do the blocks in the threads' caches: before the heap takes a new pool, or the system
+    // heap serves a request only the front pool may, they go back and the pools are asked again.
+    if (m_ThreadCaches != nullptr && DrainThreadCaches())
+    {
+        for (PoolRecord* pool = list.next; pool != nullptr; pool = frontOnly ? nullptr : pool->next)
+        {
+            block = tlsf_memalign(pool->tlsf, alignment, rounded);
+            if (block != nullptr)
+            {
+                MoveToFront(list, pool);
+                return pool;
+            }
+        }
+    }
+    if (frontOnly)
+        return nullptr;
     PoolRecord* pool = CreatePool(list, rounded);
     if (pool == nullptr)
         return nullptr;
@@ -315,6 +326,8 @@ DynamicHeapAllocator::PoolRecord* DynamicHeapAllocator::CreatePool(PoolList& lis
     pool->size = poolSize;
     m_ReservedBytes += poolSize;
     LinkAtFront(list, pool);
+    if (m_ThreadCaching)
+        IndexPool(pool);
     return pool;
 }
 
@@ -361,7 +374,7 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, int align)
         m_LargeAllocations = record;
     }
     WriteLargeHeader(rawBytes, padding, size);
-    RegisterAllocation(size, rawSize - size);
+    CountAllocation(size, rawSize - size);
     return user;
 }
 
@@ -390,6 +403,8 @@ bool DynamicHeapAllocator::TryDeallocate(void* ptr)
         DeallocatePoolBlock(*list, pool, ptr);
         return true;
     }
+    if (m_ThreadCaching && ptr != nullptr && DeallocateToThreadCache(ptr))
+        return true;
     return TryDeallocateLocked(ptr);
 }
 
@@ -409,10 +424,10 @@ bool DynamicHeapAllocator::TryDeallocateLocked(void* ptr)
 
 [[gnu::noinline]] void DynamicHeapAllocator::DeallocatePoolBlock(PoolList& list, PoolRecord* pool, void* ptr)
 {
-    RegisterDeallocation(tlsf_block_size(ptr), 0);
-    --pool->liveBlocks;
-    // The last live block takes the pool, and the blocks it caches, back to the system.
-    if (pool->liveBlocks == 0)
+    CountDeallocation(tlsf_block_size(ptr), 0);
+    // The last live block takes the pool, and the blocks it and the threads cache, back to the
+    // system; unless a thread took a block of it from its cache meanwhile.
+    if (AddLiveBlocks(pool, -1) == 0 && (m_ThreadCaches == nullptr || !RecallPoolBlocks(pool)))
         ReleasePool(list, pool);
     else
         tlsf_free(pool->tlsf, ptr);
@@ -425,6 +440,19 @@ bool DynamicHeapAllocator::TryDeallocateLocked(void* ptr)
         return false;
     ReleaseLargeAllocation(record);
     return true;
+}
+
+void DynamicHeapAllocator::CountResize(size_t newSize, size_t oldSize)
+{
+    if (m_ThreadCaching)
+    {
+        m_PeakAllocatedBytes.RaiseTo(m_AllocatedBytes.FetchAdd(newSize));
+        m_AllocatedBytes.FetchAdd(0 - static_cast<std::uint64_t>(oldSize));
+        return;
+    }
+    m_AllocatedBytes += newSize;
+    UpdatePeak();
+    m_AllocatedBytes -= oldSize;
 }
 
 void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, int align)
@@ -449,13 +477,11 @@ void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, int align)
         if (!__builtin_add_overflow(size, alignment - 1, &rounded))
         {
             rounded &= ~(alignment - 1);
-            if (pool->cachedBlocks != 0)
+            if (pool->cache.Count() != 0 || m_ThreadCaches != nullptr)
                 ReleaseCachedSuccessors(pool, ptr);
             if (void* block = tlsf_realloc_aligned(pool->tlsf, ptr, alignment, rounded))
             {
-                m_AllocatedBytes += tlsf_block_size(block);
-                UpdatePeak();
-                m_AllocatedBytes -= oldSize;
+                CountResize(tlsf_block_size(block), oldSize);
                 return block;
             }
         }
@@ -496,6 +522,8 @@ bool DynamicHeapAllocator::CheckIntegrity()
     // TLSF checks its own lists, which the cached blocks are not on.
     if (m_UseCache)
         DrainAllCaches();
+    if (m_ThreadCaches != nullptr)
+        DrainThreadCaches();
     bool consistent = true;
     for (PoolList* list : {&m_SmallPools, &m_LargePools})
     {
@@ -574,6 +602,8 @@ void DynamicHeapAllocator::MoveToFront(PoolList& list, PoolRecord* pool)
 
 void DynamicHeapAllocator::ReleasePool(PoolList& list, PoolRecord* pool)
 {
+    if (m_ThreadCaching)
+        UnindexPool(pool);
     Unlink(list, pool);
     tlsf_destroy(pool->tlsf);
     LowLevelFree(pool->memory, pool->size);
@@ -584,7 +614,7 @@ void DynamicHeapAllocator::ReleasePool(PoolList& list, PoolRecord* pool)
 
 void DynamicHeapAllocator::ReleaseLargeAllocation(LargeAllocationRecord* record)
 {
-    RegisterDeallocation(record->requestedSize, record->rawSize - record->requestedSize);
+    CountDeallocation(record->requestedSize, record->rawSize - record->requestedSize);
     m_ReservedBytes -= record->requestedSize;
     {
         Mutex::AutoLock lock(m_Lock);

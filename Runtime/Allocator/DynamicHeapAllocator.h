@@ -14,12 +14,20 @@
 // neighbours) wherever its answer could differ: before a reallocation tries to grow into the
 // blocks that follow, before a pool is found too full for a request, and before the integrity
 // check.
+//
+// With thread caches (EnableThreadCaches, the locking heaps of the threads other than the main one)
+// every thread keeps such a cache of its own in front of the heap, so that most small requests and
+// frees take no lock and do not wait for the other threads; see DynamicHeapThreadCache.cpp.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Kits/TLSF/tlsf.h"
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/FreedBlockLists.h"
 #include "Runtime/Threads/Mutex.h"
+
+struct DynamicHeapThreadCache;
 
 class DynamicHeapAllocator : public BaseAllocator
 {
@@ -35,6 +43,14 @@ public:
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
     bool CheckIntegrity() override;
+    // Drains the calling thread's cache of this heap (a thread's caches also drain when it ends).
+    void ThreadCleanup() override;
+
+    // Gives every thread a bounded cache of freed small blocks in front of this locking heap; for
+    // the heaps of the threads other than the main one, called before any other thread uses it.
+    // False (and the heap stays as it was) for a heap without locking, or when the process already
+    // has as many heaps with thread caches as a thread can keep caches for.
+    bool EnableThreadCaches();
 
     // The cache alone, for the memory manager's direct route on the main thread, which takes the
     // full route when these give nothing: a cached block for a request of 1 to 1,024 bytes with
@@ -44,7 +60,7 @@ public:
     {
         if (!m_UseCache || size - 1 >= kLargestCachedRequest)
             return nullptr;
-        const size_t rounded = (size + kCacheGranule - 1) & ~(kCacheGranule - 1);
+        const size_t rounded = RoundToGranule(size);
         return AllocateFromCache(rounded < m_SmallRequestThreshold ? m_SmallPools : m_LargePools, rounded);
     }
     [[gnu::always_inline]] bool DeallocateCached(void* ptr)
@@ -67,16 +83,9 @@ private:
     struct LargeAllocationRecord;
 
     // The freed-block cache of the unlocked heaps.
-    static constexpr size_t kCacheGranule = 16;
-    static constexpr size_t kCacheClassCount = 68; // block sizes below 1,088 bytes
-    static constexpr size_t kLargestCachedRequest = 1024;
+    static constexpr size_t kCacheGranule = FreedBlockLists::kGranule;
+    static constexpr size_t kLargestCachedRequest = FreedBlockLists::kLargestRequest;
     static constexpr std::uint32_t kCacheBlocksPerClass = 32;
-
-    // A freed block waiting in its pool's cache: the link is laid over the block's own first bytes.
-    struct CachedBlock
-    {
-        CachedBlock* next;
-    };
 
     struct PoolRecord
     {
@@ -85,12 +94,11 @@ private:
         tlsf_t tlsf;
         void* memory;
         std::uint32_t size;
-        std::int32_t liveBlocks;
-        // Freed blocks by block size / 16, used only by heaps without locking; each list holds at
-        // most kCacheBlocksPerClass blocks, so a block is found on it by a short walk.
-        std::uint32_t cachedBlocks;
-        std::uint8_t cacheCounts[kCacheClassCount];
-        CachedBlock* cacheHeads[kCacheClassCount];
+        // Updated atomically in the heaps with thread caches, whose caches change it outside the lock.
+        AllocatorCounter<std::int32_t> liveBlocks;
+        // Freed blocks, used only by heaps without locking; each list holds at most
+        // kCacheBlocksPerClass blocks, so a block is found on it by a short walk.
+        FreedBlockLists cache;
     };
 
     [[gnu::always_inline]] static bool PoolHolds(const PoolRecord* pool, const void* ptr)
@@ -114,41 +122,25 @@ private:
         PoolRecord* pool = list.next;
         if (pool == nullptr)
             return nullptr;
-        // Every block of class c holds at least c * 16 bytes; rounded is a multiple of 16.
-        const size_t sizeClass = rounded / kCacheGranule;
-        CachedBlock* block = pool->cacheHeads[sizeClass];
+        void* block = pool->cache.Pop(FreedBlockLists::ClassOfRequest(rounded));
         if (block == nullptr)
             return nullptr;
-        pool->cacheHeads[sizeClass] = block->next;
-        --pool->cacheCounts[sizeClass];
-        --pool->cachedBlocks;
         ++pool->liveBlocks;
         RegisterAllocation(tlsf_block_size(block), 0);
         return block;
     }
-    [[gnu::always_inline]] bool CacheFreedBlock(PoolRecord* pool, void* ptr, size_t blockSize)
-    {
-        const size_t sizeClass = blockSize / kCacheGranule;
-        if (sizeClass >= kCacheClassCount || pool->cacheCounts[sizeClass] >= kCacheBlocksPerClass ||
-            (reinterpret_cast<std::uintptr_t>(ptr) & (kCacheGranule - 1)) != 0)
-            return false;
-        auto* block = static_cast<CachedBlock*>(ptr);
-        block->next = pool->cacheHeads[sizeClass];
-        pool->cacheHeads[sizeClass] = block;
-        ++pool->cacheCounts[sizeClass];
-        ++pool->cachedBlocks;
-        return true;
-    }
     // The cached free: the pool keeps at least one other live block, so it stays.
     [[gnu::always_inline]] bool CacheIfNotLast(PoolRecord* pool, void* ptr, size_t blockSize)
     {
-        if (pool->liveBlocks <= 1 || !CacheFreedBlock(pool, ptr, blockSize))
+        if (pool->liveBlocks <= 1 || !FreedBlockLists::Holds(ptr, blockSize) ||
+            !pool->cache.Push(ptr, blockSize, kCacheBlocksPerClass))
             return false;
         RegisterDeallocation(blockSize, 0);
         --pool->liveBlocks;
         return true;
     }
-    // Takes ptr off its pool's cache; false when it is not cached.
+    // Takes ptr off the cache that holds it (its pool's, or any thread's); false when it is not
+    // cached.
     bool TakeFromCache(PoolRecord* pool, void* ptr);
     // Hands every cached block of the pool back to TLSF.
     void DrainCache(PoolRecord* pool);
@@ -156,6 +148,80 @@ private:
     // Hands the cached blocks that directly follow ptr's block (with free blocks between) back to
     // TLSF, so that a reallocation sees the neighbours it would see without the cache.
     void ReleaseCachedSuccessors(PoolRecord* pool, void* ptr);
+
+    static size_t RoundToGranule(size_t size) { return (size + kCacheGranule - 1) & ~(kCacheGranule - 1); }
+
+    // Counter and live-block updates: plain in the heaps whose counters only one thread or the
+    // lock holder changes, atomic in the heaps with thread caches.
+    void CountAllocation(size_t allocatedBytes, size_t bookkeepingBytes)
+    {
+        if (m_ThreadCaching)
+            RegisterAllocationShared(allocatedBytes, bookkeepingBytes);
+        else
+            RegisterAllocation(allocatedBytes, bookkeepingBytes);
+    }
+    void CountDeallocation(size_t allocatedBytes, size_t bookkeepingBytes)
+    {
+        if (m_ThreadCaching)
+            RegisterDeallocationShared(allocatedBytes, bookkeepingBytes);
+        else
+            RegisterDeallocation(allocatedBytes, bookkeepingBytes);
+    }
+    // A pool block's size change in place: the new size counts before the old one goes.
+    void CountResize(size_t newSize, size_t oldSize);
+    std::int32_t AddLiveBlocks(PoolRecord* pool, std::int32_t delta)
+    {
+        if (m_ThreadCaching)
+            return pool->liveBlocks.FetchAdd(delta);
+        return pool->liveBlocks += delta;
+    }
+
+    // The per-thread caches of freed blocks in front of a locking heap (DynamicHeapThreadCache.cpp).
+    // A block in a thread's cache counts as freed: the statistics and its pool's live blocks drop
+    // when it enters and rise when it leaves. A block enters only while its pool keeps another live
+    // block; when a pool's last live block is freed, its blocks are taken out of every cache and
+    // the pool is released. The owning thread works on its cache under the cache's own lock alone;
+    // everything that touches other threads' caches holds the heap lock first.
+    using ThreadCache = DynamicHeapThreadCache;
+    friend struct DynamicHeapThreadCache;
+    static constexpr std::uint32_t kThreadCacheBlocksPerClass = 32;
+    static constexpr std::uint32_t kThreadCacheRefill = 8;
+    static constexpr int kIndexedPoolCount = 32;
+    // Pools whose blocks may be cached, found without the lock: the range word (start address in
+    // the low 48 bits, size in kilobytes above) is set after the pool and cleared before it goes.
+    struct IndexedPool
+    {
+        std::atomic<std::uint64_t> range{0};
+        std::atomic<PoolRecord*> pool{nullptr};
+    };
+    void* AllocateFromThreadCache(size_t size);
+    bool DeallocateToThreadCache(void* ptr);
+    // The calling thread's cache for this heap, locked; null when it has none and none can be made.
+    ThreadCache* AcquireThreadCache();
+    ThreadCache* AttachThreadCache(ThreadCache* cache);
+    // Under the lock, after pool served a cacheable request: more blocks of the request's class
+    // from it for the calling thread's cache, when that class is empty there.
+    void RefillThreadCache(PoolRecord* pool, size_t size);
+    // Under the lock: half of a full class of the thread's cache back to TLSF.
+    void FlushThreadCacheClass(ThreadCache* cache, size_t sizeClass);
+    // Under the lock: the blocks of every thread's cache back to TLSF; false when they held none.
+    bool DrainThreadCaches();
+    bool TakeFromThreadCaches(const void* ptr);
+    // Under the lock, for a pool whose last live block was freed: its blocks out of every cache.
+    // They go with the pool when it stays empty; they go back to TLSF when a cache's owner took one
+    // meanwhile, which the result says (true: the pool is in use again).
+    bool RecallPoolBlocks(PoolRecord* pool);
+    // Under the lock: the pool's blocks out of every thread's cache, each handed to release.
+    template <class Release>
+    void TakePoolBlocksFromThreadCaches(PoolRecord* pool, Release&& release);
+    void ReturnCachedBlock(void* block);
+    // Under the lock, when the heap goes: every cache forgets its blocks and this heap.
+    void DetachThreadCaches();
+    void IndexPool(PoolRecord* pool);
+    void UnindexPool(PoolRecord* pool);
+    PoolRecord* FindIndexedPool(const void* ptr) const;
+    // Under the lock: the thread's cache empties back to TLSF and leaves this heap.
+    void ReleaseThreadCache(ThreadCache* cache);
 
     void* AllocateUncached(size_t size, int align);
     void* AllocateFromPools(size_t size, size_t rounded, int align);
@@ -188,5 +254,10 @@ private:
     bool m_UseLocking;
     std::uint32_t m_PoolSize;
     bool m_UseCache;
+    bool m_ThreadCaching = false;
+    int m_ThreadCacheSlot = -1;
+    ThreadCache* m_ThreadCaches = nullptr; // every thread's cache of this heap, under the lock
+    std::atomic<int> m_IndexedPoolCount{0};
+    IndexedPool m_IndexedPools[kIndexedPoolCount];
     LargeAllocationRecord* m_LargeAllocations = nullptr;
 };

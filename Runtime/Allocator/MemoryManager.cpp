@@ -158,6 +158,8 @@ void MemoryManager::BuildAllocatorSet()
                                                           false, 0, mainName);
         auto* threadPart = NewInArena<DynamicHeapAllocator>(static_cast<std::uint32_t>(threadPool), threshold,
                                                             true, 0, threadName);
+        // Worker threads allocate and free small blocks mostly in a cache of their own.
+        threadPart->EnableThreadCaches();
         auto* pair = NewInArena<DualThreadAllocator>(name, 0, mainPart, threadPart);
         RegisterAllocator(pair, mainPart, threadPart);
         return PairParts{pair, mainPart};

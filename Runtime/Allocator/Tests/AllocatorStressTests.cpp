@@ -107,6 +107,8 @@ TEST(AllocatorStress, BlocksHandedAcrossThreadsAreIntactAndAllComeBack)
     LogCapture capture;
     DynamicHeapAllocator mainPart(64 * 1024, 0, false, 0, "STRESS_MAIN");
     DynamicHeapAllocator threadPart(256 * 1024, 0, true, 0, "STRESS_THREAD");
+    // As the memory manager's pairs are made: the other threads' heap has thread caches.
+    ASSERT_TRUE(threadPart.EnableThreadCaches());
     DualThreadAllocator paired("STRESS_PAIRED", 0, &mainPart, &threadPart);
     ThreadsafeLinearAllocator job(16 * 1024, 4, "STRESS_JOB");
 
