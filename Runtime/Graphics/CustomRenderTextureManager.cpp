@@ -207,6 +207,10 @@ void CustomRenderTextureManager::Unregister(CustomRenderTexture& texture)
 
 void CustomRenderTextureManager::RefreshScheduling(CustomRenderTexture& texture)
 {
+    // Settings change before the awake and on textures whose shader was unsupported there: only
+    // registered textures are ever scheduled.
+    if (!IsRegistered(texture))
+        return;
     if (texture.GetUpdateMode() == kCustomRenderTextureEveryFrame)
         RemoveAll(m_PendingUpdates, &texture);
     if (texture.GetInitializationMode() == kCustomRenderTextureEveryFrame)
