@@ -6,10 +6,13 @@
 #include <limits>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
@@ -25,6 +28,9 @@ namespace
 CustomRenderTextureManager* s_Manager = nullptr;
 
 constexpr std::uint32_t kClearColorOnly = 1;
+// The shader of the texture-and-colour initialisation: "_MainTex" times "_Color".
+constexpr const char* kBlitShaderName = "Hidden/BlitCopy";
+constexpr int kResourceHideFlags = 61;
 constexpr std::uint8_t kCompareAlways = 8;
 // Material::SetPass flags of update draws.
 constexpr int kUpdatePassFlags = 1;
@@ -143,7 +149,8 @@ CustomRenderTextureManager::CustomRenderTextureManager()
       m_ParametersID(PropertyNameToID("CustomRenderTextureParameters")),
       m_InfoID(PropertyNameToID("_CustomRenderTextureInfo")), m_SelfTexture2DID(PropertyNameToID("_SelfTexture2D")),
       m_SelfTexture3DID(PropertyNameToID("_SelfTexture3D")),
-      m_SelfTextureCubeID(PropertyNameToID("_SelfTextureCube")), m_Clock(GetTimeManagerClock())
+      m_SelfTextureCubeID(PropertyNameToID("_SelfTextureCube")), m_MainTexID(PropertyNameToID("_MainTex")),
+      m_ColorID(PropertyNameToID("_Color")), m_Clock(GetTimeManagerClock())
 {
 }
 
@@ -271,6 +278,14 @@ void CustomRenderTextureManager::PrepareMaterial(CustomRenderTexture& texture)
 void CustomRenderTextureManager::InitializeGraphicsResources()
 {
     m_ResourcesCreated = true;
+    if (Material* previous = PPtr<Material>(m_BlitMaterial).GetIfOfType())
+        DeleteObject(previous);
+    m_BlitMaterial = 0;
+    if (Shader* shader = Shader::Find(core::string(kBlitShaderName, kMemTempAlloc)))
+    {
+        if (Material* material = Material::CreateMaterial(shader, kResourceHideFlags))
+            m_BlitMaterial = material->GetInstanceID();
+    }
     GfxDevice* device = GetCurrentGfxDeviceOrMain();
     m_DepthState = device != nullptr ? device->CreateDepthState(GfxDepthState{0, kCompareAlways}) : nullptr;
 }
@@ -387,20 +402,41 @@ void CustomRenderTextureManager::SetSliceVectors(Material& material, const Custo
     material.SetVector(m_ParametersID, Vector4f(pixelSpace, static_cast<float>(slice) / depth, is3D, 0.0f));
 }
 
-void CustomRenderTextureManager::InitializeSlice(CustomRenderTexture& texture, [[maybe_unused]] int slice)
+void CustomRenderTextureManager::InitializeSlice(CustomRenderTexture& texture, int slice)
 {
     GfxDevice* device = GetCurrentGfxDeviceOrMain();
-    if (device == nullptr)
+    ShaderPassContext* context = GetGlobalShaderPassContext();
+    if (device == nullptr || context == nullptr)
         return;
-    if (texture.IsInitializedFromMaterial() || PPtr<Texture>(texture.GetInitTextureID()).GetIfOfType() != nullptr)
+    Texture* initTexture = PPtr<Texture>(texture.GetInitTextureID()).GetIfOfType();
+    Material* material = nullptr;
+    if (texture.IsInitializedFromMaterial())
     {
-        // Both draw with the image blit of the camera layer, which this player does not have.
-        LogMessageOnce("CustomRenderTexture initialisation from a material or a texture is not available in this "
-                       "player; the texture is left as it is.",
+        material = texture.GetInitMaterial();
+        SetSliceVectors(*material, texture, slice);
+    }
+    else if (initTexture == nullptr)
+    {
+        device->Clear(kClearColorOnly, texture.GetInitColor(), 1.0f, 0);
+        return;
+    }
+    else
+    {
+        material = PPtr<Material>(m_BlitMaterial).GetIfOfType();
+        if (material == nullptr)
+            return;
+        material->SetColor(m_ColorID, texture.GetInitColor());
+        material->SetTexture(m_MainTexID, initTexture->GetInstanceID());
+    }
+    const ImageBlitFunction blit = GetImageBlitFunction();
+    if (blit == nullptr)
+    {
+        LogMessageOnce("CustomRenderTexture initialisation from a material or a texture needs the image blit of "
+                       "the camera module, which is not installed.",
                        kLogModeError, texture.GetInstanceID());
         return;
     }
-    device->Clear(kClearColorOnly, texture.GetInitColor(), 1.0f, 0);
+    blit(*context, nullptr, &texture, 0, material, 0, 0, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
 }
 
 void CustomRenderTextureManager::UpdateTextures(dynamic_array<CustomRenderTexture*>& textures, bool reorder)

@@ -89,6 +89,8 @@ private:
     dynamic_array<CustomRenderTexture*> m_EveryFrameUpdates;
     dynamic_array<CustomRenderTexture*> m_PendingUpdates;
     dynamic_array<CustomRenderTexture*> m_DependencyRefresh;
+    // The material of texture-and-colour initialisations, made with the resources.
+    std::int32_t m_BlitMaterial = 0;
     const DeviceDepthState* m_DepthState = nullptr;
     bool m_ResourcesCreated = false;
     bool m_ReorderEveryFrameUpdates = false;
@@ -100,6 +102,8 @@ private:
     int m_SelfTexture2DID;
     int m_SelfTexture3DID;
     int m_SelfTextureCubeID;
+    int m_MainTexID;
+    int m_ColorID;
     std::int32_t m_LastFrame = -1;
     FrameClock m_Clock;
 };
