@@ -144,7 +144,9 @@ class CustomRenderTexture : public RenderTexture
     // Double buffering and dependencies (CustomRenderTextureBuffers.cpp).
     // The target of every initialisation and update draw: the second buffer when double buffered.
     RenderTexture* GetRenderTarget();
-    RenderTexture* GetSecondBuffer() const { return m_SecondBuffer; }
+    // The second buffer while it exists (an object of its own, which the engine's unloading may
+    // destroy first: it is held by instance ID).
+    RenderTexture* GetSecondBuffer() const;
     void CopyDoubleBufferToTexture();
     void SyncDoubleBuffer();
     bool HaveMaterialsChanged() const;
@@ -194,7 +196,7 @@ private:
     bool m_ZonesDirty = true;
     std::uint32_t m_CubemapFaceMask = 0xFFFFFFFFu;
     bool m_DoubleBuffered = false;
-    RenderTexture* m_SecondBuffer = nullptr;
+    InstanceID m_SecondBuffer = 0;
     bool m_WrapUpdateZones = false;
     std::set<InstanceID> m_Dependencies;
     std::set<InstanceID> m_Dependents;

@@ -38,17 +38,24 @@ bool SameShape(const RenderTexture& a, const RenderTexture& b)
 }
 } // namespace
 
+RenderTexture* CustomRenderTexture::GetSecondBuffer() const
+{
+    return PPtr<RenderTexture>(m_SecondBuffer).GetIfOfType();
+}
+
 RenderTexture* CustomRenderTexture::GetRenderTarget()
 {
-    if (m_DoubleBuffered && m_SecondBuffer != nullptr)
-        return m_SecondBuffer;
+    RenderTexture* second = GetSecondBuffer();
+    if (m_DoubleBuffered && second != nullptr)
+        return second;
     return this;
 }
 
 void CustomRenderTexture::CopyDoubleBufferToTexture()
 {
-    if (m_DoubleBuffered && m_SecondBuffer != nullptr)
-        CopyTextureFull(m_SecondBuffer, this);
+    RenderTexture* second = GetSecondBuffer();
+    if (m_DoubleBuffered && second != nullptr)
+        CopyTextureFull(second, this);
 }
 
 void CustomRenderTexture::CreateDoubleBuffer()
@@ -71,17 +78,17 @@ void CustomRenderTexture::CreateDoubleBuffer()
     buffer->SetAutoGenerateMips(GetAutoGenerateMips());
     buffer->SetDepthFormat(desc.depthFormat);
     buffer->SetDimension(desc.dimension);
-    m_SecondBuffer = buffer;
+    m_SecondBuffer = buffer->GetInstanceID();
     buffer->Create();
 }
 
 void CustomRenderTexture::DropSecondBuffer()
 {
-    if (m_SecondBuffer == nullptr)
+    RenderTexture* buffer = GetSecondBuffer();
+    m_SecondBuffer = 0;
+    if (buffer == nullptr)
         return;
     // Nothing else refers to the second buffer: its object goes with its surfaces.
-    RenderTexture* buffer = m_SecondBuffer;
-    m_SecondBuffer = nullptr;
     if (buffer->IsCreated())
         buffer->Release();
     DeleteObject(buffer);
@@ -91,7 +98,7 @@ void CustomRenderTexture::SyncDoubleBuffer()
 {
     if (m_DoubleBuffered)
     {
-        if (m_SecondBuffer != nullptr && SameShape(*this, *m_SecondBuffer))
+        if (const RenderTexture* second = GetSecondBuffer(); second != nullptr && SameShape(*this, *second))
             return;
         DropSecondBuffer();
         CreateDoubleBuffer();

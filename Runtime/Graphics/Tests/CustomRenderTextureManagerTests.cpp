@@ -299,6 +299,22 @@ TEST_F(CustomRenderTextureManagerTest, ADoubleBufferedTextureDrawsIntoItsSecondB
     EXPECT_EQ(texture->GetRenderTarget(), texture);
 }
 
+TEST_F(CustomRenderTextureManagerTest, ASecondBufferDestroyedFirstIsMadeAgainAndLeavesNothingDangling)
+{
+    // The engine's unloading may destroy the second buffer (an object of its own) before its owner.
+    CustomRenderTexture* texture = MakeUpdatedTexture(kCustomRenderTextureOnRequest, 16);
+    texture->SetDoubleBuffered(true);
+    Frame();
+    ASSERT_NE(texture->GetSecondBuffer(), nullptr);
+    DeleteObject(texture->GetSecondBuffer());
+    EXPECT_EQ(texture->GetSecondBuffer(), nullptr);
+    EXPECT_EQ(texture->GetRenderTarget(), texture);
+    Frame();
+    ASSERT_NE(texture->GetSecondBuffer(), nullptr) << "made again at the next tick";
+    DeleteObject(texture->GetSecondBuffer());
+    DeleteObject(texture);
+}
+
 TEST_F(CustomRenderTextureManagerTest, AChangedUpdateMaterialQueuesOneUpdateUnasked)
 {
     CustomRenderTexture* texture = MakeUpdatedTexture(kCustomRenderTextureOnRequest);
