@@ -8,7 +8,14 @@
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
 
+class GfxDevice;
+class Material;
+class RenderTexture;
+class Texture;
+struct DynamicGeometryChunk;
 struct ShaderPassContext;
 
 // Applies pass (clear flags & 7) of the active subshader of "Internal-Clear.shader" with the shader's
@@ -29,4 +36,24 @@ void ClearWithQuad(std::uint32_t clearFlags, const ColorRGBAf& color, int stenci
                    float depth);
 // Whether Clear draws a quad for the current target and viewport of the current device.
 bool NeedsQuadClear();
+
+// The full-screen quad of the image blits: four vertices of position and first texture coordinate
+// (20 bytes) from the device's dynamic geometry buffer, drawn as one quad over 0..1 in x and y at
+// z 0.1, its texture coordinates the rectangle uvRect (upside down with flipY). FillQuad is false
+// when the device has no dynamic geometry buffer; DrawQuad draws a filled chunk with the channels
+// the applied pass asks for.
+bool FillQuad(GfxDevice& device, bool flipY, const Rectf& uvRect, DynamicGeometryChunk& chunk);
+void DrawQuad(GfxDevice& device, std::uint32_t channelMask, DynamicGeometryChunk& chunk);
+void FillAndDrawQuad(GfxDevice& device, std::uint32_t channelMask, bool flipY, const Rectf& uvRect);
 } // namespace GraphicsHelper
+
+// The material blit of the camera layer (ImageFilters::Blit): draws pass of material (every pass
+// for -1) as a full-screen quad into the current target, source bound as "_MainTex" when given.
+// The graphics helpers' users below the camera layer (custom render textures) reach it through
+// this hook, which the camera layer installs at start-up; null uninstalls.
+using ImageBlitFunction = void (*)(ShaderPassContext& context, Texture* source, RenderTexture* destination,
+                                   int depthSlice, Material* material, int pass, std::uint32_t flags, int argument,
+                                   const Vector2f& scale, const Vector2f& offset);
+void SetImageBlitFunction(ImageBlitFunction blit);
+// Null while the camera layer has installed none.
+ImageBlitFunction GetImageBlitFunction();

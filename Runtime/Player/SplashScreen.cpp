@@ -11,8 +11,10 @@
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Graphics/SplashQuadDrawing.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Math/ActiveColorSpace.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerSettingsAccess.h"
 #include "Runtime/VR/VRModuleInterface.h"
@@ -446,12 +448,35 @@ void SplashScreen::Draw(bool clear)
             settings != nullptr ? settings->m_SplashScreenBackgroundColor : ColorRGBAf(0, 0, 0, 1);
         device->Clear(kGfxClearAll, color, 1.0f, 0);
     }
-    BuildFrame(static_cast<float>(device->GetActiveRenderTargetWidth()),
-               static_cast<float>(device->GetActiveRenderTargetHeight()), m_Frame);
-    // The device has no textured drawing yet: the frame's quads wait in m_Frame for it.
+    const float width = static_cast<float>(device->GetActiveRenderTargetWidth());
+    const float height = static_cast<float>(device->GetActiveRenderTargetHeight());
+    BuildFrame(width, height, m_Frame);
+    DrawFrameQuads(*device, width, height);
     if (!wasInsideFrame)
         device->EndFrame();
     device->PresentFrame();
+}
+
+void SplashScreen::DrawFrameQuads(GfxDevice& device, float width, float height) const
+{
+    // Without the quad shader (data without it) the frame stays the cleared background.
+    if (!CanDrawSplashQuads())
+        return;
+    const Matrix4x4f world = device.GetWorldMatrix();
+    const Matrix4x4f view = device.GetViewMatrix();
+    const Matrix4x4f projection = device.GetProjectionMatrix();
+    Matrix4x4f pixels;
+    pixels.SetOrtho(0.0f, width, 0.0f, height, -1.0f, 100.0f);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetProjectionMatrix(pixels);
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
+    for (const Quad& quad : m_Frame)
+        DrawSplashQuad(quad.screenRect, quad.texture, quad.uvRect, quad.color);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    device.SetProjectionMatrix(projection);
 }
 
 SplashScreen* GetSplashScreen()

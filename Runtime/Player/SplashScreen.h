@@ -7,8 +7,9 @@
 // monotonic, unless a test gives another) and stops while paused. Main thread only.
 //
 // Each frame is the background colour it is cleared with and a list of quads (texture, colour,
-// screen rectangle in pixels from the bottom left, texture rectangle). The device cannot draw
-// textured quads yet, so Draw clears and presents and keeps the frame's quads (GetLastFrame).
+// screen rectangle in pixels from the bottom left, texture rectangle). Draw clears, draws the
+// quads with the splash quad shader (DrawSplashQuad; data without the shader shows the cleared
+// background only), presents, and keeps the frame's quads (GetLastFrame).
 
 #include <cstdint>
 
@@ -17,6 +18,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Time/TimeSource.h"
 
+class GfxDevice;
 class Sprite;
 class Texture2D;
 class SplashScreenSettings;
@@ -103,6 +105,7 @@ private:
     CurrentLogo MakeLogo(Sprite* sprite, bool isEngineLogo) const;
     ColorRGBAf LogoStyleTint() const;
     ColorRGBAf ToDrawnColor(const ColorRGBAf& color) const;
+    void DrawFrameQuads(GfxDevice& device, float width, float height) const;
     void AddLogoQuad(const CurrentLogo& logo, Rectf box, float scale, bool zoom, bool topAligned,
                      double start, double end, dynamic_array<Quad>& quads) const;
 
