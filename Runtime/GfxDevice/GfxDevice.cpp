@@ -440,9 +440,9 @@ void SetShaderSubProgramDestroy(ShaderSubProgramDestroy destroy)
     s_ShaderSubProgramDestroy.store(destroy, std::memory_order_release);
 }
 
-void DestroyShaderSubProgram(ShaderSubProgram* subProgram)
+void DestroyShaderSubProgram(ShaderSubProgram* subProgram, GfxDevice& device)
 {
     const ShaderSubProgramDestroy destroy = s_ShaderSubProgramDestroy.load(std::memory_order_acquire);
     if (subProgram != nullptr && destroy != nullptr)
-        destroy(subProgram);
+        destroy(subProgram, device);
 }

@@ -840,6 +840,8 @@ void SetSharedMeshDataRelease(SharedMeshDataRelease release);
 void SetSharedTextureDataRelease(SharedTextureDataRelease release);
 // How a device destroys and frees a shader sub-program: the shader subsystem installs it at
 // start-up (null uninstalls). Null sub-programs, and any while nothing is installed, are left alone.
-using ShaderSubProgramDestroy = void (*)(ShaderSubProgram* subProgram);
+// The device names itself: the sub-program's own device program goes back to it, also when the
+// device destroys deferred sub-programs in its teardown, where the registry no longer finds it.
+using ShaderSubProgramDestroy = void (*)(ShaderSubProgram* subProgram, GfxDevice& device);
 void SetShaderSubProgramDestroy(ShaderSubProgramDestroy destroy);
-void DestroyShaderSubProgram(ShaderSubProgram* subProgram);
+void DestroyShaderSubProgram(ShaderSubProgram* subProgram, GfxDevice& device);

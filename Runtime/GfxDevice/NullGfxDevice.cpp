@@ -118,7 +118,7 @@ GpuProgram* NullGfxDevice::CreateGpuProgram(int, const char*, CreateGpuProgramOu
 
 void NullGfxDevice::DestroySubProgram(ShaderSubProgram* subProgram)
 {
-    DestroyShaderSubProgram(subProgram);
+    DestroyShaderSubProgram(subProgram, *this);
 }
 
 GfxBuffer* NullGfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void*, std::uint32_t)

@@ -7,6 +7,8 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Camera/SavedDeviceMatrices.h"
+#include "Runtime/Camera/ScreenSpaceMatrices.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -441,6 +443,11 @@ void SplashScreen::Draw(bool clear)
     }
     if (!wasInsideFrame)
         device->BeginFrame();
+    // The frame is drawn in window pixels, the clear included: the devices that clear only inside
+    // the viewport (Vulkan) have none of their own before something sets it.
+    SavedDeviceMatrices matrices;
+    matrices.Save(*device);
+    LoadDisplayPixelMatrix(0);
     if (clear)
     {
         const SplashScreenSettings* settings = Settings();
@@ -455,6 +462,7 @@ void SplashScreen::Draw(bool clear)
     if (!wasInsideFrame)
         device->EndFrame();
     device->PresentFrame();
+    matrices.Restore();
 }
 
 void SplashScreen::DrawFrameQuads(GfxDevice& device, float width, float height) const

@@ -14,7 +14,7 @@ namespace
 {
 void InstallSubProgramDestroy(void*)
 {
-    SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
+    SetShaderSubProgramDestroy(&DeleteShaderSubProgramOn);
 }
 
 void RemoveSubProgramDestroy(void*)
@@ -39,8 +39,9 @@ ShaderSubProgram::ShaderSubProgram(const char* name, std::int32_t programType,
 
 ShaderSubProgram::~ShaderSubProgram()
 {
-    // The devices run this on their own thread, where the program goes straight to the real
-    // device that made it (a threaded client there would queue it behind its own shutdown).
+    // A device that destroys the sub-program has taken its program already; otherwise the program
+    // goes to the device the registry names: on the render thread straight to the real device
+    // that made it (a threaded client there would queue it behind its own shutdown).
     GfxDevice* real = GetRealGfxDevice();
     GfxDevice* device = real != nullptr && IsRenderThread() ? real : GetCurrentGfxDeviceOrMain();
     if (GpuProgram* program = GetGpuProgram())
@@ -119,8 +120,22 @@ void ShaderSubProgram::CreateGpuProgram()
     }
 }
 
+void ShaderSubProgram::ReleaseGpuProgram(GfxDevice& device)
+{
+    if (GpuProgram* program = m_GpuProgram.exchange(nullptr, std::memory_order_acq_rel))
+        device.DestroyGpuProgram(program);
+}
+
 void DeleteShaderSubProgram(ShaderSubProgram* subProgram)
 {
     if (subProgram != nullptr)
         MOXEL_DELETE(subProgram, kMemShader);
+}
+
+void DeleteShaderSubProgramOn(ShaderSubProgram* subProgram, GfxDevice& device)
+{
+    if (subProgram == nullptr)
+        return;
+    subProgram->ReleaseGpuProgram(device);
+    MOXEL_DELETE(subProgram, kMemShader);
 }

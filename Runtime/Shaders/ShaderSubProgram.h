@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/ReadWriteSpinLock.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+class GfxDevice;
 class GpuProgram;
 class GpuProgramParameters;
 
@@ -38,6 +39,8 @@ public:
             CreateGpuProgram();
     }
     void CreateGpuProgram();
+    // Hands the device program, if any, to the device to destroy; the sub-program has none after.
+    void ReleaseGpuProgram(GfxDevice& device);
 
     GpuProgram* GetGpuProgram() const { return m_GpuProgram.load(std::memory_order_acquire); }
     // Valid to read once GetGpuProgram is not null, or before the sub-program is shared.
@@ -64,6 +67,9 @@ private:
     ReadWriteSpinLock m_Lock;
 };
 
-// Destroys and frees a sub-program made with MOXEL_NEW (label Shader); what the devices call on
-// their own thread. Installed into the device layer at start-up.
+// Destroys and frees a sub-program made with MOXEL_NEW (label Shader), its device program through
+// whichever device the registry names.
 void DeleteShaderSubProgram(ShaderSubProgram* subProgram);
+// The same, what the devices call on their own thread: the device program goes to the device that
+// runs it. Installed into the device layer at start-up.
+void DeleteShaderSubProgramOn(ShaderSubProgram* subProgram, GfxDevice& device);

@@ -164,16 +164,28 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
     EXPECT_TRUE(Contains(text, "OpenGL")) << text;
     // The build's player settings ask for the configuration dialog, which this game does not ship.
     EXPECT_TRUE(Contains(text, "Error loading " + data + "/Plugins/x86_64/ScreenSelector.so: ")) << text;
-    // Vulkan works with the window (lavapipe), but this game was not built for it: forced, the
-    // device is refused.
-    const auto [status, output] =
-        RunToEnd({"-force-vulkan"}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
-    EXPECT_EQ(status, 1) << output;
-    const std::string forcedLog = ReadFile(log);
-    EXPECT_TRUE(Contains(forcedLog, "Vulkan detection: 2")) << forcedLog;
-    EXPECT_TRUE(Contains(forcedLog, "Forced GfxDevice 'Vulkan' was not built from editor, shaders will not be "
-                                    "available"))
-        << forcedLog;
+}
+
+// Forced, the Vulkan device (lavapipe) makes the window's swap chain and presents the same splash
+// screen; its built-in shaders have Vulkan programs, and the run ends without a leak.
+TEST_F(PlayerRunTest, UnderAnXServerAForcedVulkanDevicePresentsTheSplashScreen)
+{
+    XvfbServer server("640x480x24");
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb could not be started";
+    UseBuiltData();
+    const Run run = Start({"-force-vulkan"}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
+    const std::string log = PrefsFolder() + "/Player.log";
+    ASSERT_TRUE(WaitForText(log, "InitializeOrResetSwapChain ")) << ReadFile(run.outputPath) << ReadFile(log);
+    EXPECT_EQ(WaitForScreenCentre(server.Display(), 0x231F20), 0x231F20) << ReadFile(log);
+    ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+    EXPECT_EQ(Wait(run), 0) << ReadFile(log) << ReadFile(run.outputPath);
+    const std::string text = ReadFile(log);
+    EXPECT_TRUE(Contains(text, "Forcing GfxDevice: Vulkan\n")) << text;
+    EXPECT_TRUE(Contains(text, "Vulkan detection: 2")) << text;
+    EXPECT_FALSE(Contains(text, "was not built from editor")) << text;
+    EXPECT_FALSE(Contains(text, "Shader Unsupported")) << text;
+    const std::string output = ReadFile(run.outputPath);
+    EXPECT_FALSE(Contains(output, "LeakSanitizer")) << output;
 }
 
 // With "force-gfx-mt" the OpenGL device runs on the graphics worker thread behind the device

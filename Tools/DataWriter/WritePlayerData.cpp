@@ -57,7 +57,9 @@ void DescribeGame(PlayerSettings& player, BuildSettings& build)
     build.scenes.push_back(core::string(samplegame::kFirstScenePath));
     build.scenes.push_back(core::string(samplegame::kSecondScenePath));
     build.m_Version = GetShortBuildVersion();
+    // OpenGL first, the device a run without a forcing option gets; Vulkan for "-force-vulkan".
     build.m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
+    build.m_GraphicsAPIs.push_back(kGfxRendererVulkan);
     build.AwakeFromLoad(kDefaultAwakeFromLoad);
 }
 

@@ -176,7 +176,7 @@ public:
     // The values the block holds for the current program replace what it was bound with; nothing
     // without a program or without values (the materials layer hands out the block's sheet).
     void SetShaderPropertiesCopied(const ShaderPropertyStore& properties) override;
-    void DestroySubProgram(ShaderSubProgram* subProgram) override { DestroyShaderSubProgram(subProgram); }
+    void DestroySubProgram(ShaderSubProgram* subProgram) override { DestroyShaderSubProgram(subProgram, *this); }
     // Resolves a multisampled colour surface into a render texture's; misuse is warned about.
     void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
     // Copies the bound target's depth into the depth surface's texture.

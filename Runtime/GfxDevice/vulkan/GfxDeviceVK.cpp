@@ -60,23 +60,28 @@ private:
     ComputeProgramVK* m_Program;
 };
 
+// Its device program goes back to the device that deferred it: at teardown the queue is emptied
+// after the registry has stopped naming the device.
 class DeferredSubProgram : public VKResource
 {
 public:
-    explicit DeferredSubProgram(ShaderSubProgram* subProgram) : m_SubProgram(subProgram) {}
-    ~DeferredSubProgram() override { DestroyShaderSubProgram(m_SubProgram); }
+    DeferredSubProgram(ShaderSubProgram* subProgram, GfxDevice& device) : m_SubProgram(subProgram), m_Device(device)
+    {
+    }
+    ~DeferredSubProgram() override { DestroyShaderSubProgram(m_SubProgram, m_Device); }
 
 private:
     ShaderSubProgram* m_SubProgram;
+    GfxDevice& m_Device;
 };
 
 // Hands the object to the release queue, destroyed once the frame being recorded has completed.
-template <class Entry, class Object>
-void DestroyAfterFrame(Object* object, std::uint64_t frame, DeferredReleaseQueue& queue)
+template <class Entry, class Object, class... Context>
+void DestroyAfterFrame(Object* object, std::uint64_t frame, DeferredReleaseQueue& queue, Context&... context)
 {
     if (object == nullptr)
         return;
-    Entry* entry = MOXEL_NEW(Entry, kMemGfxDevice, object);
+    Entry* entry = MOXEL_NEW(Entry, kMemGfxDevice, object, context...);
     entry->Stamp(frame);
     queue.Release(entry, true);
 }
@@ -327,7 +332,7 @@ void GfxDeviceVK::DestroyComputeProgram(ComputeProgramHandle& program)
 
 void GfxDeviceVK::DestroySubProgram(ShaderSubProgram* subProgram)
 {
-    DestroyAfterFrame<DeferredSubProgram>(subProgram, m_FrameNumber, m_ReleaseQueue);
+    DestroyAfterFrame<DeferredSubProgram>(subProgram, m_FrameNumber, m_ReleaseQueue, *this);
 }
 
 void GfxDeviceVK::ReleaseRefCountedObject(GfxRefCountedObject* object)

@@ -206,7 +206,7 @@ void GfxDeviceVKBase::DestroySubProgram(ShaderSubProgram* subProgram)
     if (GfxDeviceVK* main = GetMainVulkanDevice(); main != nullptr && main != this)
         main->DestroySubProgram(subProgram);
     else
-        DestroyShaderSubProgram(subProgram);
+        DestroyShaderSubProgram(subProgram, *this);
 }
 
 void GfxDeviceVKBase::DestroyGpuProgram(GpuProgram* program)

@@ -116,6 +116,9 @@ void GfxDeviceVKBase::SetShadersThreadable(const GpuProgramState& state, const S
         return;
     if (sections.textureCount != 0)
         SetTextures(kProgramStage, static_cast<int>(sections.textureCount), sections.textures);
+    // The keyword expressions read the values just written; their mask is part of the pipeline's
+    // key and becomes its specialization constants.
+    vulkanProgram->EvaluateExpressions(*m_ConstantBuffers, m_RenderState.requested.key.variant);
     if (m_ResourceTable == nullptr || m_CurrentRecorder == nullptr)
         return;
     for (std::uint32_t i = 0; i < sections.bufferCount; ++i)

@@ -47,7 +47,7 @@ protected:
         if (HasFatalFailure())
             return;
         SetShaderPropertyNameInterner(&PropertyNameToID);
-        SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
+        SetShaderSubProgramDestroy(&DeleteShaderSubProgramOn);
         m_Device = GetParam() ? CreateGfxDeviceClient(kGfxRendererOpenGLCore, kGfxCreateThreaded, &MakeGLDevice)
                               : MakeGLDevice(kGfxRendererOpenGLCore, 0);
         ASSERT_NE(m_Device, nullptr);

@@ -29,7 +29,7 @@ protected:
         m_Device = std::make_unique<NullGfxDevice>();
         SetGfxDevice(m_Device.get());
         // The runtime's start-up installs the destruction the device runs for sub-programs.
-        SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
+        SetShaderSubProgramDestroy(&DeleteShaderSubProgramOn);
     }
     void TearDown() override
     {

@@ -32,7 +32,7 @@ protected:
         ShaderTest::SetUp();
         m_Device = std::make_unique<NullGfxDevice>();
         SetGfxDevice(m_Device.get());
-        SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
+        SetShaderSubProgramDestroy(&DeleteShaderSubProgramOn);
     }
     void TearDown() override
     {

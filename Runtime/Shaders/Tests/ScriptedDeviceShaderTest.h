@@ -23,7 +23,7 @@ protected:
         caps.gles.glGpuProgramTypeCount = 1;
         caps.gles.glGpuProgramTypes[0] = kTestGLSLProgramType;
         SetGfxDevice(&m_Device);
-        SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
+        SetShaderSubProgramDestroy(&DeleteShaderSubProgramOn);
     }
     void TearDown() override
     {

@@ -44,7 +44,7 @@ public:
     void DestroySubProgram(ShaderSubProgram* subProgram) override
     {
         destroyedSubPrograms.fetch_add(1);
-        DeleteShaderSubProgram(subProgram);
+        DeleteShaderSubProgramOn(subProgram, *this);
     }
 
     void UpdateConstantBuffer(int id, int size, const void*) override

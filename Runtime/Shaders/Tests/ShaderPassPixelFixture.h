@@ -114,7 +114,7 @@ protected:
         ASSERT_NE(m_Device, nullptr);
         SetGfxDevice(m_Device);
         SetRealGfxDevice(m_Device);
-        SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
+        SetShaderSubProgramDestroy(&DeleteShaderSubProgramOn);
         m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
         CallLayerGLES& layer = m_Device->GetApi();
         m_Color = layer.CreateRenderbuffer(GL_RGBA8, kWidth, kHeight);

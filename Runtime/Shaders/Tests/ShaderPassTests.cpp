@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         SetGfxDevice(&m_Device);
-        SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
+        SetShaderSubProgramDestroy(&DeleteShaderSubProgramOn);
         m_SavedCaps = *GetGraphicsCaps();
     }
     void TearDown() override

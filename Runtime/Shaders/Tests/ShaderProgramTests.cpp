@@ -266,6 +266,21 @@ TEST_F(ProgramTest, RacingCreatorsLeaveOneDeviceProgramWithItsParameters)
     }
 }
 
+// A device tearing down destroys the sub-programs it deferred when the registry no longer names
+// it: their programs go back to that device all the same.
+TEST_F(ProgramTest, TheDeviceDestroyingASubProgramGetsItsProgramWithoutTheRegistry)
+{
+    UseDevice(kGfxRendererOpenGLCore);
+    ShaderSubProgram* subProgram = MakeSubProgram("code", Keywords({}));
+    subProgram->EnsureGpuProgram();
+    ASSERT_NE(subProgram->GetGpuProgram(), nullptr);
+    SetGfxDevice(nullptr);
+    ASSERT_EQ(GetCurrentGfxDeviceOrMain(), nullptr);
+    m_Device->DestroySubProgram(subProgram);
+    EXPECT_EQ(m_Device->destroyedSubPrograms.load(), 1);
+    EXPECT_EQ(m_Device->destroyedPrograms.load(), 1);
+}
+
 TEST_F(ProgramTest, ADeviceThatMakesNothingIsAskedAgainAndTheCodeStays)
 {
     UseDevice(kGfxRendererOpenGLCore);

@@ -41,7 +41,7 @@ struct DeviceScope
     {
         InitPropertyNameTable();
         SetGfxDevice(&device);
-        SetShaderSubProgramDestroy(&DeleteShaderSubProgram);
+        SetShaderSubProgramDestroy(&DeleteShaderSubProgramOn);
     }
     ~DeviceScope()
     {

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,11 +25,13 @@
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/vulkan/Tests/GfxDeviceVKTest.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanProgramData.h"
+#include "Runtime/GfxDevice/vulkan/VKPropertyNames.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/vulkan/BufferVK.h"
 #include "Shaders/CountFragments.h"
+#include "Shaders/KeywordColour.h"
 #include "Shaders/MaterialColour.h"
 #include "Shaders/MeshBuiltins.h"
 
@@ -283,6 +287,71 @@ TEST_F(GfxDeviceVKDrawTest, TheWorldMatrixPlacesAnIndexedMeshWithTheMaterialColo
     m_Device->SetWorldMatrix(Identity());
     Draw(vertices, indexBuffer, {range});
     EXPECT_EQ(CountWrongHalves(kMaterialPixel, kBlack), 0);
+}
+
+// The names the program's expressions are read back with.
+std::map<int, std::string>& ExpressionNames()
+{
+    static std::map<int, std::string> names;
+    return names;
+}
+
+const char* ExpressionNameOf(int id)
+{
+    const auto found = ExpressionNames().find(id);
+    return found != ExpressionNames().end() ? found->second.c_str() : nullptr;
+}
+
+// The fragment stage's constant 0 is the expression "_Color.x > 0.75" over the material colour the
+// draw binds: each bind evaluates it, and its result picks the pipeline (green when it holds).
+TEST_F(GfxDeviceVKDrawTest, KeywordExpressionsOverTheBoundValuesSpecializeThePipeline)
+{
+    const std::string expression = ExpressionName("_Color.x > 0.75");
+    ExpressionNames()[TestPropertyNames::Intern(expression.c_str())] = expression;
+    auto parameters = std::make_unique<GpuProgramParameters>();
+    AddMeshParameters(*parameters);
+    parameters->AddValueParam(expression.c_str(), Code(0, 0, kFragmentUse), 0, kShaderParamFloat, 1, -1, nullptr);
+    ASSERT_TRUE(parameters->FinishSetup());
+    SetVulkanPropertyNameLookup(&ExpressionNameOf);
+    GpuProgram* program = MakeProgram(
+        MakeVulkanProgramData({StageCode(kMeshBuiltinsSpirv), StageCode(kKeywordColourSpirv), {}, {}, {}}),
+        *parameters);
+    SetVulkanPropertyNameLookup(nullptr);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    m_Device->DestroyGpuProgram(m_Program);
+    m_Program = program;
+    m_Parameters = std::move(parameters);
+
+    const std::vector<float> left = QuadTriangles(-1.0f);
+    const std::vector<float> right = QuadTriangles(0.0f);
+    GfxBuffer* leftQuad = MakeBuffer(kGfxBufferTargetVertex, left.data(), left.size() * 4, 16);
+    GfxBuffer* rightQuad = MakeBuffer(kGfxBufferTargetVertex, right.data(), right.size() * 4, 16);
+    ASSERT_NE(leftQuad, nullptr);
+    ASSERT_NE(rightQuad, nullptr);
+    DrawBuffersRange range = {};
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 6;
+    constexpr float kDim[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    constexpr std::uint8_t kGreen[3] = {0, 255, 0};
+    constexpr std::uint8_t kDimPixel[3] = {128, 128, 128};
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        // The second frame swaps the colours: the mask follows each bind, not the first.
+        StartFrame();
+        BindProgram(frame == 0 ? kMaterial : kDim);
+        Draw(leftQuad, nullptr, {range});
+        BindProgram(frame == 0 ? kDim : kMaterial);
+        Draw(rightQuad, nullptr, {range});
+        if (frame == 0)
+            EXPECT_EQ(CountWrongHalves(kGreen, kDimPixel), 0);
+        else
+            EXPECT_EQ(CountWrongHalves(kDimPixel, kGreen), 0);
+        m_Device->EndFrame();
+        m_Device->PresentFrame();
+    }
+    EXPECT_EQ(static_cast<GpuProgramVK*>(m_Program)->GetPipelineTable().GetCount(), 2u);
 }
 
 TEST_F(GfxDeviceVKDrawTest, EachTopologyOfADrawGetsItsOwnPipelineAndItsStatistics)

@@ -67,18 +67,23 @@ protected:
 
     void TearDown() override
     {
-        if (m_Device != nullptr)
-        {
-            MOXEL_DELETE(m_Device, kMemGfxDevice);
-            m_Device = nullptr;
-            EXPECT_EQ(GetMainVulkanDevice(), nullptr);
-            DestroyVulkanContext();
-            *GetGraphicsCaps() = m_SavedCaps;
-        }
+        DestroyDevice();
         VulkanValidatedTest::TearDown();
         if (m_Window != nullptr)
             SDL_DestroyWindow(m_Window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // Tears the device and its context down (once; the fixture's end does it otherwise).
+    void DestroyDevice()
+    {
+        if (m_Device == nullptr)
+            return;
+        MOXEL_DELETE(m_Device, kMemGfxDevice);
+        m_Device = nullptr;
+        EXPECT_EQ(GetMainVulkanDevice(), nullptr);
+        DestroyVulkanContext();
+        *GetGraphicsCaps() = m_SavedCaps;
     }
 
     bool StartSwapChain(int width = kWidth, int height = kHeight)

@@ -96,6 +96,20 @@ private:
     bool& m_Destroyed;
 };
 
+// What the shader subsystem's sub-program destroy does, for a stand-in sub-program: its program
+// goes to the device that runs the destroy.
+struct StandInSubProgram
+{
+    GpuProgram* program = nullptr;
+    GfxDevice* destroyedBy = nullptr;
+};
+
+void DestroyStandInSubProgram(ShaderSubProgram* subProgram, GfxDevice& device)
+{
+    auto* standIn = reinterpret_cast<StandInSubProgram*>(subProgram);
+    standIn->destroyedBy = &device;
+    device.DestroyGpuProgram(standIn->program);
+}
 
 TEST_F(GfxDeviceVKTest, TheDeviceChoiceNowTakesRenderer21)
 {
@@ -365,6 +379,26 @@ TEST_F(GfxDeviceVKTest, DestroyedProgramsLiveUntilTheirFrameCompletes)
     }
     EXPECT_TRUE(destroyed);
     m_Device->PresentFrame();
+}
+
+// Sub-programs destroyed in the last frame wait in the release queue until the teardown, when the
+// registry no longer names the device: the device hands itself to the destroy, and the program
+// the destroy gives back is released too.
+TEST_F(GfxDeviceVKTest, SubProgramsLeftToTheTeardownReleaseTheirPrograms)
+{
+    ASSERT_TRUE(StartSwapChain());
+    SetShaderSubProgramDestroy(&DestroyStandInSubProgram);
+    bool destroyed = false;
+    StandInSubProgram standIn;
+    standIn.program = MOXEL_NEW(WatchedProgram, kMemGfxDevice, destroyed);
+    GfxDevice* const device = m_Device;
+    m_Device->DestroySubProgram(reinterpret_cast<ShaderSubProgram*>(&standIn));
+    ClearTo({0, 0, 0, 1});
+    EXPECT_EQ(standIn.destroyedBy, nullptr) << "its frame has not completed";
+    DestroyDevice();
+    SetShaderSubProgramDestroy(nullptr);
+    EXPECT_EQ(standIn.destroyedBy, device);
+    EXPECT_TRUE(destroyed);
 }
 
 TEST_F(GfxDeviceVKTest, BuffersAndStateObjects)

@@ -8,7 +8,6 @@
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanProgramTest.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/ShaderExpression/ExpressionValue.h"
-#include "Runtime/Utilities/Base64.h"
 #include "Shaders/DrawOffset.h"
 #include "Shaders/DrawTint.h"
 #include "Shaders/HighSetTexture.h"
@@ -20,17 +19,6 @@ namespace
 std::vector<std::uint8_t> VertexAndFragment(const VulkanStageCode& fragment)
 {
     return MakeVulkanProgramData({StageCode(kDrawOffsetSpirv), fragment, {}, {}, {}});
-}
-
-// The identifier-safe name of an expression.
-std::string ExpressionName(const char* text)
-{
-    core::string base64;
-    Base64Encode(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text), base64, 0, "");
-    std::string name;
-    for (char c : base64)
-        name += c == '+' ? "XA" : c == '/' ? "XB" : c == '=' ? "XC" : c == 'X' ? "XX" : std::string(1, c);
-    return name;
 }
 
 int g_ModulesDestroyed = 0;

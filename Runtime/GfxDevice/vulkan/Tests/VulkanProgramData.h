@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Kits/SmolV/SmolV.h"
 #include "Runtime/GfxDevice/vulkan/BindingCode.h"
+#include "Runtime/Utilities/Base64.h"
 
 struct VulkanStageCode
 {
@@ -55,4 +57,15 @@ enum TestShaderStageBits : std::uint32_t
 constexpr std::int32_t Code(std::uint32_t set, std::uint32_t slot, std::uint32_t stages)
 {
     return static_cast<std::int32_t>((set << 16) | slot | stages);
+}
+
+// The identifier-safe parameter name of an expression, as the shader compiler writes it.
+inline std::string ExpressionName(const char* text)
+{
+    core::string base64;
+    Base64Encode(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text), base64, 0, "");
+    std::string name;
+    for (char c : base64)
+        name += c == '+' ? "XA" : c == '/' ? "XB" : c == '=' ? "XC" : c == 'X' ? "XX" : std::string(1, c);
+    return name;
 }
