@@ -126,21 +126,7 @@ void ApplyGraphicsJobsOption()
 
 std::uint32_t ThreadingFlags()
 {
-    const bool automatic = IsInteractiveSession() && GetProcessorCount() > 1;
-    const std::uint32_t automaticFlags = automatic ? kGfxCreateThreaded : 0u;
-    switch (GetGfxThreadingMode())
-    {
-    case kGfxThreadingModeThreaded:
-        return kGfxCreateThreaded;
-    case kGfxThreadingModeNonThreadedClient:
-        return 0;
-    case kGfxThreadingModeDirect:
-        return automaticFlags | kGfxCreateDirect;
-    default:
-        // The automatic mode makes the device directly until the client stands in for every
-        // operation of the device; "force-gfx-mt" and "force-gfx-st" ask for the client.
-        return automaticFlags | kGfxCreateDirect;
-    }
+    return ChooseThreadingFlags(GetGfxThreadingMode(), IsInteractiveSession() && GetProcessorCount() > 1);
 }
 
 // A renderer that cannot run behind the threaded client, or that runs graphics jobs itself, is
@@ -226,6 +212,22 @@ const char* GetGfxDeviceTypeName(int renderer)
     if (renderer < 0 || renderer >= kGfxRendererCount)
         return "Unknown device type";
     return kRendererNames[renderer];
+}
+
+std::uint32_t ChooseThreadingFlags(int threadingMode, bool automaticThreading)
+{
+    const std::uint32_t automaticFlags = automaticThreading ? kGfxCreateThreaded : 0u;
+    switch (threadingMode)
+    {
+    case kGfxThreadingModeThreaded:
+        return kGfxCreateThreaded;
+    case kGfxThreadingModeNonThreadedClient:
+        return 0;
+    case kGfxThreadingModeDirect:
+        return automaticFlags | kGfxCreateDirect;
+    default:
+        return automaticFlags;
+    }
 }
 
 bool IsThreadableRenderer(int renderer)

@@ -51,6 +51,11 @@ void SetCreateMasterGLContextFunction(CreateMasterGLContextFunction function);
 // "OpenGL Core", "Null", ... for ids 0 to 22 (some ids have an empty name), else
 // "Unknown device type".
 const char* GetGfxDeviceTypeName(int renderer);
+// The creation flags of a threading mode: "force-gfx-mt" (1) a client with a graphics worker
+// thread, "force-gfx-st" (2) a client without one, "force-gfx-direct" (0) the device itself, and
+// the automatic mode (3, no option) a client that runs the worker when automaticThreading holds
+// (the player runs interactively on more than one processor) and none otherwise.
+std::uint32_t ChooseThreadingFlags(int threadingMode, bool automaticThreading);
 // Renderers that may run behind the threaded client.
 bool IsThreadableRenderer(int renderer);
 // Renderers whose devices run graphics jobs natively.

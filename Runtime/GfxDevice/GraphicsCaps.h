@@ -38,6 +38,9 @@ enum GraphicsFormatSupportBit : std::uint32_t
 constexpr std::uint32_t kShaderFeatureSparseTextures = 0x40000;
 // The shader feature bit deferred rendering needs.
 constexpr std::uint32_t kShaderFeatureDeferred = 0x80;
+// The shader feature bit of GPU instancing: instanced draws and the per-instance arrays of a
+// constant buffer.
+constexpr std::uint32_t kShaderFeatureInstancing = 0x800;
 // The shader feature bit of compute shaders (and of the compute buffers they use).
 constexpr std::uint32_t kShaderFeatureCompute = 0x4000;
 

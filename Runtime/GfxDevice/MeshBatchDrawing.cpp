@@ -612,9 +612,9 @@ void DrawMeshNodeBatch(const RenderNode* nodes, const MeshNodeBatch& batch, std:
         return;
     const MeshNodeBatchEntry* entries = batch.entries;
     // An instanced batch carries the applied pass's InstancingProps; a pass without an instancing
-    // buffer (capacity 0) draws node by node.
+    // buffer (capacity 0), or a device without instancing, draws node by node.
     const InstancingProps* instancing = static_cast<const InstancingProps*>(batch.instancingData);
-    if (instancing != nullptr && instancing->maxInstanceCount != 0)
+    if (instancing != nullptr && instancing->maxInstanceCount != 0 && IsGPUInstancingSupported())
     {
         RenderInstancedBatch(*instancing, nodes, entries, batch.entryCount, wantedChannels,
                              &PrepareMeshInstancedGeometry);

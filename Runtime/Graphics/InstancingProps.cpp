@@ -1,11 +1,15 @@
 #include "Runtime/Graphics/InstancingProps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
 
 namespace
@@ -53,6 +57,21 @@ void SortAndKeepFirst(dynamic_array<InstancedProperty>& entries)
                            [](const InstancedProperty& a, const InstancedProperty& b) { return a.nameID == b.nameID; });
     entries.erase(end, entries.end());
 }
+// Written when a device's capabilities are initialised, before anything renders with it.
+std::atomic<bool> s_InstancingSupported{false};
+
+void RegisterInstancingCapsHook(void*)
+{
+    GetGlobalCallbackLists().graphicsCapsInitialized.Register(&CacheGPUInstancingSupport);
+}
+
+void RemoveInstancingCapsHook(void*)
+{
+    GetGlobalCallbackLists().graphicsCapsInitialized.Unregister(&CacheGPUInstancingSupport);
+    s_InstancingSupported.store(false, std::memory_order_release);
+}
+
+RegisterRuntimeInitializeAndCleanup s_InstancingCapsHook(&RegisterInstancingCapsHook, &RemoveInstancingCapsHook);
 } // namespace
 
 void InstancingProps::Reset()
@@ -192,6 +211,18 @@ void InstancingProps::GetMaterialValue(int nameID, ShaderPropertyKind kind, void
         std::memset(out, 0, bytes);
 }
 
+void InstancingProps::FillWithMaterialValue(int nameID, ShaderPropertyKind kind, void* slots,
+                                            std::uint32_t count) const
+{
+    if (count == 0)
+        return;
+    const std::uint32_t bytes = kTypeBytes[kind + 1];
+    std::uint8_t* first = static_cast<std::uint8_t*>(slots);
+    GetMaterialValue(nameID, kind, first);
+    for (std::uint32_t i = 1; i < count; ++i)
+        std::memcpy(first + i * bytes, first, bytes);
+}
+
 int GetInstancingBuiltinName(int flagBit)
 {
     return InternShaderPropertyName(kBuiltinArrays[flagBit].name);
@@ -205,6 +236,17 @@ int GetBaseInstanceIDName()
 std::uint32_t GetInstancedTypeBytes(std::uint32_t type)
 {
     return type < std::size(kTypeBytes) ? kTypeBytes[type] : 0;
+}
+
+void CacheGPUInstancingSupport()
+{
+    s_InstancingSupported.store(GetGraphicsCaps()->HasShaderCapabilities(kShaderFeatureInstancing),
+                                std::memory_order_release);
+}
+
+bool IsGPUInstancingSupported()
+{
+    return s_InstancingSupported.load(std::memory_order_acquire);
 }
 
 float QuantizeLODFade(float fade)

@@ -72,6 +72,8 @@ struct InstancingProps
     // The material's float, vector or matrix of the id as stored (zeroes when the material lacks
     // it): 4, 16 or 64 bytes into out.
     void GetMaterialValue(int nameID, ShaderPropertyKind kind, void* out) const;
+    // The material's value of the id (zeroes when it lacks it) in each of count slots.
+    void FillWithMaterialValue(int nameID, ShaderPropertyKind kind, void* slots, std::uint32_t count) const;
 };
 
 // The interned name of a built-in per-instance array by its flag bit (0-4), and of the float that
@@ -80,6 +82,13 @@ int GetInstancingBuiltinName(int flagBit);
 int GetBaseInstanceIDName();
 // Bytes per instance of an instanced property type (4, 16, 64; 0 for kInstancedNotInBuffer).
 std::uint32_t GetInstancedTypeBytes(std::uint32_t type);
+
+// Whether the graphics device supports GPU instancing, as cached when its capabilities were last
+// initialised; batch renderers instance only when it is set.
+bool IsGPUInstancingSupported();
+// Caches the instancing support of the capabilities just initialised (the hook of the
+// graphics-capabilities event, installed at start-up).
+void CacheGPUInstancingSupport();
 
 // The per-instance LOD fade value: a negative fade (cross-fading out) passes unquantised as its
 // magnitude, a positive one in sixteenths, 15/16 at most.

@@ -36,18 +36,6 @@ const RenderNode& NodeOf(const RenderNode* nodes, const MeshNodeBatchEntry& item
     return nodes[item.nodeIndex];
 }
 
-// A property the block does not hold per node: the material's value in every slot.
-void FillFromMaterial(const InstancingProps& props, int nameID, ShaderPropertyKind kind, std::uint8_t* slots,
-                      std::uint32_t count)
-{
-    const std::uint32_t bytes = kElementBytes[kind];
-    if (count == 0)
-        return;
-    props.GetMaterialValue(nameID, kind, slots);
-    for (std::uint32_t i = 1; i < count; ++i)
-        std::memcpy(slots + i * bytes, slots, bytes);
-}
-
 // A property each node's block holds at the layout block's index: every instance its own value.
 // A node without a block (or a shorter one) gets the material's value.
 void FillFromNodeBlocks(const InstancingProps& props, int nameID, ShaderPropertyKind kind, int blockIndex,
@@ -168,7 +156,7 @@ void FillInstanceArrays(const InstancingProps& props, ShaderPropertyStore& store
                 if (blockIndex >= 0)
                     FillFromNodeBlocks(props, name, kind, blockIndex, slots, items, written, nodes);
                 else
-                    FillFromMaterial(props, name, kind, slots, written);
+                    props.FillWithMaterialValue(name, kind, slots, written);
             }
         }
     }

@@ -11,6 +11,7 @@
 
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
+#include "Runtime/Graphics/InstancedArrayDrawing.h"
 
 struct InstancingProps;
 class ShaderPropertyStore;
@@ -21,13 +22,6 @@ struct SpriteInstanceData
     float color[4];
     std::uint8_t flipX;
     std::uint8_t flipY;
-};
-
-// The geometry one instanced draw uses.
-struct InstancedGeometry
-{
-    MeshBuffers buffers;
-    DrawBuffersRange range;
 };
 
 // The renderer type's geometry of one batch item (its node and draw word, for meshes the sub-mesh

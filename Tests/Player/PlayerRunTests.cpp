@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sched.h>
 #include <sys/file.h>
 
 #include <chrono>
@@ -20,6 +21,14 @@
 
 namespace
 {
+// The processors the player may run on, as the engine counts them for its threading choice.
+int AllowedProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+}
+
 using namespace playerrun;
 
 using PlayerRunTest = PlayerRunFolder;
@@ -162,6 +171,12 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
     const std::string text = ReadFile(log);
     EXPECT_FALSE(Contains(text, "Forcing GfxDevice")) << "the build's list chose the renderer";
     EXPECT_TRUE(Contains(text, "OpenGL")) << text;
+    // Without a threading option an interactive player on more than one processor renders on the
+    // graphics worker thread behind the device client.
+    if (AllowedProcessors() > 1)
+        EXPECT_TRUE(Contains(text, "GfxDevice: creating device client; threaded=1\n")) << text;
+    else
+        EXPECT_TRUE(Contains(text, "GfxDevice: creating device client; threaded=0\n")) << text;
     // The build's player settings ask for the configuration dialog, which this game does not ship.
     EXPECT_TRUE(Contains(text, "Error loading " + data + "/Plugins/x86_64/ScreenSelector.so: ")) << text;
 }

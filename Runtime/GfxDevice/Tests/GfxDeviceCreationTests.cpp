@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Linux/Services/ProcessorCount.h"
 #include "Runtime/BaseClasses/BootConfig.h"
 #include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -360,5 +361,80 @@ TEST_F(GfxDeviceCreationTest, AJobClientDeviceIsNeitherAnnouncedNorMadeTheMainDe
     EXPECT_EQ(s_BeforeDeviceHooks, 0);
     EXPECT_FALSE(IsGfxDeviceCreated());
     MOXEL_DELETE(device, kMemGfxDevice);
+}
+} // namespace
+
+namespace
+{
+TEST(GfxThreadingChoiceTest, EachModeGivesItsCreationFlags)
+{
+    const struct
+    {
+        int mode;
+        bool automaticThreading;
+        std::uint32_t flags;
+    } cases[] = {
+        {kGfxThreadingModeThreaded, false, kGfxCreateThreaded},
+        {kGfxThreadingModeThreaded, true, kGfxCreateThreaded},
+        {kGfxThreadingModeNonThreadedClient, false, 0},
+        {kGfxThreadingModeNonThreadedClient, true, 0},
+        {kGfxThreadingModeDirect, false, kGfxCreateDirect},
+        {kGfxThreadingModeDirect, true, kGfxCreateDirect | kGfxCreateThreaded},
+        {kGfxThreadingModeAutomatic, false, 0},
+        {kGfxThreadingModeAutomatic, true, kGfxCreateThreaded},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " automatic " << c.automaticThreading);
+        EXPECT_EQ(ChooseThreadingFlags(c.mode, c.automaticThreading), c.flags);
+    }
+}
+
+// Without a threading option the device goes behind the client: with the graphics worker when the
+// player runs interactively on more than one processor, on the calling thread in batch mode.
+TEST_F(GfxDeviceCreationTest, TheAutomaticModePutsAThreadableDeviceBehindTheClient)
+{
+    FakeGameSettings settings;
+    settings.apis = {21};
+    SetGfxDeviceGameSettings(&settings);
+    {
+        TestCommandLine line({"-batchmode"});
+        GfxDevice* device = CreateGfxDevice(0);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->GetRenderer(), kGfxRendererVulkan);
+        EXPECT_NE(GetRealGfxDevice(), device) << "a client stands in front of the Vulkan device";
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeNonThreadedClient);
+        DestroyGfxDevice();
+        DestroyVulkanContext();
+    }
+    SetGfxThreadingMode(kGfxThreadingModeAutomatic);
+    if (GetProcessorCount() < 2)
+        GTEST_SKIP() << "one processor: the automatic mode runs no worker";
+    GfxDevice* device = CreateGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererVulkan);
+    EXPECT_NE(GetRealGfxDevice(), device);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeThreaded);
+}
+
+// The null device cannot run behind the client and is made itself; "force-gfx-direct" makes any
+// renderer itself.
+TEST_F(GfxDeviceCreationTest, ForcedDirectOrANonThreadableRendererMakesTheDeviceItself)
+{
+    SetForcedGfxRenderer(4);
+    GfxDevice* device = CreateGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(GetRealGfxDevice(), device);
+    DestroyGfxDevice();
+
+    FakeGameSettings settings;
+    settings.apis = {21};
+    SetGfxDeviceGameSettings(&settings);
+    SetForcedGfxRenderer(-1);
+    SetGfxThreadingMode(kGfxThreadingModeDirect);
+    device = CreateGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererVulkan);
+    EXPECT_EQ(GetRealGfxDevice(), device) << "\"force-gfx-direct\" asks for no client";
 }
 } // namespace

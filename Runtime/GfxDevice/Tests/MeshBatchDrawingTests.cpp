@@ -461,6 +461,11 @@ TEST_F(MeshBatchDrawingTest, TheFirstNodesPropertiesAreSetOnceAndDefaultChannels
 TEST_F(MeshBatchDrawingTest, AnInstancedBatchDrawsItsSubMeshWithEveryInstanceAndWithoutCapacityNodeByNode)
 {
     SetShaderPropertyNameInterner(&InternTestName);
+    GraphicsCaps& caps = *GetGraphicsCaps();
+    const std::uint32_t savedFeatures = caps.shaderFeatureBits;
+    caps.shaderFeatureBits |= kShaderFeatureInstancing;
+    CacheGPUInstancingSupport();
+    ASSERT_TRUE(IsGPUInstancingSupported());
     InstancingProps props;
     props.maxInstanceCount = 2;
     props.builtinFlags = kInstancingObjectToWorld;
@@ -488,6 +493,17 @@ TEST_F(MeshBatchDrawingTest, AnInstancedBatchDrawsItsSubMeshWithEveryInstanceAnd
     m_Nodes.front().batchDrawFunc(m_Nodes.data(), batch, kPosition);
     EXPECT_TRUE(m_Device.draws.empty());
     EXPECT_EQ(s_SingleDraws, (std::vector<std::string>{"0:0", "1:0", "2:0"}));
+
+    // A device without instancing draws even a pass with capacity node by node.
+    props.maxInstanceCount = 2;
+    caps.shaderFeatureBits = savedFeatures & ~kShaderFeatureInstancing;
+    CacheGPUInstancingSupport();
+    s_SingleDraws.clear();
+    m_Nodes.front().batchDrawFunc(m_Nodes.data(), batch, kPosition);
+    EXPECT_TRUE(m_Device.draws.empty());
+    EXPECT_EQ(s_SingleDraws, (std::vector<std::string>{"0:0", "1:0", "2:0"}));
+    caps.shaderFeatureBits = savedFeatures;
+    CacheGPUInstancingSupport();
     SetShaderPropertyNameInterner(nullptr);
 }
 

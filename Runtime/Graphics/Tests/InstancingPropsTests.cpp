@@ -1,10 +1,13 @@
 // InstancingProps: the instance capacity and built-in flags from a pass's instancing buffers, the
 // 1023 cap, the entries of instanced and other properties, property-block compatibility and the
-// quantised LOD fade.
+// quantised LOD fade, and the cached instancing support of the device.
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLProgramTestSupport.h"
 #include "Runtime/Graphics/InstancingProps.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
@@ -111,5 +114,34 @@ TEST_F(InstancingPropsTest, LODFadeIsQuantisedToSixteenthsWhenPositive)
     EXPECT_FLOAT_EQ(QuantizeLODFade(1.0f), 15.0f / 16.0f);
     EXPECT_FLOAT_EQ(QuantizeLODFade(-0.3f), 0.3f);
     EXPECT_FLOAT_EQ(QuantizeLODFade(0.0f), 0.0f);
+}
+} // namespace
+
+namespace
+{
+// The start-up hook caches the instancing bit of each device's capabilities when they are
+// initialised, and the clean-up removes it.
+TEST(InstancingSupportTest, TheCapabilitiesEventCachesTheInstancingBitUntilCleanup)
+{
+    GraphicsCaps& caps = *GetGraphicsCaps();
+    const std::uint32_t savedFeatures = caps.shaderFeatureBits;
+    ExecuteRuntimeInitializations();
+    caps.shaderFeatureBits = savedFeatures | kShaderFeatureInstancing;
+    GetGlobalCallbackLists().graphicsCapsInitialized.Invoke();
+    EXPECT_TRUE(IsGPUInstancingSupported());
+    caps.shaderFeatureBits = savedFeatures & ~kShaderFeatureInstancing;
+    GetGlobalCallbackLists().graphicsCapsInitialized.Invoke();
+    EXPECT_FALSE(IsGPUInstancingSupported()) << "a device without instancing";
+
+    caps.shaderFeatureBits = savedFeatures | kShaderFeatureInstancing;
+    GetGlobalCallbackLists().graphicsCapsInitialized.Invoke();
+    // The clean-up also frees the capabilities; the next access makes fresh ones.
+    ExecuteRuntimeCleanups();
+    EXPECT_FALSE(IsGPUInstancingSupported()) << "cleared at clean-up";
+    GraphicsCaps& fresh = *GetGraphicsCaps();
+    fresh.shaderFeatureBits |= kShaderFeatureInstancing;
+    GetGlobalCallbackLists().graphicsCapsInitialized.Invoke();
+    EXPECT_FALSE(IsGPUInstancingSupported()) << "the hook is gone";
+    fresh.shaderFeatureBits &= ~kShaderFeatureInstancing;
 }
 } // namespace

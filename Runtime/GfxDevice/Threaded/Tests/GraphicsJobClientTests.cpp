@@ -13,6 +13,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/Tests/TraceGfxDevice.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -57,6 +58,10 @@ class GraphicsJobClientTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // The capabilities are made on first use, without a lock; device creation makes them on
+        // the main thread before any job runs, and so does the test, as its devices are made
+        // without it.
+        ASSERT_NE(GetGraphicsCaps(), nullptr);
         SetGfxDeviceGameSettings(&m_Settings);
         if (GetJobQueue() == nullptr)
         {
