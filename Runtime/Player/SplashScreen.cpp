@@ -470,9 +470,7 @@ void SplashScreen::DrawFrameQuads(GfxDevice& device, float width, float height) 
     // Without the quad shader (data without it) the frame stays the cleared background.
     if (!CanDrawSplashQuads())
         return;
-    const Matrix4x4f world = device.GetWorldMatrix();
-    const Matrix4x4f view = device.GetViewMatrix();
-    const Matrix4x4f projection = device.GetProjectionMatrix();
+    // The caller saved the device's matrices and restores them after the frame.
     Matrix4x4f pixels;
     pixels.SetOrtho(0.0f, width, 0.0f, height, -1.0f, 100.0f);
     Matrix4x4f identity;
@@ -482,9 +480,6 @@ void SplashScreen::DrawFrameQuads(GfxDevice& device, float width, float height) 
     device.SetWorldMatrix(identity);
     for (const Quad& quad : m_Frame)
         DrawSplashQuad(quad.screenRect, quad.texture, quad.uvRect, quad.color);
-    device.SetViewMatrix(view);
-    device.SetWorldMatrix(world);
-    device.SetProjectionMatrix(projection);
 }
 
 SplashScreen* GetSplashScreen()
