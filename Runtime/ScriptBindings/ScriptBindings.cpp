@@ -5,6 +5,7 @@
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/ScriptBindings/ClusterBindings.h"
 #include "Runtime/ScriptBindings/ComputeBufferBindings.h"
+#include "Runtime/ScriptBindings/ComputeShaderBindings.h"
 #include "Runtime/ScriptBindings/CubemapArrayBindings.h"
 #include "Runtime/ScriptBindings/CubemapBindings.h"
 #include "Runtime/ScriptBindings/SparseTextureBindings.h"
@@ -62,6 +63,7 @@ void (*const kRegistrars[])() = {
     &RegisterGLBindings,
     &RegisterMeshBindings,
     &RegisterComputeBufferBindings,
+    &RegisterComputeShaderBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,
     &RegisterSceneManagerBindings,

@@ -17,18 +17,6 @@
 
 namespace
 {
-constexpr char kAffineSource[] = R"(#version 430
-layout(local_size_x = 8) in;
-layout(std140, binding = 1) uniform Params { uint g_Multiplier; uint g_Offset; };
-layout(std430, binding = 0) buffer Values { uint values[]; };
-uniform uint u_Add;
-void main()
-{
-    uint i = gl_GlobalInvocationID.x;
-    values[i] = i * g_Multiplier + g_Offset + u_Add;
-}
-)";
-
 constexpr std::uint32_t kValueCount = 64;
 
 class ComputeShaderGLTest : public GLDeviceTest
@@ -57,28 +45,10 @@ protected:
     ComputeShader& LoadAffine()
     {
         ComputeShader& shader = m_Objects.Make();
-        // Bind points left to the device, for this device's level.
-        ComputeShaderVariant variant = Variant(kGfxRendererOpenGLCore, GetGraphicsCaps()->gles.glContextLevel);
-        variant.resourcesResolved = false;
-        variant.kernels.push_back(Kernel("CSMain", kAffineSource, sizeof(kAffineSource) - 1, 0));
         shader.GetVariants().push_back(Variant(kGfxRendererVulkan, 0));
-        shader.GetVariants().push_back(variant);
+        shader.GetVariants().push_back(AffineKernelVariant(GetGraphicsCaps()->gles.glContextLevel));
         shader.AwakeFromLoad(0);
         return shader;
-    }
-
-    static std::vector<std::uint32_t> Read(ComputeBuffer& buffer)
-    {
-        std::vector<std::uint32_t> values(buffer.GetCount(), 0xCDCDCDCDu);
-        buffer.GetData(values.data(), values.size() * 4, 0);
-        return values;
-    }
-    static std::vector<std::uint32_t> Expected(std::uint32_t count, std::uint32_t multiplier, std::uint32_t offset)
-    {
-        std::vector<std::uint32_t> values(kValueCount, 0);
-        for (std::uint32_t i = 0; i < count; ++i)
-            values[i] = i * multiplier + offset;
-        return values;
     }
 
     ComputeShaderObjects m_Objects;
@@ -129,7 +99,7 @@ TEST_F(ComputeShaderGLTest, DirectAndIndirectDispatchesWriteWhatTheCPUComputes)
     shader.SetValueParam(Name("u_Add"), 4, &add);
 
     ASSERT_TRUE(shader.Dispatch(0, kValueCount / 8, 1, 1));
-    EXPECT_EQ(Read(values), Expected(kValueCount, 3, 107));
+    EXPECT_EQ(ReadValues(values), AffineValues(kValueCount, kValueCount, 3, 107));
     EXPECT_EQ(shader.GetDirtyMask(), 0u);
 
     // Half the groups from an arguments buffer at byte offset 4, with a new multiplier.
@@ -140,7 +110,7 @@ TEST_F(ComputeShaderGLTest, DirectAndIndirectDispatchesWriteWhatTheCPUComputes)
     const std::uint32_t five = 5;
     shader.SetValueParam(Name("g_Multiplier"), 4, &five);
     ASSERT_TRUE(shader.DispatchIndirect(0, arguments.GetBufferID(), 4));
-    EXPECT_EQ(Read(values), Expected(kValueCount / 2, 5, 107));
+    EXPECT_EQ(ReadValues(values), AffineValues(kValueCount, kValueCount / 2, 5, 107));
 
     // Refused dispatches leave the buffer alone.
     values.SetData(zeros.data(), zeros.size() * 4, 0);
@@ -151,7 +121,7 @@ TEST_F(ComputeShaderGLTest, DirectAndIndirectDispatchesWriteWhatTheCPUComputes)
     EXPECT_FALSE(shader.Dispatch(0, 0, 1, 1));
     EXPECT_FALSE(shader.DispatchIndirect(0, arguments.GetBufferID(), 2));
     EXPECT_NE(log.Output().find("Thread group count"), std::string::npos) << log.Output();
-    EXPECT_EQ(Read(values), zeros);
+    EXPECT_EQ(ReadValues(values), zeros);
 }
 
 TEST_F(ComputeShaderGLTest, AKernelThatDoesNotCompileIsReportedAtDispatch)

@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Graphics/ComputeBuffer.h"
 #include "Runtime/Graphics/ComputeShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
@@ -113,4 +114,46 @@ inline ComputeShaderVariant Variant(int renderer, int level)
     variant.targetLevel = level;
     variant.resourcesResolved = true;
     return variant;
+}
+
+// A GLSL kernel of 8 threads a group: values[i] = i * g_Multiplier + g_Offset + u_Add, with the
+// two factors in uniform block "Params" (binding 1), the output "Values" at storage binding 0 and
+// u_Add a plain uniform.
+constexpr char kAffineKernelSource[] = R"(#version 430
+layout(local_size_x = 8) in;
+layout(std140, binding = 1) uniform Params { uint g_Multiplier; uint g_Offset; };
+layout(std430, binding = 0) buffer Values { uint values[]; };
+uniform uint u_Add;
+void main()
+{
+    uint i = gl_GlobalInvocationID.x;
+    values[i] = i * g_Multiplier + g_Offset + u_Add;
+}
+)";
+
+// The OpenGL variant of that kernel for the active context level, bind points left to the device.
+inline ComputeShaderVariant AffineKernelVariant(int glContextLevel)
+{
+    ComputeShaderVariant variant = Variant(17, glContextLevel);
+    variant.resourcesResolved = false;
+    variant.kernels.push_back(Kernel("CSMain", kAffineKernelSource, sizeof(kAffineKernelSource) - 1, 0));
+    return variant;
+}
+
+// A buffer of 32-bit values as the device holds it.
+inline std::vector<std::uint32_t> ReadValues(ComputeBuffer& buffer)
+{
+    std::vector<std::uint32_t> values(buffer.GetCount(), 0xCDCDCDCDu);
+    buffer.GetData(values.data(), values.size() * 4, 0);
+    return values;
+}
+
+// The CPU's i * factor + offset for the first count of size values, zeros after them.
+inline std::vector<std::uint32_t> AffineValues(std::uint32_t size, std::uint32_t count, std::uint32_t factor,
+                                               std::uint32_t offset)
+{
+    std::vector<std::uint32_t> values(size, 0);
+    for (std::uint32_t i = 0; i < count; ++i)
+        values[i] = i * factor + offset;
+    return values;
 }

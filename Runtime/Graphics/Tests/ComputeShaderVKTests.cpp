@@ -59,20 +59,6 @@ protected:
         return shader;
     }
 
-    static std::vector<std::uint32_t> Read(ComputeBuffer& buffer)
-    {
-        std::vector<std::uint32_t> values(buffer.GetCount(), 0xCDCDCDCDu);
-        buffer.GetData(values.data(), values.size() * 4, 0);
-        return values;
-    }
-    static std::vector<std::uint32_t> Expected(std::uint32_t count, std::uint32_t factor, std::uint32_t offset)
-    {
-        std::vector<std::uint32_t> values(kValueCount, 0);
-        for (std::uint32_t i = 0; i < count; ++i)
-            values[i] = i * factor + offset;
-        return values;
-    }
-
     ComputeShaderObjects m_Objects;
 };
 
@@ -92,7 +78,7 @@ TEST_F(ComputeShaderVKTest, DirectAndIndirectDispatchesWriteWhatTheCPUComputes)
     shader.SetValueParam(Name("offset"), 4, &offset);
 
     ASSERT_TRUE(shader.Dispatch(0, kValueCount / 16, 1, 1));
-    EXPECT_EQ(Read(values), Expected(kValueCount, 7, 100));
+    EXPECT_EQ(ReadValues(values), AffineValues(kValueCount, kValueCount, 7, 100));
 
     values.SetData(zeros.data(), zeros.size() * 4, 0);
     ComputeBuffer arguments(4, 4, kComputeBufferIndirectArguments);
@@ -101,13 +87,13 @@ TEST_F(ComputeShaderVKTest, DirectAndIndirectDispatchesWriteWhatTheCPUComputes)
     const std::uint32_t three = 3;
     shader.SetValueParam(Name("factor"), 4, &three);
     ASSERT_TRUE(shader.DispatchIndirect(0, arguments.GetBufferID(), 4));
-    EXPECT_EQ(Read(values), Expected(kValueCount / 2, 3, 100));
+    EXPECT_EQ(ReadValues(values), AffineValues(kValueCount, kValueCount / 2, 3, 100));
 
     values.SetData(zeros.data(), zeros.size() * 4, 0);
     LogCapture log;
     EXPECT_FALSE(shader.Dispatch(0, GetGraphicsCaps()->computeGroupCountLimit[0] + 1, 1, 1));
     EXPECT_FALSE(shader.Dispatch(0, 1, 0, 1));
     EXPECT_NE(log.Output().find("Thread group count"), std::string::npos) << log.Output();
-    EXPECT_EQ(Read(values), zeros);
+    EXPECT_EQ(ReadValues(values), zeros);
 }
 } // namespace
