@@ -483,6 +483,14 @@ TEST_F(ComputeShaderTest, TheStoredFormRoundTripsAndAlignsEveryList)
     EXPECT_EQ(read.GetVariants()[1].targetLevel, 12);
     EXPECT_EQ(written.size() % 4, 0u);
 
+    // Cut short: the read stops at the end of the range and says so.
+    for (std::size_t cut : {written.size() / 2, written.size() - 5})
+    {
+        ComputeShader& truncated = m_Objects.Make();
+        const TestBytes part(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_TRUE(ReadObjectStream(truncated, part).outOfBounds) << cut;
+    }
+
     // A name id of -1 is written as "<noninit>".
     ComputeShader& unnamed = m_Objects.Make();
     ComputeShaderVariant variant = Variant(kGfxRendererVulkan, 0);
