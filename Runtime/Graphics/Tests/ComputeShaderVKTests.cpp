@@ -14,6 +14,14 @@
 #include "Runtime/Graphics/Tests/ComputeShaderTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Shaders/ScaleByConstant.h"
+#include "Tests/Support/DriverLeakSuppressions.h"
+
+// SDL's X11 video start keeps D-Bus blocks for the process, and the drivers theirs: not leaks of
+// the code under test.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return MOXEL_DRIVER_LEAK_SUPPRESSIONS;
+}
 
 namespace
 {
