@@ -22,6 +22,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ComputeShaderData.h"
 #include "Runtime/GfxDevice/DynamicBatcher.h"
 #include "Runtime/GfxDevice/GeometryJobManager.h"
 #include "Runtime/GfxDevice/GfxBuffers.h"
@@ -66,10 +67,6 @@ using SyncAsyncResourceUploadFunction = void (*)(GfxDevice& device, TextureID te
                                                  std::int32_t counter, int bufferSizeMB);
 // Null functions uninstall.
 void SetAsyncResourceUploadFunctions(AsyncResourceUploadFunction upload, SyncAsyncResourceUploadFunction sync);
-struct ComputeShaderKernel;
-struct ComputeShaderConstantBuffers;
-struct ComputeShaderParameters;
-struct ComputeShaderParam;
 
 using PluginEventAndDataCallback = void (*)(int eventID, void* data);
 using PluginEventCallback = void (*)(int eventID);
@@ -603,7 +600,7 @@ public:
     {
     }
     virtual void DestroyComputeConstantBuffers(int /*count*/, ComputeConstantBufferHandle* /*buffers*/) {}
-    virtual void SetComputeUniform(ComputeProgramHandle /*program*/, const ComputeShaderParam& /*parameter*/,
+    virtual void SetComputeUniform(ComputeProgramHandle /*program*/, const ComputeUniform& /*parameter*/,
                                    int /*elements*/, std::size_t /*size*/, const void* /*data*/)
     {
     }

@@ -190,6 +190,8 @@ struct GraphicsCaps
 
     // Written by the OpenGL device's capability pass.
     int maxRandomWriteTargets = 0;
+    // The most thread groups one compute dispatch may run along x, y and z (0 without compute).
+    std::uint32_t computeGroupCountLimit[3] = {0, 0, 0};
     // Non-zero when textures can be copied on the GPU (31: every kind of copy).
     int copyTextureSupport = 0;
     // Bit n: vertex channel n gets default data when a shader needs it and the mesh lacks it.

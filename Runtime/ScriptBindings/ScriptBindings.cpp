@@ -5,6 +5,7 @@
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/ScriptBindings/ClusterBindings.h"
 #include "Runtime/ScriptBindings/ComputeBufferBindings.h"
+#include "Runtime/ScriptBindings/ComputeShaderBindings.h"
 #include "Runtime/ScriptBindings/CustomRenderTextureBindings.h"
 #include "Runtime/ScriptBindings/CubemapArrayBindings.h"
 #include "Runtime/ScriptBindings/CubemapBindings.h"
@@ -63,6 +64,7 @@ void (*const kRegistrars[])() = {
     &RegisterGLBindings,
     &RegisterMeshBindings,
     &RegisterComputeBufferBindings,
+    &RegisterComputeShaderBindings,
     &RegisterCustomRenderTextureBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,

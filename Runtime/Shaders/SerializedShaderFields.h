@@ -8,8 +8,10 @@
 #include <type_traits>
 
 #include "Runtime/Core/Containers/DynamicArray.h"
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 // A "vector" whose padding after the last element belongs to the array itself (the align flag
 // sits on its "Array" node), as the shader records store their lists.
@@ -48,6 +50,23 @@ bool WasFieldRead(TransferFunction& transfer)
         return transfer.DidReadLastField();
     else
         return TransferFunction::IsReading();
+}
+
+// A property-name id stored as its text: a read interns it ("<noninit>" is none, -1), a write
+// stores the id's text. PropertyNameToID keeps no pointer to the text, which dies with the read.
+template <class TransferFunction>
+void TransferPropertyName(TransferFunction& transfer, int& id, const char* field)
+{
+    core::string text(kMemTempAlloc);
+    if constexpr (TransferFunction::IsWriting())
+    {
+        FastPropertyName name;
+        name.index = id;
+        text.assign(name.GetName());
+    }
+    transfer.Transfer(text, field);
+    if (WasFieldRead(transfer))
+        id = PropertyNameToID(text.c_str());
 }
 
 // An int stored as one signed byte: a read sign-extends it, a write stores the low byte and keeps

@@ -7,27 +7,11 @@
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Shaders/SerializedShaderFields.h"
 
-namespace
-{
-// A property name stored as text: a read interns it ("<noninit>" is none, -1), a write stores the
-// id's text. PropertyNameToID keeps no pointer to the text, which dies with the read.
-template <class TransferFunction>
-void TransferPropertyName(TransferFunction& transfer, FastPropertyName& name)
-{
-    core::string text(kMemTempAlloc);
-    if constexpr (TransferFunction::IsWriting())
-        text.assign(name.GetName());
-    transfer.Transfer(text, "name");
-    if (WasFieldRead(transfer))
-        name.index = PropertyNameToID(text.c_str());
-}
-} // namespace
-
 template <class TransferFunction>
 void SerializedShaderFloatValue::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(val, "val");
-    TransferPropertyName(transfer, name);
+    TransferPropertyName(transfer, name.index, "name");
 }
 
 template <class TransferFunction>
@@ -37,7 +21,7 @@ void SerializedShaderVectorValue::Transfer(TransferFunction& transfer)
     transfer.Transfer(y, "y");
     transfer.Transfer(z, "z");
     transfer.Transfer(w, "w");
-    TransferPropertyName(transfer, name);
+    TransferPropertyName(transfer, name.index, "name");
 }
 
 template <class TransferFunction>

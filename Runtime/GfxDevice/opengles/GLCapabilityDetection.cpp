@@ -93,6 +93,12 @@ void DetectComputeAndDraws(const PassContext& pass, GraphicsCaps& caps)
         caps.maxRandomWriteTargets =
             std::max(0, std::min<int>(gl.glMaxStorageBufferBindings, pass.Get(GL_MAX_IMAGE_UNITS)));
         SetFeature(caps, kGLFeatureRandomWrite, caps.maxRandomWriteTargets >= 1);
+        for (GLuint axis = 0; axis < 3 && pass.layer.gl.glGetIntegeri_v != nullptr; ++axis)
+        {
+            GLint limit = 0;
+            pass.layer.gl.glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, axis, &limit);
+            caps.computeGroupCountLimit[axis] = static_cast<std::uint32_t>(std::max(limit, 0));
+        }
     }
     gl.glHasDrawIndirect = pass.AtLeast(kGLContextLevelCore40) || pass.level == kGLContextLevelES31 ||
                            pass.level == kGLContextLevelES31AEP || pass.Unclamped("GL_ARB_draw_indirect");

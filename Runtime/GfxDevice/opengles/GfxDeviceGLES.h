@@ -270,9 +270,16 @@ public:
     // GLSL compute source; a null handle when it does not compile or link.
     ComputeProgramHandle CreateComputeProgram(const std::uint8_t* code, std::size_t size) override;
     void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    // From the linked program (GfxDeviceGLESComputeReflection.cpp): the thread-group size, the
+    // uniform blocks as constant buffers (each joins the list once, by name) and the plain
+    // uniforms; with flags 0 (stored bind points not final) also the kernel's constant-buffer and
+    // storage-buffer slots.
+    void ResolveComputeProgramResources(ComputeProgramHandle& program, ComputeShaderKernel& kernel,
+                                        ComputeShaderConstantBuffers& constantBuffers,
+                                        ComputeShaderParameters& uniforms, int flags) override;
     // A loose uniform of rows x columns x array size values from size bytes: more is cut off with a
     // warning, less is refused with an error.
-    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& parameter, int elements,
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeUniform& parameter, int elements,
                            std::size_t size, const void* data) override;
     void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes,
                                       ComputeConstantBufferHandle* out) override;

@@ -8,8 +8,9 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/GfxDevice/ComputeShaderParam.h"
+#include "Runtime/GfxDevice/ComputeUniform.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/ComputeProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GLBufferPool.h"
 #include "Runtime/GfxDevice/opengles/GLShaderFeatures.h"
 #include "Runtime/GfxDevice/opengles/GfxBufferGLES.h"
@@ -19,23 +20,12 @@
 
 namespace
 {
-// What a compute program handle holds.
-struct ComputeProgramGLES
-{
-    GLuint program;
-};
-
 // What a compute constant buffer handle holds: its GL buffer, replaced when the GPU may still read it.
 struct ComputeConstantBufferGLES
 {
     DataBufferGLES* data;
     std::uint32_t size;
 };
-
-GLuint ProgramOf(ComputeProgramHandle handle)
-{
-    return handle.object != nullptr ? static_cast<const ComputeProgramGLES*>(handle.object)->program : 0;
-}
 
 // Whether [offset, offset + size) lies inside total bytes.
 bool RangeInside(std::size_t offset, std::size_t size, std::size_t total)
@@ -265,7 +255,7 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle program,
     m_Api.DispatchComputeIndirect(record->buffer->GetGLName(), argumentsOffset);
 }
 
-void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& parameter,
+void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle program, const ComputeUniform& parameter,
                                       int /*elements*/, std::size_t size, const void* data)
 {
     const GLuint name = ProgramOf(program);

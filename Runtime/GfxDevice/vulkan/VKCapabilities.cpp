@@ -242,6 +242,8 @@ void InitVulkanCaps(GraphicsCaps& caps, const VKContext& context)
     caps.textureUnitLimit = static_cast<int>(std::min(limits.maxPerStageDescriptorSampledImages, 32u));
     vulkan.maxStorageBuffersPerStage = static_cast<int>(std::min(limits.maxPerStageDescriptorStorageBuffers, 8u));
     caps.colorTargetLimit = static_cast<int>(std::min(limits.maxColorAttachments, 8u));
+    for (int axis = 0; axis < 3; ++axis)
+        caps.computeGroupCountLimit[axis] = limits.maxComputeWorkGroupCount[axis];
     caps.hasIndependentBlend = features.independentBlend == VK_TRUE;
     vulkan.logicOp = features.logicOp == VK_TRUE;
     vulkan.colorSampleCounts = limits.framebufferColorSampleCounts;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/ComputeShaderParam.h"
+#include "Runtime/GfxDevice/ComputeUniform.h"
 #include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLShaderFeatures.h"
@@ -205,7 +205,7 @@ void main()
     const GLuint name = *static_cast<const GLuint*>(program.object);
     const auto location = [&](const char* uniform) { return m_Device->GetApi().gl.glGetUniformLocation(name, uniform); };
     const auto param = [](std::int32_t type, GLint at, int arraySize, int rows, int columns) {
-        ComputeShaderParam parameter;
+        ComputeUniform parameter;
         parameter.type = type;
         parameter.location = at;
         parameter.arraySize = arraySize;
