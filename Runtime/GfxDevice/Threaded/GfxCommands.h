@@ -166,11 +166,14 @@ enum GfxCommand : std::uint32_t
     kGfxCmdActivateDisplay = 10185,
     kGfxCmdAsyncResourceUpload = 10186,
     kGfxCmdSyncAsyncResourceUpload = 10187,
+    // A compute program's loose uniform (the OpenGL device's plain uniforms of a kernel), so that
+    // they reach the device behind the client as well.
+    kGfxCmdSetComputeUniform = 10188,
 };
 
 // The lowest and highest id written.
 constexpr std::uint32_t kGfxCommandFirst = 10001;
-constexpr std::uint32_t kGfxCommandLast = 10187;
+constexpr std::uint32_t kGfxCommandLast = 10188;
 
 // Whether id names a command of the stream.
 bool IsKnownGfxCommand(std::uint32_t id);

@@ -230,6 +230,8 @@ public:
                                         ComputeShaderParameters& parameters, int flags) override;
     void CreateComputeConstantBuffers(int count, const std::uint32_t* sizes, ComputeConstantBufferHandle* out) override;
     void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeUniform& parameter, int elements,
+                           std::size_t size, const void* data) override;
     void UpdateComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers, std::uint32_t dirtyMask,
                                       std::uint64_t dataSize, const std::uint8_t* data, const std::uint32_t* sizes,
                                       const std::uint32_t* offsets, const int* bindPoints) override;

@@ -220,6 +220,30 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int count, ComputeConstantBuf
     WriteDataBlock(data, dataSize);
 }
 
+void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle program, const ComputeUniform& parameter, int elements,
+                                        std::size_t size, const void* data)
+{
+    if (AsClientComputeProgram(program) == nullptr)
+        return;
+    if (size > kThreadedStreamMaxBlock || (size > 0 && data == nullptr))
+    {
+        ErrorString("SetComputeUniform: missing or oversized data");
+        return;
+    }
+    if (!ToStream())
+    {
+        if (DirectDevice() != nullptr)
+            DirectDevice()->SetComputeUniform(RealComputeProgram(program), parameter, elements, size, data);
+        return;
+    }
+    // The caller's values may change as soon as this returns: they travel in the stream.
+    ThreadedStreamWriter writer = Writer();
+    WriteItems(writer, std::uint32_t(kGfxCmdSetComputeUniform), static_cast<const void*>(program.object),
+               parameter.name, parameter.type, parameter.location, parameter.arraySize, parameter.rows,
+               parameter.columns, std::int32_t(elements), std::uint64_t(size));
+    WriteDataBlock(data, size);
+}
+
 void GfxDeviceClient::UpdateComputeResources(int textureCount, const TextureBinding* textures,
                                              const SamplerBinding* samplers, int bufferCount,
                                              const ComputeBufferID* buffers, const int* bufferBindPoints)

@@ -174,6 +174,20 @@ bool GfxDeviceWorker::RunComputeCommand(std::uint32_t id)
         reader.Release();
         return true;
     }
+    case kGfxCmdSetComputeUniform:
+    {
+        const ComputeProgramHandle program = ReadProgram(reader);
+        ComputeUniform parameter;
+        std::int32_t elements = 0;
+        std::uint64_t size = 0;
+        ReadItems(reader, parameter.name, parameter.type, parameter.location, parameter.arraySize, parameter.rows,
+                  parameter.columns, elements, size);
+        const void* data = reader.ReadBlock(size);
+        if (data != nullptr)
+            real.SetComputeUniform(program, parameter, elements, static_cast<std::size_t>(size), data);
+        reader.Release();
+        return true;
+    }
     case kGfxCmdSetComputeProgram:
         real.SetComputeProgram(ReadProgram(reader));
         return true;

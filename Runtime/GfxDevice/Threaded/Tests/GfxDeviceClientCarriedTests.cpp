@@ -91,6 +91,13 @@ void RunCarriedScript(GfxDevice& device)
     const int bufferBindPoints[2] = {0, 1};
     device.UpdateComputeResources(1, textures, samplers, 2, buffers, bufferBindPoints);
     device.SetComputeProgram(program);
+    {
+        // The values are the caller's: overwritten right after the call, they must have been copied.
+        std::vector<std::uint8_t> values = Pattern(64, 4);
+        device.SetComputeUniform(program, ComputeUniform{12, kComputeParamFloat, 3, 4, 4, 1}, 16, values.size(),
+                                 values.data());
+        std::fill(values.begin(), values.end(), std::uint8_t(0));
+    }
     device.DispatchComputeProgram(program, 4, 2, 1);
     device.DispatchComputeProgramIndirect(program, 7, 12);
     device.SetComputeBufferCounterValue(5, 9);
@@ -207,6 +214,9 @@ TEST(GfxDeviceClientCarried, OneScriptGivesTheSameCallsInEveryThreadingMode)
     const std::vector<std::uint8_t> code = Pattern(6000, 1);
     EXPECT_TRUE(has("CreateComputeProgram 6000 " + HashText(code.data(), code.size()) + " -> 1"));
     EXPECT_TRUE(has("UpdateComputeResources 1 2 t(2,41,196613) b(5,0) b(6,1)"));
+    const std::vector<std::uint8_t> uniformValues = Pattern(64, 4);
+    EXPECT_TRUE(has("SetComputeUniform 1 name 12 type 0 at 3 [4] 4x1 16 64 " +
+                    HashText(uniformValues.data(), uniformValues.size())));
     EXPECT_TRUE(has("DrawBuffersIndirect buffer[12,1] 1 buffer[96,0]/24 decl 3 mask 3 topology 0 args 8+16"));
     const std::vector<std::uint8_t> filled(96, 0x11);
     EXPECT_TRUE(has("EndBufferWrite buffer[96,0] 96 " + HashText(filled.data(), filled.size())))

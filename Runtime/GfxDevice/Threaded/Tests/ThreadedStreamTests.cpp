@@ -275,7 +275,8 @@ TEST(ThreadedStreamTest, OnlyTheIdsOfTheCommandTablesAreKnown)
         bool known;
     } cases[] = {{10000, false}, {10001, true}, {10020, true},  {10021, false}, {10026, true},
                  {10089, false}, {10124, true}, {10125, false}, {10132, false}, {10133, true},
-                 {10146, false}, {10147, true}, {10172, false}, {10187, true},  {10188, false}};
+                 {10146, false}, {10147, true}, {10172, false}, {10187, true},  {10188, true},
+                 {10189, false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsKnownGfxCommand(c.id), c.known) << c.id;
     EXPECT_EQ(std::uint32_t(kGfxCmdEndDisplayList), 10124u);

@@ -117,6 +117,8 @@ public:
     void UpdateComputeResources(int textureCount, const TextureBinding* textures, const SamplerBinding* samplers,
                                 int bufferCount, const ComputeBufferID* buffers, const int* bufferBindPoints) override;
     void SetComputeProgram(ComputeProgramHandle program) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeUniform& parameter, int elements,
+                           std::size_t size, const void* data) override;
     void DispatchComputeProgram(ComputeProgramHandle program, std::uint32_t x, std::uint32_t y,
                                 std::uint32_t z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,

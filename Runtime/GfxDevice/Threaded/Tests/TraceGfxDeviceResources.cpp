@@ -111,6 +111,15 @@ void TraceGfxDevice::SetComputeProgram(ComputeProgramHandle program)
     Add(FormatString("SetComputeProgram %llu", Number(program.object)).c_str());
 }
 
+void TraceGfxDevice::SetComputeUniform(ComputeProgramHandle program, const ComputeUniform& parameter, int elements,
+                                       std::size_t size, const void* data)
+{
+    Add(FormatString("SetComputeUniform %llu name %d type %d at %d [%d] %dx%d %d %zu %llx", Number(program.object),
+                     parameter.name, parameter.type, parameter.location, parameter.arraySize, parameter.rows,
+                     parameter.columns, elements, size, Hash(data, size))
+            .c_str());
+}
+
 void TraceGfxDevice::DispatchComputeProgram(ComputeProgramHandle program, std::uint32_t x, std::uint32_t y,
                                             std::uint32_t z)
 {
