@@ -1,4 +1,5 @@
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/SavedDeviceMatrices.h"
 
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
@@ -65,9 +66,8 @@ void ImageFilters::Blit(ShaderPassContext& context, Texture* source, RenderTextu
         material->SetTextureScaleAndOffset(mainTex, scale, offset);
     }
 
-    const Matrix4x4f world = device->GetWorldMatrix();
-    const Matrix4x4f view = device->GetViewMatrix();
-    const Matrix4x4f projection = device->GetProjectionMatrix();
+    SavedDeviceMatrices matrices;
+    matrices.Save(*device);
     Matrix4x4f ortho;
     ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
     Matrix4x4f identity;
@@ -85,7 +85,5 @@ void ImageFilters::Blit(ShaderPassContext& context, Texture* source, RenderTextu
                 GraphicsHelper::DrawQuad(*device, static_cast<std::uint32_t>(channels), chunk);
         }
     }
-    device->SetViewMatrix(view);
-    device->SetWorldMatrix(world);
-    device->SetProjectionMatrix(projection);
+    matrices.Restore();
 }
