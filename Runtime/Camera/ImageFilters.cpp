@@ -1,6 +1,6 @@
 #include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/Camera/SavedDeviceMatrices.h"
 
+#include "Runtime/Camera/SavedDeviceMatrices.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
