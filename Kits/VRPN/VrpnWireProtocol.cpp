@@ -8,9 +8,11 @@ namespace
 template <typename T>
 void Put(std::vector<std::uint8_t>& out, T value)
 {
-    std::uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.insert(out.end(), bytes, bytes + sizeof(T));
+    // Grown, then copied into: GCC 12 at -O3 takes an insert of a byte range into a vector with
+    // reserved room for an overflow (a false -Wstringop-overflow that fails the release build).
+    const std::size_t at = out.size();
+    out.resize(at + sizeof(T));
+    std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
 template <typename T>
