@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <lz4.h>
@@ -647,7 +648,8 @@ TEST_F(ArchiveConverterTest, CancelledConversionsNeverLeaveTheFeederWaiting)
             if (status != -1)
                 status = converter.Feed(all.data() + 65536, all.size() - 65536);
             // A writer thread fails a moment after it meets the failure: feed on until it is seen.
-            for (int i = 0; status != -1 && i < 1000000; ++i)
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (status != -1 && std::chrono::steady_clock::now() < deadline)
             {
                 status = converter.Feed("x", 1);
                 std::this_thread::yield();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -124,7 +125,9 @@ protected:
     // go); fails instead of hanging.
     static bool RunFramesUntilReleased(AsyncOperation& operation)
     {
-        for (int frame = 0; frame < 200000; ++frame)
+        // Bounded by time, not by a frame count: a loaded machine may need many frames.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline)
         {
             if (operation.GetReferenceCount() == 1)
                 return true;

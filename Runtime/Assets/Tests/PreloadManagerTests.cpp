@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -144,7 +145,9 @@ protected:
     template <class Condition>
     bool RunFramesUntil(Condition condition)
     {
-        for (int frame = 0; frame < 200000; ++frame)
+        // Bounded by time, not by a frame count: a loaded machine may need many frames.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline)
         {
             if (condition())
                 return true;

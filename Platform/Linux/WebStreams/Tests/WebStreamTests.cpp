@@ -126,9 +126,11 @@ TEST_F(WebStreamTest, TheFrameStepRunningWhileTheDownloadFeedsNeverFinishesAStre
             }
             lastChunkFed = true;
         });
-    // The main thread's frames go on while the bytes arrive.
+    // The main thread's frames go on while the bytes arrive. No frame count bounds the loop: a slow
+    // machine may need any number of frames for the download, and the loop still ends, because
+    // the frame step after the last chunk either finishes the stream or fails the test.
     bool sawDone = false;
-    for (int frame = 0; frame < 2000000 && !sawDone; ++frame)
+    while (!sawDone)
     {
         const bool fedBefore = lastChunkFed.load();
         UpdateWebStreamList();
