@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -87,6 +88,8 @@ void RenderActiveDisplays(GfxDevice& device, ScreenManager* screen)
         if (screen != nullptr)
             screen->PrepareDisplay(display);
         device.ActivateDisplay(display);
+        if (RenderManager* cameras = GetRenderManager())
+            cameras->RenderCameras(display);
         // Screen-space overlays, then the immediate-mode interface of the display and the cursor.
         InvokeDisplayOverlayHook(display);
         RepaintInterfaceForEachEye(device, display, stereoscopic);
@@ -144,6 +147,9 @@ void PlayerRenderFrame()
                          __FILE__, __LINE__, kLogModeLog, 0, 0, 0);
         return;
     }
+    // Cameras with a target texture first: the display's cameras may show what they drew.
+    if (RenderManager* cameras = GetRenderManager())
+        cameras->RenderOffscreenCameras();
     SetBackBufferAsRenderTarget();
     if (!device->IsInsideFrame())
         device->BeginFrame();

@@ -1,7 +1,8 @@
 #pragma once
-// The player's drawing and presenting of frames. The frame-rendering step draws every active
-// display the screen manager lists (display 0 always; the interface into both eyes' buffers for
-// stereoscopic output) into the back buffer inside a device frame and leaves the frame waiting to
+// The player's drawing and presenting of frames. The frame-rendering step renders the off-screen
+// cameras, then draws every active display the screen manager lists (display 0 always: its
+// cameras, overlays and interface, the interface into both eyes' buffers for stereoscopic output)
+// into the back buffer inside a device frame and leaves the frame waiting to
 // be presented. By the device's present override, the frame is presented early in the next
 // iteration, after the time step (0; the frame right after a screen change at the end of its own
 // iteration), or at the end of its own iteration (1), and the device's frame statistics are reset
