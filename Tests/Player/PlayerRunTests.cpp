@@ -18,6 +18,7 @@
 #include "Tests/Support/BuildConfiguration.h"
 #include "Tests/Support/PlayerRunFolder.h"
 #include "Tests/Support/XvfbServer.h"
+#include "Tools/DataWriter/SampleGameData.h"
 
 namespace
 {
@@ -166,6 +167,10 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
     // background is the settings' default colour (35, 31, 32), dark enough to need no darkening
     // under the white logo style.
     EXPECT_EQ(WaitForScreenCentre(server.Display(), 0x231F20), 0x231F20) << ReadFile(log);
+    // After the splash screen the first level's camera clears the screen with its background.
+    EXPECT_EQ(WaitForScreenCentre(server.Display(), samplegame::kCameraBackgroundPixel),
+              samplegame::kCameraBackgroundPixel)
+        << ReadFile(log);
     ASSERT_EQ(kill(run.pid, SIGTERM), 0);
     EXPECT_EQ(Wait(run), 0) << ReadFile(log);
     const std::string text = ReadFile(log);

@@ -1,6 +1,6 @@
 #pragma once
-// What the sample game's data holds (Samples/): its script classes, its two levels and the values
-// each mover of the first level is written with. The data writer writes them, and the end-to-end
+// What the sample game's data holds (Samples/): its script classes, its two levels, the values
+// each mover of the first level is written with and the colour its camera clears with. The data writer writes them, and the end-to-end
 // test compares what the game reports with them.
 
 #include <cstdio>
@@ -13,6 +13,10 @@ constexpr const char kNamespace[] = "MoxelSample";
 constexpr const char* const kScriptClasses[] = {"Mover", "SampleController", "Survivor", "Quitter"};
 constexpr const char kFirstScenePath[] = "Assets/Scenes/Movers.moxel";
 constexpr const char kSecondScenePath[] = "Assets/Scenes/Quit.moxel";
+
+// The first level's camera clears the screen with this colour: (51, 102, 153) on screen.
+constexpr float kCameraBackground[3] = {0.2f, 0.4f, 0.6f};
+constexpr long kCameraBackgroundPixel = 0x336699;
 
 constexpr int kMoverCount = 300;
 // The first movers log their first callbacks.

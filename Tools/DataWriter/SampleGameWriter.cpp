@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoFunctions.h"
@@ -123,6 +124,27 @@ MonoBehaviour* MakeScriptObject(const core::string& name, MonoScript& script)
     return behaviour;
 }
 
+// The first level's camera: a root game object with a transform and a camera that clears the whole
+// screen with the sample's background colour. Made inactive and stored as active, as the script
+// objects are.
+GameObject* MakeCameraObject()
+{
+    GameObject* go = CreateGameObjectWithHideFlags(core::string("Main Camera"), false, 0, "Transform", "Camera", nullptr);
+    Camera* camera = go != nullptr ? go->QueryComponent<Camera>() : nullptr;
+    if (camera == nullptr)
+    {
+        ErrorString("The sample's camera could not be made.");
+        if (go != nullptr)
+            DestroyWrittenObject(*go);
+        return nullptr;
+    }
+    camera->SetClearFlags(kCameraClearSolidColor);
+    const float* colour = samplegame::kCameraBackground;
+    camera->SetBackgroundColor(ColorRGBAf(colour[0], colour[1], colour[2], 1.0f));
+    go->SetIsActiveInSubtree(true);
+    return go;
+}
+
 bool SetMoverFields(MonoBehaviour& mover, const samplegame::MoverValues& values, MonoBehaviour& partner)
 {
     FieldSetter fields(mover.GetInstance());
@@ -139,8 +161,14 @@ bool SetMoverFields(MonoBehaviour& mover, const samplegame::MoverValues& values,
     return !fields.Failed() && !path.Failed();
 }
 
+void AppendGameObjectsOf(const dynamic_array<MonoBehaviour*>& behaviours, dynamic_array<GameObject*>& out)
+{
+    for (MonoBehaviour* behaviour : behaviours)
+        out.push_back(behaviour->GetGameObjectPtr());
+}
+
 // Writes the level's root game objects; they are destroyed again either way.
-bool WriteLevel(const core::string& dataFolder, int index, const dynamic_array<MonoBehaviour*>& roots)
+bool WriteLevel(const core::string& dataFolder, int index, const dynamic_array<GameObject*>& roots)
 {
     const core::string level = FormatString("level%d", index);
     const core::string shared = FormatString("sharedassets%d.assets", index);
@@ -148,12 +176,12 @@ bool WriteLevel(const core::string& dataFolder, int index, const dynamic_array<M
     {
         LevelWriter writer(level, shared);
         bool added = true;
-        for (MonoBehaviour* root : roots)
-            added = writer.AddGameObjectHierarchy(*root->GetGameObjectPtr()) && added;
+        for (GameObject* root : roots)
+            added = writer.AddGameObjectHierarchy(*root) && added;
         written = added && writer.Write(AppendPathName(dataFolder, level), AppendPathName(dataFolder, shared));
     }
-    for (MonoBehaviour* root : roots)
-        DestroyWrittenObject(*root->GetGameObjectPtr());
+    for (GameObject* root : roots)
+        DestroyWrittenObject(*root);
     if (written)
         printf("Wrote the sample's %s into %s\n", level.c_str(), dataFolder.c_str());
     return written;
@@ -232,7 +260,8 @@ bool SampleGameWriter::WriteLevels(const core::string& dataFolder) const
     if (moverScript == nullptr || controllerScript == nullptr || survivorScript == nullptr || quitterScript == nullptr)
         return false;
 
-    // The first level: the controller, the survivor, then the movers, each naming the next.
+    // The first level: the controller, the survivor, then the movers, each naming the next, and the
+    // camera.
     dynamic_array<MonoBehaviour*> first(kMemTempAlloc);
     dynamic_array<MonoBehaviour*> movers(kMemTempAlloc);
     bool made = true;
@@ -266,10 +295,16 @@ bool SampleGameWriter::WriteLevels(const core::string& dataFolder) const
             .Int("throwAtFrame", samplegame::kThrowAtFrame);
         made = !fields.Failed();
     }
-    const bool firstWritten = made && WriteLevel(dataFolder, 0, first);
+    dynamic_array<GameObject*> firstRoots(kMemTempAlloc);
+    AppendGameObjectsOf(first, firstRoots);
+    GameObject* camera = made ? MakeCameraObject() : nullptr;
+    if (camera != nullptr)
+        firstRoots.push_back(camera);
+    made = made && camera != nullptr;
+    const bool firstWritten = made && WriteLevel(dataFolder, 0, firstRoots);
     if (!made)
-        for (MonoBehaviour* root : first)
-            DestroyWrittenObject(*root->GetGameObjectPtr());
+        for (GameObject* root : firstRoots)
+            DestroyWrittenObject(*root);
 
     // The second level: the quitter alone.
     dynamic_array<MonoBehaviour*> second(kMemTempAlloc);
@@ -284,5 +319,7 @@ bool SampleGameWriter::WriteLevels(const core::string& dataFolder) const
             return false;
         }
     }
-    return firstWritten && !second.empty() && WriteLevel(dataFolder, 1, second);
+    dynamic_array<GameObject*> secondRoots(kMemTempAlloc);
+    AppendGameObjectsOf(second, secondRoots);
+    return firstWritten && !secondRoots.empty() && WriteLevel(dataFolder, 1, secondRoots);
 }
