@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
 
@@ -25,6 +26,13 @@ InstanceID IDOf(const Camera* camera)
 void EraseAll(dynamic_array<InstanceID>& list, InstanceID id)
 {
     list.erase(std::remove(list.begin(), list.end(), id), list.end());
+}
+
+// The screen changed size: cameras whose aspect follows their pixel rectangle take the new one.
+void UpdateAspectsAfterResolutionChange(std::uint32_t, std::uint32_t, bool)
+{
+    if (s_RenderManager != nullptr)
+        s_RenderManager->UpdateImplicitAspects();
 }
 
 // Display 0 is always active; without a screen manager it is the only one.
@@ -170,12 +178,15 @@ RenderManager* GetRenderManager()
 
 void CreateRenderManager()
 {
-    if (s_RenderManager == nullptr)
-        s_RenderManager = MOXEL_NEW(RenderManager, kMemRenderer);
+    if (s_RenderManager != nullptr)
+        return;
+    s_RenderManager = MOXEL_NEW(RenderManager, kMemRenderer);
+    GetGlobalCallbackLists().screenResolutionChanged.Register(&UpdateAspectsAfterResolutionChange);
 }
 
 void DestroyRenderManager()
 {
+    GetGlobalCallbackLists().screenResolutionChanged.Unregister(&UpdateAspectsAfterResolutionChange);
     MOXEL_DELETE(s_RenderManager, kMemRenderer);
     s_RenderManager = nullptr;
 }

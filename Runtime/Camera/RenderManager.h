@@ -32,7 +32,7 @@ public:
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
 
-    // Every on-screen camera recomputes an implicit aspect (after the screen size changed).
+    // Every on-screen camera recomputes an implicit aspect; run whenever the screen changes size.
     void UpdateImplicitAspects();
     bool HasEnabledCameraOnDisplay(int display) const;
 
@@ -51,7 +51,8 @@ private:
     bool m_InsideRenderLoop = false;
 };
 
-// The single instance: null before CreateRenderManager and after DestroyRenderManager.
+// The single instance: null before CreateRenderManager and after DestroyRenderManager. While it
+// exists it follows the screen's resolution changes (the core's callback list).
 RenderManager* GetRenderManager();
 void CreateRenderManager();
 void DestroyRenderManager();

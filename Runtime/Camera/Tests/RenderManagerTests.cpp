@@ -2,7 +2,8 @@
 // they joined), re-sorted on a depth change, left on disabling; a pass renders the enabled cameras
 // of a display in list order, and cameras enabled, disabled or made by a camera's callbacks during
 // a pass are added or removed at its end. Rendering here has no device: what a pass reaches is
-// recorded by a component that handles "OnPreRender".
+// recorded by a component that handles "OnPreRender". Implicit aspects follow the screen's
+// resolution changes.
 
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "Runtime/Camera/CameraMessages.h"
 #include "Runtime/Camera/Tests/CameraTestFixture.h"
+#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -206,4 +208,19 @@ TEST_F(RenderManagerTest, ACameraMadeInvalidByItsPreRenderCallbackWarnsAndRender
     EXPECT_EQ(RenderPass(), (Names{"Main"}));
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_FALSE(camera->IsRendering());
+}
+
+TEST_F(RenderManagerTest, AResolutionChangeGivesImplicitAspectsTheNewScreenShape)
+{
+    Camera* implicit = MakeRecordedCamera("Implicit", 0.0f);
+    Camera* fixed = MakeRecordedCamera("Fixed", 1.0f);
+    ASSERT_TRUE(implicit && fixed);
+    fixed->SetAspect(3.0f);
+    EXPECT_FLOAT_EQ(implicit->GetAspect(), 800.0f / 600.0f);
+    m_Screen.width = 400;
+    m_Screen.height = 800;
+    GetGlobalCallbackLists().screenResolutionChanged.Invoke(400, 800, false);
+    EXPECT_FLOAT_EQ(implicit->GetAspect(), 0.5f);
+    EXPECT_FLOAT_EQ(implicit->GetProjectionMatrix().Get(0, 0), 1.7320508f / 0.5f);
+    EXPECT_EQ(fixed->GetAspect(), 3.0f);
 }
