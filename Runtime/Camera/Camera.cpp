@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/RenamedFields.h"
@@ -27,6 +28,8 @@ constexpr ClassID kCameraClassID = 20;
 constexpr ClassID kGraphicsSettingsClassID = 30;
 // The bit of the awake modes that says the object was just read from a file.
 constexpr int kLoadedFromDiskFlag = 1;
+constexpr int kDepthTextureDepth = 1;
+constexpr int kDepthTextureMotionVectors = 4;
 constexpr TransferMetaFlags kColorMetaFlags = 0x200000;
 constexpr TransferMetaFlags kCullingMaskMetaFlags = 0x400001;
 
@@ -74,7 +77,8 @@ Camera::Camera(MemLabelIdentifier label) : Behaviour(label)
     // A new camera is enabled; detached, nothing registers yet.
     Behaviour::SetEnabled(true);
     for (Matrix4x4f* matrix : {&m_WorldToCameraMatrix, &m_ProjectionMatrix, &m_WorldToClipMatrix,
-                               &m_NonObliqueProjectionMatrix, &m_CullingMatrix})
+                               &m_NonObliqueProjectionMatrix, &m_CullingMatrix, &m_PreviousViewProjectionMatrix,
+                               &m_RecordedViewProjectionMatrix})
         matrix->SetIdentity();
 }
 
@@ -158,6 +162,18 @@ void Camera::AddToManager()
     if (RenderManager* manager = GetRenderManager())
         manager->AddCamera(this);
     UpdateImplicitAspect();
+    InitViewProjectionHistory();
+}
+
+void Camera::SetDepthTextureMode(int flags)
+{
+    if ((flags & kDepthTextureMotionVectors) != 0 && (flags & kDepthTextureDepth) == 0)
+    {
+        ReportLogMessage("Motion vectors require depth texture. Adding this flag to depthTexureMode", 0, __FILE__,
+                         __LINE__, kLogModeWarning, GetInstanceID(), 0, 0);
+        flags |= kDepthTextureDepth;
+    }
+    m_DepthTextureMode = flags;
 }
 
 void Camera::RemoveFromManager()

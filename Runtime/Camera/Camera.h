@@ -106,6 +106,10 @@ class Camera final : public Behaviour
     // Stores the aspect and stops following the pixel rectangle.
     void SetAspect(float aspect);
     int GetRenderingPath() const { return m_RenderingPath; }
+    // Textures the camera must produce: 1 depth, 2 depth and normals, 4 motion vectors.
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    // Motion vectors without depth get depth added, with a warning.
+    void SetDepthTextureMode(int flags);
     bool IsRendering() const { return m_IsRendering; }
 
     // The target texture resolved (null for the screen or a texture that is gone).
@@ -171,6 +175,14 @@ class Camera final : public Behaviour
     CameraRay ScreenPointToRay(float x, float y);
     CameraRay ViewportPointToRay(float x, float y);
 
+    // The view-projection history of motion vectors, in the device's projection convention: both
+    // become the current matrices when the camera joins the render manager; a render records the
+    // one it used; once per frame the recorded one becomes the previous one.
+    void InitViewProjectionHistory();
+    void RecordViewProjectionMatrix(const Matrix4x4f& matrix) { m_RecordedViewProjectionMatrix = matrix; }
+    void ShiftViewProjectionHistory() { m_PreviousViewProjectionMatrix = m_RecordedViewProjectionMatrix; }
+    const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
+
     // --- Render set-up (CameraRenderSetup.cpp) ---
     // Binds the camera's target; true when it is the back buffer.
     bool ActivateTargetBuffers();
@@ -208,6 +220,8 @@ private:
     Matrix4x4f m_WorldToClipMatrix;
     Matrix4x4f m_NonObliqueProjectionMatrix;
     Matrix4x4f m_CullingMatrix;
+    Matrix4x4f m_PreviousViewProjectionMatrix;
+    Matrix4x4f m_RecordedViewProjectionMatrix;
     float m_FieldOfView = 60.0f;
     PPtr<RenderTexture> m_TargetTexture;
     int m_TargetDisplay = 0;
@@ -222,6 +236,7 @@ private:
     float m_FarClipPlane = 1000.0f;
     int m_RenderingPath = -1;
     float m_Aspect = 1.0f;
+    int m_DepthTextureMode = 0;
     bool m_WorldToCameraDirty = true;
     bool m_ProjectionDirty = true;
     bool m_WorldToClipDirty = true;

@@ -6,6 +6,9 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ScreenSpaceMatrices.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
 
@@ -235,6 +238,19 @@ void Camera::GetRenderMatrices(CameraRenderMatrices& out)
     out.view = GetWorldToCameraMatrix();
     out.projection = GetProjectionMatrix();
     out.position = Column(GetCameraToWorldMatrix(), 3);
+}
+
+void Camera::InitViewProjectionHistory()
+{
+    Matrix4x4f projection = GetProjectionMatrix();
+    // The convention of the device that renders, as the device's own projection is converted.
+    const GfxDevice* device = GetRealGfxDevice();
+    if (device == nullptr)
+        device = GetCurrentGfxDevice();
+    if (device != nullptr)
+        device->CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps()->glStyleClipSpace, false);
+    MultiplyMatrices4x4(projection, GetWorldToCameraMatrix(), m_PreviousViewProjectionMatrix);
+    m_RecordedViewProjectionMatrix = m_PreviousViewProjectionMatrix;
 }
 
 void Camera::SetFieldOfView(float degrees)

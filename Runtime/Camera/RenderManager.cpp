@@ -163,6 +163,27 @@ void RenderManager::UpdateImplicitAspects()
     }
 }
 
+bool RenderManager::AnyCameraUsesMotionVectors() const
+{
+    constexpr int kMotionVectorsFlag = 4;
+    const auto usesMotionVectors = [](InstanceID id) {
+        const Camera* camera = ResolveCamera(id);
+        return camera != nullptr && camera->GetEnabled() && (camera->GetDepthTextureMode() & kMotionVectorsFlag) != 0;
+    };
+    return std::any_of(m_Cameras.begin(), m_Cameras.end(), usesMotionVectors) ||
+           std::any_of(m_OffscreenCameras.begin(), m_OffscreenCameras.end(), usesMotionVectors);
+}
+
+void RenderManager::StorePreviousViewProjections()
+{
+    for (const dynamic_array<InstanceID>* list : {&m_Cameras, &m_OffscreenCameras})
+        for (InstanceID id : *list)
+        {
+            if (Camera* camera = ResolveCamera(id))
+                camera->ShiftViewProjectionHistory();
+        }
+}
+
 bool RenderManager::HasEnabledCameraOnDisplay(int display) const
 {
     return std::any_of(m_Cameras.begin(), m_Cameras.end(), [display](InstanceID id) {

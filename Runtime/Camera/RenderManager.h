@@ -32,6 +32,11 @@ public:
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
 
+    // True when a listed camera is enabled and asks for motion vectors.
+    bool AnyCameraUsesMotionVectors() const;
+    // Every on-screen, then every off-screen camera shifts its view-projection history.
+    void StorePreviousViewProjections();
+
     // Every on-screen camera recomputes an implicit aspect; run whenever the screen changes size.
     void UpdateImplicitAspects();
     bool HasEnabledCameraOnDisplay(int display) const;

@@ -1,10 +1,12 @@
 #include "Runtime/Player/PlayerFramePacing.h"
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
 #include "Runtime/Player/PlayerLoopState.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Renderers/RendererUpdateManager.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Time/TimePlayerLoop.h"
 #include "Runtime/VR/VRModuleInterface.h"
@@ -60,5 +62,12 @@ void PlayerUpdateTime()
     if (time == nullptr || IsFollowingClusterMaster())
         return;
     time->WaitForTargetFrameRate(ChoosePlayerFramePacingRate(ReadPacingInputs()));
+    // Before the clock moves on: what the cameras rendered with becomes the previous frame's.
+    RenderManager* cameras = GetRenderManager();
+    if (cameras != nullptr && cameras->AnyCameraUsesMotionVectors())
+    {
+        GetRendererUpdateManager().IncrementMotionVectorFrame();
+        cameras->StorePreviousViewProjections();
+    }
     time->Update();
 }

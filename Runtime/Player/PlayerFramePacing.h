@@ -24,5 +24,7 @@ struct PlayerFramePacingInputs
 float ChoosePlayerFramePacingRate(const PlayerFramePacingInputs& inputs);
 
 // The step: pacing from the quality settings, the graphics capabilities, the screen manager, the
-// target frame rate and the VR device, then TimeManager::Update. Nothing without a time manager.
+// target frame rate and the VR device; when a camera asks for motion vectors, the renderers'
+// motion-vector frame counter advances and every camera's recorded view-projection becomes its
+// previous one; then TimeManager::Update. Nothing without a time manager.
 void PlayerUpdateTime();

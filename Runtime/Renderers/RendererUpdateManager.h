@@ -53,6 +53,11 @@ public:
     // update; false when its type has no job or the renderer has no transform.
     bool UpdateSingleRenderer(Renderer& renderer, RendererScene* scene);
     std::int32_t GetUpdateStamp() const { return m_UpdateStamp; }
+    // Counts the frames in which a camera asked for motion vectors (the player's time step
+    // increments it); renderers compare against it to tell whether their previous matrices are
+    // those of the last such frame.
+    std::int32_t GetMotionVectorFrame() const { return m_MotionVectorFrame; }
+    void IncrementMotionVectorFrame() { ++m_MotionVectorFrame; }
 
 private:
     struct TypeEntry
@@ -66,6 +71,7 @@ private:
 
     TypeEntry m_Types[kRendererTypeIntermediate + 1];
     std::int32_t m_UpdateStamp = 0;
+    std::int32_t m_MotionVectorFrame = 0;
 };
 
 // The process-wide manager, made on first use.

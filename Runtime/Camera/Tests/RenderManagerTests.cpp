@@ -224,3 +224,49 @@ TEST_F(RenderManagerTest, AResolutionChangeGivesImplicitAspectsTheNewScreenShape
     EXPECT_FLOAT_EQ(implicit->GetProjectionMatrix().Get(0, 0), 1.7320508f / 0.5f);
     EXPECT_EQ(fixed->GetAspect(), 3.0f);
 }
+
+TEST_F(RenderManagerTest, MotionVectorsNeedDepthAndTheHistoryShiftsOncePerFrame)
+{
+    Camera* plain = MakeRecordedCamera("Plain", 0.0f);
+    Camera* moving = MakeRecordedCamera("Moving", 1.0f);
+    ASSERT_TRUE(plain && moving);
+    EXPECT_FALSE(GetRenderManager()->AnyCameraUsesMotionVectors());
+    struct ModeCase
+    {
+        int mode;
+        int stored;
+        std::size_t warnings;
+    };
+    // Depth and normals (2) is not the depth texture: with motion vectors it gets depth too.
+    for (const ModeCase& c : {ModeCase{4, 5, 1}, ModeCase{5, 5, 0}, ModeCase{6, 7, 1}, ModeCase{2, 2, 0}})
+    {
+        SCOPED_TRACE(c.mode);
+        LogCapture log;
+        moving->SetDepthTextureMode(c.mode);
+        EXPECT_EQ(moving->GetDepthTextureMode(), c.stored);
+        const std::vector<LogCapture::Entry> entries = log.Entries();
+        ASSERT_EQ(entries.size(), c.warnings);
+        if (c.warnings != 0)
+        {
+            EXPECT_EQ(entries[0].message, "Motion vectors require depth texture. Adding this flag to depthTexureMode");
+            EXPECT_EQ(entries[0].instanceID, moving->GetInstanceID());
+        }
+    }
+    moving->SetDepthTextureMode(5);
+    EXPECT_TRUE(GetRenderManager()->AnyCameraUsesMotionVectors());
+    moving->SetEnabled(false);
+    EXPECT_FALSE(GetRenderManager()->AnyCameraUsesMotionVectors()) << "a disabled camera asks for nothing";
+    moving->SetEnabled(true);
+
+    // Joining the manager started the history at the current view-projection (no device here, so
+    // in the camera's own convention).
+    Matrix4x4f current;
+    MultiplyMatrices4x4(moving->GetProjectionMatrix(), moving->GetWorldToCameraMatrix(), current);
+    EXPECT_TRUE(CompareApproximately(moving->GetPreviousViewProjectionMatrix(), current, 1e-6f));
+    Matrix4x4f recorded;
+    recorded.SetTranslate(Vector3f(1, 2, 3));
+    moving->RecordViewProjectionMatrix(recorded);
+    EXPECT_TRUE(CompareApproximately(moving->GetPreviousViewProjectionMatrix(), current, 1e-6f));
+    GetRenderManager()->StorePreviousViewProjections();
+    EXPECT_TRUE(CompareApproximately(moving->GetPreviousViewProjectionMatrix(), recorded, 0.0f));
+}
