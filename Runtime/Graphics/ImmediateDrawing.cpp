@@ -56,7 +56,8 @@ void DrawMeshNow(Mesh& mesh, int subMesh, const Matrix4x4f& matrix, int transfor
     device.SetViewMatrix(view);
 }
 
-void DrawMeshRaw(std::uint32_t channelMask, Mesh& mesh, int subMesh, const Matrix4x4f& matrix, int transformType)
+void DrawMeshRaw(std::uint32_t channelMask, Mesh& mesh, int subMesh, const Matrix4x4f& matrix,
+                 int transformType)
 {
     GfxDevice& device = *GetCurrentGfxDeviceOrMain();
     const Matrix4x4f world = device.GetWorldMatrix();
@@ -102,7 +103,8 @@ void DrawProceduralNow(GfxPrimitiveType topology, int vertexCount, int instanceC
     GetCurrentGfxDeviceOrMain()->DrawNullGeometry(topology, vertexCount, instanceCount);
 }
 
-void DrawProceduralIndirectNow(GfxPrimitiveType topology, ComputeBufferID arguments, std::uint32_t argumentsOffset)
+void DrawProceduralIndirectNow(GfxPrimitiveType topology, ComputeBufferID arguments,
+                               std::uint32_t argumentsOffset)
 {
     if (!HasShaderFeature(kShaderFeatureInstancing | kShaderFeatureCompute))
     {
@@ -146,7 +148,8 @@ bool IsMemoryless(const RenderSurface* surface)
 }
 } // namespace
 
-const char* ValidateRenderBuffers(int count, const ScriptRenderBuffer* colors, const ScriptRenderBuffer& depth)
+const char* ValidateRenderBuffers(int count, const ScriptRenderBuffer* colors,
+                                  const ScriptRenderBuffer& depth)
 {
     if (count <= 0 || colors == nullptr)
         return "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array.";
@@ -163,23 +166,25 @@ const char* ValidateRenderBuffers(int count, const ScriptRenderBuffer* colors, c
             if (color == nullptr)
                 return "Graphics.SetRenderTarget called with bad color RenderBuffer.";
             if (FromScreen(color) != FromScreen(first))
-                return "Graphics.SetRenderTarget called with the color RenderBuffer array having both from-RT and "
+                return "Graphics.SetRenderTarget called with the color RenderBuffer array having both "
+                       "from-RT and "
                        "from-Screen RenderBuffers.";
         }
         return nullptr;
     }
     if (first == nullptr)
         return "Graphics.SetRenderTarget called with bad color RenderBuffer.";
-    return FromScreen(first) ? "Graphics.SetRenderTarget called with color RenderBuffer from screen and depth "
-                               "RenderBuffer from RenderTexture"
-                             : "Graphics.SetRenderTarget called with depth RenderBuffer from screen and color "
-                               "RenderBuffer from RenderTexture";
+    return FromScreen(first)
+               ? "Graphics.SetRenderTarget called with color RenderBuffer from screen and depth "
+                 "RenderBuffer from RenderTexture"
+               : "Graphics.SetRenderTarget called with depth RenderBuffer from screen and color "
+                 "RenderBuffer from RenderTexture";
 }
 
 void SetRenderTargetFullSetup(int count, const ScriptRenderBuffer* colors, const ScriptRenderBuffer& depth,
-                              int mipLevel, int cubeFace, int depthSlice, const std::uint8_t* colorLoadActions,
-                              const std::uint8_t* colorStoreActions, std::uint8_t depthLoadAction,
-                              std::uint8_t depthStoreAction)
+                              int mipLevel, int cubeFace, int depthSlice,
+                              const std::uint8_t* colorLoadActions, const std::uint8_t* colorStoreActions,
+                              std::uint8_t depthLoadAction, std::uint8_t depthStoreAction)
 {
     const int n = std::clamp(count, 0, kMaxColorRenderTargets);
     for (int i = 0; i < n; ++i)
@@ -187,7 +192,8 @@ void SetRenderTargetFullSetup(int count, const ScriptRenderBuffer* colors, const
         if (IsMemoryless(colors[i].surface) && (colorLoadActions[i] == 0 || colorStoreActions[i] == 0))
         {
             WarningString(
-                FormatString("Memoryless color RenderBuffer with index %d can't be used with load/store action.", i)
+                FormatString(
+                    "Memoryless color RenderBuffer with index %d can't be used with load/store action.", i)
                     .c_str());
             return;
         }
@@ -239,5 +245,6 @@ void SetRenderTargetFromBuffers(int count, const ScriptRenderBuffer* colors, con
         depthStore = surface->storeAction;
         surface->loadAction = surface->storeAction = 0;
     }
-    SetRenderTargetFullSetup(n, colors, depth, mipLevel, cubeFace, depthSlice, loads, stores, depthLoad, depthStore);
+    SetRenderTargetFullSetup(n, colors, depth, mipLevel, cubeFace, depthSlice, loads, stores, depthLoad,
+                             depthStore);
 }

@@ -8,9 +8,9 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/ComputeShader.h"
 #include "Runtime/Graphics/InstancedArrayDrawing.h"
+#include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
 #include "Runtime/Graphics/Materials/SharedMaterialData.h"
-#include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -39,23 +39,42 @@ std::int16_t NarrowIndex(int value)
 }
 
 const std::size_t kPayloadSizes[kRenderCommandCount] = {
-    sizeof(rendercommand::DrawRenderer), sizeof(rendercommand::DrawMesh), sizeof(rendercommand::DrawProcedural),
-    sizeof(rendercommand::DrawProceduralIndirect), sizeof(rendercommand::DrawMeshInstanced),
-    sizeof(rendercommand::DrawMeshInstancedIndirect), sizeof(rendercommand::SetComputeParam),
-    sizeof(rendercommand::SetComputeTextureParam), sizeof(rendercommand::SetComputeBufferParam),
-    sizeof(rendercommand::DispatchCompute), sizeof(rendercommand::CopyCounterValue),
-    sizeof(rendercommand::SetRenderTarget), sizeof(rendercommand::SetRenderTargetMulti),
-    sizeof(rendercommand::SetViewport), sizeof(rendercommand::CopyTexture), sizeof(rendercommand::Blit),
-    sizeof(rendercommand::ClearRenderTarget), sizeof(rendercommand::GetTemporaryRT),
-    sizeof(rendercommand::ReleaseTemporaryRT), sizeof(rendercommand::SetGlobalFloat),
-    sizeof(rendercommand::SetGlobalVector), sizeof(rendercommand::SetGlobalMatrix),
-    sizeof(rendercommand::SetGlobalTexture), sizeof(rendercommand::SetGlobalBuffer),
-    sizeof(rendercommand::SetGlobalArray), sizeof(rendercommand::SetGlobalArray),
-    sizeof(rendercommand::SetGlobalArray), sizeof(rendercommand::SetShaderKeyword),
-    sizeof(rendercommand::SetViewProjectionMatrices), sizeof(rendercommand::SetGlobalDepthBias),
-    sizeof(rendercommand::SetShadowSamplingMode), sizeof(rendercommand::IssuePluginEvent),
-    sizeof(rendercommand::Reserved), sizeof(rendercommand::Reserved),
-    sizeof(rendercommand::IssuePluginEventAndData), sizeof(rendercommand::IssuePluginCustomBlit),
+    sizeof(rendercommand::DrawRenderer),
+    sizeof(rendercommand::DrawMesh),
+    sizeof(rendercommand::DrawProcedural),
+    sizeof(rendercommand::DrawProceduralIndirect),
+    sizeof(rendercommand::DrawMeshInstanced),
+    sizeof(rendercommand::DrawMeshInstancedIndirect),
+    sizeof(rendercommand::SetComputeParam),
+    sizeof(rendercommand::SetComputeTextureParam),
+    sizeof(rendercommand::SetComputeBufferParam),
+    sizeof(rendercommand::DispatchCompute),
+    sizeof(rendercommand::CopyCounterValue),
+    sizeof(rendercommand::SetRenderTarget),
+    sizeof(rendercommand::SetRenderTargetMulti),
+    sizeof(rendercommand::SetViewport),
+    sizeof(rendercommand::CopyTexture),
+    sizeof(rendercommand::Blit),
+    sizeof(rendercommand::ClearRenderTarget),
+    sizeof(rendercommand::GetTemporaryRT),
+    sizeof(rendercommand::ReleaseTemporaryRT),
+    sizeof(rendercommand::SetGlobalFloat),
+    sizeof(rendercommand::SetGlobalVector),
+    sizeof(rendercommand::SetGlobalMatrix),
+    sizeof(rendercommand::SetGlobalTexture),
+    sizeof(rendercommand::SetGlobalBuffer),
+    sizeof(rendercommand::SetGlobalArray),
+    sizeof(rendercommand::SetGlobalArray),
+    sizeof(rendercommand::SetGlobalArray),
+    sizeof(rendercommand::SetShaderKeyword),
+    sizeof(rendercommand::SetViewProjectionMatrices),
+    sizeof(rendercommand::SetGlobalDepthBias),
+    sizeof(rendercommand::SetShadowSamplingMode),
+    sizeof(rendercommand::IssuePluginEvent),
+    sizeof(rendercommand::Reserved),
+    sizeof(rendercommand::Reserved),
+    sizeof(rendercommand::IssuePluginEventAndData),
+    sizeof(rendercommand::IssuePluginCustomBlit),
 };
 
 const std::size_t kArrayElementSizes[3] = {4, 16, 64};
@@ -156,8 +175,8 @@ bool RenderingCommandBuffer::Reserve(std::size_t end)
     return true;
 }
 
-std::uint8_t* RenderingCommandBuffer::AppendRecord(int id, const void* payload, std::size_t size, const void* extra,
-                                                   std::size_t extraBytes)
+std::uint8_t* RenderingCommandBuffer::AppendRecord(int id, const void* payload, std::size_t size,
+                                                   const void* extra, std::size_t extraBytes)
 {
     const std::size_t idAt = AlignUp(m_Used, 4);
     const std::size_t payloadAt = AlignUp(idAt + 4, IsRenderCommandPayload8Aligned(id) ? 8 : 4);
@@ -171,8 +190,8 @@ std::uint8_t* RenderingCommandBuffer::AppendRecord(int id, const void* payload, 
     if (extraBytes != 0)
         std::memcpy(m_Data + extraAt, extra, extraBytes);
     m_Used = end;
-    if (id == kRenderCommandDrawRenderer || id == kRenderCommandDrawMesh || id == kRenderCommandDrawMeshInstanced ||
-        id == kRenderCommandDrawMeshInstancedIndirect)
+    if (id == kRenderCommandDrawRenderer || id == kRenderCommandDrawMesh ||
+        id == kRenderCommandDrawMeshInstanced || id == kRenderCommandDrawMeshInstancedIndirect)
         ++m_DrawCount;
     return m_Data + payloadAt;
 }
@@ -200,19 +219,20 @@ int RenderingCommandBuffer::AddPropertySheetCopy(const ShaderPropertyStore* prop
 
 void RenderingCommandBuffer::AddDrawRenderer(Object* renderer, Material* material, int subMesh, int pass)
 {
-    Append(kRenderCommandDrawRenderer,
-           rendercommand::DrawRenderer{IDOf(renderer), IDOf(material), NarrowIndex(subMesh), NarrowIndex(pass)});
+    Append(kRenderCommandDrawRenderer, rendercommand::DrawRenderer{IDOf(renderer), IDOf(material),
+                                                                   NarrowIndex(subMesh), NarrowIndex(pass)});
 }
 
-void RenderingCommandBuffer::AddDrawMesh(Mesh* mesh, const Matrix4x4f& matrix, Material* material, int subMesh,
-                                         int pass, const ShaderPropertyStore* properties)
+void RenderingCommandBuffer::AddDrawMesh(Mesh* mesh, const Matrix4x4f& matrix, Material* material,
+                                         int subMesh, int pass, const ShaderPropertyStore* properties)
 {
-    Append(kRenderCommandDrawMesh, rendercommand::DrawMesh{matrix, IDOf(mesh), IDOf(material), NarrowIndex(subMesh),
-                                                           NarrowIndex(pass), AddPropertySheetCopy(properties)});
+    Append(kRenderCommandDrawMesh,
+           rendercommand::DrawMesh{matrix, IDOf(mesh), IDOf(material), NarrowIndex(subMesh),
+                                   NarrowIndex(pass), AddPropertySheetCopy(properties)});
 }
 
-void RenderingCommandBuffer::AddDrawProcedural(const Matrix4x4f& matrix, Material* material, int pass, int topology,
-                                               int vertexCount, int instanceCount,
+void RenderingCommandBuffer::AddDrawProcedural(const Matrix4x4f& matrix, Material* material, int pass,
+                                               int topology, int vertexCount, int instanceCount,
                                                const ShaderPropertyStore* properties)
 {
     Append(kRenderCommandDrawProcedural,
@@ -221,12 +241,13 @@ void RenderingCommandBuffer::AddDrawProcedural(const Matrix4x4f& matrix, Materia
 }
 
 void RenderingCommandBuffer::AddDrawProceduralIndirect(const Matrix4x4f& matrix, Material* material, int pass,
-                                                       int topology, std::uint32_t arguments, int argumentsOffset,
+                                                       int topology, std::uint32_t arguments,
+                                                       int argumentsOffset,
                                                        const ShaderPropertyStore* properties)
 {
     Append(kRenderCommandDrawProceduralIndirect,
-           rendercommand::DrawProceduralIndirect{matrix, IDOf(material), pass, topology, arguments, argumentsOffset,
-                                                 AddPropertySheetCopy(properties)});
+           rendercommand::DrawProceduralIndirect{matrix, IDOf(material), pass, topology, arguments,
+                                                 argumentsOffset, AddPropertySheetCopy(properties)});
 }
 
 void RenderingCommandBuffer::AddDrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, int pass,
@@ -237,12 +258,13 @@ void RenderingCommandBuffer::AddDrawMeshInstanced(Mesh* mesh, int subMesh, Mater
     if (sheet != nullptr)
         BuildInstancedDrawProperties(*sheet, matrices, count, properties);
     Append(kRenderCommandDrawMeshInstanced,
-           rendercommand::DrawMeshInstanced{IDOf(mesh), IDOf(material), NarrowIndex(subMesh), NarrowIndex(pass),
-                                            AddPropertySheet(sheet)});
+           rendercommand::DrawMeshInstanced{IDOf(mesh), IDOf(material), NarrowIndex(subMesh),
+                                            NarrowIndex(pass), AddPropertySheet(sheet)});
 }
 
-void RenderingCommandBuffer::AddDrawMeshInstancedIndirect(Mesh* mesh, int subMesh, Material* material, int pass,
-                                                          std::uint32_t arguments, int argumentsOffset,
+void RenderingCommandBuffer::AddDrawMeshInstancedIndirect(Mesh* mesh, int subMesh, Material* material,
+                                                          int pass, std::uint32_t arguments,
+                                                          int argumentsOffset,
                                                           const ShaderPropertyStore* properties)
 {
     Append(kRenderCommandDrawMeshInstancedIndirect,
@@ -251,11 +273,13 @@ void RenderingCommandBuffer::AddDrawMeshInstancedIndirect(Mesh* mesh, int subMes
                                                     AddPropertySheetCopy(properties)});
 }
 
-void RenderingCommandBuffer::AddSetComputeParam(ComputeShader* shader, int name, const void* values, int byteCount)
+void RenderingCommandBuffer::AddSetComputeParam(ComputeShader* shader, int name, const void* values,
+                                                int byteCount)
 {
     const int bytes = values != nullptr ? std::max(byteCount, 0) : 0;
     const rendercommand::SetComputeParam payload{IDOf(shader), name, bytes};
-    AppendRecord(kRenderCommandSetComputeParam, &payload, sizeof(payload), values, static_cast<std::size_t>(bytes));
+    AppendRecord(kRenderCommandSetComputeParam, &payload, sizeof(payload), values,
+                 static_cast<std::size_t>(bytes));
 }
 
 void RenderingCommandBuffer::AddSetComputeTextureParam(ComputeShader* shader, int kernel, int name,
@@ -268,16 +292,18 @@ void RenderingCommandBuffer::AddSetComputeTextureParam(ComputeShader* shader, in
 void RenderingCommandBuffer::AddSetComputeBufferParam(ComputeShader* shader, int kernel, int name,
                                                       std::uint32_t buffer)
 {
-    Append(kRenderCommandSetComputeBufferParam, rendercommand::SetComputeBufferParam{IDOf(shader), kernel, name, buffer});
+    Append(kRenderCommandSetComputeBufferParam,
+           rendercommand::SetComputeBufferParam{IDOf(shader), kernel, name, buffer});
 }
 
 void RenderingCommandBuffer::AddDispatchCompute(ComputeShader* shader, int kernel, int x, int y, int z)
 {
-    Append(kRenderCommandDispatchCompute, rendercommand::DispatchCompute{IDOf(shader), kernel, x, y, z, 0, 0});
+    Append(kRenderCommandDispatchCompute,
+           rendercommand::DispatchCompute{IDOf(shader), kernel, x, y, z, 0, 0});
 }
 
-void RenderingCommandBuffer::AddDispatchComputeIndirect(ComputeShader* shader, int kernel, std::uint32_t arguments,
-                                                        int argumentsOffset)
+void RenderingCommandBuffer::AddDispatchComputeIndirect(ComputeShader* shader, int kernel,
+                                                        std::uint32_t arguments, int argumentsOffset)
 {
     Append(kRenderCommandDispatchCompute,
            rendercommand::DispatchCompute{IDOf(shader), kernel, 0, 0, 0, arguments, argumentsOffset});
@@ -293,7 +319,8 @@ void RenderingCommandBuffer::AddCopyCounterValue(std::uint32_t source, std::uint
 void RenderingCommandBuffer::AddSetRenderTarget(const RenderTargetRef& target, int mipLevel, int cubeFace,
                                                 int depthSlice)
 {
-    Append(kRenderCommandSetRenderTarget, rendercommand::SetRenderTarget{target, mipLevel, cubeFace, depthSlice});
+    Append(kRenderCommandSetRenderTarget,
+           rendercommand::SetRenderTarget{target, mipLevel, cubeFace, depthSlice});
 }
 
 void RenderingCommandBuffer::AddSetRenderTargetMulti(int count, const RenderTargetRef* colors,
@@ -331,7 +358,8 @@ void RenderingCommandBuffer::AddCopyTexture(const rendercommand::CopyTexture& co
 }
 
 void RenderingCommandBuffer::AddBlit(const RenderTargetRef& source, const RenderTargetRef& destination,
-                                     Material* material, int pass, const float scale[2], const float offset[2])
+                                     Material* material, int pass, const float scale[2],
+                                     const float offset[2])
 {
     Append(kRenderCommandBlit, rendercommand::Blit{source,
                                                    destination,
@@ -342,7 +370,8 @@ void RenderingCommandBuffer::AddBlit(const RenderTargetRef& source, const Render
                                                    {offset[0], offset[1]}});
 }
 
-void RenderingCommandBuffer::AddClearRenderTarget(bool clearDepth, bool clearColor, const float color[4], float depth)
+void RenderingCommandBuffer::AddClearRenderTarget(bool clearDepth, bool clearColor, const float color[4],
+                                                  float depth)
 {
     const std::int32_t flags = (clearColor ? 1 : 0) | (clearDepth ? 6 : 0);
     Append(kRenderCommandClearRenderTarget,
@@ -378,9 +407,9 @@ RenderTextureDesc SimpleTemporaryDesc(int width, int height, int depthBits, int 
 }
 } // namespace
 
-void RenderingCommandBuffer::AddGetTemporaryRTSimple(int name, int width, int height, int depthBits, int filterMode,
-                                                     int colorFormat, int readWrite, int antiAliasing,
-                                                     bool randomWrite, int memorylessMode)
+void RenderingCommandBuffer::AddGetTemporaryRTSimple(int name, int width, int height, int depthBits,
+                                                     int filterMode, int colorFormat, int readWrite,
+                                                     int antiAliasing, bool randomWrite, int memorylessMode)
 {
     RenderTextureDesc desc =
         SimpleTemporaryDesc(width, height, depthBits, colorFormat, readWrite, antiAliasing, randomWrite);
@@ -388,9 +417,9 @@ void RenderingCommandBuffer::AddGetTemporaryRTSimple(int name, int width, int he
     Append(kRenderCommandGetTemporaryRT, rendercommand::GetTemporaryRT{name, desc, filterMode, 1, {}});
 }
 
-void RenderingCommandBuffer::AddGetTemporaryRTArray(int name, int width, int height, int slices, int depthBits,
-                                                    int filterMode, int colorFormat, int readWrite, int antiAliasing,
-                                                    bool randomWrite)
+void RenderingCommandBuffer::AddGetTemporaryRTArray(int name, int width, int height, int slices,
+                                                    int depthBits, int filterMode, int colorFormat,
+                                                    int readWrite, int antiAliasing, bool randomWrite)
 {
     RenderTextureDesc desc =
         SimpleTemporaryDesc(width, height, depthBits, colorFormat, readWrite, antiAliasing, randomWrite);
@@ -412,7 +441,8 @@ void RenderingCommandBuffer::AddSetGlobalFloat(int name, float value)
 
 void RenderingCommandBuffer::AddSetGlobalVector(int name, const float value[4])
 {
-    Append(kRenderCommandSetGlobalVector, rendercommand::SetGlobalVector{name, {value[0], value[1], value[2], value[3]}});
+    Append(kRenderCommandSetGlobalVector,
+           rendercommand::SetGlobalVector{name, {value[0], value[1], value[2], value[3]}});
 }
 
 void RenderingCommandBuffer::AddSetGlobalMatrix(int name, const Matrix4x4f& value)
@@ -442,10 +472,12 @@ void RenderingCommandBuffer::AddSetGlobalArray(int name, int kind, const void* v
 
 void RenderingCommandBuffer::AddSetShaderKeyword(int keyword, bool enable)
 {
-    Append(kRenderCommandSetShaderKeyword, rendercommand::SetShaderKeyword{keyword, enable ? std::uint8_t{1} : std::uint8_t{0}, {}});
+    Append(kRenderCommandSetShaderKeyword,
+           rendercommand::SetShaderKeyword{keyword, enable ? std::uint8_t{1} : std::uint8_t{0}, {}});
 }
 
-void RenderingCommandBuffer::AddSetViewProjectionMatrices(const Matrix4x4f* view, const Matrix4x4f* projection)
+void RenderingCommandBuffer::AddSetViewProjectionMatrices(const Matrix4x4f* view,
+                                                          const Matrix4x4f* projection)
 {
     rendercommand::SetViewProjectionMatrices payload{};
     payload.projection.SetIdentity();
@@ -469,26 +501,28 @@ void RenderingCommandBuffer::AddSetShadowSamplingMode(const RenderTargetRef& sha
     Append(kRenderCommandSetShadowSamplingMode, rendercommand::SetShadowSamplingMode{shadowMap, mode});
 }
 
-void RenderingCommandBuffer::AddIssuePluginEvent(rendercommand::PluginEventCallbackPointer callback, int eventID)
+void RenderingCommandBuffer::AddIssuePluginEvent(rendercommand::PluginEventCallbackPointer callback,
+                                                 int eventID)
 {
     Append(kRenderCommandIssuePluginEvent, rendercommand::IssuePluginEvent{callback, eventID, 0});
 }
 
-void RenderingCommandBuffer::AddIssuePluginEventAndData(rendercommand::PluginEventAndDataCallbackPointer callback,
-                                                        int eventID, void* data)
+void RenderingCommandBuffer::AddIssuePluginEventAndData(
+    rendercommand::PluginEventAndDataCallbackPointer callback, int eventID, void* data)
 {
-    Append(kRenderCommandIssuePluginEventAndData, rendercommand::IssuePluginEventAndData{callback, eventID, 0, data});
+    Append(kRenderCommandIssuePluginEventAndData,
+           rendercommand::IssuePluginEventAndData{callback, eventID, 0, data});
 }
 
-void RenderingCommandBuffer::AddIssuePluginCustomBlit(rendercommand::PluginEventAndDataCallbackPointer callback,
-                                                      std::uint32_t command, const RenderTargetRef& source,
-                                                      const RenderTargetRef& destination, std::uint32_t commandParam,
-                                                      std::uint32_t commandFlags)
+void RenderingCommandBuffer::AddIssuePluginCustomBlit(
+    rendercommand::PluginEventAndDataCallbackPointer callback, std::uint32_t command,
+    const RenderTargetRef& source, const RenderTargetRef& destination, std::uint32_t commandParam,
+    std::uint32_t commandFlags)
 {
     Append(kRenderCommandIssuePluginCustomBlit,
-           rendercommand::IssuePluginCustomBlit{callback, command, source.type, source.nameID, source.instanceID,
-                                                destination.type, destination.nameID, destination.instanceID,
-                                                commandParam, commandFlags, 0});
+           rendercommand::IssuePluginCustomBlit{callback, command, source.type, source.nameID,
+                                                source.instanceID, destination.type, destination.nameID,
+                                                destination.instanceID, commandParam, commandFlags, 0});
 }
 
 SharedMaterialData* RenderingCommandBuffer::AcquireMaterialData(Material* material)

@@ -75,35 +75,38 @@ public:
     void AddDrawRenderer(Object* renderer, Material* material, int subMesh, int pass);
     void AddDrawMesh(Mesh* mesh, const Matrix4x4f& matrix, Material* material, int subMesh, int pass,
                      const ShaderPropertyStore* properties);
-    void AddDrawProcedural(const Matrix4x4f& matrix, Material* material, int pass, int topology, int vertexCount,
-                           int instanceCount, const ShaderPropertyStore* properties);
+    void AddDrawProcedural(const Matrix4x4f& matrix, Material* material, int pass, int topology,
+                           int vertexCount, int instanceCount, const ShaderPropertyStore* properties);
     void AddDrawProceduralIndirect(const Matrix4x4f& matrix, Material* material, int pass, int topology,
                                    std::uint32_t arguments, int argumentsOffset,
                                    const ShaderPropertyStore* properties);
-    void AddDrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, int pass, const Matrix4x4f* matrices,
-                              int count, const ShaderPropertyStore* properties);
+    void AddDrawMeshInstanced(Mesh* mesh, int subMesh, Material* material, int pass,
+                              const Matrix4x4f* matrices, int count, const ShaderPropertyStore* properties);
     void AddDrawMeshInstancedIndirect(Mesh* mesh, int subMesh, Material* material, int pass,
                                       std::uint32_t arguments, int argumentsOffset,
                                       const ShaderPropertyStore* properties);
     void AddSetComputeParam(ComputeShader* shader, int name, const void* values, int byteCount);
-    void AddSetComputeTextureParam(ComputeShader* shader, int kernel, int name, const RenderTargetRef& texture);
+    void AddSetComputeTextureParam(ComputeShader* shader, int kernel, int name,
+                                   const RenderTargetRef& texture);
     void AddSetComputeBufferParam(ComputeShader* shader, int kernel, int name, std::uint32_t buffer);
     void AddDispatchCompute(ComputeShader* shader, int kernel, int x, int y, int z);
-    void AddDispatchComputeIndirect(ComputeShader* shader, int kernel, std::uint32_t arguments, int argumentsOffset);
+    void AddDispatchComputeIndirect(ComputeShader* shader, int kernel, std::uint32_t arguments,
+                                    int argumentsOffset);
     void AddCopyCounterValue(std::uint32_t source, std::uint32_t destination, int destinationOffset);
     void AddSetRenderTarget(const RenderTargetRef& target, int mipLevel, int cubeFace, int depthSlice);
     // count 1..8; any other count logs "Invalid color buffer count for SetRenderTarget" and records
     // nothing.
-    void AddSetRenderTargetMulti(int count, const RenderTargetRef* colors, const RenderTargetRef& depth, int mipLevel,
-                                 int cubeFace, int depthSlice);
+    void AddSetRenderTargetMulti(int count, const RenderTargetRef* colors, const RenderTargetRef& depth,
+                                 int mipLevel, int cubeFace, int depthSlice);
     void AddSetViewport(int x, int y, int width, int height);
     void AddCopyTexture(const rendercommand::CopyTexture& copy);
-    void AddBlit(const RenderTargetRef& source, const RenderTargetRef& destination, Material* material, int pass,
-                 const float scale[2], const float offset[2]);
+    void AddBlit(const RenderTargetRef& source, const RenderTargetRef& destination, Material* material,
+                 int pass, const float scale[2], const float offset[2]);
     void AddClearRenderTarget(bool clearDepth, bool clearColor, const float color[4], float depth);
     void AddGetTemporaryRT(int name, const RenderTextureDesc& desc, int filterMode);
-    void AddGetTemporaryRTSimple(int name, int width, int height, int depthBits, int filterMode, int colorFormat,
-                                 int readWrite, int antiAliasing, bool randomWrite, int memorylessMode);
+    void AddGetTemporaryRTSimple(int name, int width, int height, int depthBits, int filterMode,
+                                 int colorFormat, int readWrite, int antiAliasing, bool randomWrite,
+                                 int memorylessMode);
     void AddGetTemporaryRTArray(int name, int width, int height, int slices, int depthBits, int filterMode,
                                 int colorFormat, int readWrite, int antiAliasing, bool randomWrite);
     void AddReleaseTemporaryRT(int name);
@@ -121,9 +124,10 @@ public:
     void AddIssuePluginEvent(rendercommand::PluginEventCallbackPointer callback, int eventID);
     void AddIssuePluginEventAndData(rendercommand::PluginEventAndDataCallbackPointer callback, int eventID,
                                     void* data);
-    void AddIssuePluginCustomBlit(rendercommand::PluginEventAndDataCallbackPointer callback, std::uint32_t command,
-                                  const RenderTargetRef& source, const RenderTargetRef& destination,
-                                  std::uint32_t commandParam, std::uint32_t commandFlags);
+    void AddIssuePluginCustomBlit(rendercommand::PluginEventAndDataCallbackPointer callback,
+                                  std::uint32_t command, const RenderTargetRef& source,
+                                  const RenderTargetRef& destination, std::uint32_t commandParam,
+                                  std::uint32_t commandFlags);
 
     // Replays the stream on the calling thread's device with context (its stateFlag is 1 for the
     // run). flags bit 0 (kExecuteKeepState) leaves the targets, matrices and depth bias the stream

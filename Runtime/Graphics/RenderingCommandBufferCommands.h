@@ -349,11 +349,14 @@ static_assert(sizeof(DrawRenderer) == 12 && sizeof(DrawMesh) == 80 && sizeof(Dra
 static_assert(sizeof(DrawProceduralIndirect) == 88 && sizeof(DrawMeshInstanced) == 16);
 static_assert(sizeof(DrawMeshInstancedIndirect) == 24 && sizeof(SetComputeParam) == 12);
 static_assert(sizeof(SetComputeTextureParam) == 24 && sizeof(SetComputeBufferParam) == 16);
-static_assert(sizeof(DispatchCompute) == 28 && sizeof(CopyCounterValue) == 24 && sizeof(SetRenderTarget) == 24);
+static_assert(sizeof(DispatchCompute) == 28 && sizeof(CopyCounterValue) == 24 &&
+              sizeof(SetRenderTarget) == 24);
 static_assert(sizeof(SetRenderTargetMulti) == 124 && sizeof(SetViewport) == 16 && sizeof(CopyTexture) == 68);
 static_assert(sizeof(Blit) == 48 && sizeof(ClearRenderTarget) == 28 && sizeof(GetTemporaryRT) == 56);
-static_assert(sizeof(ReleaseTemporaryRT) == 4 && sizeof(SetGlobalFloat) == 8 && sizeof(SetGlobalVector) == 20);
-static_assert(sizeof(SetGlobalMatrix) == 68 && sizeof(SetGlobalTexture) == 16 && sizeof(SetGlobalBuffer) == 8);
+static_assert(sizeof(ReleaseTemporaryRT) == 4 && sizeof(SetGlobalFloat) == 8 &&
+              sizeof(SetGlobalVector) == 20);
+static_assert(sizeof(SetGlobalMatrix) == 68 && sizeof(SetGlobalTexture) == 16 &&
+              sizeof(SetGlobalBuffer) == 8);
 static_assert(sizeof(SetGlobalArray) == 8 && sizeof(SetShaderKeyword) == 8);
 static_assert(sizeof(SetViewProjectionMatrices) == 132 && sizeof(SetGlobalDepthBias) == 8);
 static_assert(sizeof(SetShadowSamplingMode) == 16 && sizeof(IssuePluginEvent) == 16 && sizeof(Reserved) == 8);

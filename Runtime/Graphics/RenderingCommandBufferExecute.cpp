@@ -62,7 +62,8 @@ const char* NameOf(int nameID)
 }
 
 // An arguments record of bytes at offset inside a live buffer: non-negative, 4-aligned and inside.
-bool IndirectArgumentsInside(ComputeBufferID handle, std::int64_t offset, std::uint64_t bytes, const char* what)
+bool IndirectArgumentsInside(ComputeBufferID handle, std::int64_t offset, std::uint64_t bytes,
+                             const char* what)
 {
     const ComputeBuffer* buffer = ComputeBuffer::FindLive(handle);
     if (buffer == nullptr)
@@ -70,9 +71,10 @@ bool IndirectArgumentsInside(ComputeBufferID handle, std::int64_t offset, std::u
     const std::uint64_t size = static_cast<std::uint64_t>(buffer->GetCount()) * buffer->GetStride();
     if (offset < 0 || offset % 4 != 0 || static_cast<std::uint64_t>(offset) + bytes > size)
     {
-        LogOnce(FormatString("%s: the arguments at byte offset %lld lie outside the buffer of %llu bytes or are not "
-                             "4-aligned",
-                             what, static_cast<long long>(offset), static_cast<unsigned long long>(size)),
+        LogOnce(FormatString(
+                    "%s: the arguments at byte offset %lld lie outside the buffer of %llu bytes or are not "
+                    "4-aligned",
+                    what, static_cast<long long>(offset), static_cast<unsigned long long>(size)),
                 kLogModeError);
         return false;
     }
@@ -161,8 +163,9 @@ private:
     int m_ShadowMapFilter = 0;
 };
 
-void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& context, const CommandBufferCameraTargets& camera,
-                                                  int flags, dynamic_array<TempRTPair>* temporaries)
+void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& context,
+                                                  const CommandBufferCameraTargets& camera, int flags,
+                                                  dynamic_array<TempRTPair>* temporaries)
 {
     if (m_Used == 0)
         return;
@@ -185,7 +188,8 @@ void RenderingCommandExecutor::Run(int flags)
     const Matrix4x4f projection = m_Device.GetProjectionMatrix();
     RenderSurface* colors[kMaxColorRenderTargets] = {};
     RenderSurface* depth = nullptr;
-    const int colorCount = std::clamp(m_Device.GetActiveRenderTargets(colors, &depth), 0, kMaxColorRenderTargets);
+    const int colorCount =
+        std::clamp(m_Device.GetActiveRenderTargets(colors, &depth), 0, kMaxColorRenderTargets);
     RenderTexture* textures[kMaxColorRenderTargets] = {};
     for (int i = 0; i < colorCount; ++i)
         textures[i] = RenderTexture::GetActive(i);
@@ -204,8 +208,8 @@ void RenderingCommandExecutor::Run(int flags)
         m_Position += 4;
         if (id < 0 || id >= kRenderCommandCount || !Execute(id))
         {
-            LogOnce(FormatString("Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s", id,
-                                 previous, m_Buffer.m_Name.c_str()),
+            LogOnce(FormatString("Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s",
+                                 id, previous, m_Buffer.m_Name.c_str()),
                     kLogModeError);
             break;
         }
@@ -228,7 +232,8 @@ void RenderingCommandExecutor::Run(int flags)
     m_Device.SetWorldMatrix(world);
 }
 
-bool RenderingCommandBuffer::LookupRenderTarget(int type, int name, const char* context, RenderTexture*& texture) const
+bool RenderingCommandBuffer::LookupRenderTarget(int type, int name, const char* context,
+                                                RenderTexture*& texture) const
 {
     if (type == kRenderTargetTypeCurrentActive)
     {
@@ -240,9 +245,10 @@ bool RenderingCommandBuffer::LookupRenderTarget(int type, int name, const char* 
         texture = m_BuiltinRTs[type];
         if (texture != nullptr || type == kRenderTargetTypeCameraTarget)
             return true;
-        LogMessageOnce(FormatString("CommandBuffer: built-in render texture type %i not found while executing %s (%s)",
-                                    type, m_Name.c_str(), context),
-                       kLogModeWarning, 0);
+        LogMessageOnce(
+            FormatString("CommandBuffer: built-in render texture type %i not found while executing %s (%s)",
+                         type, m_Name.c_str(), context),
+            kLogModeWarning, 0);
         return false;
     }
     if (name == -1)
@@ -251,9 +257,10 @@ bool RenderingCommandBuffer::LookupRenderTarget(int type, int name, const char* 
     texture = pair != nullptr ? pair->texture : nullptr;
     if (texture != nullptr)
         return true;
-    LogMessageOnce(FormatString("CommandBuffer: temporary render texture %s not found while executing %s (%s)",
-                                NameOf(name), m_Name.c_str(), context),
-                   kLogModeWarning, 0);
+    LogMessageOnce(
+        FormatString("CommandBuffer: temporary render texture %s not found while executing %s (%s)",
+                     NameOf(name), m_Name.c_str(), context),
+        kLogModeWarning, 0);
     return false;
 }
 
@@ -287,7 +294,8 @@ bool RenderingCommandExecutor::ResolveTarget(const RenderTargetRef& target, cons
 }
 
 // A texture input: the instance object when it lives (any texture), else the reference's lookup.
-bool RenderingCommandExecutor::ResolveTexture(const RenderTargetRef& target, const char* context, Texture*& out) const
+bool RenderingCommandExecutor::ResolveTexture(const RenderTargetRef& target, const char* context,
+                                              Texture*& out) const
 {
     out = Resolve<Texture>(target.instanceID);
     if (out != nullptr)
@@ -304,10 +312,11 @@ const TempRTPair* RenderingCommandBuffer::FindTempRTPair(int name) const
 {
     if (m_ActiveTempRTs == nullptr)
     {
-        ErrorString(FormatString("CommandBuffer %s FindTempRTPair %s called while command buffer is not setup for "
-                                 "execution (m_ActiveTempRTs is NULL)",
-                                 m_Name.c_str(), NameOf(name))
-                        .c_str());
+        ErrorString(
+            FormatString("CommandBuffer %s FindTempRTPair %s called while command buffer is not setup for "
+                         "execution (m_ActiveTempRTs is NULL)",
+                         m_Name.c_str(), NameOf(name))
+                .c_str());
         return nullptr;
     }
     for (const TempRTPair& pair : *m_ActiveTempRTs)
@@ -328,10 +337,11 @@ int RenderingCommandBuffer::FindTempRTIndex(int name) const
 {
     if (m_ActiveTempRTs == nullptr)
     {
-        ErrorString(FormatString("CommandBuffer %s FindTempRTIndex %s called while command buffer is not setup for "
-                                 "execution (m_ActiveTempRTs is NULL)",
-                                 m_Name.c_str(), NameOf(name))
-                        .c_str());
+        ErrorString(
+            FormatString("CommandBuffer %s FindTempRTIndex %s called while command buffer is not setup for "
+                         "execution (m_ActiveTempRTs is NULL)",
+                         m_Name.c_str(), NameOf(name))
+                .c_str());
         return -1;
     }
     for (std::size_t i = 0; i < m_ActiveTempRTs->size(); ++i)
@@ -356,7 +366,8 @@ void RenderingCommandBuffer::ReleaseTemporaryResources()
     ReleaseMaterialRefs();
 }
 
-bool RenderingCommandExecutor::PreparePasses(const char* command, std::int32_t materialID, int pass, DrawPasses& out)
+bool RenderingCommandExecutor::PreparePasses(const char* command, std::int32_t materialID, int pass,
+                                             DrawPasses& out)
 {
     out.material = Resolve<Material>(materialID);
     if (out.material == nullptr)
@@ -374,7 +385,8 @@ bool RenderingCommandExecutor::PreparePasses(const char* command, std::int32_t m
     }
     if (pass < 0 || pass >= count)
     {
-        LogOnce(FormatString("RenderingCommandBuffer: invalid pass index %i in %s", pass, command), kLogModeError);
+        LogOnce(FormatString("RenderingCommandBuffer: invalid pass index %i in %s", pass, command),
+                kLogModeError);
         return false;
     }
     out.first = pass;
@@ -388,8 +400,8 @@ void RenderingCommandExecutor::ForEachAppliedPass(const DrawPasses& passes, int 
     const ShaderPropertyStore* properties = m_Buffer.GetPropertySheet(sheet);
     for (int pass = passes.first; pass < passes.end; ++pass)
     {
-        const int channels = passes.material->ApplyPass(m_Context, *passes.shader, passes.subShader, pass,
-                                                        kApplyPassUseCache);
+        const int channels =
+            passes.material->ApplyPass(m_Context, *passes.shader, passes.subShader, pass, kApplyPassUseCache);
         if (channels == -1)
             continue;
         if (properties != nullptr)
@@ -416,9 +428,12 @@ void RenderingCommandExecutor::DrawProcedural(const rendercommand::DrawProcedura
     if (!PreparePasses("DrawProcedural", command.materialID, command.pass, passes))
         return;
     m_Device.SetWorldMatrixAndType(command.matrix, 1);
-    ForEachAppliedPass(passes, command.sheet, [&](std::uint32_t) {
-        DrawProceduralNow(static_cast<GfxPrimitiveType>(command.topology), command.vertexCount, command.instanceCount);
-    });
+    ForEachAppliedPass(passes, command.sheet,
+                       [&](std::uint32_t)
+                       {
+                           DrawProceduralNow(static_cast<GfxPrimitiveType>(command.topology),
+                                             command.vertexCount, command.instanceCount);
+                       });
 }
 
 void RenderingCommandExecutor::DrawProceduralIndirect(const rendercommand::DrawProceduralIndirect& command)
@@ -430,10 +445,13 @@ void RenderingCommandExecutor::DrawProceduralIndirect(const rendercommand::DrawP
                                                            kDrawArgumentsSize, "DrawProceduralIndirect"))
         return;
     m_Device.SetWorldMatrixAndType(command.matrix, 1);
-    ForEachAppliedPass(passes, command.sheet, [&](std::uint32_t) {
-        DrawProceduralIndirectNow(static_cast<GfxPrimitiveType>(command.topology), command.arguments,
-                                  static_cast<std::uint32_t>(command.argumentsOffset));
-    });
+    ForEachAppliedPass(passes, command.sheet,
+                       [&](std::uint32_t)
+                       {
+                           DrawProceduralIndirectNow(static_cast<GfxPrimitiveType>(command.topology),
+                                                     command.arguments,
+                                                     static_cast<std::uint32_t>(command.argumentsOffset));
+                       });
 }
 
 // The instanced draw needs the applied pass's instancing layout, which pass application does not
@@ -445,37 +463,44 @@ void RenderingCommandExecutor::DrawMeshInstanced(const rendercommand::DrawMeshIn
         return;
     if (!material->GetEnableInstancing())
     {
-        LogMessageOnce(FormatString("CommandBuffer: material '%s' cannot be used with DrawMeshInstanced because it "
-                                    "doesn't enable instancing.",
-                                    material->GetName()),
-                       kLogModeError, material->GetInstanceID());
+        LogMessageOnce(
+            FormatString("CommandBuffer: material '%s' cannot be used with DrawMeshInstanced because it "
+                         "doesn't enable instancing.",
+                         material->GetName()),
+            kLogModeError, material->GetInstanceID());
     }
 }
 
-void RenderingCommandExecutor::DrawMeshInstancedIndirect(const rendercommand::DrawMeshInstancedIndirect& command)
+void RenderingCommandExecutor::DrawMeshInstancedIndirect(
+    const rendercommand::DrawMeshInstancedIndirect& command)
 {
     Mesh* mesh = Resolve<Mesh>(command.meshID);
     DrawPasses passes;
-    if (mesh == nullptr || !PreparePasses("DrawMeshInstancedIndirect", command.materialID, command.pass, passes))
+    if (mesh == nullptr ||
+        !PreparePasses("DrawMeshInstancedIndirect", command.materialID, command.pass, passes))
         return;
     if (!IndirectArgumentsInside(command.arguments, command.argumentsOffset, kDrawArgumentsSize + 4,
                                  "DrawMeshInstancedIndirect"))
         return;
     if (mesh->GetSubMeshCount() == 0 || !mesh->UploadMeshData())
         return;
-    static const int proceduralInstancing = RegisterShaderKeyword(core::string("PROCEDURAL_INSTANCING_ON", kMemTempAlloc));
+    static const int proceduralInstancing =
+        RegisterShaderKeyword(core::string("PROCEDURAL_INSTANCING_ON", kMemTempAlloc));
     const ShaderKeywordSet keywords = m_Context.keywords;
     m_Context.keywords.Enable(proceduralInstancing);
     MeshRenderingData data;
     data.Init(*mesh, nullptr, mesh->GetInstanceID(), nullptr, nullptr);
-    ForEachAppliedPass(passes, command.sheet, [&](std::uint32_t channels) {
-        MeshBuffers buffers{};
-        DrawBuffersRange range{};
-        if (data.GetMeshBuffersAndRange(channels, command.subMesh, buffers, range))
-            m_Device.DrawBuffersIndirect(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount,
-                                         buffers.vertexDecl, channels, range.topology, command.arguments,
-                                         static_cast<std::uint32_t>(command.argumentsOffset));
-    });
+    ForEachAppliedPass(passes, command.sheet,
+                       [&](std::uint32_t channels)
+                       {
+                           MeshBuffers buffers{};
+                           DrawBuffersRange range{};
+                           if (data.GetMeshBuffersAndRange(channels, command.subMesh, buffers, range))
+                               m_Device.DrawBuffersIndirect(
+                                   buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount,
+                                   buffers.vertexDecl, channels, range.topology, command.arguments,
+                                   static_cast<std::uint32_t>(command.argumentsOffset));
+                       });
     data.Release();
     m_Context.keywords = keywords;
 }
@@ -487,7 +512,8 @@ void RenderingCommandExecutor::SetRenderTargetMulti(const rendercommand::SetRend
     RenderTexture* textures[kMaxColorRenderTargets] = {};
     for (int i = 0; i < count; ++i)
     {
-        const RenderTargetRef target{command.colorInstanceIDs[i], command.colorTypes[i], command.colorNames[i]};
+        const RenderTargetRef target{command.colorInstanceIDs[i], command.colorTypes[i],
+                                     command.colorNames[i]};
         if (!ResolveTarget(target, "SetRenderTarget color buffer", textures[i]))
             return;
         textures[i] = RenderTexture::EnsureCreated(textures[i]);
@@ -522,8 +548,8 @@ void RenderingCommandExecutor::CopyTexture(const rendercommand::CopyTexture& com
         CopyTextureElementAllMips(source, command.sourceElement, destination, command.destinationElement);
         break;
     case rendercommand::kCopyElementAndMip:
-        CopyTextureElement(source, command.sourceElement, command.sourceMip, destination, command.destinationElement,
-                           command.destinationMip);
+        CopyTextureElement(source, command.sourceElement, command.sourceMip, destination,
+                           command.destinationElement, command.destinationMip);
         break;
     case rendercommand::kCopyRegion:
         CopyTextureRegion(source, command.sourceElement, command.sourceMip, command.sourceX, command.sourceY,
@@ -546,7 +572,8 @@ void RenderingCommandExecutor::Blit(const rendercommand::Blit& command)
     const ImageBlitFunction blit = GetImageBlitFunction();
     if (blit == nullptr)
         return;
-    const int depthSlice = command.destination.type == kRenderTargetTypeCurrentActive ? m_Device.GetActiveDepthSlice() : 0;
+    const int depthSlice =
+        command.destination.type == kRenderTargetTypeCurrentActive ? m_Device.GetActiveDepthSlice() : 0;
     Material* material = Resolve<Material>(command.materialID);
     m_TargetsChanged = true;
     if (material != nullptr)
@@ -649,7 +676,8 @@ void RenderingCommandExecutor::PluginCustomBlit(const rendercommand::IssuePlugin
     ResolveTarget(destinationRef, "Plugin Custom Blit Destination", destination);
     rendercommand::PluginCustomBlitParams params{};
     params.sourceTexture = source != nullptr ? source->GetTextureID() : 0;
-    params.destinationSurface = destination != nullptr ? destination->GetColorSurfaceHandle().object : nullptr;
+    params.destinationSurface =
+        destination != nullptr ? destination->GetColorSurfaceHandle().object : nullptr;
     params.command = command.command;
     params.commandParam = command.commandParam;
     params.commandFlags = command.commandFlags;
@@ -662,7 +690,8 @@ bool RenderingCommandExecutor::Execute(int id)
 {
     using namespace rendercommand;
     const std::size_t used = m_Buffer.m_Used;
-    m_Position = (m_Position + (IsRenderCommandPayload8Aligned(id) ? 7 : 3)) & ~std::size_t{IsRenderCommandPayload8Aligned(id) ? 7u : 3u};
+    m_Position = (m_Position + (IsRenderCommandPayload8Aligned(id) ? 7 : 3)) &
+                 ~std::size_t{IsRenderCommandPayload8Aligned(id) ? 7u : 3u};
     if (m_Position + GetRenderCommandPayloadSize(id) > used)
         return false;
     switch (id)
@@ -725,16 +754,19 @@ bool RenderingCommandExecutor::Execute(int id)
         const auto kernel = static_cast<std::uint32_t>(command.kernel);
         if (command.arguments == 0)
             shader->Dispatch(kernel, static_cast<std::uint32_t>(command.groupsX),
-                             static_cast<std::uint32_t>(command.groupsY), static_cast<std::uint32_t>(command.groupsZ));
+                             static_cast<std::uint32_t>(command.groupsY),
+                             static_cast<std::uint32_t>(command.groupsZ));
         else if (IndirectArgumentsInside(command.arguments, command.argumentsOffset, kDispatchArgumentsSize,
                                          "DispatchCompute"))
-            shader->DispatchIndirect(kernel, command.arguments, static_cast<std::uint32_t>(command.argumentsOffset));
+            shader->DispatchIndirect(kernel, command.arguments,
+                                     static_cast<std::uint32_t>(command.argumentsOffset));
         break;
     }
     case kRenderCommandCopyCounterValue:
     {
         const auto command = Read<CopyCounterValue>();
-        ComputeBuffer::CopyCount(ComputeBuffer::FindLive(command.source), ComputeBuffer::FindLive(command.destination),
+        ComputeBuffer::CopyCount(ComputeBuffer::FindLive(command.source),
+                                 ComputeBuffer::FindLive(command.destination),
                                  static_cast<std::uint32_t>(command.destinationOffset));
         break;
     }
@@ -767,9 +799,10 @@ bool RenderingCommandExecutor::Execute(int id)
     case kRenderCommandClearRenderTarget:
     {
         const auto command = Read<ClearRenderTarget>();
-        GraphicsHelper::Clear(static_cast<std::uint32_t>(command.flags),
-                              ColorRGBAf(command.color[0], command.color[1], command.color[2], command.color[3]),
-                              command.stencil, m_Context, command.depth);
+        GraphicsHelper::Clear(
+            static_cast<std::uint32_t>(command.flags),
+            ColorRGBAf(command.color[0], command.color[1], command.color[2], command.color[3]),
+            command.stencil, m_Context, command.depth);
         break;
     }
     case kRenderCommandGetTemporaryRT:
@@ -787,7 +820,8 @@ bool RenderingCommandExecutor::Execute(int id)
     case kRenderCommandSetGlobalVector:
     {
         const auto command = Read<rendercommand::SetGlobalVector>();
-        SetGlobalVector(command.name, Vector4f(command.value[0], command.value[1], command.value[2], command.value[3]));
+        SetGlobalVector(command.name,
+                        Vector4f(command.value[0], command.value[1], command.value[2], command.value[3]));
         break;
     }
     case kRenderCommandSetGlobalMatrix:
@@ -822,7 +856,8 @@ bool RenderingCommandExecutor::Execute(int id)
             return false;
         const std::uint8_t* values = Skip(bytes);
         if (command.count > 0)
-            m_Context.properties.SetArray(command.name, static_cast<ShaderPropertyKind>(kind), values, command.count);
+            m_Context.properties.SetArray(command.name, static_cast<ShaderPropertyKind>(kind), values,
+                                          command.count);
         break;
     }
     case kRenderCommandSetShaderKeyword:

@@ -133,14 +133,15 @@ void CommandBuffer_EndSample(ScriptingObjectPtr self, ScriptingStringPtr)
 }
 
 void CommandBuffer_INTERNAL_CALL_Internal_DrawMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh,
-                                                   const Matrix4x4f* matrix, ScriptingObjectPtr material, int subMesh,
-                                                   int pass, ScriptingObjectPtr properties)
+                                                   const Matrix4x4f* matrix, ScriptingObjectPtr material,
+                                                   int subMesh, int pass, ScriptingObjectPtr properties)
 {
     RenderingCommandBuffer& buffer = Self(self);
     Mesh* native = Optional<Mesh>(mesh);
     if (native == nullptr)
         RaiseNullReferenceExceptionFormatted("mesh is null");
-    buffer.AddDrawMesh(native, *matrix, Optional<Material>(material), subMesh, pass, PropertiesOf(properties));
+    buffer.AddDrawMesh(native, *matrix, Optional<Material>(material), subMesh, pass,
+                       PropertiesOf(properties));
 }
 
 void CommandBuffer_INTERNAL_CALL_Internal_DrawProcedural(ScriptingObjectPtr self, const Matrix4x4f* matrix,
@@ -148,38 +149,39 @@ void CommandBuffer_INTERNAL_CALL_Internal_DrawProcedural(ScriptingObjectPtr self
                                                          int vertexCount, int instanceCount,
                                                          ScriptingObjectPtr properties)
 {
-    Self(self).AddDrawProcedural(*matrix, Optional<Material>(material), pass, topology, vertexCount, instanceCount,
-                                 PropertiesOf(properties));
+    Self(self).AddDrawProcedural(*matrix, Optional<Material>(material), pass, topology, vertexCount,
+                                 instanceCount, PropertiesOf(properties));
 }
 
-void CommandBuffer_INTERNAL_CALL_Internal_DrawProceduralIndirect(ScriptingObjectPtr self, const Matrix4x4f* matrix,
-                                                                 ScriptingObjectPtr material, int pass, int topology,
-                                                                 ScriptingObjectPtr arguments, int argumentsOffset,
-                                                                 ScriptingObjectPtr properties)
+void CommandBuffer_INTERNAL_CALL_Internal_DrawProceduralIndirect(
+    ScriptingObjectPtr self, const Matrix4x4f* matrix, ScriptingObjectPtr material, int pass, int topology,
+    ScriptingObjectPtr arguments, int argumentsOffset, ScriptingObjectPtr properties)
 {
-    Self(self).AddDrawProceduralIndirect(*matrix, Optional<Material>(material), pass, topology, HandleOf(arguments),
-                                         argumentsOffset, PropertiesOf(properties));
+    Self(self).AddDrawProceduralIndirect(*matrix, Optional<Material>(material), pass, topology,
+                                         HandleOf(arguments), argumentsOffset, PropertiesOf(properties));
 }
 
 void CommandBuffer_Internal_DrawMeshInstanced(ScriptingObjectPtr self, ScriptingObjectPtr mesh, int subMesh,
-                                              ScriptingObjectPtr material, int pass, ScriptingArrayPtr matrices,
-                                              int count, ScriptingObjectPtr properties)
+                                              ScriptingObjectPtr material, int pass,
+                                              ScriptingArrayPtr matrices, int count,
+                                              ScriptingObjectPtr properties)
 {
     RenderingCommandBuffer& buffer = Self(self);
     if (matrices == nullptr)
         RaiseArgumentNullException("matrices");
     const std::uint64_t length = GetArrayLength64(matrices);
     if (count < 0 || static_cast<std::uint64_t>(count) > length)
-        RaiseArgumentException("Count (%d) must be between 0 and the length of the matrices array (%llu).", count,
-                               static_cast<unsigned long long>(length));
-    const auto* first =
-        length != 0 ? static_cast<const Matrix4x4f*>(GetScriptingArrayElementAddress(matrices, 0, 64)) : nullptr;
-    buffer.AddDrawMeshInstanced(Optional<Mesh>(mesh), subMesh, Optional<Material>(material), pass, first, count,
-                                PropertiesOf(properties));
+        RaiseArgumentException("Count (%d) must be between 0 and the length of the matrices array (%llu).",
+                               count, static_cast<unsigned long long>(length));
+    const auto* first = length != 0
+                            ? static_cast<const Matrix4x4f*>(GetScriptingArrayElementAddress(matrices, 0, 64))
+                            : nullptr;
+    buffer.AddDrawMeshInstanced(Optional<Mesh>(mesh), subMesh, Optional<Material>(material), pass, first,
+                                count, PropertiesOf(properties));
 }
 
-void CommandBuffer_Internal_DrawMeshInstancedIndirect(ScriptingObjectPtr self, ScriptingObjectPtr mesh, int subMesh,
-                                                      ScriptingObjectPtr material, int pass,
+void CommandBuffer_Internal_DrawMeshInstancedIndirect(ScriptingObjectPtr self, ScriptingObjectPtr mesh,
+                                                      int subMesh, ScriptingObjectPtr material, int pass,
                                                       ScriptingObjectPtr arguments, int argumentsOffset,
                                                       ScriptingObjectPtr properties)
 {
@@ -187,15 +189,15 @@ void CommandBuffer_Internal_DrawMeshInstancedIndirect(ScriptingObjectPtr self, S
                                             HandleOf(arguments), argumentsOffset, PropertiesOf(properties));
 }
 
-void CommandBuffer_SetComputeFloatParam(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr name,
-                                        float value)
+void CommandBuffer_SetComputeFloatParam(ScriptingObjectPtr self, ScriptingObjectPtr shader,
+                                        ScriptingStringPtr name, float value)
 {
     RenderingCommandBuffer& buffer = Self(self);
     buffer.AddSetComputeParam(&ComputeShaderArgument(shader), NameID(name), &value, 4);
 }
 
-void CommandBuffer_SetComputeIntParam(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr name,
-                                      int value)
+void CommandBuffer_SetComputeIntParam(ScriptingObjectPtr self, ScriptingObjectPtr shader,
+                                      ScriptingStringPtr name, int value)
 {
     RenderingCommandBuffer& buffer = Self(self);
     buffer.AddSetComputeParam(&ComputeShaderArgument(shader), NameID(name), &value, 4);
@@ -215,7 +217,8 @@ void SetComputeArray(ScriptingObjectPtr self, ScriptingObjectPtr shader, Scripti
     ComputeShader& native = ComputeShaderArgument(shader);
     const std::uint64_t length = values != nullptr ? GetArrayLength64(values) : 0;
     if (length > (INT32_MAX / 4))
-        RaiseArgumentException("The array of %llu values is too long.", static_cast<unsigned long long>(length));
+        RaiseArgumentException("The array of %llu values is too long.",
+                               static_cast<unsigned long long>(length));
     buffer.AddSetComputeParam(&native, NameID(name),
                               length != 0 ? GetScriptingArrayElementAddress(values, 0, 4) : nullptr,
                               static_cast<int>(length * 4));
@@ -233,8 +236,8 @@ void CommandBuffer_Internal_SetComputeInts(ScriptingObjectPtr self, ScriptingObj
     SetComputeArray(self, shader, name, values);
 }
 
-void CommandBuffer_Internal_SetComputeTextureParam(ScriptingObjectPtr self, ScriptingObjectPtr shader, int kernel,
-                                                   ScriptingStringPtr name,
+void CommandBuffer_Internal_SetComputeTextureParam(ScriptingObjectPtr self, ScriptingObjectPtr shader,
+                                                   int kernel, ScriptingStringPtr name,
                                                    const ScriptRenderTargetIdentifier* target)
 {
     RenderingCommandBuffer& buffer = Self(self);
@@ -245,11 +248,12 @@ void CommandBuffer_SetComputeBufferParam(ScriptingObjectPtr self, ScriptingObjec
                                          ScriptingStringPtr name, ScriptingObjectPtr computeBuffer)
 {
     RenderingCommandBuffer& buffer = Self(self);
-    buffer.AddSetComputeBufferParam(&ComputeShaderArgument(shader), kernel, NameID(name), HandleOf(computeBuffer));
+    buffer.AddSetComputeBufferParam(&ComputeShaderArgument(shader), kernel, NameID(name),
+                                    HandleOf(computeBuffer));
 }
 
-void CommandBuffer_Internal_DispatchCompute(ScriptingObjectPtr self, ScriptingObjectPtr shader, int kernel, int x,
-                                            int y, int z)
+void CommandBuffer_Internal_DispatchCompute(ScriptingObjectPtr self, ScriptingObjectPtr shader, int kernel,
+                                            int x, int y, int z)
 {
     RenderingCommandBuffer& buffer = Self(self);
     ComputeShader& native = ComputeShaderArgument(shader);
@@ -258,8 +262,9 @@ void CommandBuffer_Internal_DispatchCompute(ScriptingObjectPtr self, ScriptingOb
     buffer.AddDispatchCompute(&native, kernel, x, y, z);
 }
 
-void CommandBuffer_Internal_DispatchComputeIndirect(ScriptingObjectPtr self, ScriptingObjectPtr shader, int kernel,
-                                                    ScriptingObjectPtr arguments, std::uint32_t offset)
+void CommandBuffer_Internal_DispatchComputeIndirect(ScriptingObjectPtr self, ScriptingObjectPtr shader,
+                                                    int kernel, ScriptingObjectPtr arguments,
+                                                    std::uint32_t offset)
 {
     RenderingCommandBuffer& buffer = Self(self);
     ComputeShader& native = ComputeShaderArgument(shader);
@@ -282,9 +287,10 @@ void CommandBuffer_SetRenderTarget_Single(ScriptingObjectPtr self, const ScriptR
     Self(self).AddSetRenderTarget(TargetOf(*target), mipLevel, cubeFace, depthSlice);
 }
 
-void CommandBuffer_SetRenderTarget_ColDepth(ScriptingObjectPtr self, const ScriptRenderTargetIdentifier* color,
-                                            const ScriptRenderTargetIdentifier* depth, int mipLevel, int cubeFace,
-                                            int depthSlice)
+void CommandBuffer_SetRenderTarget_ColDepth(ScriptingObjectPtr self,
+                                            const ScriptRenderTargetIdentifier* color,
+                                            const ScriptRenderTargetIdentifier* depth, int mipLevel,
+                                            int cubeFace, int depthSlice)
 {
     const RenderTargetRef colors[1] = {TargetOf(*color)};
     Self(self).AddSetRenderTargetMulti(1, colors, TargetOf(*depth), mipLevel, cubeFace, depthSlice);
@@ -320,18 +326,20 @@ void CommandBuffer_INTERNAL_CALL_Blit_Texture(ScriptingObjectPtr self, Scripting
 {
     const float scales[2] = {scale->x, scale->y};
     const float offsets[2] = {offset->x, offset->y};
-    Self(self).AddBlit(TargetOfTexture(Optional<Texture>(source)), TargetOf(*destination), Optional<Material>(material),
-                       pass, scales, offsets);
+    Self(self).AddBlit(TargetOfTexture(Optional<Texture>(source)), TargetOf(*destination),
+                       Optional<Material>(material), pass, scales, offsets);
 }
 
-void CommandBuffer_INTERNAL_CALL_Blit_Identifier(ScriptingObjectPtr self, const ScriptRenderTargetIdentifier* source,
+void CommandBuffer_INTERNAL_CALL_Blit_Identifier(ScriptingObjectPtr self,
+                                                 const ScriptRenderTargetIdentifier* source,
                                                  const ScriptRenderTargetIdentifier* destination,
                                                  ScriptingObjectPtr material, int pass, const Vector2f* scale,
                                                  const Vector2f* offset)
 {
     const float scales[2] = {scale->x, scale->y};
     const float offsets[2] = {offset->x, offset->y};
-    Self(self).AddBlit(TargetOf(*source), TargetOf(*destination), Optional<Material>(material), pass, scales, offsets);
+    Self(self).AddBlit(TargetOf(*source), TargetOf(*destination), Optional<Material>(material), pass, scales,
+                       offsets);
 }
 
 void CommandBuffer_INTERNAL_CALL_ClearRenderTarget(ScriptingObjectPtr self, bool clearDepth, bool clearColor,
@@ -341,19 +349,20 @@ void CommandBuffer_INTERNAL_CALL_ClearRenderTarget(ScriptingObjectPtr self, bool
     Self(self).AddClearRenderTarget(clearDepth, clearColor, values, depth);
 }
 
-void CommandBuffer_GetTemporaryRT(ScriptingObjectPtr self, int name, int width, int height, int depthBits, int filter,
-                                  int format, int readWrite, int antiAliasing, bool randomWrite, int memoryless)
+void CommandBuffer_GetTemporaryRT(ScriptingObjectPtr self, int name, int width, int height, int depthBits,
+                                  int filter, int format, int readWrite, int antiAliasing, bool randomWrite,
+                                  int memoryless)
 {
-    Self(self).AddGetTemporaryRTSimple(name, width, height, depthBits, filter, format, readWrite, antiAliasing,
-                                       randomWrite, memoryless);
+    Self(self).AddGetTemporaryRTSimple(name, width, height, depthBits, filter, format, readWrite,
+                                       antiAliasing, randomWrite, memoryless);
 }
 
 void CommandBuffer_GetTemporaryRTArray(ScriptingObjectPtr self, int name, int width, int height, int slices,
                                        int depthBits, int filter, int format, int readWrite, int antiAliasing,
                                        bool randomWrite)
 {
-    Self(self).AddGetTemporaryRTArray(name, width, height, slices, depthBits, filter, format, readWrite, antiAliasing,
-                                      randomWrite);
+    Self(self).AddGetTemporaryRTArray(name, width, height, slices, depthBits, filter, format, readWrite,
+                                      antiAliasing, randomWrite);
 }
 
 void CommandBuffer_ReleaseTemporaryRT(ScriptingObjectPtr self, int name)
@@ -377,7 +386,8 @@ void CommandBuffer_INTERNAL_CALL_SetGlobalMatrix(ScriptingObjectPtr self, int na
     Self(self).AddSetGlobalMatrix(name, *value);
 }
 
-void CommandBuffer_SetGlobalTexture_Impl(ScriptingObjectPtr self, int name, const ScriptRenderTargetIdentifier* target)
+void CommandBuffer_SetGlobalTexture_Impl(ScriptingObjectPtr self, int name,
+                                         const ScriptRenderTargetIdentifier* target)
 {
     Self(self).AddSetGlobalTexture(name, TargetOf(*target));
 }
@@ -396,7 +406,8 @@ void SetGlobalArray(ScriptingObjectPtr self, int name, ScriptingArrayPtr values,
     if (length == 0)
         RaiseArgumentException("Zero-sized array is not allowed.");
     if (length > INT32_MAX / static_cast<std::uint64_t>(elementSize))
-        RaiseArgumentException("The array of %llu values is too long.", static_cast<unsigned long long>(length));
+        RaiseArgumentException("The array of %llu values is too long.",
+                               static_cast<unsigned long long>(length));
     buffer.AddSetGlobalArray(name, kind, GetScriptingArrayElementAddress(values, 0, elementSize),
                              static_cast<int>(length));
 }
@@ -451,16 +462,19 @@ void CommandBuffer_SetGlobalDepthBias(ScriptingObjectPtr self, float bias, float
 
 void CommandBuffer_IssuePluginEventInternal(ScriptingObjectPtr self, void* callback, int eventID)
 {
-    Self(self).AddIssuePluginEvent(reinterpret_cast<rendercommand::PluginEventCallbackPointer>(callback), eventID);
+    Self(self).AddIssuePluginEvent(reinterpret_cast<rendercommand::PluginEventCallbackPointer>(callback),
+                                   eventID);
 }
 
-void CommandBuffer_IssuePluginEventAndDataInternal(ScriptingObjectPtr self, void* callback, int eventID, void* data)
+void CommandBuffer_IssuePluginEventAndDataInternal(ScriptingObjectPtr self, void* callback, int eventID,
+                                                   void* data)
 {
-    Self(self).AddIssuePluginEventAndData(reinterpret_cast<rendercommand::PluginEventAndDataCallbackPointer>(callback),
-                                          eventID, data);
+    Self(self).AddIssuePluginEventAndData(
+        reinterpret_cast<rendercommand::PluginEventAndDataCallbackPointer>(callback), eventID, data);
 }
 
-#define COMMAND_BUFFER_CALL(name) SCRIPTING_INTERNAL_CALL("MoxelEngine.Rendering.CommandBuffer::" #name, CommandBuffer_##name)
+#define COMMAND_BUFFER_CALL(name)                                                                            \
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.Rendering.CommandBuffer::" #name, CommandBuffer_##name)
 
 const ScriptingInternalCall kInternalCalls[] = {
     COMMAND_BUFFER_CALL(InitBuffer),

@@ -17,8 +17,7 @@
 namespace
 {
 // Executes the buffer with the global pass context and no camera, then gives back its temporaries
-// and material references. The renderers the buffer draws are brought up to date by their own
-// update before scripts run.
+// and material references.
 void Graphics_ExecuteCommandBuffer(ScriptingObjectPtr buffer)
 {
     if (buffer == nullptr)
@@ -40,7 +39,8 @@ void Graphics_INTERNAL_CALL_Internal_DrawMeshNow1(ScriptingObjectPtr mesh, const
     DrawMeshNow(native, subMesh, matrix, 0);
 }
 
-void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh, const Matrix4x4f* matrix, int subMesh)
+void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh, const Matrix4x4f* matrix,
+                                                  int subMesh)
 {
     DrawMeshNow(ScriptingObjectArgument<Mesh>(mesh), subMesh, *matrix, 1);
 }
@@ -62,8 +62,9 @@ void Graphics_DrawProceduralIndirect(int topology, ScriptingObjectPtr arguments,
     const std::uint64_t size = static_cast<std::uint64_t>(buffer->GetCount()) * buffer->GetStride();
     if (offset < 0 || offset % 4 != 0 || static_cast<std::uint64_t>(offset) + 16 > size)
     {
-        ErrorString("Graphics.DrawProceduralIndirect: the arguments offset must be a multiple of 4 with its 16 bytes "
-                    "inside the buffer");
+        ErrorString(
+            "Graphics.DrawProceduralIndirect: the arguments offset must be a multiple of 4 with its 16 bytes "
+            "inside the buffer");
         return;
     }
     DrawProceduralIndirectNow(static_cast<GfxPrimitiveType>(topology), buffer->GetBufferID(),

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Tests/RenderTextureTestFixture.h"
-#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
@@ -54,7 +54,10 @@ protected:
         RenderTextureTest::TearDown();
     }
 
-    void Execute(int flags = 0) { m_Buffer->ExecuteCommandBuffer(m_Context, CommandBufferCameraTargets(), flags, nullptr); }
+    void Execute(int flags = 0)
+    {
+        m_Buffer->ExecuteCommandBuffer(m_Context, CommandBufferCameraTargets(), flags, nullptr);
+    }
 
     RenderTexture* MakeSized(int size)
     {
@@ -64,7 +67,10 @@ protected:
         return texture;
     }
 
-    static RenderTargetRef Of(RenderTexture* texture) { return RenderTargetRef{texture->GetInstanceID(), 20, -1}; }
+    static RenderTargetRef Of(RenderTexture* texture)
+    {
+        return RenderTargetRef{texture->GetInstanceID(), 20, -1};
+    }
     RenderTargetRef Temp() const { return RenderTargetRef{0, -1, m_Temp}; }
 
     // The texture id bound to name in the context's properties (0 when none).
@@ -134,7 +140,9 @@ TEST_F(CommandBufferExecuteTest, AnUnknownCommandStopsTheRunIsLoggedAndTargetsAr
     // Reported through the log-once set (outside the initialised runtime it reports every time).
     LogCapture log;
     Execute();
-    EXPECT_EQ(Count(log.Output(), "Unknown RenderingCommandBuffer command: 40 (previous command: 19) in Broken"), 1u)
+    EXPECT_EQ(
+        Count(log.Output(), "Unknown RenderingCommandBuffer command: 40 (previous command: 19) in Broken"),
+        1u)
         << log.Output();
     EXPECT_TRUE(m_Context.properties.HasProperty(PropertyNameToID("_Before")));
     EXPECT_FALSE(m_Context.properties.HasProperty(PropertyNameToID("_After")));
@@ -158,13 +166,15 @@ TEST_F(CommandBufferExecuteTest, AMissingTemporaryOrDestroyedTextureLeavesTheTar
     LogCapture log;
     Execute(RenderingCommandBuffer::kExecuteKeepState);
     EXPECT_EQ(RenderTexture::GetActive(0), previous);
-    EXPECT_NE(log.Output().find("CommandBuffer: temporary render texture _CommandTemp not found while executing "
-                                "Unnamed command buffer (SetRenderTarget)"),
-              std::string::npos)
+    EXPECT_NE(
+        log.Output().find("CommandBuffer: temporary render texture _CommandTemp not found while executing "
+                          "Unnamed command buffer (SetRenderTarget)"),
+        std::string::npos)
         << log.Output();
-    EXPECT_NE(log.Output().find("CommandBuffer: built-in render texture type 3 not found while executing Unnamed "
-                                "command buffer (SetRenderTarget)"),
-              std::string::npos)
+    EXPECT_NE(
+        log.Output().find("CommandBuffer: built-in render texture type 3 not found while executing Unnamed "
+                          "command buffer (SetRenderTarget)"),
+        std::string::npos)
         << log.Output();
 
     // The camera target without a camera is the back buffer, without a warning.
@@ -208,9 +218,10 @@ TEST_F(CommandBufferExecuteTest, TemporariesAreGotBoundAndReleasedByName)
     m_Buffer->AddSetGlobalTexture(global, Temp());
     LogCapture log;
     Execute();
-    EXPECT_NE(log.Output().find("temporary render texture _CommandTemp not found while executing Unnamed command "
-                                "buffer (SetGlobalTexture)"),
-              std::string::npos)
+    EXPECT_NE(
+        log.Output().find("temporary render texture _CommandTemp not found while executing Unnamed command "
+                          "buffer (SetGlobalTexture)"),
+        std::string::npos)
         << log.Output();
 }
 
@@ -228,7 +239,8 @@ TEST_F(CommandBufferExecuteTest, TaggedNamesWriteTheDeviceBuiltinsOnlyWhenTheTab
     EXPECT_EQ(written.z, 3.0f);
     EXPECT_EQ(m_Device->GetBuiltinParamValues().changed, 1);
     EXPECT_FALSE(m_Context.properties.HasProperty(builtinVector));
-    EXPECT_TRUE(m_Context.properties.HasProperty(outOfTable)) << "an index past the table is an ordinary name";
+    EXPECT_TRUE(m_Context.properties.HasProperty(outOfTable))
+        << "an index past the table is an ordinary name";
     EXPECT_TRUE(m_Context.properties.HasProperty(PropertyNameToID("_Plain")));
 }
 

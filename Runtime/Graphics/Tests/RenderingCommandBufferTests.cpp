@@ -31,9 +31,7 @@ float FloatAt(const RenderingCommandBuffer& buffer, std::size_t offset)
     return value;
 }
 
-void PluginCallback(int)
-{
-}
+void PluginCallback(int) {}
 
 class RenderingCommandBufferTest : public testing::Test
 {
@@ -64,7 +62,8 @@ TEST_F(RenderingCommandBufferTest, ANewBufferIsEmptyAndNamedUnnamed)
     EXPECT_EQ(m_Buffer->GetDrawCount(), 0u);
     EXPECT_EQ(m_Buffer->GetRefCount(), 1);
     EXPECT_EQ(m_Buffer->GetStreamCapacity(), 256u);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(m_Buffer->GetStreamData()) % 64, 0u) << "the block is 64-aligned";
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(m_Buffer->GetStreamData()) % 64, 0u)
+        << "the block is 64-aligned";
 }
 
 // Each command recorded alone: the id at 0, the payload at 4 (at 8 for pointer payloads), the size
@@ -86,17 +85,21 @@ TEST_F(RenderingCommandBufferTest, EachCommandHasTheSizeAndAlignmentOfItsRecord)
         std::function<void(RenderingCommandBuffer&)> record;
     };
     const Case cases[] = {
-        {"DrawRenderer", 0, 16, true, [](RenderingCommandBuffer& b) { b.AddDrawRenderer(nullptr, nullptr, 0, -1); }},
+        {"DrawRenderer", 0, 16, true,
+         [](RenderingCommandBuffer& b) { b.AddDrawRenderer(nullptr, nullptr, 0, -1); }},
         {"DrawMesh", 1, 84, true,
          [&](RenderingCommandBuffer& b) { b.AddDrawMesh(nullptr, identity, nullptr, 0, -1, nullptr); }},
         {"DrawProcedural", 2, 92, false,
          [&](RenderingCommandBuffer& b) { b.AddDrawProcedural(identity, nullptr, 0, 0, 3, 1, nullptr); }},
         {"DrawProceduralIndirect", 3, 92, false,
-         [&](RenderingCommandBuffer& b) { b.AddDrawProceduralIndirect(identity, nullptr, 0, 0, 5, 0, nullptr); }},
+         [&](RenderingCommandBuffer& b)
+         { b.AddDrawProceduralIndirect(identity, nullptr, 0, 0, 5, 0, nullptr); }},
         {"DrawMeshInstancedIndirect", 5, 28, true,
-         [](RenderingCommandBuffer& b) { b.AddDrawMeshInstancedIndirect(nullptr, 0, nullptr, 0, 5, 0, nullptr); }},
+         [](RenderingCommandBuffer& b)
+         { b.AddDrawMeshInstancedIndirect(nullptr, 0, nullptr, 0, 5, 0, nullptr); }},
         {"SetComputeParam", 6, 20, false,
-         [](RenderingCommandBuffer& b) {
+         [](RenderingCommandBuffer& b)
+         {
              const float value = 1.0f;
              b.AddSetComputeParam(nullptr, 1, &value, 4);
          }},
@@ -104,13 +107,17 @@ TEST_F(RenderingCommandBufferTest, EachCommandHasTheSizeAndAlignmentOfItsRecord)
          [&](RenderingCommandBuffer& b) { b.AddSetComputeTextureParam(nullptr, 0, 1, target); }},
         {"SetComputeBufferParam", 8, 20, false,
          [](RenderingCommandBuffer& b) { b.AddSetComputeBufferParam(nullptr, 0, 1, 5); }},
-        {"DispatchCompute", 9, 32, false, [](RenderingCommandBuffer& b) { b.AddDispatchCompute(nullptr, 0, 1, 1, 1); }},
-        {"CopyCounterValue", 10, 32, false, [](RenderingCommandBuffer& b) { b.AddCopyCounterValue(1, 2, 0); }},
-        {"SetRenderTarget", 11, 28, false, [&](RenderingCommandBuffer& b) { b.AddSetRenderTarget(target, 0, -1, 0); }},
+        {"DispatchCompute", 9, 32, false,
+         [](RenderingCommandBuffer& b) { b.AddDispatchCompute(nullptr, 0, 1, 1, 1); }},
+        {"CopyCounterValue", 10, 32, false,
+         [](RenderingCommandBuffer& b) { b.AddCopyCounterValue(1, 2, 0); }},
+        {"SetRenderTarget", 11, 28, false,
+         [&](RenderingCommandBuffer& b) { b.AddSetRenderTarget(target, 0, -1, 0); }},
         {"SetRenderTargetMulti", 12, 128, false,
          [&](RenderingCommandBuffer& b) { b.AddSetRenderTargetMulti(2, colors, target, 0, -1, 0); }},
         {"SetViewport", 13, 20, false, [](RenderingCommandBuffer& b) { b.AddSetViewport(0, 0, 4, 4); }},
-        {"CopyTexture", 14, 72, false, [](RenderingCommandBuffer& b) { b.AddCopyTexture(rendercommand::CopyTexture{}); }},
+        {"CopyTexture", 14, 72, false,
+         [](RenderingCommandBuffer& b) { b.AddCopyTexture(rendercommand::CopyTexture{}); }},
         {"Blit", 15, 52, false,
          [&](RenderingCommandBuffer& b) { b.AddBlit(target, target, nullptr, -1, two, two); }},
         {"ClearRenderTarget", 16, 32, false,
@@ -120,17 +127,23 @@ TEST_F(RenderingCommandBufferTest, EachCommandHasTheSizeAndAlignmentOfItsRecord)
         {"ReleaseTemporaryRT", 18, 8, false, [](RenderingCommandBuffer& b) { b.AddReleaseTemporaryRT(1); }},
         {"SetGlobalFloat", 19, 12, false, [](RenderingCommandBuffer& b) { b.AddSetGlobalFloat(1, 2.0f); }},
         {"SetGlobalVector", 20, 24, false, [&](RenderingCommandBuffer& b) { b.AddSetGlobalVector(1, four); }},
-        {"SetGlobalMatrix", 21, 72, false, [&](RenderingCommandBuffer& b) { b.AddSetGlobalMatrix(1, identity); }},
-        {"SetGlobalTexture", 22, 20, false, [&](RenderingCommandBuffer& b) { b.AddSetGlobalTexture(1, target); }},
+        {"SetGlobalMatrix", 21, 72, false,
+         [&](RenderingCommandBuffer& b) { b.AddSetGlobalMatrix(1, identity); }},
+        {"SetGlobalTexture", 22, 20, false,
+         [&](RenderingCommandBuffer& b) { b.AddSetGlobalTexture(1, target); }},
         {"SetGlobalBuffer", 23, 12, false, [](RenderingCommandBuffer& b) { b.AddSetGlobalBuffer(1, 5); }},
-        {"SetGlobalFloatArray", 24, 20, false, [&](RenderingCommandBuffer& b) { b.AddSetGlobalArray(1, 0, four, 2); }},
-        {"SetGlobalVectorArray", 25, 28, false, [&](RenderingCommandBuffer& b) { b.AddSetGlobalArray(1, 1, four, 1); }},
+        {"SetGlobalFloatArray", 24, 20, false,
+         [&](RenderingCommandBuffer& b) { b.AddSetGlobalArray(1, 0, four, 2); }},
+        {"SetGlobalVectorArray", 25, 28, false,
+         [&](RenderingCommandBuffer& b) { b.AddSetGlobalArray(1, 1, four, 1); }},
         {"SetGlobalMatrixArray", 26, 76, false,
          [&](RenderingCommandBuffer& b) { b.AddSetGlobalArray(1, 2, &identity, 1); }},
-        {"SetShaderKeyword", 27, 12, false, [](RenderingCommandBuffer& b) { b.AddSetShaderKeyword(3, true); }},
+        {"SetShaderKeyword", 27, 12, false,
+         [](RenderingCommandBuffer& b) { b.AddSetShaderKeyword(3, true); }},
         {"SetViewProjectionMatrices", 28, 136, false,
          [&](RenderingCommandBuffer& b) { b.AddSetViewProjectionMatrices(&identity, &identity); }},
-        {"SetGlobalDepthBias", 29, 12, false, [](RenderingCommandBuffer& b) { b.AddSetGlobalDepthBias(1.0f, 2.0f); }},
+        {"SetGlobalDepthBias", 29, 12, false,
+         [](RenderingCommandBuffer& b) { b.AddSetGlobalDepthBias(1.0f, 2.0f); }},
         {"SetShadowSamplingMode", 30, 20, false,
          [&](RenderingCommandBuffer& b) { b.AddSetShadowSamplingMode(target, 1); }},
         {"IssuePluginEvent", 31, 24, false,
@@ -204,8 +217,8 @@ TEST_F(RenderingCommandBufferTest, TheSimpleTemporaryFormsFillTheDescriptor)
         int depthFormat;
         std::uint32_t flags;
     };
-    const Case cases[] = {{0, 1, false, 0, 0x82}, {16, 0, false, 1, 0x86}, {24, 1, true, 2, 0x92},
-                          {32, 2, true, 2, 0x96}};
+    const Case cases[] = {
+        {0, 1, false, 0, 0x82}, {16, 0, false, 1, 0x86}, {24, 1, true, 2, 0x92}, {32, 2, true, 2, 0x96}};
     for (const Case& c : cases)
     {
         m_Buffer->Clear();
@@ -241,7 +254,8 @@ TEST_F(RenderingCommandBufferTest, AColourCountOutsideOneToEightIsRefusedAndReco
         LogCapture log;
         m_Buffer->AddSetRenderTargetMulti(count, colors, RenderTargetRef(), 0, -1, 0);
         EXPECT_EQ(m_Buffer->GetSizeInBytes(), 0u) << count;
-        EXPECT_NE(log.Output().find("Invalid color buffer count for SetRenderTarget"), std::string::npos) << count;
+        EXPECT_NE(log.Output().find("Invalid color buffer count for SetRenderTarget"), std::string::npos)
+            << count;
     }
     m_Buffer->AddSetRenderTargetMulti(8, colors, RenderTargetRef(), 0, -1, 0);
     EXPECT_EQ(m_Buffer->GetSizeInBytes(), 128u);
@@ -337,9 +351,10 @@ TEST_F(RenderingCommandBufferTest, TemporaryLookupsOutsideExecutionLogAndFindNot
     const int name = PropertyNameToID("_Temp");
     EXPECT_EQ(m_Buffer->FindTempRT(name), nullptr);
     EXPECT_EQ(m_Buffer->FindTempRTIndex(name), -1);
-    EXPECT_NE(log.Output().find("CommandBuffer Unnamed command buffer FindTempRTPair _Temp called while command "
-                                "buffer is not setup for execution (m_ActiveTempRTs is NULL)"),
-              std::string::npos)
+    EXPECT_NE(
+        log.Output().find("CommandBuffer Unnamed command buffer FindTempRTPair _Temp called while command "
+                          "buffer is not setup for execution (m_ActiveTempRTs is NULL)"),
+        std::string::npos)
         << log.Output();
     EXPECT_NE(log.Output().find("FindTempRTIndex _Temp called while"), std::string::npos) << log.Output();
 }

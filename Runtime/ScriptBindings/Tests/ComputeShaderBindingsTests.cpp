@@ -1,7 +1,8 @@
 // MoxelEngine.ComputeShader from C# on Mono over the OpenGL device (llvmpipe): a GLSL kernel found,
 // given values and a compute buffer, dispatched directly and with counts from an arguments buffer
 // and read back; a missing kernel, a bad kernel index, null or released buffers and a negative
-// group count raise or are refused with a message.
+// group count raise or are refused with a message. The same kernel recorded into a command buffer
+// runs when the buffer is executed; the command buffer calls refuse bad arguments.
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,8 @@ TEST_F(ComputeShaderBindings, CommandBufferCallsRefuseBadArgumentsAndAReleasedBu
     const std::string getRef = "System.NullReferenceException|GetRef";
     EXPECT_EQ(Call("Refusals", "CommandBufferProbe"),
               "12 12 0;System.NullReferenceException|computeShader is null;"
-              "System.ArgumentException|kernelIndex is negative;"
-              "System.ArgumentException|Zero-sized array is not allowed.;"
+              "System.ArgumentException|kernelIndex is negative|;"
+              "System.ArgumentException|Zero-sized array is not allowed.|;"
               "System.NullReferenceException|mesh is null;System.ArgumentNullException;" +
                   getRef + ";" + getRef);
     EXPECT_NE(log.Output().find("Invalid color buffer count for SetRenderTarget"), std::string::npos) << log.Output();
