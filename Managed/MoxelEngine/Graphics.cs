@@ -84,5 +84,45 @@ namespace MoxelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs,
                                                          int argsOffset = 0);
+
+        public static void SetRenderTarget(RenderBuffer colorBuffer, RenderBuffer depthBuffer)
+        {
+            Internal_SetRTSimple(ref colorBuffer, ref depthBuffer, 0, (int)CubemapFace.Unknown, 0);
+        }
+
+        public static void SetRenderTarget(RenderBuffer colorBuffer, RenderBuffer depthBuffer, int mipLevel,
+                                           CubemapFace face = CubemapFace.Unknown, int depthSlice = 0)
+        {
+            Internal_SetRTSimple(ref colorBuffer, ref depthBuffer, mipLevel, (int)face, depthSlice);
+        }
+
+        public static void SetRenderTarget(RenderBuffer[] colorBuffers, RenderBuffer depthBuffer)
+        {
+            Internal_SetMRTSimple(colorBuffers, ref depthBuffer, 0, (int)CubemapFace.Unknown, 0);
+        }
+
+        public static void SetRenderTarget(RenderBuffer[] colorBuffers, RenderBuffer depthBuffer, int mipLevel,
+                                           CubemapFace face, int depthSlice, RenderBufferLoadAction[] colorLoadActions,
+                                           RenderBufferStoreAction[] colorStoreActions,
+                                           RenderBufferLoadAction depthLoadAction,
+                                           RenderBufferStoreAction depthStoreAction)
+        {
+            Internal_SetMRTFullSetup(colorBuffers, ref depthBuffer, mipLevel, (int)face, depthSlice, colorLoadActions,
+                                     colorStoreActions, (int)depthLoadAction, (int)depthStoreAction);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetRTSimple(ref RenderBuffer color, ref RenderBuffer depth, int mip, int face,
+                                                int depthSlice);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetMRTSimple(RenderBuffer[] colors, ref RenderBuffer depth, int mip, int face,
+                                                 int depthSlice);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetMRTFullSetup(RenderBuffer[] colors, ref RenderBuffer depth, int mip, int face,
+                                                    int depthSlice, RenderBufferLoadAction[] colorLoadActions,
+                                                    RenderBufferStoreAction[] colorStoreActions, int depthLoadAction,
+                                                    int depthStoreAction);
     }
 }

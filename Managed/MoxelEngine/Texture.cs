@@ -1,4 +1,7 @@
 // The managed side of textures and of render targets.
+using System;
+using System.Runtime.CompilerServices;
+
 namespace MoxelEngine
 {
     public enum FilterMode
@@ -42,7 +45,54 @@ namespace MoxelEngine
     {
     }
 
+    public enum RenderBufferLoadAction
+    {
+        Load = 0,
+        DontCare = 2,
+    }
+
+    public enum RenderBufferStoreAction
+    {
+        Store = 0,
+        DontCare = 1,
+    }
+
+    // One surface of a render texture (or of the screen) as Graphics.SetRenderTarget binds it.
+    public struct RenderBuffer
+    {
+#pragma warning disable 649
+        internal int m_RenderTextureInstanceID;
+        internal IntPtr m_BufferPtr;
+#pragma warning restore 649
+    }
+
     public class RenderTexture : Texture
     {
+        // The texture's colour and depth surfaces, the texture made first when needed.
+        public RenderBuffer colorBuffer
+        {
+            get
+            {
+                RenderBuffer buffer;
+                GetColorBuffer(out buffer);
+                return buffer;
+            }
+        }
+
+        public RenderBuffer depthBuffer
+        {
+            get
+            {
+                RenderBuffer buffer;
+                GetDepthBuffer(out buffer);
+                return buffer;
+            }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetColorBuffer(out RenderBuffer buffer);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetDepthBuffer(out RenderBuffer buffer);
     }
 }

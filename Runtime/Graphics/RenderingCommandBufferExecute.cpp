@@ -253,8 +253,7 @@ bool RenderingCommandBuffer::LookupRenderTarget(int type, int name, const char* 
     }
     if (name == -1)
         return true;
-    const TempRTPair* pair = FindTempRTPair(name);
-    texture = pair != nullptr ? pair->texture : nullptr;
+    texture = FindTempRT(name);
     if (texture != nullptr)
         return true;
     LogMessageOnce(
@@ -297,14 +296,8 @@ bool RenderingCommandExecutor::ResolveTarget(const RenderTargetRef& target, cons
 bool RenderingCommandExecutor::ResolveTexture(const RenderTargetRef& target, const char* context,
                                               Texture*& out) const
 {
-    out = Resolve<Texture>(target.instanceID);
-    if (out != nullptr)
-        return true;
-    if (target.instanceID != 0)
-        return false;
-    RenderTexture* texture = nullptr;
-    const bool found = m_Buffer.LookupRenderTarget(target.type, target.nameID, context, texture);
-    out = texture;
+    bool found = false;
+    out = m_Buffer.ResolveRenderTarget(target, context, found);
     return found;
 }
 

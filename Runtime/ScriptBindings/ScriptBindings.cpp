@@ -26,6 +26,7 @@
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
 #include "Runtime/ScriptBindings/RandomBindings.h"
 #include "Runtime/ScriptBindings/RectOffsetBindings.h"
+#include "Runtime/ScriptBindings/RenderBufferBindings.h"
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/ScriptBindings/SceneManagerBindings.h"
 #include "Runtime/ScriptBindings/ShaderBindings.h"
@@ -69,6 +70,7 @@ void (*const kRegistrars[])() = {
     &RegisterComputeShaderBindings,
     &RegisterCommandBufferBindings,
     &RegisterGraphicsDrawBindings,
+    &RegisterRenderBufferBindings,
     &RegisterCustomRenderTextureBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,
