@@ -293,4 +293,36 @@ TEST_F(CommandBufferExecuteTest, CommandsNamingGoneOrWronglyTypedObjectsDoNothin
     EXPECT_EQ(log.Output(), "");
     EXPECT_EQ(m_Buffer->GetDrawCount(), 2u);
 }
+TEST_F(CommandBufferExecuteTest, SeveralColourTargetsAreBoundTogetherAndCopiesReachTheDevice)
+{
+    RenderTexture* first = MakeSized(16);
+    RenderTexture* second = MakeSized(16);
+    const RenderTargetRef colors[2] = {Of(first), Of(second)};
+    m_Buffer->AddSetRenderTargetMulti(2, colors, Of(first), 0, -1, 0);
+    rendercommand::CopyTexture element{};
+    element.source = Of(first);
+    element.destination = Of(second);
+    element.mode = rendercommand::kCopyElementAndMip;
+    m_Buffer->AddCopyTexture(element);
+    rendercommand::CopyTexture unknownMode = element;
+    unknownMode.mode = 9;
+    m_Buffer->AddCopyTexture(unknownMode);
+    Execute(RenderingCommandBuffer::kExecuteKeepState);
+    EXPECT_EQ(RenderTexture::GetActive(0), first);
+    EXPECT_EQ(RenderTexture::GetActive(1), second);
+    ASSERT_EQ(m_Device->copies.size(), 1u) << "an unknown copy mode copies nothing";
+    EXPECT_EQ(m_Device->copies[0].kind, "element");
+    EXPECT_EQ(m_Device->copies[0].source, first->GetTextureID());
+    EXPECT_EQ(m_Device->copies[0].destination, second->GetTextureID());
+
+    // One colour target missing: nothing is bound.
+    RenderTexture::SetActive(nullptr);
+    m_Buffer->Clear();
+    const RenderTargetRef withMissing[2] = {Of(first), Temp()};
+    m_Buffer->AddSetRenderTargetMulti(2, withMissing, Of(first), 0, -1, 0);
+    LogCapture log;
+    Execute(RenderingCommandBuffer::kExecuteKeepState);
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+    EXPECT_NE(log.Output().find("(SetRenderTarget color buffer)"), std::string::npos) << log.Output();
+}
 } // namespace
