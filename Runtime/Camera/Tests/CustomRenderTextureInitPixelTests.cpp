@@ -9,29 +9,13 @@
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/RenderSurfaceOwnerMap.h"
+#include "Runtime/Graphics/Tests/RenderTexturePixelReadback.h"
 
 namespace
 {
 using guitest::Pixel;
 
-// Position and the first texture coordinate, as the blit quad gives them.
-SerializedPass BlitPass(const std::string& fragment, const std::string& uniforms)
-{
-    const std::string code = std::string(shadertest::kMatrices) + uniforms +
-                             "#ifdef VERTEX\nin vec3 in_POSITION0;\nin vec2 in_TEXCOORD0;\nout vec2 uv;\n"
-                             "void main() { uv = in_TEXCOORD0; "
-                             "gl_Position = moxel_MatrixVP * (moxel_ObjectToWorld * vec4(in_POSITION0, 1.0)); }\n"
-                             "#endif\n#ifdef FRAGMENT\nin vec2 uv;\nout vec4 c;\nvoid main() { " +
-                             fragment + " }\n#endif\n";
-    SerializedPass pass = shadertest::NormalPass("", "ALWAYS", code, "");
-    ParserBindChannels& channels = pass.m_Programs[1].m_SubPrograms[0].m_Channels;
-    channels.Bind(kShaderChannelVertex, 0);
-    channels.Bind(kShaderChannelTexCoord0, 3);
-    pass.m_State.culling.val = 0.0f;
-    pass.m_State.zTest.val = 8.0f;
-    pass.m_State.zWrite.val = 0.0f;
-    return pass;
-}
+using guitest::BlitPass;
 
 class CustomRenderTextureInitPixelTest : public guitest::GUITexturePixelTest
 {
@@ -103,19 +87,7 @@ protected:
         GetCustomRenderTextureManager()->Update(false);
     }
 
-    Pixel PixelOf(RenderTexture* texture, int x, int y)
-    {
-        RenderTargetSetup setup;
-        setup.color[0] = texture->GetColorSurfaceHandle().object;
-        setup.colorCount = 1;
-        m_Device->SetRenderTargets(setup);
-        m_Device->ApplyPendingRenderTarget();
-        CallLayerGLES& api = m_Device->GetApi();
-        api.BindFramebuffer(kGLFramebufferRead, api.GetBoundFramebuffer(kGLFramebufferDraw));
-        std::uint8_t bytes[4] = {0xCD, 0xCD, 0xCD, 0xCD};
-        api.ReadPixels(x, y, 1, 1, bytes);
-        return {bytes[0], bytes[1], bytes[2], bytes[3]};
-    }
+    Pixel PixelOf(RenderTexture* texture, int x, int y) { return ReadRenderTexturePixel(*m_Device, *texture, x, y); }
 
     static std::int32_t FrameOf(void* self)
     {
