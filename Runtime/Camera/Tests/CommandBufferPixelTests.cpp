@@ -4,15 +4,10 @@
 // again afterwards, and a pass the shader lacks draws nothing. The immediate mesh draw needs a
 // successful Material.SetPass before it and draws with the pass that applied.
 
-#include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/Camera/Tests/GUITexturePixelFixture.h"
-#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Camera/Tests/ImageBlitPixelFixture.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/RenderSurfaceOwnerMap.h"
-#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
-#include "Runtime/Graphics/Tests/RenderTexturePixelReadback.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
@@ -38,29 +33,21 @@ SerializedPass BlitPass(const std::string& fragment)
     return guitest::BlitPass(fragment, "uniform sampler2D _MainTex;\n");
 }
 
-class CommandBufferPixelTest : public guitest::GUITexturePixelTest
+class CommandBufferPixelTest : public guitest::ImageBlitPixelTest
 {
 protected:
     void RegisterTestClasses() override
     {
-        ASSERT_TRUE(RegisterRenderTextureFactory());
         ASSERT_TRUE(Mesh::RegisterFactory());
-        GUITexturePixelTest::RegisterTestClasses();
+        ImageBlitPixelTest::RegisterTestClasses();
     }
 
     void SetUp() override
     {
-        GUITexturePixelTest::SetUp();
+        ImageBlitPixelTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_SavedCaps = *GetGraphicsCaps();
-        for (bool& supported : GetGraphicsCaps()->renderFormatTable)
-            supported = true;
-        m_OwnsOwnerMap = GetRenderSurfaceOwnerMap() == nullptr;
-        if (m_OwnsOwnerMap)
-            CreateRenderSurfaceOwnerMap();
         SetSharedMeshDataRelease([](SharedMeshData* data) { data->Release(); });
-        ImageFilters::InstallImageBlit();
         m_Buffer = RenderingCommandBuffer::Create(kMemRenderer);
     }
 
@@ -70,22 +57,13 @@ protected:
         {
             m_Buffer->ReleaseTemporaryResources();
             m_Buffer->Release();
-            RenderTexture::SetActive(nullptr);
-            for (const TypeInfo* type : {TypeOf<RenderTexture>(), TypeOf<Material>(), TypeOf<Mesh>()})
-            {
-                dynamic_array<Object*> left(kMemTempAlloc);
-                Object::FindObjectsOfType(type, left, true);
-                for (Object* object : left)
-                    DeleteObject(object);
-            }
-            SetImageBlitFunction(nullptr);
+            dynamic_array<Object*> meshes(kMemTempAlloc);
+            Object::FindObjectsOfType(TypeOf<Mesh>(), meshes, true);
+            for (Object* mesh : meshes)
+                DeleteObject(mesh);
             SetSharedMeshDataRelease(nullptr);
-            if (m_OwnsOwnerMap)
-                DestroyRenderSurfaceOwnerMap();
-            *GetGraphicsCaps() = m_SavedCaps;
         }
-        GUITexturePixelTest::TearDown();
-        AttachCoreClassFactory(84, nullptr, 0);
+        ImageBlitPixelTest::TearDown();
         AttachCoreClassFactory(43, nullptr, 0);
     }
 
@@ -122,11 +100,6 @@ protected:
         return Material::CreateMaterial(shader, 0);
     }
 
-    Pixel PixelOf(RenderTexture* texture, int x, int y)
-    {
-        return ReadRenderTexturePixel(*m_Device, *texture, x, y);
-    }
-
     void Execute()
     {
         m_Buffer->ExecuteCommandBuffer(*GetGlobalShaderPassContext(), CommandBufferCameraTargets(), 0,
@@ -140,8 +113,6 @@ protected:
     }
 
     RenderingCommandBuffer* m_Buffer = nullptr;
-    GraphicsCaps m_SavedCaps;
-    bool m_OwnsOwnerMap = false;
 };
 
 const Pixel kRed = {255, 0, 0, 255};

@@ -3,13 +3,9 @@
 // and from a texture tinted by the initialisation colour with the "Hidden/BlitCopy" material; a
 // plain colour clears.
 
-#include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/Camera/Tests/GUITexturePixelFixture.h"
+#include "Runtime/Camera/Tests/ImageBlitPixelFixture.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
-#include "Runtime/Graphics/GraphicsHelper.h"
-#include "Runtime/Graphics/RenderSurfaceOwnerMap.h"
-#include "Runtime/Graphics/Tests/RenderTexturePixelReadback.h"
 
 namespace
 {
@@ -17,28 +13,20 @@ using guitest::Pixel;
 
 using guitest::BlitPass;
 
-class CustomRenderTextureInitPixelTest : public guitest::GUITexturePixelTest
+class CustomRenderTextureInitPixelTest : public guitest::ImageBlitPixelTest
 {
 protected:
     void RegisterTestClasses() override
     {
-        ASSERT_TRUE(RegisterRenderTextureFactory());
         ASSERT_TRUE(CustomRenderTexture::RegisterFactory());
-        GUITexturePixelTest::RegisterTestClasses();
+        ImageBlitPixelTest::RegisterTestClasses();
     }
 
     void SetUp() override
     {
-        GUITexturePixelTest::SetUp();
+        ImageBlitPixelTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_SavedCaps = *GetGraphicsCaps();
-        for (bool& supported : GetGraphicsCaps()->renderFormatTable)
-            supported = true;
-        m_OwnsOwnerMap = GetRenderSurfaceOwnerMap() == nullptr;
-        if (m_OwnsOwnerMap)
-            CreateRenderSurfaceOwnerMap();
-        ImageFilters::InstallImageBlit();
         CustomRenderTextureManager::StaticInitialize();
         GetCustomRenderTextureManager()->SetFrameClock(
             CustomRenderTextureManager::FrameClock{&FrameOf, &DeltaOf, this});
@@ -49,21 +37,13 @@ protected:
         if (m_Device != nullptr)
         {
             RenderTexture::SetActive(nullptr);
-            for (const TypeInfo* type : {TypeOf<CustomRenderTexture>(), TypeOf<RenderTexture>(), TypeOf<Material>()})
-            {
-                dynamic_array<Object*> left(kMemTempAlloc);
-                Object::FindObjectsOfType(type, left, true);
-                for (Object* object : left)
-                    DeleteObject(object);
-            }
+            dynamic_array<Object*> left(kMemTempAlloc);
+            Object::FindObjectsOfType(TypeOf<CustomRenderTexture>(), left, true);
+            for (Object* object : left)
+                DeleteObject(object);
             CustomRenderTextureManager::StaticDestroy();
-            SetImageBlitFunction(nullptr);
-            if (m_OwnsOwnerMap)
-                DestroyRenderSurfaceOwnerMap();
-            *GetGraphicsCaps() = m_SavedCaps;
         }
-        GUITexturePixelTest::TearDown();
-        AttachCoreClassFactory(84, nullptr, 0);
+        ImageBlitPixelTest::TearDown();
         AttachCoreClassFactory(86, nullptr, 0);
     }
 
@@ -87,7 +67,6 @@ protected:
         GetCustomRenderTextureManager()->Update(false);
     }
 
-    Pixel PixelOf(RenderTexture* texture, int x, int y) { return ReadRenderTexturePixel(*m_Device, *texture, x, y); }
 
     static std::int32_t FrameOf(void* self)
     {
@@ -96,8 +75,6 @@ protected:
     static float DeltaOf(void*) { return 0.02f; }
 
     std::int32_t m_Frame = 0;
-    GraphicsCaps m_SavedCaps;
-    bool m_OwnsOwnerMap = false;
 };
 
 TEST_F(CustomRenderTextureInitPixelTest, AnInitialisationMaterialFillsTheTextureAndReadsItsSize)
