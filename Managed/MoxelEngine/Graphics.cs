@@ -1,5 +1,7 @@
-// Copies between textures on the graphics device; readable textures keep their CPU pixels in step.
+// Copies between textures on the graphics device (readable textures keep their CPU pixels in step),
+// command buffers executed at once, and immediate draws with the pass the last Material.SetPass applied.
 using System.Runtime.CompilerServices;
+using MoxelEngine.Rendering;
 
 namespace MoxelEngine
 {
@@ -41,5 +43,86 @@ namespace MoxelEngine
         static extern void CopyTexture_Region(Texture src, int srcElement, int srcMip, int srcX, int srcY,
                                               int srcWidth, int srcHeight, Texture dst, int dstElement, int dstMip,
                                               int dstX, int dstY);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ExecuteCommandBuffer(CommandBuffer buffer);
+
+        public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation)
+        {
+            DrawMeshNow(mesh, position, rotation, -1);
+        }
+
+        public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation, int materialIndex)
+        {
+            if (mesh == null)
+                throw new System.ArgumentNullException("mesh");
+            INTERNAL_CALL_Internal_DrawMeshNow1(mesh, ref position, ref rotation, materialIndex);
+        }
+
+        public static void DrawMeshNow(Mesh mesh, Matrix4x4 matrix)
+        {
+            DrawMeshNow(mesh, matrix, -1);
+        }
+
+        public static void DrawMeshNow(Mesh mesh, Matrix4x4 matrix, int materialIndex)
+        {
+            if (mesh == null)
+                throw new System.ArgumentNullException("mesh");
+            INTERNAL_CALL_Internal_DrawMeshNow2(mesh, ref matrix, materialIndex);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_DrawMeshNow1(Mesh mesh, ref Vector3 position, ref Quaternion rotation,
+                                                               int materialIndex);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_DrawMeshNow2(Mesh mesh, ref Matrix4x4 matrix, int materialIndex);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DrawProcedural(MeshTopology topology, int vertexCount, int instanceCount = 1);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs,
+                                                         int argsOffset = 0);
+
+        public static void SetRenderTarget(RenderBuffer colorBuffer, RenderBuffer depthBuffer)
+        {
+            Internal_SetRTSimple(ref colorBuffer, ref depthBuffer, 0, (int)CubemapFace.Unknown, 0);
+        }
+
+        public static void SetRenderTarget(RenderBuffer colorBuffer, RenderBuffer depthBuffer, int mipLevel,
+                                           CubemapFace face = CubemapFace.Unknown, int depthSlice = 0)
+        {
+            Internal_SetRTSimple(ref colorBuffer, ref depthBuffer, mipLevel, (int)face, depthSlice);
+        }
+
+        public static void SetRenderTarget(RenderBuffer[] colorBuffers, RenderBuffer depthBuffer)
+        {
+            Internal_SetMRTSimple(colorBuffers, ref depthBuffer, 0, (int)CubemapFace.Unknown, 0);
+        }
+
+        public static void SetRenderTarget(RenderBuffer[] colorBuffers, RenderBuffer depthBuffer, int mipLevel,
+                                           CubemapFace face, int depthSlice, RenderBufferLoadAction[] colorLoadActions,
+                                           RenderBufferStoreAction[] colorStoreActions,
+                                           RenderBufferLoadAction depthLoadAction,
+                                           RenderBufferStoreAction depthStoreAction)
+        {
+            Internal_SetMRTFullSetup(colorBuffers, ref depthBuffer, mipLevel, (int)face, depthSlice, colorLoadActions,
+                                     colorStoreActions, (int)depthLoadAction, (int)depthStoreAction);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetRTSimple(ref RenderBuffer color, ref RenderBuffer depth, int mip, int face,
+                                                int depthSlice);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetMRTSimple(RenderBuffer[] colors, ref RenderBuffer depth, int mip, int face,
+                                                 int depthSlice);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetMRTFullSetup(RenderBuffer[] colors, ref RenderBuffer depth, int mip, int face,
+                                                    int depthSlice, RenderBufferLoadAction[] colorLoadActions,
+                                                    RenderBufferStoreAction[] colorStoreActions, int depthLoadAction,
+                                                    int depthStoreAction);
     }
 }

@@ -116,6 +116,18 @@ namespace MoxelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern int GetOffsetOfInstanceIDInCPlusPlusObject();
 
+        static int s_InstanceIDOffset = -1;
+
+        // The engine object's instance ID, read from the native object; 0 once it is gone.
+        public int GetInstanceID()
+        {
+            if (m_CachedPtr == IntPtr.Zero)
+                return 0;
+            if (s_InstanceIDOffset == -1)
+                s_InstanceIDOffset = GetOffsetOfInstanceIDInCPlusPlusObject();
+            return Marshal.ReadInt32(m_CachedPtr, s_InstanceIDOffset);
+        }
+
         // Throws MoxelException off the main thread.
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern void EnsureRunningOnMainThread();

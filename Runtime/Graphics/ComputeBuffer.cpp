@@ -211,6 +211,18 @@ void ComputeBuffer::SetCounterValue(std::uint32_t value)
         GetCurrentGfxDeviceOrMain()->SetComputeBufferCounterValue(m_BufferID, value);
 }
 
+ComputeBuffer* ComputeBuffer::FindLive(ComputeBufferID id)
+{
+    if (id == 0)
+        return nullptr;
+    for (ComputeBuffer* buffer = s_FirstLiveBuffer; buffer != nullptr; buffer = buffer->m_Next)
+    {
+        if (buffer->m_BufferID == id)
+            return buffer;
+    }
+    return nullptr;
+}
+
 void ComputeBuffer::CopyCount(ComputeBuffer* source, ComputeBuffer* destination, std::uint32_t offset)
 {
     if (source == nullptr || destination == nullptr || source->m_BufferID == 0 || destination->m_BufferID == 0 ||

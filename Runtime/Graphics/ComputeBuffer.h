@@ -62,6 +62,8 @@ public:
     void GetData(void* destination, std::size_t size, std::size_t offset);
     // Sets the hidden counter; buffers without one ignore it.
     void SetCounterValue(std::uint32_t value);
+    // The live buffer whose device buffer has id; null for 0 or a buffer released since.
+    static ComputeBuffer* FindLive(ComputeBufferID id);
     // Writes the counter of source into destination's data at offset bytes; either may be null.
     static void CopyCount(ComputeBuffer* source, ComputeBuffer* destination, std::uint32_t offset);
 

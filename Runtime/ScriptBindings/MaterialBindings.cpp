@@ -4,6 +4,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Graphics/ImmediateDrawing.h"
 #include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
@@ -278,7 +279,10 @@ bool Material_SetPass(ScriptingObjectPtr self, int pass)
     ShaderPassContext* context = GetGlobalShaderPassContext();
     if (context == nullptr)
         RaiseInvalidOperationException("SetPass needs graphics to be initialised");
-    return material.SetPass(pass, *context, 0, 1) != -1;
+    // The immediate mesh draws after it draw with the channels the pass reads.
+    const int channels = material.SetPass(pass, *context, 0, 1);
+    RecordScriptSetPass(material.GetInstanceID(), channels);
+    return channels != -1;
 }
 
 ScriptingStringPtr Material_GetPassName(ScriptingObjectPtr self, int pass)

@@ -4,6 +4,7 @@
 #include "Runtime/ScriptBindings/AnimationCurveBindings.h"
 #include "Runtime/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/ScriptBindings/ClusterBindings.h"
+#include "Runtime/ScriptBindings/CommandBufferBindings.h"
 #include "Runtime/ScriptBindings/ComputeBufferBindings.h"
 #include "Runtime/ScriptBindings/ComputeShaderBindings.h"
 #include "Runtime/ScriptBindings/CustomRenderTextureBindings.h"
@@ -16,6 +17,7 @@
 #include "Runtime/ScriptBindings/GUIStyleBindings.h"
 #include "Runtime/ScriptBindings/GradientBindings.h"
 #include "Runtime/ScriptBindings/GraphicsCopyBindings.h"
+#include "Runtime/ScriptBindings/GraphicsDrawBindings.h"
 #include "Runtime/ScriptBindings/ImageConversionBindings.h"
 #include "Runtime/ScriptBindings/MaterialBindings.h"
 #include "Runtime/ScriptBindings/MathBindings.h"
@@ -24,6 +26,7 @@
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
 #include "Runtime/ScriptBindings/RandomBindings.h"
 #include "Runtime/ScriptBindings/RectOffsetBindings.h"
+#include "Runtime/ScriptBindings/RenderBufferBindings.h"
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/ScriptBindings/SceneManagerBindings.h"
 #include "Runtime/ScriptBindings/ShaderBindings.h"
@@ -65,6 +68,9 @@ void (*const kRegistrars[])() = {
     &RegisterMeshBindings,
     &RegisterComputeBufferBindings,
     &RegisterComputeShaderBindings,
+    &RegisterCommandBufferBindings,
+    &RegisterGraphicsDrawBindings,
+    &RegisterRenderBufferBindings,
     &RegisterCustomRenderTextureBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.
     &RegisterSceneBindings,

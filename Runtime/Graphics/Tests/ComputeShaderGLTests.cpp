@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
 #include "Runtime/Graphics/ComputeBuffer.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Tests/ComputeShaderTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -138,5 +140,58 @@ TEST_F(ComputeShaderGLTest, AKernelThatDoesNotCompileIsReportedAtDispatch)
     LogCapture log;
     EXPECT_FALSE(shader.Dispatch(0, 1, 1, 1));
     EXPECT_NE(log.Output().find("Kernel at index (0) is invalid"), std::string::npos) << log.Output();
+}
+// The same kernel recorded into a command buffer and executed: its values, buffer and dispatches
+// reach the device only when the buffer runs; a buffer released after recording makes the commands
+// that name it do nothing.
+TEST_F(ComputeShaderGLTest, ACommandBufferDispatchWritesWhatTheCPUComputes)
+{
+    ComputeShader& shader = LoadAffine();
+    ComputeBuffer values(kValueCount, 4, 0);
+    const std::vector<std::uint32_t> zeros(kValueCount, 0);
+    values.SetData(zeros.data(), zeros.size() * 4, 0);
+    ComputeBuffer arguments(3, 4, kComputeBufferIndirectArguments);
+    const std::uint32_t groups[3] = {kValueCount / 32, 1, 1};
+    arguments.SetData(groups, sizeof(groups), 0);
+
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+    const std::uint32_t multiplier = 4, offset = 1, add = 10, two = 2;
+    buffer->AddSetComputeParam(&shader, Name("g_Multiplier"), &multiplier, 4);
+    buffer->AddSetComputeParam(&shader, Name("g_Offset"), &offset, 4);
+    buffer->AddSetComputeParam(&shader, Name("u_Add"), &add, 4);
+    buffer->AddSetComputeBufferParam(&shader, 0, Name("Values"), values.GetBufferID());
+    buffer->AddDispatchCompute(&shader, 0, kValueCount / 8, 1, 1);
+    EXPECT_EQ(ReadValues(values), zeros) << "recording reaches no device";
+
+    ShaderPassContext context(kMemShader);
+    buffer->ExecuteCommandBuffer(context, CommandBufferCameraTargets(), 0, nullptr);
+    EXPECT_EQ(ReadValues(values), AffineValues(kValueCount, kValueCount, 4, 11));
+
+    // An indirect dispatch of a quarter of the groups, with a new multiplier.
+    values.SetData(zeros.data(), zeros.size() * 4, 0);
+    buffer->Clear();
+    buffer->AddSetComputeParam(&shader, Name("g_Multiplier"), &two, 4);
+    buffer->AddDispatchComputeIndirect(&shader, 0, arguments.GetBufferID(), 0);
+    // Arguments past the buffer's end are refused, not read.
+    buffer->AddDispatchComputeIndirect(&shader, 0, arguments.GetBufferID(), 4);
+    LogCapture log;
+    buffer->ExecuteCommandBuffer(context, CommandBufferCameraTargets(), 0, nullptr);
+    EXPECT_EQ(ReadValues(values), AffineValues(kValueCount, kValueCount / 4, 2, 11));
+    EXPECT_NE(log.Output().find("DispatchCompute: the arguments at byte offset 4 lie outside the buffer of 12 bytes"),
+              std::string::npos)
+        << log.Output();
+
+    // A buffer released after recording: its binding and indirect dispatch do nothing.
+    ComputeBuffer* released = ComputeBuffer::Make(kValueCount, 4, kComputeBufferIndirectArguments);
+    const ComputeBufferID releasedID = released->GetBufferID();
+    buffer->Clear();
+    buffer->AddDispatchComputeIndirect(&shader, 0, releasedID, 0);
+    buffer->AddCopyCounterValue(releasedID, values.GetBufferID(), 0);
+    ComputeBuffer::Destroy(released);
+    values.SetData(zeros.data(), zeros.size() * 4, 0);
+    buffer->ExecuteCommandBuffer(context, CommandBufferCameraTargets(), 0, nullptr);
+    EXPECT_EQ(ReadValues(values), zeros);
+    buffer->ReleaseTemporaryResources();
+    buffer->Release();
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Compute shaders on the Vulkan device (lavapipe, under the validation layer): a SPIR-V kernel
 // with stored bind points and two constant buffers, dispatched directly and with counts from an
-// arguments buffer, its output read back through the compute buffer and compared with the CPU.
+// arguments buffer, its output read back through the compute buffer and compared with the CPU; the
+// same dispatches recorded into a command buffer and executed.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/vulkan/Tests/GfxDeviceVKTest.h"
 #include "Runtime/Graphics/ComputeBuffer.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Tests/ComputeShaderTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Shaders/ScaleByConstant.h"
@@ -103,5 +106,32 @@ TEST_F(ComputeShaderVKTest, DirectAndIndirectDispatchesWriteWhatTheCPUComputes)
     EXPECT_FALSE(shader.Dispatch(0, 1, 0, 1));
     EXPECT_NE(log.Output().find("Thread group count"), std::string::npos) << log.Output();
     EXPECT_EQ(ReadValues(values), zeros);
+}
+TEST_F(ComputeShaderVKTest, ACommandBufferDispatchWritesWhatTheCPUComputes)
+{
+    ComputeShader& shader = LoadScale();
+    ComputeBuffer values(kValueCount, 4, 0);
+    const std::vector<std::uint32_t> zeros(kValueCount, 0);
+    values.SetData(zeros.data(), zeros.size() * 4, 0);
+    ComputeBuffer arguments(3, 4, kComputeBufferIndirectArguments);
+    const std::uint32_t groups[3] = {kValueCount / 32, 1, 1};
+    arguments.SetData(groups, sizeof(groups), 0);
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+    const std::uint32_t factor = 5, offset = 9;
+    buffer->AddSetComputeParam(&shader, Name("factor"), &factor, 4);
+    buffer->AddSetComputeParam(&shader, Name("offset"), &offset, 4);
+    buffer->AddSetComputeBufferParam(&shader, 0, Name("Values"), values.GetBufferID());
+    buffer->AddDispatchCompute(&shader, 0, kValueCount / 16, 1, 1);
+    ShaderPassContext context(kMemShader);
+    buffer->ExecuteCommandBuffer(context, CommandBufferCameraTargets(), 0, nullptr);
+    EXPECT_EQ(ReadValues(values), AffineValues(kValueCount, kValueCount, 5, 9));
+
+    values.SetData(zeros.data(), zeros.size() * 4, 0);
+    buffer->Clear();
+    buffer->AddDispatchComputeIndirect(&shader, 0, arguments.GetBufferID(), 0);
+    buffer->ExecuteCommandBuffer(context, CommandBufferCameraTargets(), 0, nullptr);
+    EXPECT_EQ(ReadValues(values), AffineValues(kValueCount, kValueCount / 2, 5, 9));
+    buffer->ReleaseTemporaryResources();
+    buffer->Release();
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/RenderSurfaceOwnerMap.h"
+#include "Runtime/Graphics/Tests/RenderTexturePixelReadback.h"
 #include "Runtime/Shaders/Tests/ShaderPassPixelFixture.h"
 
 using namespace shadertest;
@@ -126,16 +127,8 @@ protected:
 
     std::vector<std::uint8_t> Pixel(RenderTexture* texture, int x, int y)
     {
-        RenderTargetSetup setup;
-        setup.color[0] = texture->GetColorSurfaceHandle().object;
-        setup.colorCount = 1;
-        m_Device->SetRenderTargets(setup);
-        m_Device->ApplyPendingRenderTarget();
-        CallLayerGLES& api = m_Device->GetApi();
-        api.BindFramebuffer(kGLFramebufferRead, api.GetBoundFramebuffer(kGLFramebufferDraw));
-        std::vector<std::uint8_t> pixel(4, 0xCD);
-        api.ReadPixels(x, y, 1, 1, pixel.data());
-        return pixel;
+        const std::array<std::uint8_t, 4> pixel = ReadRenderTexturePixel(*m_Device, *texture, x, y);
+        return std::vector<std::uint8_t>(pixel.begin(), pixel.end());
     }
 
     static std::int32_t FrameOf(void* self) { return static_cast<CustomRenderTexturePixelTest*>(self)->m_Frame; }

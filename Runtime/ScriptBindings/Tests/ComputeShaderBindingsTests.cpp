@@ -1,7 +1,8 @@
 // MoxelEngine.ComputeShader from C# on Mono over the OpenGL device (llvmpipe): a GLSL kernel found,
 // given values and a compute buffer, dispatched directly and with counts from an arguments buffer
 // and read back; a missing kernel, a bad kernel index, null or released buffers and a negative
-// group count raise or are refused with a message.
+// group count raise or are refused with a message. The same kernel recorded into a command buffer
+// runs when the buffer is executed; the command buffer calls refuse bad arguments.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/Tests/ComputeShaderTestSupport.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -28,6 +30,7 @@ protected:
             return;
         ASSERT_TRUE(m_Device->HasCompute());
         SetGfxDevice(m_Device);
+        CreateGlobalShaderPassContext(false);
         SetShaderPropertyNameInterner(&PropertyNameToID);
         ASSERT_TRUE(ComputeShader::RegisterFactory());
         InitPropertyNameTable();
@@ -41,13 +44,14 @@ protected:
     {
         if (m_Shader != nullptr)
             DeleteObject(m_Shader);
+        DestroyGlobalShaderPassContext();
         SetGfxDevice(nullptr);
         GLDeviceTest::TearDown();
     }
 
-    std::string Call(const char* method)
+    std::string Call(const char* method, const char* probe = "ComputeShaderProbe")
     {
-        return CallTestsMethod("ComputeShaderProbe", method, {ScriptingWrapperForObject(m_Shader)});
+        return CallTestsMethod(probe, method, {ScriptingWrapperForObject(m_Shader)});
     }
 
     ComputeShader* m_Shader = nullptr;
@@ -72,5 +76,25 @@ TEST_F(ComputeShaderBindings, MissingKernelsBadIndicesAndMissingBuffersRaise)
                                     getRef + ";" + getRef + ";" + getRef + ";System.NullReferenceException|;returned;True");
     EXPECT_NE(log.Output().find("Kernel 'Absent' not found"), std::string::npos) << log.Output();
     EXPECT_NE(log.Output().find("Thread group count (4294967295, 1, 1)"), std::string::npos) << log.Output();
+}
+// The same kernel through a command buffer: nothing reaches the buffer until ExecuteCommandBuffer.
+TEST_F(ComputeShaderBindings, ScriptsRecordADispatchIntoACommandBufferAndExecuteIt)
+{
+    EXPECT_EQ(Call("Dispatches", "CommandBufferProbe"),
+              "Unnamed command buffer;Compute;112 [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0] "
+              "[2,5,8,11,14,17,20,23,26,29,32,35,38,41,44,47]");
+}
+
+TEST_F(ComputeShaderBindings, CommandBufferCallsRefuseBadArgumentsAndAReleasedBuffer)
+{
+    LogCapture log;
+    const std::string getRef = "System.NullReferenceException|GetRef";
+    EXPECT_EQ(Call("Refusals", "CommandBufferProbe"),
+              "12 12 0;System.NullReferenceException|computeShader is null;"
+              "System.ArgumentException|kernelIndex is negative|;"
+              "System.ArgumentException|Zero-sized array is not allowed.|;"
+              "System.NullReferenceException|mesh is null;System.ArgumentNullException;" +
+                  getRef + ";" + getRef);
+    EXPECT_NE(log.Output().find("Invalid color buffer count for SetRenderTarget"), std::string::npos) << log.Output();
 }
 } // namespace
