@@ -3,13 +3,17 @@
 // its program type (the Vulkan stages decode from SMOL-V into SPIR-V that spirv-val accepts); the
 // other device's block is never decoded. On llvmpipe the read shaders draw: the error shader
 // magenta, the unlit shader its material colour, the lit one by the light's direction, and the
-// clear shader's passes the vertex colour under their colour mask.
+// clear shader's passes the vertex colour under their colour mask, the GUI texture shader the
+// splash screen's quads (texture times twice the vertex colour, blended by alpha) and the blit
+// shader its texture times the material colour.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -18,6 +22,10 @@
 #include "Kits/SmolV/SmolV.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
+#include "Runtime/Graphics/SplashQuadDrawing.h"
+#include "Runtime/Graphics/Textures/Texture2D.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/BinarySubProgram.h"
 #include "Runtime/Shaders/SerializedSubProgram.h"
 #include "Runtime/Shaders/Tests/ScriptedDeviceShaderTest.h"
@@ -29,8 +37,9 @@ using namespace shadertest;
 
 namespace
 {
-constexpr BuiltinShaderKind kKinds[] = {BuiltinShaderKind::kUnlit, BuiltinShaderKind::kLit, BuiltinShaderKind::kError,
-                                        BuiltinShaderKind::kClear};
+constexpr BuiltinShaderKind kKinds[] = {BuiltinShaderKind::kUnlit,      BuiltinShaderKind::kLit,
+                                        BuiltinShaderKind::kError,      BuiltinShaderKind::kClear,
+                                        BuiltinShaderKind::kGUITexture, BuiltinShaderKind::kBlitCopy};
 
 // The writer's shader of that kind, written as a file stores it and read into a new shader on the
 // current real device.
@@ -152,6 +161,14 @@ TEST_P(BuiltinShaderBlobTest, EveryVariantFindsItsRecordInTheDevicesBlock)
                         EXPECT_TRUE(SpirvValAccepts(module));
                     EXPECT_EQ(record->m_ConstantBuffers.size(), 1u);
                     EXPECT_EQ(record->m_ConstantBufferBindings.size(), 1u);
+                    const bool textured =
+                        kind == BuiltinShaderKind::kGUITexture || kind == BuiltinShaderKind::kBlitCopy;
+                    ASSERT_EQ(record->m_TextureParams.size(), textured ? 1u : 0u);
+                    if (textured)
+                    {
+                        EXPECT_EQ(record->m_TextureParams[0].m_Name, core::string("_MainTex"));
+                        EXPECT_EQ(record->m_TextureParams[0].m_SamplerIndex, -1) << "sampled with the texture's own state";
+                    }
                 }
                 else
                 {
@@ -282,6 +299,125 @@ TEST_F(BuiltinShaderPixelTest, ClearPassesWriteTheVertexColourUnderTheirColourMa
         DrawColouredQuad(channels, 0.0f, 0.0f, 1.0f);
         EXPECT_EQ(Centre(), (flags & 1) != 0 ? std::vector<std::uint8_t>({0, 0, 255, 255})
                                              : std::vector<std::uint8_t>({0, 0, 0, 0}));
+    }
+}
+
+// The written textured shaders over a 2 x 2 texture (red, green on the bottom row; blue, white on
+// the top one), drawn in target pixels.
+class BuiltinTexturedShaderPixelTest : public BuiltinShaderPixelTest
+{
+protected:
+    using Pixel = std::array<std::uint8_t, 4>;
+
+    void RegisterTestClasses() override
+    {
+        ASSERT_TRUE(RegisterTexture2DFactory());
+        BuiltinShaderPixelTest::RegisterTestClasses();
+    }
+    void SetUp() override
+    {
+        BuiltinShaderPixelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        CreateGlobalShaderPassContext(false);
+        Matrix4x4f pixels;
+        pixels.SetOrtho(0.0f, static_cast<float>(kWidth), 0.0f, static_cast<float>(kHeight), -1.0f, 100.0f);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        m_Device->SetProjectionMatrix(pixels);
+        m_Device->SetViewMatrix(identity);
+        m_Device->SetWorldMatrix(identity);
+        m_Texture = static_cast<Texture2D*>(ProduceObject(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Texture->Reset();
+        m_Texture->SetColorSpaceNoApply(0);
+        ASSERT_TRUE(m_Texture->InitTexture(2, 2, kTexFormatRGBA32));
+        const std::uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        std::copy(texels, texels + 16, m_Texture->GetWritableImageData()->GetData());
+        m_Texture->SetFilterMode(0);
+        m_Texture->UploadToGfxDevice();
+    }
+    void TearDown() override
+    {
+        if (m_Texture != nullptr)
+            DeleteObject(m_Texture);
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        Object::FindObjectsOfType(TypeOf<Material>(), materials, true);
+        for (Object* material : materials)
+            DeleteObject(material);
+        if (m_Device != nullptr)
+            DestroyGlobalShaderPassContext();
+        BuiltinShaderPixelTest::TearDown();
+        AttachCoreClassFactory(28, nullptr, 0);
+    }
+
+    Pixel At(int x, int y)
+    {
+        Pixel pixel{};
+        m_Device->GetApi().ReadPixels(x, y, 1, 1, pixel.data());
+        return pixel;
+    }
+
+    // Each channel within one step (colours halved for the GUI shader round up by at most one).
+    static testing::AssertionResult Near(const Pixel& pixel, const Pixel& expected)
+    {
+        for (int c = 0; c < 4; ++c)
+            if (std::abs(pixel[c] - expected[c]) > 1)
+                return testing::AssertionFailure() << int(pixel[0]) << ", " << int(pixel[1]) << ", "
+                                                   << int(pixel[2]) << ", " << int(pixel[3]);
+        return testing::AssertionSuccess();
+    }
+
+    Texture2D* m_Texture = nullptr;
+};
+
+TEST_F(BuiltinTexturedShaderPixelTest, TheGUITextureShaderDrawsTheSplashQuadsTintedAndBlended)
+{
+    Shader* shader = Loaded(BuiltinShaderKind::kGUITexture);
+    ASSERT_NE(shader, nullptr);
+    Mapper().AddShader(*shader);
+    ASSERT_TRUE(CanDrawSplashQuads()) << "found by the name the splash screen asks for";
+    // An opaque grey background over the target, then the texture's right column (green below,
+    // white above) over x 16..48, y 8..24 at half brightness and half opacity.
+    DrawSplashQuad(Rectf{0.0f, 0.0f, float(kWidth), float(kHeight)}, m_Texture, Rectf{0.5f, 0.5f, 0.5f, 0.5f},
+                   ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f));
+    EXPECT_TRUE(Near(At(4, 4), Pixel{64, 64, 64, 255})) << "the white texel tinted";
+    DrawSplashQuad(Rectf{16.0f, 8.0f, 32.0f, 16.0f}, m_Texture, Rectf{0.5f, 0.0f, 0.5f, 1.0f},
+                   ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
+    // Half of (0, 128, 0) over half of the grey; alpha blends as the colour does (half of a half
+    // over half of the opaque grey).
+    EXPECT_TRUE(Near(At(20, 10), Pixel{32, 96, 32, 191}));
+    EXPECT_TRUE(Near(At(44, 22), Pixel{96, 96, 96, 191}));
+    EXPECT_TRUE(Near(At(10, 10), Pixel{64, 64, 64, 255})) << "left of the quad";
+    EXPECT_TRUE(Near(At(20, 28), Pixel{64, 64, 64, 255})) << "above the quad";
+}
+
+TEST_F(BuiltinTexturedShaderPixelTest, TheBlitShaderCopiesItsTextureTintedByTheMaterialColour)
+{
+    Shader* shader = Loaded(BuiltinShaderKind::kBlitCopy);
+    ASSERT_NE(shader, nullptr);
+    ShaderPropertyStore properties(kMemShader);
+    properties.CopyFrom(shader->GetRuntimeShader()->m_DefaultProperties);
+    properties.SetTextureByID(PropertyID("_MainTex"), m_Texture);
+    for (const float blue : {1.0f, 0.5f})
+    {
+        SCOPED_TRACE(blue);
+        properties.SetVector(PropertyID("_Color"), Vector4f(1.0f, 1.0f, blue, 1.0f), 0);
+        ClearTarget();
+        const int channels = ApplyPass(*shader, 0, properties);
+        EXPECT_EQ(channels, (1 << 0) | (1 << 3)) << "positions and the first texture coordinate";
+        m_Device->ImmediateBegin(kPrimitiveQuads, static_cast<std::uint32_t>(channels));
+        const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        for (const auto& corner : corners)
+        {
+            m_Device->ImmediateTexCoordAll(corner[0], corner[1], 0.0f);
+            m_Device->ImmediateVertex(corner[0] * kWidth, corner[1] * kHeight, 0.0f);
+        }
+        m_Device->ImmediateEnd();
+        const std::uint8_t b = blue == 1.0f ? 255 : 128;
+        EXPECT_TRUE(Near(At(4, 4), Pixel{255, 0, 0, 255}));
+        EXPECT_TRUE(Near(At(kWidth - 4, 4), Pixel{0, 255, 0, 255}));
+        EXPECT_TRUE(Near(At(4, kHeight - 4), Pixel{0, 0, b, 255}));
+        EXPECT_TRUE(Near(At(kWidth - 4, kHeight - 4), Pixel{255, 255, b, 255}));
     }
 }
 } // namespace
