@@ -36,7 +36,8 @@ inline Texel TexelAt(float x, float y)
     return dx < 0.0f ? kLeftFace : kRightFace;
 }
 
-// A point well inside each side face, as fractions of the image (from the bottom left).
+// Points well inside each side face, as fractions of the image (from the bottom left): on the
+// middle row, and below it.
 constexpr float kLeftFaceU = 0.3f;
 constexpr float kRightFaceU = 0.7f;
 constexpr float kSideFaceV = 0.35f;
