@@ -5,7 +5,8 @@
 // magenta, the unlit shader its material colour, the lit one by the light's direction, and the
 // clear shader's passes the vertex colour under their colour mask, the GUI texture shader the
 // splash screen's quads (texture times twice the vertex colour, blended by alpha) and the blit
-// shader its texture times the material colour.
+// shader its texture times the material colour, also as the initialisation of a custom render
+// texture.
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,19 @@
 
 #include <cstdio>
 #include <array>
-#include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "Kits/SmolV/SmolV.h"
+#include "Runtime/Camera/Tests/CustomRenderTexturePixelFixture.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/SplashQuadDrawing.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
-#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/BinarySubProgram.h"
 #include "Runtime/Shaders/SerializedSubProgram.h"
 #include "Runtime/Shaders/Tests/ScriptedDeviceShaderTest.h"
@@ -302,68 +303,46 @@ TEST_F(BuiltinShaderPixelTest, ClearPassesWriteTheVertexColourUnderTheirColourMa
     }
 }
 
-// The written textured shaders over a 2 x 2 texture (red, green on the bottom row; blue, white on
-// the top one), drawn in target pixels.
-class BuiltinTexturedShaderPixelTest : public BuiltinShaderPixelTest
+// The written textured shaders over the GUI fixture's textures, drawn in target pixels; the
+// fixture's own GUI texture shader is removed first, so that the name finds the written one.
+class BuiltinTexturedShaderPixelTest : public guitest::GUITexturePixelTest
 {
 protected:
-    using Pixel = std::array<std::uint8_t, 4>;
+    using Pixel = guitest::Pixel;
 
-    void RegisterTestClasses() override
-    {
-        ASSERT_TRUE(RegisterTexture2DFactory());
-        BuiltinShaderPixelTest::RegisterTestClasses();
-    }
     void SetUp() override
     {
-        BuiltinShaderPixelTest::SetUp();
+        GUITexturePixelTest::SetUp();
         if (HasFatalFailure())
             return;
-        CreateGlobalShaderPassContext(false);
-        Matrix4x4f pixels;
-        pixels.SetOrtho(0.0f, static_cast<float>(kWidth), 0.0f, static_cast<float>(kHeight), -1.0f, 100.0f);
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        m_Device->SetProjectionMatrix(pixels);
-        m_Device->SetViewMatrix(identity);
-        m_Device->SetWorldMatrix(identity);
-        m_Texture = static_cast<Texture2D*>(ProduceObject(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Texture->Reset();
-        m_Texture->SetColorSpaceNoApply(0);
-        ASSERT_TRUE(m_Texture->InitTexture(2, 2, kTexFormatRGBA32));
-        const std::uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-        std::copy(texels, texels + 16, m_Texture->GetWritableImageData()->GetData());
-        m_Texture->SetFilterMode(0);
-        m_Texture->UploadToGfxDevice();
-    }
-    void TearDown() override
-    {
-        if (m_Texture != nullptr)
-            DeleteObject(m_Texture);
-        dynamic_array<Object*> materials(kMemTempAlloc);
-        Object::FindObjectsOfType(TypeOf<Material>(), materials, true);
-        for (Object* material : materials)
-            DeleteObject(material);
-        if (m_Device != nullptr)
-            DestroyGlobalShaderPassContext();
-        BuiltinShaderPixelTest::TearDown();
-        AttachCoreClassFactory(28, nullptr, 0);
+        DeleteObject(m_GUIShader);
+        m_GUIShader = nullptr;
+        LoadTargetPixelMatrix();
+        m_Texture = MakeTexture(2, 2);
+        ASSERT_NE(m_Texture, nullptr);
     }
 
-    Pixel At(int x, int y)
+    // The kind's shader as the player reads it, built on the OpenGL device.
+    Shader* Loaded(BuiltinShaderKind kind)
     {
-        Pixel pixel{};
-        m_Device->GetApi().ReadPixels(x, y, 1, 1, pixel.data());
-        return pixel;
+        Shader* shader = WrittenAndRead(kind);
+        if (shader == nullptr)
+            return nullptr;
+        shader->AwakeFromLoad(0);
+        return shader->IsSupported() ? shader : nullptr;
     }
 
-    // Each channel within one step (colours halved for the GUI shader round up by at most one).
-    static testing::AssertionResult Near(const Pixel& pixel, const Pixel& expected)
+    Pixel PixelAt(int x, int y) { return At(ReadTarget(), x, y); }
+
+    // Each channel within tolerance steps.
+    static testing::AssertionResult Near(const Pixel& pixel, const std::array<float, 4>& expected, float tolerance)
     {
         for (int c = 0; c < 4; ++c)
-            if (std::abs(pixel[c] - expected[c]) > 1)
+            if (std::fabs(pixel[c] - expected[c]) > tolerance)
                 return testing::AssertionFailure() << int(pixel[0]) << ", " << int(pixel[1]) << ", "
-                                                   << int(pixel[2]) << ", " << int(pixel[3]);
+                                                   << int(pixel[2]) << ", " << int(pixel[3]) << " for "
+                                                   << expected[0] << ", " << expected[1] << ", " << expected[2]
+                                                   << ", " << expected[3];
         return testing::AssertionSuccess();
     }
 
@@ -376,19 +355,28 @@ TEST_F(BuiltinTexturedShaderPixelTest, TheGUITextureShaderDrawsTheSplashQuadsTin
     ASSERT_NE(shader, nullptr);
     Mapper().AddShader(*shader);
     ASSERT_TRUE(CanDrawSplashQuads()) << "found by the name the splash screen asks for";
-    // An opaque grey background over the target, then the texture's right column (green below,
-    // white above) over x 16..48, y 8..24 at half brightness and half opacity.
+    // An opaque background of the top-right texel over the target at full brightness (the colour
+    // halved for the quad and doubled by the shader), then the texture's right column over
+    // x 16..48, y 8..24 at half brightness and half opacity.
     DrawSplashQuad(Rectf{0.0f, 0.0f, float(kWidth), float(kHeight)}, m_Texture, Rectf{0.5f, 0.5f, 0.5f, 0.5f},
-                   ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f));
-    EXPECT_TRUE(Near(At(4, 4), Pixel{64, 64, 64, 255})) << "the white texel tinted";
+                   ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    const Pixel background = Texel(1, 1);
+    EXPECT_TRUE(ShowsTexel(PixelAt(4, 4), background));
     DrawSplashQuad(Rectf{16.0f, 8.0f, 32.0f, 16.0f}, m_Texture, Rectf{0.5f, 0.0f, 0.5f, 1.0f},
                    ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
-    // Half of (0, 128, 0) over half of the grey; alpha blends as the colour does (half of a half
-    // over half of the opaque grey).
-    EXPECT_TRUE(Near(At(20, 10), Pixel{32, 96, 32, 191}));
-    EXPECT_TRUE(Near(At(44, 22), Pixel{96, 96, 96, 191}));
-    EXPECT_TRUE(Near(At(10, 10), Pixel{64, 64, 64, 255})) << "left of the quad";
-    EXPECT_TRUE(Near(At(20, 28), Pixel{64, 64, 64, 255})) << "above the quad";
+    // Source times its alpha over the background times one minus it, the alpha channel alike.
+    const auto blended = [&](const Pixel& texel)
+    {
+        std::array<float, 4> out;
+        for (int c = 0; c < 3; ++c)
+            out[c] = texel[c] * 0.5f * 0.5f + background[c] * 0.5f;
+        out[3] = 255.0f * (0.5f * 0.5f + 0.5f);
+        return out;
+    };
+    EXPECT_TRUE(Near(PixelAt(20, 10), blended(Texel(1, 0)), 2.0f)) << "the bottom of the column";
+    EXPECT_TRUE(Near(PixelAt(44, 22), blended(Texel(1, 1)), 2.0f)) << "the top of the column";
+    EXPECT_TRUE(ShowsTexel(PixelAt(10, 10), background)) << "left of the quad";
+    EXPECT_TRUE(ShowsTexel(PixelAt(20, 28), background)) << "above the quad";
 }
 
 TEST_F(BuiltinTexturedShaderPixelTest, TheBlitShaderCopiesItsTextureTintedByTheMaterialColour)
@@ -402,8 +390,9 @@ TEST_F(BuiltinTexturedShaderPixelTest, TheBlitShaderCopiesItsTextureTintedByTheM
     {
         SCOPED_TRACE(blue);
         properties.SetVector(PropertyID("_Color"), Vector4f(1.0f, 1.0f, blue, 1.0f), 0);
-        ClearTarget();
-        const int channels = ApplyPass(*shader, 0, properties);
+        m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        ShaderPass* pass = shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(0);
+        const int channels = pass->ApplyPass(0, &properties, *GetGlobalShaderPassContext(), shader, 0, nullptr, nullptr);
         EXPECT_EQ(channels, (1 << 0) | (1 << 3)) << "positions and the first texture coordinate";
         m_Device->ImmediateBegin(kPrimitiveQuads, static_cast<std::uint32_t>(channels));
         const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
@@ -413,11 +402,40 @@ TEST_F(BuiltinTexturedShaderPixelTest, TheBlitShaderCopiesItsTextureTintedByTheM
             m_Device->ImmediateVertex(corner[0] * kWidth, corner[1] * kHeight, 0.0f);
         }
         m_Device->ImmediateEnd();
-        const std::uint8_t b = blue == 1.0f ? 255 : 128;
-        EXPECT_TRUE(Near(At(4, 4), Pixel{255, 0, 0, 255}));
-        EXPECT_TRUE(Near(At(kWidth - 4, 4), Pixel{0, 255, 0, 255}));
-        EXPECT_TRUE(Near(At(4, kHeight - 4), Pixel{0, 0, b, 255}));
-        EXPECT_TRUE(Near(At(kWidth - 4, kHeight - 4), Pixel{255, 255, b, 255}));
+        for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+        {
+            const Pixel texel = Texel(x, y);
+            const std::array<float, 4> tinted = {float(texel[0]), float(texel[1]), texel[2] * blue, 255.0f};
+            EXPECT_TRUE(Near(PixelAt(4 + x * (kWidth - 8), 4 + y * (kHeight - 8)), tinted, 1.0f)) << x << ", " << y;
+        }
+    }
+}
+
+using BuiltinBlitCustomRenderTextureTest = crttest::CustomRenderTexturePixelTest;
+
+// The custom render texture manager finds the blit shader by name, as the player's data names it.
+TEST_F(BuiltinBlitCustomRenderTextureTest, ACustomRenderTextureIsInitialisedThroughTheWrittenBlitShader)
+{
+    Shader* blit = WrittenAndRead(BuiltinShaderKind::kBlitCopy);
+    ASSERT_NE(blit, nullptr);
+    blit->AwakeFromLoad(0);
+    ASSERT_TRUE(blit->IsSupported());
+    Mapper().AddShader(*blit);
+    Texture2D* source = MakeTexture(4, 4);
+    ASSERT_NE(source, nullptr);
+    CustomRenderTexture* texture = MakeCustomTexture();
+    texture->SetInitTexture(source->GetInstanceID());
+    texture->SetInitColor(ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f));
+    Frame();
+    for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {3, 1}, {2, 3}})
+    {
+        SCOPED_TRACE(testing::Message() << x << ", " << y);
+        const guitest::Pixel texel = Texel(x, y);
+        const guitest::Pixel drawn = PixelOf(texture, x, y);
+        EXPECT_EQ(drawn[0], texel[0]);
+        EXPECT_NEAR(drawn[1], texel[1] / 2, 1) << "tinted by the initialisation colour";
+        EXPECT_EQ(drawn[2], texel[2]);
+        EXPECT_EQ(drawn[3], 255);
     }
 }
 } // namespace
