@@ -110,8 +110,8 @@ long ToRGB(const enginelogo::Texel& texel)
 
 // The splash screen of the build's player settings on a 640 x 480 screen: the background is the
 // settings' default colour (35, 31, 32), dark enough to need no darkening under the white logo
-// style, and the engine logo alone, untinted (white), fitted into a box 0.21 of the screen's
-// height high about the centre (zoomed by a few percent at most). Points from the top left: two of
+// style, and the engine logo the settings list, untinted (white), fitted into a box 0.21 of the
+// screen's height high about the centre (zoomed by a few percent at most). Points from the top left: two of
 // the background and the logo's left and right faces, on the logo's middle row and, with
 // belowCentre, below it too (where a frame presented upside down shows the top face).
 std::vector<ScreenPoint> SplashScreenPoints(bool belowCentre)

@@ -1,6 +1,7 @@
 // Writes the game data the player starts from into the data folder named on the command line: the
 // sample game of Samples/ (SampleGameWriter.h). The global-managers file "globalgamemanagers"
-// holds the player, input, build, quality and time settings, the scripting manager naming the
+// holds the player (its splash screen listing the engine logo), input, build, quality and time
+// settings, the scripting manager naming the
 // game's assembly with its script assets, and the run-time initialise-on-load manager (listing no
 // methods) and the script mapper (naming the shaders of the built-in extra file, which the engine
 // finds by name), each under the local identifier of its manager slot plus one; its assets file, the two
@@ -12,6 +13,8 @@
 
 #include <cstdio>
 
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
@@ -35,6 +38,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Tools/DataWriter/BuiltinExtraResources.h"
+#include "Tools/DataWriter/EngineLogo.h"
 #include "Tools/DataWriter/SampleGameData.h"
 #include "Tools/DataWriter/SampleGameWriter.h"
 #include "Tools/DataWriter/ScriptingManagerData.h"
@@ -42,6 +46,8 @@
 
 namespace
 {
+constexpr float kEngineLogoSeconds = 4.0f;
+
 template <class Manager>
 Manager* MakeManager()
 {
@@ -65,6 +71,13 @@ void DescribeGame(PlayerSettings& player, BuildSettings& build)
     build.m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
     build.m_GraphicsAPIs.push_back(kGfxRendererVulkan);
     build.AwakeFromLoad(kDefaultAwakeFromLoad);
+    // The splash screen lists the engine logo (the built-in resources writer makes it) for 4 seconds,
+    // so that it stays at full opacity long enough to be seen on a slow software renderer.
+    const InstanceID engineLogo = GetBuiltinResourceManager()->GetResourceInstanceID(
+        TypeOf<Sprite>(), core::string(enginelogo::kName));
+    if (engineLogo != 0)
+        player.m_SplashScreenSettings.m_SplashScreenLogos.push_back(
+            SplashScreenLogo{PPtr<Object>(engineLogo), kEngineLogoSeconds});
 }
 
 bool WriteFile(const SerializedFileWriter& writer, const core::string& dataFolder, const char* name)
@@ -182,7 +195,14 @@ int main(int argc, char** argv)
     const core::string dataFolder(argv[1]);
     bool written = StartScriptingRuntime(argv[2]) && CreateDirectoryRecursive(dataFolder) &&
                    InitializeEngineForDataFolder(dataFolder, dataFolder);
+    // The built-in table names the engine logo the splash screen lists.
+    if (written)
+    {
+        CreateBuiltinResourceManager();
+        InitializeBuiltinResources();
+    }
     written = written && WriteGame(dataFolder);
+    DestroyBuiltinResourceManager();
     if (!written)
         ErrorString(FormatString("Could not write the game data into %s", argv[1]).c_str());
     CleanupEngine();
