@@ -455,10 +455,11 @@ void SplashScreen::Draw(bool clear)
         device->Clear(kGfxClearAll, color, 1.0f, 0);
     }
     // The quads fill the display the matrix above spans (the back buffer's own record of its size
-    // may lag the window's).
+    // may lag the window's); without a screen manager, the bound target.
     const Rectf display = GetDisplayPixelRect(0);
-    const float width = display.width;
-    const float height = display.height;
+    const bool hasDisplay = display.width > 0.0f && display.height > 0.0f;
+    const float width = hasDisplay ? display.width : static_cast<float>(device->GetActiveRenderTargetWidth());
+    const float height = hasDisplay ? display.height : static_cast<float>(device->GetActiveRenderTargetHeight());
     BuildFrame(width, height, m_Frame);
     DrawFrameQuads(*device, width, height);
     if (!wasInsideFrame)
