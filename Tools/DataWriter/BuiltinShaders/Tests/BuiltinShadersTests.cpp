@@ -63,6 +63,16 @@ Shader* WrittenAndRead(BuiltinShaderKind kind)
     return read;
 }
 
+// The kind's shader read on the current real device and built; null when it is not supported.
+Shader* Loaded(BuiltinShaderKind kind)
+{
+    Shader* shader = WrittenAndRead(kind);
+    if (shader == nullptr)
+        return nullptr;
+    shader->AwakeFromLoad(0);
+    return shader->IsSupported() ? shader : nullptr;
+}
+
 // spirv-val's verdict on one module.
 bool SpirvValAccepts(const std::vector<std::uint8_t>& module)
 {
@@ -193,15 +203,6 @@ INSTANTIATE_TEST_SUITE_P(Devices, BuiltinShaderBlobTest,
 class BuiltinShaderPixelTest : public ShaderObjectsPixelTest
 {
 protected:
-    // The kind's shader read on the OpenGL device and built; null when it is not supported.
-    Shader* Loaded(BuiltinShaderKind kind)
-    {
-        Shader* shader = WrittenAndRead(kind);
-        if (shader == nullptr)
-            return nullptr;
-        shader->AwakeFromLoad(0);
-        return shader->IsSupported() ? shader : nullptr;
-    }
 
     // A quad over the middle of the target in one vertex colour (positions and colours).
     void DrawColouredQuad(int channels, float r, float g, float b)
@@ -322,15 +323,6 @@ protected:
         ASSERT_NE(m_Texture, nullptr);
     }
 
-    // The kind's shader as the player reads it, built on the OpenGL device.
-    Shader* Loaded(BuiltinShaderKind kind)
-    {
-        Shader* shader = WrittenAndRead(kind);
-        if (shader == nullptr)
-            return nullptr;
-        shader->AwakeFromLoad(0);
-        return shader->IsSupported() ? shader : nullptr;
-    }
 
     Pixel PixelAt(int x, int y) { return At(ReadTarget(), x, y); }
 
@@ -416,10 +408,8 @@ using BuiltinBlitCustomRenderTextureTest = crttest::CustomRenderTexturePixelTest
 // The custom render texture manager finds the blit shader by name, as the player's data names it.
 TEST_F(BuiltinBlitCustomRenderTextureTest, ACustomRenderTextureIsInitialisedThroughTheWrittenBlitShader)
 {
-    Shader* blit = WrittenAndRead(BuiltinShaderKind::kBlitCopy);
+    Shader* blit = Loaded(BuiltinShaderKind::kBlitCopy);
     ASSERT_NE(blit, nullptr);
-    blit->AwakeFromLoad(0);
-    ASSERT_TRUE(blit->IsSupported());
     Mapper().AddShader(*blit);
     Texture2D* source = MakeTexture(4, 4);
     ASSERT_NE(source, nullptr);
