@@ -16,8 +16,8 @@ int RoundEdge(float value)
 {
     return static_cast<int>(std::floor(value + 0.5f));
 }
+} // namespace
 
-// Empty without a screen manager.
 Rectf GetDisplayPixelRect(int /*display*/)
 {
     Rectf rect;
@@ -28,7 +28,6 @@ Rectf GetDisplayPixelRect(int /*display*/)
     }
     return rect;
 }
-} // namespace
 
 RectInt RoundToRectInt(const Rectf& rect)
 {

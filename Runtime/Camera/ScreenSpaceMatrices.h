@@ -9,6 +9,10 @@
 // edges, not the rounded sizes.
 RectInt RoundToRectInt(const Rectf& rect);
 
+// The display's rectangle in window pixels from the bottom-left corner: the main screen's size
+// (every display this player draws renders at it); empty without a screen manager.
+Rectf GetDisplayPixelRect(int display);
+
 // On the current device: the viewport becomes the display's rectangle (from the screen manager:
 // every display this player draws renders at the main screen's size) rounded to whole pixels, the
 // projection an orthographic one over that rectangle (near -1, far 100, y upwards) and the view

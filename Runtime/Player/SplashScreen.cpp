@@ -196,14 +196,7 @@ SplashScreen::CurrentLogo SplashScreen::MakeLogo(Sprite* sprite, bool isEngineLo
     logo.aspect = rect.height > 0.0f ? rect.width / rect.height : 1.0f;
     const SpriteRenderData& data = sprite->GetRenderData();
     logo.texture = FindTexture(data.texture.GetInstanceID());
-    if (logo.texture != nullptr && logo.texture->GetDataWidth() > 0 && logo.texture->GetDataHeight() > 0)
-    {
-        // The sprite's place in its texture, in texture coordinates.
-        const float width = static_cast<float>(logo.texture->GetDataWidth());
-        const float height = static_cast<float>(logo.texture->GetDataHeight());
-        logo.uvRect = Rectf{data.textureRect.x / width, data.textureRect.y / height,
-                            data.textureRect.width / width, data.textureRect.height / height};
-    }
+    logo.textureRect = data.textureRect;
     return logo;
 }
 
@@ -376,7 +369,13 @@ void SplashScreen::AddLogoQuad(const CurrentLogo& logo, Rectf box, float scale, 
     const Rectf rect = FitToAspect(ScaleAboutCentre(box, scale), logo.aspect, topAligned);
     ColorRGBAf color = ToDrawnColor(logo.tint);
     color.a = opacity;
-    quads.push_back(Quad{logo.texture, color, rect, logo.uvRect});
+    const float width = static_cast<float>(logo.texture->GetDataWidth());
+    const float height = static_cast<float>(logo.texture->GetDataHeight());
+    if (!(width > 0.0f && height > 0.0f))
+        return;
+    const Rectf uvRect{logo.textureRect.x / width, logo.textureRect.y / height, logo.textureRect.width / width,
+                       logo.textureRect.height / height};
+    quads.push_back(Quad{logo.texture, color, rect, uvRect});
 }
 
 void SplashScreen::BuildFrame(float width, float height, dynamic_array<Quad>& quads) const
@@ -455,8 +454,12 @@ void SplashScreen::Draw(bool clear)
             settings != nullptr ? settings->m_SplashScreenBackgroundColor : ColorRGBAf(0, 0, 0, 1);
         device->Clear(kGfxClearAll, color, 1.0f, 0);
     }
-    const float width = static_cast<float>(device->GetActiveRenderTargetWidth());
-    const float height = static_cast<float>(device->GetActiveRenderTargetHeight());
+    // The quads fill the display the matrix above spans (the back buffer's own record of its size
+    // may lag the window's); without a screen manager, the bound target.
+    const Rectf display = GetDisplayPixelRect(0);
+    const bool hasDisplay = display.width > 0.0f && display.height > 0.0f;
+    const float width = hasDisplay ? display.width : static_cast<float>(device->GetActiveRenderTargetWidth());
+    const float height = hasDisplay ? display.height : static_cast<float>(device->GetActiveRenderTargetHeight());
     BuildFrame(width, height, m_Frame);
     DrawFrameQuads(*device, width, height);
     if (!wasInsideFrame)

@@ -92,7 +92,9 @@ private:
     struct CurrentLogo
     {
         Texture2D* texture = nullptr;
-        Rectf uvRect;
+        // The sprite's place in its texture, in texels; turned into texture coordinates as each
+        // frame is built, since a texture that the scene's loading still reads has no size yet.
+        Rectf textureRect;
         float aspect = 1.0f;
         ColorRGBAf tint = ColorRGBAf(1, 1, 1, 1);
         bool isEngineLogo = false;

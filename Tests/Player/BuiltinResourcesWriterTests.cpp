@@ -56,13 +56,13 @@ TEST_F(BuiltinResourcesWriterRun, WritesTheFileWithoutLookingForItAndWritesItAga
     std::string output;
     ASSERT_EQ(Write(data, output), 0) << output;
     EXPECT_FALSE(Contains(output, "could not be loaded")) << output;
-    EXPECT_TRUE(Contains(output, "Wrote 8 built-in objects to " + file)) << output;
+    EXPECT_TRUE(Contains(output, "Wrote 10 built-in objects to " + file)) << output;
     ASSERT_TRUE(Exists(file));
     const std::string first = ReadFile(file);
 
     ASSERT_EQ(Write(data, output), 0) << output;
     EXPECT_FALSE(Contains(output, "could not be loaded")) << output;
-    EXPECT_TRUE(Contains(output, "Wrote 8 built-in objects to " + file)) << output;
+    EXPECT_TRUE(Contains(output, "Wrote 10 built-in objects to " + file)) << output;
     EXPECT_EQ(ReadFile(file), first) << "a rebuild writes the same file";
 }
 } // namespace

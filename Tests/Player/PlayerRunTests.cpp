@@ -13,11 +13,13 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Utilities/BuildVersion.h"
 #include "Tests/Support/BuildConfiguration.h"
 #include "Tests/Support/PlayerRunFolder.h"
 #include "Tests/Support/XvfbServer.h"
+#include "Tools/DataWriter/EngineLogo.h"
 #include "Tools/DataWriter/SampleGameData.h"
 
 namespace
@@ -34,12 +36,11 @@ using namespace playerrun;
 
 using PlayerRunTest = PlayerRunFolder;
 
-// The colour at the centre of the X server's screen, as 0xRRGGBB; -1 when it cannot be read.
-long ScreenCentrePixel(Display* display)
+// The colour of the X server's screen at (x, y) from its top left, as 0xRRGGBB; -1 when it cannot
+// be read.
+long ScreenPixel(Display* display, int x, int y)
 {
-    const int screen = DefaultScreen(display);
-    XImage* image = XGetImage(display, RootWindow(display, screen), DisplayWidth(display, screen) / 2,
-                              DisplayHeight(display, screen) / 2, 1, 1, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, RootWindow(display, DefaultScreen(display)), x, y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr)
         return -1;
     const long pixel = static_cast<long>(XGetPixel(image, 0, 0) & 0xFFFFFF);
@@ -47,23 +48,95 @@ long ScreenCentrePixel(Display* display)
     return pixel;
 }
 
-// Waits until the screen's centre shows the colour; the last colour seen otherwise.
-long WaitForScreenCentre(const std::string& displayName, long colour, int seconds = 60)
+bool WithinOnePerChannel(long pixel, long colour)
+{
+    if (pixel < 0)
+        return false;
+    for (int shift : {0, 8, 16})
+    {
+        const long difference = ((pixel >> shift) & 0xFF) - ((colour >> shift) & 0xFF);
+        if (difference < -1 || difference > 1)
+            return false;
+    }
+    return true;
+}
+
+// A point of the screen and the colour it should show, 0xRRGGBB.
+struct ScreenPoint
+{
+    int x;
+    int y;
+    long colour;
+};
+
+// Waits until the screen shows every point's colour at once (within one per channel); false, with
+// the colours last seen, when that does not happen in time.
+testing::AssertionResult WaitForScreenPoints(const std::string& displayName, const std::vector<ScreenPoint>& points,
+                                             int seconds = 60)
 {
     Display* display = XOpenDisplay(displayName.c_str());
     if (display == nullptr)
-        return -1;
+        return testing::AssertionFailure() << "no display " << displayName;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    long pixel = -1;
-    while (std::chrono::steady_clock::now() < deadline)
+    std::string seen;
+    std::string allSeen;
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < deadline)
     {
-        pixel = ScreenCentrePixel(display);
-        if (pixel == colour)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        shown = true;
+        if (!seen.empty() && allSeen.find(seen) == std::string::npos && allSeen.size() < 2000)
+            allSeen += seen + "\n";
+        seen.clear();
+        for (const ScreenPoint& point : points)
+        {
+            const long pixel = ScreenPixel(display, point.x, point.y);
+            char text[64];
+            std::snprintf(text, sizeof(text), "(%d, %d): %06lx for %06lx; ", point.x, point.y, pixel, point.colour);
+            seen += text;
+            shown = shown && WithinOnePerChannel(pixel, point.colour);
+        }
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     XCloseDisplay(display);
-    return pixel;
+    if (shown)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "seen:\n" << allSeen << "last " << seen;
+}
+
+long ToRGB(const enginelogo::Texel& texel)
+{
+    return (long(texel[0]) << 16) | (long(texel[1]) << 8) | long(texel[2]);
+}
+
+// The splash screen of the build's player settings on a 640 x 480 screen: the background is the
+// settings' default colour (35, 31, 32), dark enough to need no darkening under the white logo
+// style, and the engine logo the settings list, untinted (white), fitted into a box 0.21 of the
+// screen's height high about the centre (zoomed by a few percent at most). Points from the top left: two of
+// the background and the logo's left and right faces, on the logo's middle row and, with
+// belowCentre, below it too (where a frame presented upside down shows the top face).
+std::vector<ScreenPoint> SplashScreenPoints(bool belowCentre)
+{
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 480;
+    constexpr float kLogoSize = 0.21f * kHeight;
+    const auto logoPoint = [&](float u, float v, const enginelogo::Texel& texel)
+    {
+        return ScreenPoint{static_cast<int>(kWidth / 2 + (u - 0.5f) * kLogoSize),
+                           static_cast<int>(kHeight / 2 - (v - 0.5f) * kLogoSize), ToRGB(texel)};
+    };
+    std::vector<ScreenPoint> points = {
+        {kWidth / 8, kHeight / 2, 0x231F20},
+        {kWidth / 2, kHeight / 8, 0x231F20},
+        logoPoint(enginelogo::kLeftFaceU, 0.5f, enginelogo::kLeftFace),
+        logoPoint(enginelogo::kRightFaceU, 0.5f, enginelogo::kRightFace),
+    };
+    if (belowCentre)
+    {
+        points.push_back(logoPoint(enginelogo::kLeftFaceU, enginelogo::kSideFaceV, enginelogo::kLeftFace));
+        points.push_back(logoPoint(enginelogo::kRightFaceU, enginelogo::kSideFaceV, enginelogo::kRightFace));
+    }
+    return points;
 }
 
 // The line printed once the graphics side is up, shortly before the frame loop.
@@ -163,10 +236,9 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
     const Run run = Start({}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
     const std::string log = PrefsFolder() + "/Player.log";
     ASSERT_TRUE(WaitForText(log, "Default vsync count ")) << ReadFile(run.outputPath) << ReadFile(log);
-    // The splash screen the build's player settings ask for is presented in the window: its
-    // background is the settings' default colour (35, 31, 32), dark enough to need no darkening
-    // under the white logo style.
-    EXPECT_EQ(WaitForScreenCentre(server.Display(), 0x231F20), 0x231F20) << ReadFile(log);
+    // The splash screen the build's player settings ask for is presented in the window, its
+    // background and its engine logo.
+    EXPECT_TRUE(WaitForScreenPoints(server.Display(), SplashScreenPoints(true))) << ReadFile(log);
     // After the splash screen the first level's camera clears the screen with its background.
     EXPECT_EQ(WaitForScreenCentre(server.Display(), samplegame::kCameraBackgroundPixel),
               samplegame::kCameraBackgroundPixel)
@@ -187,7 +259,9 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
 }
 
 // Forced, the Vulkan device (lavapipe) makes the window's swap chain and presents the same splash
-// screen; its built-in shaders have Vulkan programs, and the run ends without a leak.
+// screen, its logo sampled from the logo texture; its built-in shaders have Vulkan programs, and
+// the run ends without a leak. Only points that a vertical flip keeps are read: the Vulkan
+// device still presents the back buffer's rows in the opposite order to the OpenGL device.
 TEST_F(PlayerRunTest, UnderAnXServerAForcedVulkanDevicePresentsTheSplashScreen)
 {
     XvfbServer server("640x480x24");
@@ -196,7 +270,7 @@ TEST_F(PlayerRunTest, UnderAnXServerAForcedVulkanDevicePresentsTheSplashScreen)
     const Run run = Start({"-force-vulkan"}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
     const std::string log = PrefsFolder() + "/Player.log";
     ASSERT_TRUE(WaitForText(log, "InitializeOrResetSwapChain ")) << ReadFile(run.outputPath) << ReadFile(log);
-    EXPECT_EQ(WaitForScreenCentre(server.Display(), 0x231F20), 0x231F20) << ReadFile(log);
+    EXPECT_TRUE(WaitForScreenPoints(server.Display(), SplashScreenPoints(false))) << ReadFile(log);
     ASSERT_EQ(kill(run.pid, SIGTERM), 0);
     EXPECT_EQ(Wait(run), 0) << ReadFile(log) << ReadFile(run.outputPath);
     const std::string text = ReadFile(log);
@@ -228,7 +302,7 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRendersThroughTheDeviceClient)
         const Run run = Start({c.option}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
         const std::string log = PrefsFolder() + "/Player.log";
         ASSERT_TRUE(WaitForText(log, "Default vsync count ")) << ReadFile(run.outputPath) << ReadFile(log);
-        EXPECT_EQ(WaitForScreenCentre(server.Display(), 0x231F20), 0x231F20) << ReadFile(log);
+        EXPECT_TRUE(WaitForScreenPoints(server.Display(), SplashScreenPoints(true))) << ReadFile(log);
         ASSERT_EQ(kill(run.pid, SIGTERM), 0);
         EXPECT_EQ(Wait(run), 0) << ReadFile(log);
         const std::string text = ReadFile(log);

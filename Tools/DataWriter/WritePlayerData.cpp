@@ -1,8 +1,10 @@
 // Writes the game data the player starts from into the data folder named on the command line: the
 // sample game of Samples/ (SampleGameWriter.h). The global-managers file "globalgamemanagers"
-// holds the player, input, build, quality and time settings, the scripting manager naming the
+// holds the player (its splash screen listing the engine logo), input, build, quality and time
+// settings, the scripting manager naming the
 // game's assembly with its script assets, and the run-time initialise-on-load manager (listing no
-// methods), each under the local identifier of its manager slot plus one; its assets file, the two
+// methods) and the script mapper (naming the shaders of the built-in extra file, which the engine
+// finds by name), each under the local identifier of its manager slot plus one; its assets file, the two
 // levels and their shared-assets files come from the sample's writer. The game's script classes
 // are read from its assembly in the folder's "Managed", so the writer starts the scripting runtime
 // from the embedding library named second on the command line. Everything is laid out by the
@@ -11,6 +13,8 @@
 
 #include <cstdio>
 
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/Assets/BuiltinResourceManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
@@ -23,6 +27,8 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/RuntimeStartup.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Runtime/Utilities/BuildVersion.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -31,6 +37,8 @@
 #include "Runtime/Mono/MonoFunctions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
+#include "Tools/DataWriter/BuiltinExtraResources.h"
+#include "Tools/DataWriter/EngineLogo.h"
 #include "Tools/DataWriter/SampleGameData.h"
 #include "Tools/DataWriter/SampleGameWriter.h"
 #include "Tools/DataWriter/ScriptingManagerData.h"
@@ -38,6 +46,8 @@
 
 namespace
 {
+constexpr float kEngineLogoSeconds = 4.0f;
+
 template <class Manager>
 Manager* MakeManager()
 {
@@ -61,6 +71,13 @@ void DescribeGame(PlayerSettings& player, BuildSettings& build)
     build.m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
     build.m_GraphicsAPIs.push_back(kGfxRendererVulkan);
     build.AwakeFromLoad(kDefaultAwakeFromLoad);
+    // The splash screen lists the engine logo (the built-in resources writer makes it) for 4 seconds,
+    // so that it stays at full opacity long enough to be seen on a slow software renderer.
+    const InstanceID engineLogo = GetBuiltinResourceManager()->GetResourceInstanceID(
+        TypeOf<Sprite>(), core::string(enginelogo::kName));
+    if (engineLogo != 0)
+        player.m_SplashScreenSettings.m_SplashScreenLogos.push_back(
+            SplashScreenLogo{PPtr<Object>(engineLogo), kEngineLogoSeconds});
 }
 
 bool WriteFile(const SerializedFileWriter& writer, const core::string& dataFolder, const char* name)
@@ -72,6 +89,17 @@ bool WriteFile(const SerializedFileWriter& writer, const core::string& dataFolde
     return true;
 }
 
+// Every shader of the built-in extra file under the name it declares; the file itself is the
+// built-in resources writer's.
+void NameBuiltinExtraShaders(ScriptMapper& mapper)
+{
+    const core::string path(builtinextra::kPath);
+    for (const builtinextra::ExtraShader& extra : builtinextra::kShaders)
+        mapper.AddShaderName(
+            core::string(GetBuiltinShaderName(extra.kind)),
+            PPtr<Shader>(GetPersistentObjectManager()->PathAndLocalIDToInstanceID(path, extra.localIdentifier)));
+}
+
 bool WriteGlobalManagers(const core::string& dataFolder, MonoManager& scripting)
 {
     PlayerSettings* player = MakeManager<PlayerSettings>();
@@ -80,11 +108,13 @@ bool WriteGlobalManagers(const core::string& dataFolder, MonoManager& scripting)
     TimeManager* time = MakeManager<TimeManager>();
     InputManager* input = MakeManager<InputManager>();
     auto* initializeOnLoad = MakeManager<RuntimeInitializeOnLoadManager>();
+    ScriptMapper* shaders = MakeManager<ScriptMapper>();
     bool written = player != nullptr && build != nullptr && quality != nullptr && time != nullptr &&
-                   input != nullptr && initializeOnLoad != nullptr;
+                   input != nullptr && initializeOnLoad != nullptr && shaders != nullptr;
     if (written)
     {
         DescribeGame(*player, *build);
+        NameBuiltinExtraShaders(*shaders);
         SerializedFileWriter writer;
         written = writer.AddObject(*player, kPlayerSettingsIndex + 1) &&
                   writer.AddObject(*input, kInputManagerIndex + 1) &&
@@ -93,11 +123,13 @@ bool WriteGlobalManagers(const core::string& dataFolder, MonoManager& scripting)
                   writer.AddObject(*build, kBuildSettingsIndex + 1) &&
                   writer.AddObject(*quality, kQualitySettingsIndex + 1) &&
                   writer.AddObject(*initializeOnLoad, kRuntimeInitializeOnLoadManagerIndex + 1) &&
+                  writer.AddObject(*shaders, kScriptMapperIndex + 1) &&
                   WriteFile(writer, dataFolder, "globalgamemanagers");
     }
     for (Object* manager :
          {static_cast<Object*>(player), static_cast<Object*>(build), static_cast<Object*>(quality),
-          static_cast<Object*>(time), static_cast<Object*>(input), static_cast<Object*>(initializeOnLoad)})
+          static_cast<Object*>(time), static_cast<Object*>(input), static_cast<Object*>(initializeOnLoad),
+          static_cast<Object*>(shaders)})
         if (manager != nullptr)
             DeleteObject(manager);
     return written;
@@ -163,7 +195,14 @@ int main(int argc, char** argv)
     const core::string dataFolder(argv[1]);
     bool written = StartScriptingRuntime(argv[2]) && CreateDirectoryRecursive(dataFolder) &&
                    InitializeEngineForDataFolder(dataFolder, dataFolder);
+    // The built-in table names the engine logo the splash screen lists.
+    if (written)
+    {
+        CreateBuiltinResourceManager();
+        InitializeBuiltinResources();
+    }
     written = written && WriteGame(dataFolder);
+    DestroyBuiltinResourceManager();
     if (!written)
         ErrorString(FormatString("Could not write the game data into %s", argv[1]).c_str());
     CleanupEngine();

@@ -3,79 +3,13 @@
 // and from a texture tinted by the initialisation colour with the "Hidden/BlitCopy" material; a
 // plain colour clears.
 
-#include "Runtime/Camera/Tests/ImageBlitPixelFixture.h"
-#include "Runtime/Graphics/CustomRenderTexture.h"
-#include "Runtime/Graphics/CustomRenderTextureManager.h"
+#include "Runtime/Camera/Tests/CustomRenderTexturePixelFixture.h"
 
 namespace
 {
+using crttest::BlitPass;
 using guitest::Pixel;
-
-using guitest::BlitPass;
-
-class CustomRenderTextureInitPixelTest : public guitest::ImageBlitPixelTest
-{
-protected:
-    void RegisterTestClasses() override
-    {
-        ASSERT_TRUE(CustomRenderTexture::RegisterFactory());
-        ImageBlitPixelTest::RegisterTestClasses();
-    }
-
-    void SetUp() override
-    {
-        ImageBlitPixelTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        CustomRenderTextureManager::StaticInitialize();
-        GetCustomRenderTextureManager()->SetFrameClock(
-            CustomRenderTextureManager::FrameClock{&FrameOf, &DeltaOf, this});
-    }
-
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-        {
-            RenderTexture::SetActive(nullptr);
-            dynamic_array<Object*> left(kMemTempAlloc);
-            Object::FindObjectsOfType(TypeOf<CustomRenderTexture>(), left, true);
-            for (Object* object : left)
-                DeleteObject(object);
-            CustomRenderTextureManager::StaticDestroy();
-        }
-        ImageBlitPixelTest::TearDown();
-        AttachCoreClassFactory(86, nullptr, 0);
-    }
-
-    // A 4 x 4 texture initialised once by the next frame.
-    CustomRenderTexture* MakeCustomTexture()
-    {
-        auto* texture = static_cast<CustomRenderTexture*>(
-            ProduceObject(TypeOf<CustomRenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
-        texture->Reset();
-        texture->SetWidth(4);
-        texture->SetHeight(4);
-        texture->SetUpdateMode(kCustomRenderTextureOnRequest);
-        texture->AwakeFromLoad(0);
-        texture->SetInitializationMode(kCustomRenderTextureOnce);
-        return texture;
-    }
-
-    void Frame()
-    {
-        ++m_Frame;
-        GetCustomRenderTextureManager()->Update(false);
-    }
-
-
-    static std::int32_t FrameOf(void* self)
-    {
-        return static_cast<CustomRenderTextureInitPixelTest*>(self)->m_Frame;
-    }
-    static float DeltaOf(void*) { return 0.02f; }
-
-    std::int32_t m_Frame = 0;
-};
+using CustomRenderTextureInitPixelTest = crttest::CustomRenderTexturePixelTest;
 
 TEST_F(CustomRenderTextureInitPixelTest, AnInitialisationMaterialFillsTheTextureAndReadsItsSize)
 {

@@ -327,7 +327,7 @@ void GfxDeviceVK::DeleteTexture(TextureID texture)
 void GfxDeviceVK::SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params)
 {
     if (TextureImageHolder* holder = m_Textures->Lookup(static_cast<std::int32_t>(texture)))
-        holder->SetSamplerKey(PackSamplerKey(params, 0));
+        holder->SetSamplingParams(params);
 }
 
 VKImage* GfxDeviceVK::FindTextureImage(TextureID texture)

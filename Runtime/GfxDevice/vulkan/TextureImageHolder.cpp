@@ -97,6 +97,11 @@ void TextureImageHolder::SetSamplerKey(PackedSamplerKey key)
     UpdateSampler();
 }
 
+void TextureImageHolder::SetSamplingParams(const GfxTextureSamplingParams& params)
+{
+    SetSamplerKey((PackSamplerKey(params, 0) & ~kCompareBits) | (m_SamplerKey & kCompareBits));
+}
+
 void TextureImageHolder::ReleaseImage()
 {
     m_TextureFormat = -1;

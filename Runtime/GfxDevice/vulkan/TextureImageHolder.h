@@ -36,6 +36,9 @@ public:
     bool CreateDepthRenderImage(VKCommandBuffer& commandBuffer, int dimension, std::uint32_t layerCount,
                                 VkExtent3D extent, int depthFormat, bool compare, std::uint32_t mipCount);
     void SetSamplerKey(PackedSamplerKey key);
+    // New filtering, wrapping, anisotropy and bias; whether the sampler compares depth stays what
+    // the image asked for (a colour texture must never get a comparison sampler).
+    void SetSamplingParams(const GfxTextureSamplingParams& params);
     void ReleaseImage();
 
     VKImage* GetImage() const { return m_Image; }

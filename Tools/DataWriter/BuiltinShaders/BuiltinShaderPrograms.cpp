@@ -7,8 +7,12 @@
 #include "Tools/DataWriter/BuiltinShaders/BuiltinShaders.h"
 
 // The Vulkan stages, compiled from Programs/ by the build (glslangValidator).
+#include "Programs/BlitCopy.frag.h"
+#include "Programs/BlitCopy.vert.h"
 #include "Programs/Clear.frag.h"
 #include "Programs/Clear.vert.h"
+#include "Programs/GUITexture.frag.h"
+#include "Programs/GUITexture.vert.h"
 #include "Programs/Lit.frag.h"
 #include "Programs/Lit.vert.h"
 #include "Programs/Unlit.frag.h"
@@ -20,6 +24,7 @@ namespace
 constexpr std::int32_t kChannelPosition = 0;
 constexpr std::int32_t kChannelNormal = 1;
 constexpr std::int32_t kChannelColor = 2;
+constexpr std::int32_t kChannelTexCoord0 = 3;
 constexpr std::int32_t kFirstInputTarget = 12;
 // Binding-code bits of the stages that read a resource.
 constexpr std::uint32_t kVertexStageBit = 1u << 26;
@@ -27,6 +32,12 @@ constexpr std::uint32_t kFragmentStageBit = 1u << 27;
 constexpr std::size_t kVulkanStageCount = 5;
 constexpr std::size_t kVulkanHeaderSize = 4 + 8 * kVulkanStageCount;
 constexpr const char* kPerDrawBlock = "MoxelPerDraw";
+// The texture of the textured programs: "_MainTex", a 2-D texture with its own sampler, at
+// binding 1 of set 0 beside the per-draw block.
+constexpr const char* kMainTexture = "_MainTex";
+constexpr std::uint32_t kMainTextureBinding = 1;
+constexpr std::uint32_t kNoSampler = 0xFFFFFFu;
+constexpr std::uint32_t kTextureDimension2D = 2;
 
 const char kUnlitGLSL[] = R"(#version 330
 uniform mat4 moxel_ObjectToWorld;
@@ -86,6 +97,53 @@ void main()
 in vec4 vertexColour;
 out vec4 colour;
 void main() { colour = vertexColour; }
+#endif
+)";
+
+const char kGUITextureGLSL[] = R"(#version 330
+uniform mat4 moxel_ObjectToWorld;
+uniform mat4 moxel_MatrixVP;
+uniform sampler2D _MainTex;
+#ifdef VERTEX
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec4 tint;
+out vec2 uv;
+void main()
+{
+    tint = in_COLOR0;
+    uv = in_TEXCOORD0;
+    gl_Position = moxel_MatrixVP * (moxel_ObjectToWorld * vec4(in_POSITION0, 1.0));
+}
+#endif
+#ifdef FRAGMENT
+in vec4 tint;
+in vec2 uv;
+out vec4 colour;
+void main() { colour = texture(_MainTex, uv) * tint * 2.0; }
+#endif
+)";
+
+const char kBlitCopyGLSL[] = R"(#version 330
+uniform mat4 moxel_ObjectToWorld;
+uniform mat4 moxel_MatrixVP;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+#ifdef VERTEX
+in vec3 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+void main()
+{
+    uv = in_TEXCOORD0;
+    gl_Position = moxel_MatrixVP * (moxel_ObjectToWorld * vec4(in_POSITION0, 1.0));
+}
+#endif
+#ifdef FRAGMENT
+in vec2 uv;
+out vec4 colour;
+void main() { colour = texture(_MainTex, uv) * _Color; }
 #endif
 )";
 
@@ -182,6 +240,17 @@ void AddPerDrawBlock(BinaryProgramRecord& record, const std::vector<const char*>
     record.resources = {binding};
 }
 
+// "_MainTex", sampled by the fragment stage.
+void AddMainTexture(BinaryProgramRecord& record)
+{
+    BinaryProgramResource texture;
+    texture.name = kMainTexture;
+    texture.kind = kBinaryResourceTexture;
+    texture.index = static_cast<std::int32_t>(kMainTextureBinding | kFragmentStageBit); // set 0
+    texture.extra = (kNoSampler << 8) | kTextureDimension2D;
+    record.resources.push_back(texture);
+}
+
 std::uint32_t ChannelBit(std::int32_t channel)
 {
     return 1u << channel;
@@ -220,6 +289,31 @@ bool MakeBuiltinPrograms(BuiltinShaderKind kind, BuiltinPrograms& out)
         vulkan.bindings = {{kChannelPosition, kFirstInputTarget}, {kChannelColor, kFirstInputTarget + 1}};
         AddPerDrawBlock(vulkan, {}, kVertexStageBit);
         break;
+    case BuiltinShaderKind::kGUITexture:
+    {
+        const std::uint32_t channels =
+            ChannelBit(kChannelPosition) | ChannelBit(kChannelColor) | ChannelBit(kChannelTexCoord0);
+        out.glVertex = GLRecord(kGUITextureGLSL, channels);
+        encoded = VulkanProgramData(Stage(kGUITextureVertSpirv), Stage(kGUITextureFragSpirv), vulkan.code);
+        vulkan.sourceMask = channels;
+        vulkan.bindings = {{kChannelPosition, kFirstInputTarget},
+                           {kChannelColor, kFirstInputTarget + 1},
+                           {kChannelTexCoord0, kFirstInputTarget + 2}};
+        AddPerDrawBlock(vulkan, {}, kVertexStageBit);
+        AddMainTexture(vulkan);
+        break;
+    }
+    case BuiltinShaderKind::kBlitCopy:
+    {
+        const std::uint32_t channels = ChannelBit(kChannelPosition) | ChannelBit(kChannelTexCoord0);
+        out.glVertex = GLRecord(kBlitCopyGLSL, channels);
+        encoded = VulkanProgramData(Stage(kBlitCopyVertSpirv), Stage(kBlitCopyFragSpirv), vulkan.code);
+        vulkan.sourceMask = channels;
+        vulkan.bindings = {{kChannelPosition, kFirstInputTarget}, {kChannelTexCoord0, kFirstInputTarget + 1}};
+        AddPerDrawBlock(vulkan, {"_Color"}, kVertexStageBit | kFragmentStageBit);
+        AddMainTexture(vulkan);
+        break;
+    }
     }
     if (kind == BuiltinShaderKind::kLit)
         for (BinaryProgramRecord* record : {&out.glVertex, &out.glFragment, &out.vulkanVertex, &out.vulkanFragment})

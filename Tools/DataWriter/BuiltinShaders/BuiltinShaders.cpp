@@ -20,6 +20,8 @@ constexpr float kCompareAlways = 8.0f;
 constexpr float kCullBack = 2.0f;
 constexpr float kCullOff = 0.0f;
 constexpr float kStencilReplace = 2.0f;
+constexpr float kBlendSrcAlpha = 5.0f;
+constexpr float kBlendOneMinusSrcAlpha = 10.0f;
 constexpr int kClearPassCount = 8;
 constexpr int kClearColorFlag = 1;
 constexpr int kClearDepthFlag = 2;
@@ -52,14 +54,31 @@ SerializedPass Pass(const char* lightMode, const std::vector<std::string>& keywo
     return pass;
 }
 
-// The clear pass of one combination of clear flags: what it clears it writes, always, over
-// everything (no culling, no depth test).
-SerializedPass ClearPass(int flags)
+// A pass over whatever the target holds: no culling, no depth test or write; blended by the source
+// alpha when asked.
+SerializedPass OverlayPass(bool alphaBlended)
 {
     SerializedPass pass = Pass("ALWAYS", {});
     SerializedShaderState& state = pass.m_State;
     state.culling.val = kCullOff;
     state.zTest.val = kCompareAlways;
+    state.zWrite.val = 0.0f;
+    if (alphaBlended)
+    {
+        state.rtBlend[0].srcBlend.val = kBlendSrcAlpha;
+        state.rtBlend[0].destBlend.val = kBlendOneMinusSrcAlpha;
+        state.rtBlend[0].srcBlendAlpha.val = kBlendSrcAlpha;
+        state.rtBlend[0].destBlendAlpha.val = kBlendOneMinusSrcAlpha;
+    }
+    return pass;
+}
+
+// The clear pass of one combination of clear flags: what it clears it writes, always, over
+// everything (no culling, no depth test).
+SerializedPass ClearPass(int flags)
+{
+    SerializedPass pass = OverlayPass(false);
+    SerializedShaderState& state = pass.m_State;
     state.zWrite.val = (flags & kClearDepthFlag) != 0 ? 1.0f : 0.0f;
     state.rtBlend[0].colMask.val = (flags & kClearColorFlag) != 0 ? 15.0f : 0.0f;
     if ((flags & kClearStencilFlag) != 0)
@@ -70,6 +89,18 @@ SerializedPass ClearPass(int flags)
         state.stencilWriteMask.val = 255.0f;
     }
     return pass;
+}
+
+// "_MainTex", white when the material sets none.
+void AddMainTextureProperty(SerializedShader& form)
+{
+    SerializedProperty texture;
+    texture.m_Name = "_MainTex";
+    texture.m_Description = "Texture";
+    texture.m_Type = kSerializedPropTexture;
+    texture.m_DefTexture.m_DefaultName = "white";
+    texture.m_DefTexture.m_TexDim = 2;
+    form.m_PropInfo.m_Props.push_back(texture);
 }
 
 void AddColorProperty(SerializedShader& form, float r, float g, float b)
@@ -111,6 +142,15 @@ void FillForm(SerializedShader& form, BuiltinShaderKind kind)
         for (int flags = 0; flags < kClearPassCount; ++flags)
             subShader.m_Passes.push_back(ClearPass(flags));
         break;
+    case BuiltinShaderKind::kGUITexture:
+        AddMainTextureProperty(form);
+        subShader.m_Passes.push_back(OverlayPass(true));
+        break;
+    case BuiltinShaderKind::kBlitCopy:
+        AddMainTextureProperty(form);
+        AddColorProperty(form, 1.0f, 1.0f, 1.0f);
+        subShader.m_Passes.push_back(OverlayPass(false));
+        break;
     }
     form.m_SubShaders.push_back(subShader);
 }
@@ -128,6 +168,10 @@ const char* GetBuiltinShaderName(BuiltinShaderKind kind)
         return "Hidden/InternalErrorShader";
     case BuiltinShaderKind::kClear:
         return "Hidden/InternalClear";
+    case BuiltinShaderKind::kGUITexture:
+        return "Hidden/Internal-GUITexture";
+    case BuiltinShaderKind::kBlitCopy:
+        return "Hidden/BlitCopy";
     }
     return "";
 }

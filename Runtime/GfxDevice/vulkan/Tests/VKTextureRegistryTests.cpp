@@ -1,5 +1,5 @@
 // The texture registry, the buffer registry and the sampler slots on lavapipe, and texture image
-// holders replacing images the GPU still reads.
+// holders replacing images the GPU still reads and keeping their depth comparison.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/vulkan/Tests/ThreadsStartingTogether.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanFrameTest.h"
 #include "Runtime/GfxDevice/vulkan/VKImageCommands.h"
+#include "Runtime/GfxDevice/vulkan/VKSamplerKeys.h"
 #include "Runtime/GfxDevice/vulkan/VKTextureRegistry.h"
 
 namespace
@@ -154,4 +155,43 @@ TEST_F(VKTextureRegistryTest, AnUpdatedTextureTheGPUStillReadsGetsANewImage)
     ASSERT_TRUE(holder->UploadSubData(*m_Recorder, Allocator(), patchData, {0, 0}, {2, 2, 1}));
     EXPECT_NE(holder->GetImage(), used);
     ASSERT_TRUE(holder->UploadSubData(*m_Recorder, Allocator(), data, {0, 0}, {4, 4, 1}));
+}
+
+// New sampling parameters (what every texture upload hands over) change filtering and wrapping
+// but never whether the sampler compares depth: a colour texture sampled through a comparison
+// sampler crashed lavapipe's shader compiler, and a shadow map must keep comparing.
+TEST_F(VKTextureRegistryTest, SamplingParametersKeepTheImagesDepthComparison)
+{
+    GfxTextureSamplingParams params = {};
+    params.dimension = kVKImageDimension2D;
+    params.filter = 1;
+    params.wrapU = params.wrapV = params.wrapW = 1;
+    params.anisotropy = 0;
+    const auto comparesAfterNewParams = [&](TextureImageHolder& holder)
+    {
+        holder.SetSamplingParams(params);
+        VkSamplerCreateInfo info;
+        BuildSamplerCreateInfo(info, holder.GetSamplerKey(), 1);
+        EXPECT_EQ(info.magFilter, VK_FILTER_LINEAR);
+        EXPECT_EQ(info.addressModeU, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE);
+        EXPECT_NE(holder.GetSampler(), nullptr);
+        return info.compareEnable == VK_TRUE;
+    };
+
+    TextureImageHolder* colour = m_Registry->GetOrCreate(5);
+    ASSERT_NE(colour, nullptr);
+    const std::vector<std::uint8_t> texels(4 * 4 * 4, 0x33);
+    const VKTextureUploadData data = {texels.data(), texels.size(), 1};
+    ASSERT_TRUE(
+        colour->CreateTextureImage(*m_Recorder, Allocator(), kVKImageDimension2D, data, {4, 4, 1}, 4, 0, 1));
+    EXPECT_FALSE(comparesAfterNewParams(*colour));
+
+    for (const bool compare : {true, false})
+    {
+        SCOPED_TRACE(compare);
+        TextureImageHolder* depth = m_Registry->GetOrCreate(compare ? 6 : 7);
+        ASSERT_NE(depth, nullptr);
+        ASSERT_TRUE(depth->CreateDepthRenderImage(*m_Recorder, kVKImageDimension2D, 1, {4, 4, 1}, 24, compare, 1));
+        EXPECT_EQ(comparesAfterNewParams(*depth), compare);
+    }
 }

@@ -3,21 +3,30 @@
 // its program type (the Vulkan stages decode from SMOL-V into SPIR-V that spirv-val accepts); the
 // other device's block is never decoded. On llvmpipe the read shaders draw: the error shader
 // magenta, the unlit shader its material colour, the lit one by the light's direction, and the
-// clear shader's passes the vertex colour under their colour mask.
+// clear shader's passes the vertex colour under their colour mask, the GUI texture shader the
+// splash screen's quads (texture times twice the vertex colour, blended by alpha) and the blit
+// shader its texture times the material colour, also as the initialisation of a custom render
+// texture.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "Kits/SmolV/SmolV.h"
+#include "Runtime/Camera/Tests/CustomRenderTexturePixelFixture.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/Materials/ShaderPassContext.h"
+#include "Runtime/Graphics/SplashQuadDrawing.h"
+#include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Shaders/BinarySubProgram.h"
 #include "Runtime/Shaders/SerializedSubProgram.h"
 #include "Runtime/Shaders/Tests/ScriptedDeviceShaderTest.h"
@@ -29,8 +38,9 @@ using namespace shadertest;
 
 namespace
 {
-constexpr BuiltinShaderKind kKinds[] = {BuiltinShaderKind::kUnlit, BuiltinShaderKind::kLit, BuiltinShaderKind::kError,
-                                        BuiltinShaderKind::kClear};
+constexpr BuiltinShaderKind kKinds[] = {BuiltinShaderKind::kUnlit,      BuiltinShaderKind::kLit,
+                                        BuiltinShaderKind::kError,      BuiltinShaderKind::kClear,
+                                        BuiltinShaderKind::kGUITexture, BuiltinShaderKind::kBlitCopy};
 
 // The writer's shader of that kind, written as a file stores it and read into a new shader on the
 // current real device.
@@ -51,6 +61,16 @@ Shader* WrittenAndRead(BuiltinShaderKind kind)
     EXPECT_FALSE(result.outOfBounds);
     read->AwakeFromLoadThreaded();
     return read;
+}
+
+// The kind's shader read on the current real device and built; null when it is not supported.
+Shader* Loaded(BuiltinShaderKind kind)
+{
+    Shader* shader = WrittenAndRead(kind);
+    if (shader == nullptr)
+        return nullptr;
+    shader->AwakeFromLoad(0);
+    return shader->IsSupported() ? shader : nullptr;
 }
 
 // spirv-val's verdict on one module.
@@ -152,6 +172,14 @@ TEST_P(BuiltinShaderBlobTest, EveryVariantFindsItsRecordInTheDevicesBlock)
                         EXPECT_TRUE(SpirvValAccepts(module));
                     EXPECT_EQ(record->m_ConstantBuffers.size(), 1u);
                     EXPECT_EQ(record->m_ConstantBufferBindings.size(), 1u);
+                    const bool textured =
+                        kind == BuiltinShaderKind::kGUITexture || kind == BuiltinShaderKind::kBlitCopy;
+                    ASSERT_EQ(record->m_TextureParams.size(), textured ? 1u : 0u);
+                    if (textured)
+                    {
+                        EXPECT_EQ(record->m_TextureParams[0].m_Name, core::string("_MainTex"));
+                        EXPECT_EQ(record->m_TextureParams[0].m_SamplerIndex, -1) << "sampled with the texture's own state";
+                    }
                 }
                 else
                 {
@@ -175,15 +203,6 @@ INSTANTIATE_TEST_SUITE_P(Devices, BuiltinShaderBlobTest,
 class BuiltinShaderPixelTest : public ShaderObjectsPixelTest
 {
 protected:
-    // The kind's shader read on the OpenGL device and built; null when it is not supported.
-    Shader* Loaded(BuiltinShaderKind kind)
-    {
-        Shader* shader = WrittenAndRead(kind);
-        if (shader == nullptr)
-            return nullptr;
-        shader->AwakeFromLoad(0);
-        return shader->IsSupported() ? shader : nullptr;
-    }
 
     // A quad over the middle of the target in one vertex colour (positions and colours).
     void DrawColouredQuad(int channels, float r, float g, float b)
@@ -282,6 +301,131 @@ TEST_F(BuiltinShaderPixelTest, ClearPassesWriteTheVertexColourUnderTheirColourMa
         DrawColouredQuad(channels, 0.0f, 0.0f, 1.0f);
         EXPECT_EQ(Centre(), (flags & 1) != 0 ? std::vector<std::uint8_t>({0, 0, 255, 255})
                                              : std::vector<std::uint8_t>({0, 0, 0, 0}));
+    }
+}
+
+// The written textured shaders over the GUI fixture's textures, drawn in target pixels; the
+// fixture's own GUI texture shader is removed first, so that the name finds the written one.
+class BuiltinTexturedShaderPixelTest : public guitest::GUITexturePixelTest
+{
+protected:
+    using Pixel = guitest::Pixel;
+
+    void SetUp() override
+    {
+        GUITexturePixelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        DeleteObject(m_GUIShader);
+        m_GUIShader = nullptr;
+        LoadTargetPixelMatrix();
+        m_Texture = MakeTexture(2, 2);
+        ASSERT_NE(m_Texture, nullptr);
+    }
+
+
+    Pixel PixelAt(int x, int y) { return At(ReadTarget(), x, y); }
+
+    // Each channel within tolerance steps.
+    static testing::AssertionResult Near(const Pixel& pixel, const std::array<float, 4>& expected, float tolerance)
+    {
+        for (int c = 0; c < 4; ++c)
+            if (std::fabs(pixel[c] - expected[c]) > tolerance)
+                return testing::AssertionFailure() << int(pixel[0]) << ", " << int(pixel[1]) << ", "
+                                                   << int(pixel[2]) << ", " << int(pixel[3]) << " for "
+                                                   << expected[0] << ", " << expected[1] << ", " << expected[2]
+                                                   << ", " << expected[3];
+        return testing::AssertionSuccess();
+    }
+
+    Texture2D* m_Texture = nullptr;
+};
+
+TEST_F(BuiltinTexturedShaderPixelTest, TheGUITextureShaderDrawsTheSplashQuadsTintedAndBlended)
+{
+    Shader* shader = Loaded(BuiltinShaderKind::kGUITexture);
+    ASSERT_NE(shader, nullptr);
+    Mapper().AddShader(*shader);
+    ASSERT_TRUE(CanDrawSplashQuads()) << "found by the name the splash screen asks for";
+    // An opaque background of the top-right texel over the target at full brightness (the colour
+    // halved for the quad and doubled by the shader), then the texture's right column over
+    // x 16..48, y 8..24 at half brightness and half opacity.
+    DrawSplashQuad(Rectf{0.0f, 0.0f, float(kWidth), float(kHeight)}, m_Texture, Rectf{0.5f, 0.5f, 0.5f, 0.5f},
+                   ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    const Pixel background = Texel(1, 1);
+    EXPECT_TRUE(ShowsTexel(PixelAt(4, 4), background));
+    DrawSplashQuad(Rectf{16.0f, 8.0f, 32.0f, 16.0f}, m_Texture, Rectf{0.5f, 0.0f, 0.5f, 1.0f},
+                   ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
+    // Source times its alpha over the background times one minus it, the alpha channel alike.
+    const auto blended = [&](const Pixel& texel)
+    {
+        std::array<float, 4> out;
+        for (int c = 0; c < 3; ++c)
+            out[c] = texel[c] * 0.5f * 0.5f + background[c] * 0.5f;
+        out[3] = 255.0f * (0.5f * 0.5f + 0.5f);
+        return out;
+    };
+    EXPECT_TRUE(Near(PixelAt(20, 10), blended(Texel(1, 0)), 2.0f)) << "the bottom of the column";
+    EXPECT_TRUE(Near(PixelAt(44, 22), blended(Texel(1, 1)), 2.0f)) << "the top of the column";
+    EXPECT_TRUE(ShowsTexel(PixelAt(10, 10), background)) << "left of the quad";
+    EXPECT_TRUE(ShowsTexel(PixelAt(20, 28), background)) << "above the quad";
+}
+
+TEST_F(BuiltinTexturedShaderPixelTest, TheBlitShaderCopiesItsTextureTintedByTheMaterialColour)
+{
+    Shader* shader = Loaded(BuiltinShaderKind::kBlitCopy);
+    ASSERT_NE(shader, nullptr);
+    ShaderPropertyStore properties(kMemShader);
+    properties.CopyFrom(shader->GetRuntimeShader()->m_DefaultProperties);
+    properties.SetTextureByID(PropertyID("_MainTex"), m_Texture);
+    for (const float blue : {1.0f, 0.5f})
+    {
+        SCOPED_TRACE(blue);
+        properties.SetVector(PropertyID("_Color"), Vector4f(1.0f, 1.0f, blue, 1.0f), 0);
+        m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        ShaderPass* pass = shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(0);
+        const int channels = pass->ApplyPass(0, &properties, *GetGlobalShaderPassContext(), shader, 0, nullptr, nullptr);
+        EXPECT_EQ(channels, (1 << 0) | (1 << 3)) << "positions and the first texture coordinate";
+        m_Device->ImmediateBegin(kPrimitiveQuads, static_cast<std::uint32_t>(channels));
+        const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        for (const auto& corner : corners)
+        {
+            m_Device->ImmediateTexCoordAll(corner[0], corner[1], 0.0f);
+            m_Device->ImmediateVertex(corner[0] * kWidth, corner[1] * kHeight, 0.0f);
+        }
+        m_Device->ImmediateEnd();
+        for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+        {
+            const Pixel texel = Texel(x, y);
+            const std::array<float, 4> tinted = {float(texel[0]), float(texel[1]), texel[2] * blue, 255.0f};
+            EXPECT_TRUE(Near(PixelAt(4 + x * (kWidth - 8), 4 + y * (kHeight - 8)), tinted, 1.0f)) << x << ", " << y;
+        }
+    }
+}
+
+using BuiltinBlitCustomRenderTextureTest = crttest::CustomRenderTexturePixelTest;
+
+// The custom render texture manager finds the blit shader by name, as the player's data names it.
+TEST_F(BuiltinBlitCustomRenderTextureTest, ACustomRenderTextureIsInitialisedThroughTheWrittenBlitShader)
+{
+    Shader* blit = Loaded(BuiltinShaderKind::kBlitCopy);
+    ASSERT_NE(blit, nullptr);
+    Mapper().AddShader(*blit);
+    Texture2D* source = MakeTexture(4, 4);
+    ASSERT_NE(source, nullptr);
+    CustomRenderTexture* texture = MakeCustomTexture();
+    texture->SetInitTexture(source->GetInstanceID());
+    texture->SetInitColor(ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f));
+    Frame();
+    for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {3, 1}, {2, 3}})
+    {
+        SCOPED_TRACE(testing::Message() << x << ", " << y);
+        const guitest::Pixel texel = Texel(x, y);
+        const guitest::Pixel drawn = PixelOf(texture, x, y);
+        EXPECT_EQ(drawn[0], texel[0]);
+        EXPECT_NEAR(drawn[1], texel[1] / 2, 1) << "tinted by the initialisation colour";
+        EXPECT_EQ(drawn[2], texel[2]);
+        EXPECT_EQ(drawn[3], 255);
     }
 }
 } // namespace
