@@ -88,17 +88,12 @@ bool FillTemporary(Texture& source, int sourceElement, Texture& destination, Ren
         Material* material = GetConvertTextureMaterial();
         if (material == nullptr)
             return false;
-        RenderTexture* previous = RenderTexture::GetActive(0);
-        bool drawn = true;
-        if (destination.IsDerivedFrom<Cubemap>())
-        {
-            for (int face = 0; face < kCubeFaceCount && drawn; ++face)
-                drawn = DrawCubeFace(*context, *material, source, temporary, face);
-        }
-        else
-            drawn = DrawCubeFace(*context, *material, source, temporary, sourceElement);
-        RenderTexture::SetActive(previous);
-        return drawn;
+        if (destination.IsDerivedFrom<CubemapArray>())
+            return DrawCubeFace(*context, *material, source, temporary, sourceElement);
+        for (int face = 0; face < kCubeFaceCount; ++face)
+            if (!DrawCubeFace(*context, *material, source, temporary, face))
+                return false;
+        return true;
     }
     ErrorStringObject(FormatString("Graphics.ConvertTexture called with unsupported source and destination texture "
                                    "types (src=%i dst=%i)",
@@ -165,7 +160,11 @@ RenderTexture* ConvertTextureToTemporary(Texture* source, int sourceElement, Tex
         temporary->SetMipMap(destination->HasMipMap());
         temporary->SetAutoGenerateMips(false);
     }
-    if (!FillTemporary(*source, sourceElement, *destination, *temporary))
+    // The caller's render target is bound again once the temporary is drawn.
+    RenderTexture* previous = RenderTexture::GetActive(0);
+    const bool filled = FillTemporary(*source, sourceElement, *destination, *temporary);
+    RenderTexture::SetActive(previous);
+    if (!filled)
     {
         ReleaseTempRenderTexture(temporary);
         return nullptr;

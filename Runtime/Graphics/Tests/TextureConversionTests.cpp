@@ -190,6 +190,7 @@ TEST_F(TextureConversionTest, AnRGBA32TextureBecomesHalfFloatsWithItsMipsMadeOnT
     ASSERT_TRUE(ConvertTextureFull(source, destination));
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u) << "the temporary went back to the pool";
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr) << "the back buffer is bound again";
 
     const std::vector<float> level0 = ReadLevel<float>(*destination, 0, 64, GL_FLOAT);
     ASSERT_EQ(level0.size(), 64u);
