@@ -1,5 +1,7 @@
 // Copies between textures on the graphics device (readable textures keep their CPU pixels in step),
-// command buffers executed at once, and immediate draws with the pass the last Material.SetPass applied.
+// conversions drawing the source into a texture of another format on the device (CPU pixels
+// unchanged), command buffers executed at once, and immediate draws with the pass the last
+// Material.SetPass applied.
 using System.Runtime.CompilerServices;
 using MoxelEngine.Rendering;
 
@@ -28,6 +30,22 @@ namespace MoxelEngine
             CopyTexture_Region(src, srcElement, srcMip, srcX, srcY, srcWidth, srcHeight, dst, dstElement, dstMip,
                                dstX, dstY);
         }
+
+        public static bool ConvertTexture(Texture src, Texture dst)
+        {
+            return ConvertTexture_Full(src, dst);
+        }
+
+        public static bool ConvertTexture(Texture src, int srcElement, Texture dst, int dstElement)
+        {
+            return ConvertTexture_Slice(src, srcElement, dst, dstElement);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool ConvertTexture_Full(Texture src, Texture dst);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool ConvertTexture_Slice(Texture src, int srcElement, Texture dst, int dstElement);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void CopyTexture_Full(Texture src, Texture dst);

@@ -1,4 +1,4 @@
-// Calls of MoxelEngine.Graphics.CopyTexture and ScreenCapture.CaptureScreenshot on textures the
+// Calls of MoxelEngine.Graphics.CopyTexture, Graphics.ConvertTexture and ScreenCapture.CaptureScreenshot on textures the
 // tests make natively.
 using MoxelEngine;
 
@@ -16,6 +16,13 @@ namespace MoxelEngine.Tests
                 Graphics.CopyTexture(null, b);
                 return "done";
             });
+        }
+
+        // The results of a whole conversion into b and of an element conversion into nothing.
+        public static string ConvertBothWays(Texture2D a, Texture2D b)
+        {
+            return BindingProbeSupport.Run(() => Graphics.ConvertTexture(a, b) + " " +
+                                                 Graphics.ConvertTexture(a, 0, null, 0));
         }
 
         public static string Screenshot(string path)

@@ -11,6 +11,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/Word.h"
 
 // Programs linking the camera library keep the blit's installation (the linker is told to need this).
@@ -31,7 +32,37 @@ void RemoveImageBlitEntry(void*)
 RegisterRuntimeInitializeAndCleanup s_ImageBlitEntry(&InstallImageBlitEntry, &RemoveImageBlitEntry);
 
 const Rectf kWholeTexture{0.0f, 0.0f, 1.0f, 1.0f};
+
+InstanceID s_BlitCopyMaterialID = 0;
+InstanceID s_ConvertTextureMaterialID = 0;
+
+// The built-in material of a blit shader; null, reported, while the shader is missing (the error
+// shader's material would draw its colour over the target instead of a copy).
+Material* GetBlitShaderMaterial(InstanceID& cache, const char* shaderName)
+{
+    if (Shader::Find(core::string(shaderName, kMemTempAlloc)) == nullptr)
+    {
+        ErrorString("Unable to use Blit. Shader is not yet initialized!");
+        return nullptr;
+    }
+    return GetBuiltinMaterial(cache, shaderName);
+}
 } // namespace
+
+Material* GetConvertTextureMaterial()
+{
+    return GetBlitShaderMaterial(s_ConvertTextureMaterialID, "Hidden/ConvertTexture");
+}
+
+bool ImageFilters::BlitDefault(ShaderPassContext& context, Texture* source, RenderTexture* destination)
+{
+    Material* material = GetBlitShaderMaterial(s_BlitCopyMaterialID, "Hidden/BlitCopy");
+    if (material == nullptr)
+        return false;
+    Blit(context, source, destination, 0, material, 0, kBlitSetDestination, -1, Vector2f(1.0f, 1.0f),
+         Vector2f(0.0f, 0.0f));
+    return true;
+}
 
 void ImageFilters::InstallImageBlit()
 {

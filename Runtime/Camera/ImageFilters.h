@@ -24,7 +24,15 @@ constexpr std::uint32_t kBlitSetDestination = 0x1;
 // passes)") and draws nothing; without a material nothing happens.
 void Blit(ShaderPassContext& context, Texture* source, RenderTexture* destination, int depthSlice, Material* material,
           int pass, std::uint32_t flags, int argument, const Vector2f& scale, const Vector2f& offset);
+// A full-screen copy of source into destination (made the active target) with the first pass of
+// the built-in blit material ("Hidden/BlitCopy"); false, with nothing drawn, without that shader.
+bool BlitDefault(ShaderPassContext& context, Texture* source, RenderTexture* destination);
 // Installs Blit as the graphics helpers' image blit (the run-time initialiser does it for the
 // player; tests call it).
 void InstallImageBlit();
 } // namespace ImageFilters
+
+// The material of the built-in shader "Hidden/ConvertTexture" (texture conversion draws its first
+// pass), made on first use and made again once destroyed; null, with the error "Unable to use
+// Blit. Shader is not yet initialized!", while the shader is not loaded.
+Material* GetConvertTextureMaterial();

@@ -1,5 +1,6 @@
 #include "Runtime/ScriptBindings/GraphicsCopyBindings.h"
 
+#include "Runtime/Graphics/TextureConversion.h"
 #include "Runtime/Graphics/Textures/ScreenCapture.h"
 #include "Runtime/Graphics/Textures/Texture.h"
 #include "Runtime/Graphics/Textures/TextureCopy.h"
@@ -43,6 +44,18 @@ void Graphics_CopyTexture_Region(MonoObject* source, int sourceElement, int sour
                       destinationY);
 }
 
+bool Graphics_ConvertTexture_Full(MonoObject* source, MonoObject* destination)
+{
+    return ConvertTextureFull(TextureArgument(source), TextureArgument(destination));
+}
+
+bool Graphics_ConvertTexture_Slice(MonoObject* source, int sourceElement, MonoObject* destination,
+                                   int destinationElement)
+{
+    return ConvertTextureElement(TextureArgument(source), sourceElement, TextureArgument(destination),
+                                 destinationElement);
+}
+
 void ScreenCapture_CaptureScreenshot(ScriptingStringPtr fileName, int superSize)
 {
     core::string path;
@@ -56,6 +69,8 @@ const ScriptingInternalCall kGraphicsCopyCalls[] = {
                             Graphics_CopyTexture_Slice_AllMips),
     SCRIPTING_INTERNAL_CALL("MoxelEngine.Graphics::CopyTexture_Slice", Graphics_CopyTexture_Slice),
     SCRIPTING_INTERNAL_CALL("MoxelEngine.Graphics::CopyTexture_Region", Graphics_CopyTexture_Region),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.Graphics::ConvertTexture_Full", Graphics_ConvertTexture_Full),
+    SCRIPTING_INTERNAL_CALL("MoxelEngine.Graphics::ConvertTexture_Slice", Graphics_ConvertTexture_Slice),
     SCRIPTING_INTERNAL_CALL("MoxelEngine.ScreenCapture::CaptureScreenshot", ScreenCapture_CaptureScreenshot),
 };
 } // namespace

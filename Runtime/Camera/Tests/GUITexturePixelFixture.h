@@ -49,6 +49,27 @@ inline SerializedPass TexturePass(int colourMask = 15)
     return pass;
 }
 
+// A pass of the image blits: the vertex program reads position and the first texture coordinate,
+// as the blit quad gives them, and hands the coordinate to the fragment code as "uv"; the fragment
+// code writes "c". uniforms are declared for both stages.
+inline SerializedPass BlitPass(const std::string& fragment, const std::string& uniforms)
+{
+    const std::string code = std::string(shadertest::kMatrices) + uniforms +
+                             "#ifdef VERTEX\nin vec3 in_POSITION0;\nin vec2 in_TEXCOORD0;\nout vec2 uv;\n"
+                             "void main() { uv = in_TEXCOORD0; "
+                             "gl_Position = moxel_MatrixVP * (moxel_ObjectToWorld * vec4(in_POSITION0, 1.0)); }\n"
+                             "#endif\n#ifdef FRAGMENT\nin vec2 uv;\nout vec4 c;\nvoid main() { " +
+                             fragment + " }\n#endif\n";
+    SerializedPass pass = shadertest::NormalPass("", "ALWAYS", code, "");
+    ParserBindChannels& channels = pass.m_Programs[1].m_SubPrograms[0].m_Channels;
+    channels.Bind(kShaderChannelVertex, 0);
+    channels.Bind(kShaderChannelTexCoord0, 3);
+    pass.m_State.culling.val = 0.0f;
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    return pass;
+}
+
 class GUITexturePixelTest : public shadertest::ShaderObjectsPixelTest
 {
 protected:

@@ -4,8 +4,6 @@
 // the map of surface owners and the camera module's image blit installed. Render textures and
 // materials left at tear-down are destroyed.
 
-#include <string>
-
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Tests/GUITexturePixelFixture.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
@@ -15,27 +13,6 @@
 
 namespace guitest
 {
-// A pass reading position and the first texture coordinate, as the image blit's quad gives them,
-// drawn always over what is there; fragment is the body of its fragment program, uniforms its
-// declarations.
-inline SerializedPass BlitPass(const std::string& fragment, const std::string& uniforms)
-{
-    const std::string code = std::string(shadertest::kMatrices) + uniforms +
-                             "#ifdef VERTEX\nin vec3 in_POSITION0;\nin vec2 in_TEXCOORD0;\nout vec2 uv;\n"
-                             "void main() { uv = in_TEXCOORD0; "
-                             "gl_Position = moxel_MatrixVP * (moxel_ObjectToWorld * vec4(in_POSITION0, 1.0)); }\n"
-                             "#endif\n#ifdef FRAGMENT\nin vec2 uv;\nout vec4 c;\nvoid main() { " +
-                             fragment + " }\n#endif\n";
-    SerializedPass pass = shadertest::NormalPass("", "ALWAYS", code, "");
-    ParserBindChannels& channels = pass.m_Programs[1].m_SubPrograms[0].m_Channels;
-    channels.Bind(kShaderChannelVertex, 0);
-    channels.Bind(kShaderChannelTexCoord0, 3);
-    pass.m_State.culling.val = 0.0f;
-    pass.m_State.zTest.val = 8.0f;
-    pass.m_State.zWrite.val = 0.0f;
-    return pass;
-}
-
 class ImageBlitPixelTest : public GUITexturePixelTest
 {
 protected:

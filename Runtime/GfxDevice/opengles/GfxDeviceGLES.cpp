@@ -167,17 +167,26 @@ void GfxDeviceGLES::ForgetQueuedMips(RenderSurface* surface)
     m_PendingMips.erase(std::remove(m_PendingMips.begin(), m_PendingMips.end(), surface), m_PendingMips.end());
 }
 
+void GfxDeviceGLES::GenerateSurfaceMips(const RenderSurface& surface)
+{
+    const auto* texture = static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(surface.textureID));
+    if (texture == nullptr || texture->name == 0)
+        return;
+    m_TextureUnits.BindTexture(texture->name, texture->target, 0, -1);
+    m_Api.gl.glGenerateMipmap(texture->target);
+}
+
 void GfxDeviceGLES::GenerateQueuedMips()
 {
     for (RenderSurface* surface : m_PendingMips)
-    {
-        const auto* texture = static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(surface->textureID));
-        if (texture == nullptr || texture->name == 0)
-            continue;
-        m_TextureUnits.BindTexture(texture->name, texture->target, 0, -1);
-        m_Api.gl.glGenerateMipmap(texture->target);
-    }
+        GenerateSurfaceMips(*surface);
     m_PendingMips.clear();
+}
+
+void GfxDeviceGLES::GenerateRenderSurfaceMips(RenderSurfaceHandle surface)
+{
+    if (surface.IsValid())
+        GenerateSurfaceMips(*surface.object);
 }
 
 bool GfxDeviceGLES::Init(int contextLevel)

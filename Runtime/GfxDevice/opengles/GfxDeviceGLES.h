@@ -327,6 +327,8 @@ public:
     void DeleteTexture(TextureID texture) override;
     void RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture, int dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
+    // Builds the mip chain of a render surface's texture from its level 0 at once.
+    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceMipCount,
                             TextureID destination, int destinationElement, int destinationMip,
@@ -368,6 +370,7 @@ public:
     void GenerateQueuedMips();
 
 private:
+    void GenerateSurfaceMips(const RenderSurface& surface);
     // A built-in matrix the current program declares: its slot in the parameters and the store's
     // constant buffer holding it (-1: a plain uniform).
     struct BuiltinMatrixBinding

@@ -169,6 +169,26 @@ TEST_F(RenderTexturePixelsTest, MipLevelsCubeFacesAndSlicesAreTargetsOfTheirOwn)
     EXPECT_EQ(Pixel(array, 1, 1, 0, -1, 2), (Bytes{0, 0, 0, 255}));
 }
 
+TEST_F(RenderTexturePixelsTest, GenerateMipsFillsEveryLevelFromLevelZeroAtOnce)
+{
+    // Mips without automatic generation: the levels below stay as they were until GenerateMips.
+    RenderTexture* texture = Make(8, 8, 2, 1, true);
+    texture->Release();
+    texture->SetAutoGenerateMips(false);
+    ASSERT_TRUE(texture->Create());
+    for (int mip = 0; mip < 4; ++mip)
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(texture, mip));
+        Clear(0, 0, 1);
+    }
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    Clear(1, 0, 0);
+    EXPECT_EQ(Pixel(texture, 1, 1, 2), (Bytes{0, 0, 255, 255})) << "nothing generated yet";
+    texture->GenerateMips();
+    for (int mip = 1; mip < 4; ++mip)
+        EXPECT_EQ(Pixel(texture, 0, 0, mip), (Bytes{255, 0, 0, 255})) << "level " << mip;
+}
+
 TEST_F(RenderTexturePixelsTest, AnSRGBTargetInLinearSpaceStoresEncodedValues)
 {
     SetActiveColorSpaceQuery(&LinearColorSpace);

@@ -24,7 +24,9 @@ void Warn(const core::string& message, int instanceID)
     ReportLogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, instanceID, 0, 0);
 }
 
-bool CheckNotNull(const Texture* source, const Texture* destination)
+} // namespace
+
+bool CheckCopyTexturesNotNull(const Texture* source, const Texture* destination)
 {
     if (source == nullptr)
     {
@@ -39,6 +41,8 @@ bool CheckNotNull(const Texture* source, const Texture* destination)
     return true;
 }
 
+namespace
+{
 int LevelSize(int size, int mip)
 {
     return mip < 31 ? std::max(1, size >> mip) : 1;
@@ -118,6 +122,8 @@ WholePixels GetWholePixels(Texture& texture)
     return result;
 }
 
+} // namespace
+
 bool ValidateCopyTextureElements(const Texture& source, int sourceElement, int sourceMip,
                                  const Texture& destination, int destinationElement, int destinationMip)
 {
@@ -171,6 +177,8 @@ bool ValidateCopyTextureElements(const Texture& source, int sourceElement, int s
     return true;
 }
 
+namespace
+{
 // Block-compressed formats, whose rectangles the CPU copy cannot cut.
 bool IsCompressedForRegionCopy(TextureFormat format)
 {
@@ -185,7 +193,7 @@ GfxDevice* Device()
 
 bool CopyTextureFull(Texture* source, Texture* destination)
 {
-    if (!CheckNotNull(source, destination))
+    if (!CheckCopyTexturesNotNull(source, destination))
         return false;
     const int id = source->GetInstanceID();
     if (source->GetDimension() != destination->GetDimension())
@@ -242,7 +250,7 @@ bool CopyTextureFull(Texture* source, Texture* destination)
 bool CopyTextureElement(Texture* source, int sourceElement, int sourceMip, Texture* destination,
                         int destinationElement, int destinationMip)
 {
-    if (!CheckNotNull(source, destination) ||
+    if (!CheckCopyTexturesNotNull(source, destination) ||
         !ValidateCopyTextureElements(*source, sourceElement, sourceMip, *destination, destinationElement,
                                      destinationMip))
         return false;
@@ -293,7 +301,7 @@ bool CopyTextureElement(Texture* source, int sourceElement, int sourceMip, Textu
 bool CopyTextureElementAllMips(Texture* source, int sourceElement, Texture* destination,
                                int destinationElement)
 {
-    if (!CheckNotNull(source, destination) ||
+    if (!CheckCopyTexturesNotNull(source, destination) ||
         !ValidateCopyTextureElements(*source, sourceElement, 0, *destination, destinationElement, 0))
         return false;
     if (source->CountMipmaps() != destination->CountMipmaps())
@@ -354,7 +362,7 @@ bool CopyTextureRegion(Texture* source, int sourceElement, int sourceMip, int so
                        int height, Texture* destination, int destinationElement, int destinationMip,
                        int destinationX, int destinationY)
 {
-    if (!CheckNotNull(source, destination) ||
+    if (!CheckCopyTexturesNotNull(source, destination) ||
         !ValidateCopyTextureElements(*source, sourceElement, sourceMip, *destination, destinationElement,
                                      destinationMip))
         return false;

@@ -7,6 +7,14 @@
 
 class Texture;
 
+// The checks every copy and conversion starts with. Null textures ("Graphics.CopyTexture called
+// with null source texture", then the destination's); then, in this order, the source and
+// destination mip levels, the two element indices, and one element of one texture at one level on
+// both sides (texture IDs compared). Each reports its error and is false at the first failure.
+bool CheckCopyTexturesNotNull(const Texture* source, const Texture* destination);
+bool ValidateCopyTextureElements(const Texture& source, int sourceElement, int sourceMip,
+                                 const Texture& destination, int destinationElement, int destinationMip);
+
 bool CopyTextureFull(Texture* source, Texture* destination);
 bool CopyTextureElement(Texture* source, int sourceElement, int sourceMip, Texture* destination,
                         int destinationElement, int destinationMip);

@@ -1,12 +1,14 @@
-// Graphics.CopyTexture and ScreenCapture.CaptureScreenshot called from C# on Mono: every overload
-// reaches its copy (the CPU pixels follow), a null texture is reported, and the screenshot
-// request is recorded.
+// Graphics.CopyTexture, Graphics.ConvertTexture and ScreenCapture.CaptureScreenshot called from C#
+// on Mono: every copy overload reaches its copy (the CPU pixels follow), a null texture is
+// reported, conversions give their results and report their refusals, and the screenshot request
+// is recorded.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Textures/ScreenCapture.h"
 #include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -49,6 +51,38 @@ TEST_F(GraphicsCopyBindings, EveryOverloadCopiesAndANullTextureIsReported)
     EXPECT_EQ(std::vector<std::uint8_t>(pixels, pixels + 64), expected);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Graphics.CopyTexture called with null source texture");
+}
+
+TEST_F(GraphicsCopyBindings, ConvertTextureReturnsItsResultAndReportsTheFirstFailedCheck)
+{
+    Texture2D* a = Make(0);
+    Texture2D* alpha = MakeTexture(4, 4, kTexFormatAlpha8);
+    ASSERT_TRUE(a && alpha);
+    const int savedSupport = GetGraphicsCaps()->copyTextureSupport;
+    const struct
+    {
+        int copySupport;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {0,
+         {"Graphics.ConvertTexture is not supported on the target device.",
+          "Graphics.ConvertTexture is not supported on the target device."}},
+        {31,
+         {"Unsupported destination format in Graphics.ConvertTexture (1). This is likely because the device does "
+          "not support this format as a rendertarget format.",
+          "Graphics.CopyTexture called with null destination texture"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.copySupport);
+        GetGraphicsCaps()->copyTextureSupport = c.copySupport;
+        LogCapture log;
+        EXPECT_EQ(CallTestsMethod("GraphicsCopyProbe", "ConvertBothWays",
+                                  {ScriptingWrapperForObject(a), ScriptingWrapperForObject(alpha)}),
+                  "False False");
+        EXPECT_EQ(log.Messages(), c.messages);
+    }
+    GetGraphicsCaps()->copyTextureSupport = savedSupport;
 }
 
 TEST_F(GraphicsCopyBindings, CaptureScreenshotRecordsTheRequest)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -140,6 +141,110 @@ TEST(CubemapConvolution, AConstantCubeStaysConstantUnderEveryKernel)
             for (float f : storage)
                 ASSERT_NEAR(f, 0.625f, 1e-5f);
     }
+}
+
+// The face table restated for the test's own reference: right axis, down axis and normal.
+const float kFaceAxes[6][3][3] = {
+    {{0, 0, -1}, {0, -1, 0}, {1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {-1, 0, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}}, {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
+};
+
+// The point of face coordinates (u, v) on the unit cube's surface.
+void FacePoint(int face, double u, double v, double (&p)[3])
+{
+    for (int i = 0; i < 3; ++i)
+        p[i] = kFaceAxes[face][2][i] + u * kFaceAxes[face][0][i] + v * kFaceAxes[face][1][i];
+}
+
+// A texel's unit direction and its solid angle, integrated numerically (dA / r^3 over 16 x 16
+// points of the texel): independent of the closed form the filter uses.
+void ReferenceTexel(int face, int size, int x, int y, double (&direction)[3], double& solidAngle)
+{
+    const double h = 2.0 / size;
+    double centre[3];
+    FacePoint(face, -1.0 + (x + 0.5) * h, -1.0 + (y + 0.5) * h, centre);
+    const double length = std::sqrt(centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2]);
+    for (int i = 0; i < 3; ++i)
+        direction[i] = centre[i] / length;
+    constexpr int kSteps = 16;
+    solidAngle = 0.0;
+    for (int j = 0; j < kSteps; ++j)
+    {
+        for (int i = 0; i < kSteps; ++i)
+        {
+            const double u = -1.0 + (x + (i + 0.5) / kSteps) * h;
+            const double v = -1.0 + (y + (j + 0.5) / kSteps) * h;
+            const double r2 = 1.0 + u * u + v * v;
+            solidAngle += (h / kSteps) * (h / kSteps) / (r2 * std::sqrt(r2));
+        }
+    }
+}
+
+TEST(CubemapConvolution, ABrightFaceSpreadsIntoItsNeighboursBySolidAngleAndCosine)
+{
+    // Only +X is lit (1 in every channel). Under the cosine kernel over the whole hemisphere with
+    // solid-angle weights, a destination texel looking along d holds the lit share of its
+    // hemisphere: the sum of cos * solid angle over the lit texels / the same sum over all texels.
+    constexpr int kSource = 8;
+    constexpr int kDestination = 4;
+    OwnedCubeImage source = MakeCube(kSource, 4, 0.0f);
+    std::fill(source.storage[0].begin(), source.storage[0].end(), 1.0f);
+    OwnedCubeImage destination = MakeCube(kDestination, 4, -1.0f);
+    CubeFilterTables tables;
+    PrepareCubeFilterTables(tables, kCubeFilterCosine, kSource, kCubemapFixupNone, 180.0f, 0.0f);
+    ASSERT_TRUE(FilterCubeFaces(source.faces, destination.faces, kCubeFilterCosine, true, kCubemapFixupNone, 180.0f,
+                                0.0f, 1.0f, 0, tables, nullptr, nullptr, 0.0f, 1.0f));
+
+    std::vector<double> directions, angles;
+    for (int face = 0; face < 6; ++face)
+    {
+        for (int y = 0; y < kSource; ++y)
+        {
+            for (int x = 0; x < kSource; ++x)
+            {
+                double direction[3], angle;
+                ReferenceTexel(face, kSource, x, y, direction, angle);
+                directions.insert(directions.end(), direction, direction + 3);
+                angles.push_back(angle);
+            }
+        }
+    }
+    double totalAngle = 0.0;
+    for (double angle : angles)
+        totalAngle += angle;
+    ASSERT_NEAR(totalAngle, 4.0 * M_PI, 1e-3) << "the reference covers the sphere";
+
+    const std::size_t texelsPerFace = kSource * kSource;
+    for (int face = 0; face < 6; ++face)
+    {
+        for (int y = 0; y < kDestination; ++y)
+        {
+            for (int x = 0; x < kDestination; ++x)
+            {
+                double centre[3], unused;
+                ReferenceTexel(face, kDestination, x, y, centre, unused);
+                double lit = 0.0, all = 0.0;
+                for (std::size_t t = 0; t < angles.size(); ++t)
+                {
+                    const double cosine = centre[0] * directions[t * 3] + centre[1] * directions[t * 3 + 1] +
+                                          centre[2] * directions[t * 3 + 2];
+                    if (cosine <= 0.0)
+                        continue;
+                    all += cosine * angles[t];
+                    if (t < texelsPerFace)
+                        lit += cosine * angles[t];
+                }
+                const float* texel = destination.faces[face].data + (y * kDestination + x) * 4;
+                SCOPED_TRACE(testing::Message() << "face " << face << " texel " << x << "," << y);
+                for (int channel = 0; channel < 4; ++channel)
+                    EXPECT_NEAR(texel[channel], lit / all, 2e-3);
+            }
+        }
+    }
+    // The lit face's centre sees mostly itself, its neighbours some of it, the opposite face none.
+    EXPECT_GT(destination.faces[0].data[(1 * kDestination + 1) * 4], 0.5f);
+    EXPECT_GT(destination.faces[2].data[(1 * kDestination + 3) * 4], 0.1f);
+    EXPECT_EQ(destination.faces[1].data[(1 * kDestination + 1) * 4], 0.0f);
 }
 
 TEST(CubemapConvolution, FacesFilterToTheSameBytesOnAnyNumberOfWorkers)
