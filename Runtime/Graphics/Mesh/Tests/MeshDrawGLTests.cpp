@@ -1,6 +1,7 @@
 // Meshes uploaded to the OpenGL device on llvmpipe and drawn with back faces culled: quad and strip
-// sub-meshes draw the pixels of the same quad as a triangle list, and a channel the mesh lacks reads
-// the device's default stream (white for colours).
+// sub-meshes draw the pixels of the same quad as a triangle list, a channel the mesh lacks reads
+// the device's default stream (white for colours), float colours draw as byte colours do, and a
+// mesh draws again on a device made after its first one was destroyed.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -33,13 +35,6 @@ constexpr const char* kFragment = "in vec4 vColor;\nout vec4 color;\nvoid main()
 
 constexpr std::uint32_t kPositionAndColor = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
 
-// The OpenGL device, told to feed missing colours from its default-value stream.
-class DefaultColorDevice : public GfxDeviceGLES
-{
-public:
-    std::uint32_t GetDefaultVertexChannels() const override { return 1u << kShaderChannelColor; }
-};
-
 class MeshDrawGLTest : public GLContextTest<false>
 {
 protected:
@@ -57,10 +52,18 @@ protected:
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
         SetSharedMeshDataRelease([](SharedMeshData* data) { data->Release(); });
 
-        m_Device = MOXEL_NEW(DefaultColorDevice, kMemGfxDevice);
+        StartDevice();
+    }
+
+    // A new OpenGL device made current with the test's program and colour target, back faces
+    // culled and identity matrices.
+    void StartDevice()
+    {
+        m_Device = MOXEL_NEW(GfxDeviceGLES, kMemGfxDevice);
         ASSERT_TRUE(m_Device->Init(GLDefaultContextLevelForRenderer(kGfxRendererOpenGLCore)));
         SetCurrentThreadGfxDevice(m_Device);
         const std::string source = Combined(std::string("#version 410\n") + kShared, kVertex, kFragment);
+        m_Output = CreateGpuProgramOutput{};
         m_Program = MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(),
                               m_Output);
         ASSERT_TRUE(m_Program->IsSupported());
@@ -83,20 +86,25 @@ protected:
         m_Device->SetWorldMatrix(identity);
     }
 
+    void StopDevice()
+    {
+        if (m_Device == nullptr)
+            return;
+        CallLayerGLES& layer = m_Device->GetApi();
+        layer.DeleteFramebuffer(m_Framebuffer, m_Device->GetDefaultFramebuffer());
+        layer.DeleteRenderbuffer(m_Renderbuffer);
+        m_Device->DestroyGpuProgram(m_Program);
+        MOXEL_DELETE(m_Output.parameters, kMemGfxDevice);
+        SetCurrentThreadGfxDevice(nullptr);
+        MOXEL_DELETE(m_Device, kMemGfxDevice);
+        m_Device = nullptr;
+    }
+
     void TearDown() override
     {
         for (Object* object : m_Objects)
             DeleteObject(object);
-        if (m_Device != nullptr)
-        {
-            CallLayerGLES& layer = m_Device->GetApi();
-            layer.DeleteFramebuffer(m_Framebuffer, m_Device->GetDefaultFramebuffer());
-            layer.DeleteRenderbuffer(m_Renderbuffer);
-            m_Device->DestroyGpuProgram(m_Program);
-            MOXEL_DELETE(m_Output.parameters, kMemGfxDevice);
-            SetCurrentThreadGfxDevice(nullptr);
-            MOXEL_DELETE(m_Device, kMemGfxDevice);
-        }
+        StopDevice();
         SetSharedMeshDataRelease(nullptr);
         DestroyEventManager();
         ObjectModuleCleanup();
@@ -145,7 +153,7 @@ protected:
         return covered;
     }
 
-    DefaultColorDevice* m_Device = nullptr;
+    GfxDeviceGLES* m_Device = nullptr;
     CreateGpuProgramOutput m_Output;
     GlslGpuProgramGLES* m_Program = nullptr;
     GpuProgramState m_State;
@@ -210,4 +218,63 @@ TEST_F(MeshDrawGLTest, AMeshWithoutColoursReadsTheDefaultStream)
     const std::vector<std::uint8_t> colored = DrawSubMesh(*mesh, 0);
     EXPECT_EQ(Covered(colored), Covered(drawn));
     EXPECT_FALSE(colored == drawn);
+}
+
+TEST_F(MeshDrawGLTest, FloatColoursDrawTheSamePixelsAsByteColours)
+{
+    const std::uint16_t list[] = {0, 1, 2, 0, 2, 3};
+    Mesh* bytes = MakeMesh();
+    ASSERT_TRUE(bytes->SetVertices(kCorners, 4));
+    ASSERT_TRUE(bytes->SetColors32(kColors, 4));
+    ASSERT_TRUE(bytes->SetIndices16(list, 6, 0, kMeshTopologyTriangles));
+    Mesh* floats = MakeMesh();
+    ASSERT_TRUE(floats->SetVertices(kCorners, 4));
+    float colors[16];
+    for (int i = 0; i < 16; ++i)
+        colors[i] = kColors[i] / 255.0f;
+    ASSERT_TRUE(floats->SetColors(colors, 4));
+    ASSERT_TRUE(floats->SetIndices16(list, 6, 0, kMeshTopologyTriangles));
+    ASSERT_EQ(floats->GetVertexData().GetChannel(kShaderChannelColor).format, kChannelFormatFloat);
+    // Woken as loaded meshes are: formats the device reads, colours in its byte order, uploaded.
+    bytes->AwakeFromLoad(kDefaultAwakeFromLoad);
+    floats->AwakeFromLoad(kDefaultAwakeFromLoad);
+
+    const std::vector<std::uint8_t> fromBytes = DrawSubMesh(*bytes, 0);
+    ASSERT_GT(Covered(fromBytes), fromBytes.size() / 8);
+    const std::vector<std::uint8_t> fromFloats = DrawSubMesh(*floats, 0);
+    EXPECT_TRUE(fromFloats == fromBytes) << "float colours draw other pixels than byte colours";
+    // The corner under vertex 0 takes its red.
+    const std::size_t nearCorner = (std::size_t(kHeight) * 3 / 16 * kWidth + std::size_t(kWidth) * 2 / 16) * 4;
+    ASSERT_NE(fromBytes[nearCorner + 3], 0);
+    EXPECT_GT(fromBytes[nearCorner], fromBytes[nearCorner + 2]);
+}
+
+TEST_F(MeshDrawGLTest, AMeshDrawsAgainOnADeviceMadeAfterItsFirstOneWasDestroyed)
+{
+    // As the meshes' class start installs them.
+    ASSERT_TRUE(GetGfxDeviceDestroyCallbacks().Register(&Mesh::UnloadAllFromGfxDevice));
+    ASSERT_TRUE(GetGfxDeviceCreateCallbacks().Register(&Mesh::ReloadAllToGfxDevice));
+    Mesh* mesh = MakeMesh();
+    ASSERT_TRUE(mesh->SetVertices(kCorners, 4));
+    ASSERT_TRUE(mesh->SetColors32(kColors, 4));
+    const std::uint16_t list[] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices16(list, 6, 0, kMeshTopologyTriangles));
+    mesh->AwakeFromLoad(kDefaultAwakeFromLoad);
+    const std::vector<std::uint8_t> before = DrawSubMesh(*mesh, 0);
+    ASSERT_GT(Covered(before), before.size() / 8);
+
+    // The device goes: its destroy callbacks run while it is still current.
+    GetGfxDeviceDestroyCallbacks().Invoke();
+    EXPECT_EQ(mesh->GetMeshFlags() & (kMeshVerticesDirty | kMeshIndicesDirty), kMeshVerticesDirty | kMeshIndicesDirty)
+        << "the buffers on the old device are gone";
+    StopDevice();
+    StartDevice();
+    ASSERT_FALSE(HasFatalFailure());
+    GetGfxDeviceCreateCallbacks().Invoke();
+    EXPECT_EQ(mesh->GetMeshFlags() & (kMeshVerticesDirty | kMeshIndicesDirty), 0) << "reloaded at once";
+
+    const std::vector<std::uint8_t> after = DrawSubMesh(*mesh, 0);
+    EXPECT_TRUE(after == before) << "the reloaded mesh draws other pixels";
+    GetGfxDeviceCreateCallbacks().Unregister(&Mesh::ReloadAllToGfxDevice);
+    GetGfxDeviceDestroyCallbacks().Unregister(&Mesh::UnloadAllFromGfxDevice);
 }
