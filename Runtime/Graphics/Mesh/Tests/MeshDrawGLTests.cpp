@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,26 +14,13 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
-#include "Runtime/GfxDevice/GpuProgramState.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLProgramTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshColorDrawTarget.h"
 
 namespace
 {
-constexpr const char* kShared = "uniform mat4 moxel_ObjectToWorld;\nuniform mat4 moxel_MatrixVP;\n";
-constexpr const char* kVertex =
-    "in vec3 in_POSITION0;\nin vec4 in_COLOR0;\nout vec4 vColor;\n"
-    "void main() { gl_Position = moxel_MatrixVP * (moxel_ObjectToWorld * vec4(in_POSITION0, 1.0)); "
-    "vColor = in_COLOR0; }\n";
-constexpr const char* kFragment = "in vec4 vColor;\nout vec4 color;\nvoid main() { color = vColor; }\n";
-
-constexpr std::uint32_t kPositionAndColor = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
-
 class MeshDrawGLTest : public GLContextTest<false>
 {
 protected:
@@ -51,51 +37,22 @@ protected:
         RegisterAllClasses();
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
         SetSharedMeshDataRelease([](SharedMeshData* data) { data->Release(); });
-
         StartDevice();
     }
 
-    // A new OpenGL device made current with the test's program and colour target, back faces
-    // culled and identity matrices.
+    // A new OpenGL device, current, with the test's program and colour target.
     void StartDevice()
     {
         m_Device = MOXEL_NEW(GfxDeviceGLES, kMemGfxDevice);
         ASSERT_TRUE(m_Device->Init(GLDefaultContextLevelForRenderer(kGfxRendererOpenGLCore)));
-        SetCurrentThreadGfxDevice(m_Device);
-        const std::string source = Combined(std::string("#version 410\n") + kShared, kVertex, kFragment);
-        m_Output = CreateGpuProgramOutput{};
-        m_Program = MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(),
-                              m_Output);
-        ASSERT_TRUE(m_Program->IsSupported());
-        m_State.programs[kShaderStageVertex] = m_Program;
-        m_State.parameters[kShaderStageVertex] = m_Output.parameters;
-
-        m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-        CallLayerGLES& layer = m_Device->GetApi();
-        m_Renderbuffer = layer.CreateRenderbuffer(GL_RGBA8, kWidth, kHeight);
-        m_Framebuffer = layer.CreateFramebuffer(m_Renderbuffer, 0, false);
-        layer.BindFramebuffer(kGLFramebufferDraw, m_Framebuffer);
-        layer.BindFramebuffer(kGLFramebufferRead, m_Framebuffer);
-        m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
-        // Back faces culled: a triangle listed the wrong way round draws nothing.
-        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{2, 0, 0.0f}));
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        m_Device->SetProjectionMatrix(identity);
-        m_Device->SetViewMatrix(identity);
-        m_Device->SetWorldMatrix(identity);
+        m_Target.Create(*m_Device);
     }
 
     void StopDevice()
     {
         if (m_Device == nullptr)
             return;
-        CallLayerGLES& layer = m_Device->GetApi();
-        layer.DeleteFramebuffer(m_Framebuffer, m_Device->GetDefaultFramebuffer());
-        layer.DeleteRenderbuffer(m_Renderbuffer);
-        m_Device->DestroyGpuProgram(m_Program);
-        MOXEL_DELETE(m_Output.parameters, kMemGfxDevice);
-        SetCurrentThreadGfxDevice(nullptr);
+        m_Target.Destroy();
         MOXEL_DELETE(m_Device, kMemGfxDevice);
         m_Device = nullptr;
     }
@@ -121,44 +78,11 @@ protected:
         return mesh;
     }
 
-    // Draws one sub-mesh as the renderers do: the mesh's buffers, the range of its triangles.
-    std::vector<std::uint8_t> DrawSubMesh(Mesh& mesh, int subMesh)
-    {
-        m_Device->GetApi().Clear(GL_COLOR_BUFFER_BIT, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), false, 1.0f, 0);
-        MeshBuffers buffers = {};
-        EXPECT_TRUE(mesh.GetMeshBuffers(buffers, kPositionAndColor, nullptr, false));
-        const SubMesh& range = mesh.GetSubMesh(subMesh);
-        const bool converted = range.topology == kMeshTopologyQuads || range.topology == kMeshTopologyTriangleStrip;
-        const DrawBuffersRange draw = {kPrimitiveTriangles,
-                                       converted ? range.convertedFirstByte : range.firstByte,
-                                       converted ? range.convertedIndexCount : range.indexCount,
-                                       0,
-                                       0,
-                                       mesh.GetVertexCount(),
-                                       1,
-                                       0};
-        m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
-        m_Device->DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &draw, 1,
-                              buffers.vertexDecl, m_Output.channelMask);
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0xCD);
-        m_Device->GetApi().ReadPixels(0, 0, kWidth, kHeight, pixels.data());
-        return pixels;
-    }
-
-    static std::size_t Covered(const std::vector<std::uint8_t>& pixels)
-    {
-        std::size_t covered = 0;
-        for (std::size_t i = 3; i < pixels.size(); i += 4)
-            covered += pixels[i] != 0 ? 1 : 0;
-        return covered;
-    }
+    std::vector<std::uint8_t> DrawSubMesh(Mesh& mesh, int subMesh) { return m_Target.DrawSubMesh(mesh, subMesh); }
+    static std::size_t Covered(const std::vector<std::uint8_t>& pixels) { return MeshColorDrawTarget::Covered(pixels); }
 
     GfxDeviceGLES* m_Device = nullptr;
-    CreateGpuProgramOutput m_Output;
-    GlslGpuProgramGLES* m_Program = nullptr;
-    GpuProgramState m_State;
-    GLuint m_Renderbuffer = 0;
-    ContextBoundHandle m_Framebuffer;
+    MeshColorDrawTarget m_Target;
     std::vector<Object*> m_Objects;
 };
 
