@@ -716,8 +716,9 @@ public:
     // Deletes the default-value buffers (device destructors call it).
     void ReleaseDefaultVertexBuffers();
     // The channels (ShaderChannel mask) draws get a default-value stream for when their mesh lacks
-    // them; a device without such streams gives none.
-    virtual std::uint32_t GetDefaultVertexChannels() const { return 0; }
+    // them: the capabilities' default-channel mask (the OpenGL device's normals, colours and
+    // tangents; none where the device's capabilities name none).
+    virtual std::uint32_t GetDefaultVertexChannels() const;
     // Appends, after the streams set, the default-value streams for the wanted channels that
     // present lacks and the device has defaults for: kind 1 for normal and tangent, kind 0 for the
     // others, each at most once, in channel order. Never past the fourth stream; a buffer the

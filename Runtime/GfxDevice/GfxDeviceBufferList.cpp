@@ -131,6 +131,11 @@ VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexDeclarationKey& k
     return declaration;
 }
 
+std::uint32_t GfxDevice::GetDefaultVertexChannels() const
+{
+    return GetGraphicsCaps()->defaultVertexChannelMask;
+}
+
 void GfxDevice::AddDefaultVertexStreams(MeshBuffers& buffers, std::uint32_t vertexCount, std::uint32_t wantedChannels,
                                         std::uint32_t presentChannels)
 {

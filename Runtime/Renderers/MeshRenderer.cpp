@@ -10,6 +10,10 @@
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshMessages.h"
+#include "Runtime/Graphics/Mesh/MeshRenderingData.h"
+#include "Runtime/GfxDevice/MeshBatchDrawing.h"
+#include "Runtime/Renderers/MeshRenderingDataNode.h"
+#include "Runtime/Renderers/RenderNodePreparation.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -66,6 +70,28 @@ void MeshRenderer::AwakeFromLoad(int awakeMode)
 {
     Super::AwakeFromLoad(awakeMode);
     UpdateCachedMesh();
+}
+
+std::int32_t MeshRenderer::PrepareRenderNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    UploadMeshForDraw(*m_CachedMesh);
+    void* room = TakeRenderNodeData(*entry.nodeData, sizeof(MeshRenderingData));
+    if (room == nullptr)
+        return -1;
+    const std::int32_t index = PrepareRenderNodeDefault(nodes, entry);
+    if (index < 0)
+        return -1;
+    auto* data = static_cast<MeshRenderingData*>(room);
+    data->Init(*m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID(), nullptr, nullptr);
+    RenderNode& node = nodes[static_cast<std::size_t>(index)];
+    node.geometryKey = m_CachedMesh->GetMeshID();
+    node.meshRenderingData = data;
+    node.drawFunc = &DrawMeshRenderingDataNode;
+    node.batchDrawFunc = &DrawMeshNodeBatch;
+    node.cleanupFunc = &ReleaseMeshRenderingDataNode;
+    return index;
 }
 
 void MeshRenderer::SetSharedMesh(InstanceID mesh)

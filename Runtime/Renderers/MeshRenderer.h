@@ -42,6 +42,10 @@ class MeshRenderer : public Renderer
     void RefreshLocalAABB();
     // The cached mesh's instance ID when statically batched, else 0.
     InstanceID GetStaticBatchIndex() const;
+    // The node of the cached mesh, uploaded first when dirty: the common node data, the mesh's ID
+    // as geometry key, a MeshRenderingData (both meshes) in the entry's page buffer, and the mesh
+    // node callbacks. -1, no node, without a cached mesh or room for the record.
+    std::int32_t PrepareRenderNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry) override;
 
     // Registers the handlers of the mesh messages.
     static void InitializeClass();

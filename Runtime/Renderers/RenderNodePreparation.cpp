@@ -33,11 +33,15 @@ void* TakeRenderNodeData(PageAllocatedBuffer& buffer, std::uint32_t size)
 {
     if (size > kNodeDataPageSize)
         return nullptr;
-    if (buffer.page == nullptr || buffer.used + size > buffer.capacity)
+    // Blocks hold pointers: each starts at pointer alignment.
+    const std::uint32_t start = (buffer.used + alignof(void*) - 1) & ~std::uint32_t(alignof(void*) - 1);
+    if (buffer.page == nullptr || std::uint64_t{start} + size > buffer.capacity)
     {
         if (buffer.NewPage(kNodeDataPageSize) == nullptr)
             return nullptr;
     }
+    else
+        buffer.used = start;
     void* block = buffer.page + buffer.used;
     buffer.used += size;
     return block;

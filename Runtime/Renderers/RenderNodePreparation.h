@@ -24,8 +24,8 @@ struct VisibleRendererEntry
 // when the array cannot grow.
 std::int32_t PrepareRenderNodeDefault(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry);
 
-// size bytes of per-node data at the buffer's used count, after starting a page of 32,768 bytes
-// when they do not fit; null when no page could be had or size exceeds a page.
+// size bytes of per-node data at the buffer's used count (rounded up to pointer alignment), after
+// starting a page of 32,768 bytes when they do not fit; null when no page could be had or size exceeds a page.
 void* TakeRenderNodeData(PageAllocatedBuffer& buffer, std::uint32_t size);
 
 // A renderer type's way of preparing one visible renderer: the node's index, or -1 for none.

@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshGpuBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshMessages.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -27,10 +28,14 @@ void RegisterMeshEntry(void*)
     CreateMeshIDGenerator();
     // Blocks a draw handed to the device (a dynamic batch's meshes) come back through this release.
     SetSharedMeshDataRelease([](SharedMeshData* data) { data->Release(); });
+    GetGfxDeviceDestroyCallbacks().Register(&Mesh::UnloadAllFromGfxDevice);
+    GetGfxDeviceCreateCallbacks().Register(&Mesh::ReloadAllToGfxDevice);
 }
 
 void RemoveMeshEntry(void*)
 {
+    GetGfxDeviceCreateCallbacks().Unregister(&Mesh::ReloadAllToGfxDevice);
+    GetGfxDeviceDestroyCallbacks().Unregister(&Mesh::UnloadAllFromGfxDevice);
     SetSharedMeshDataRelease(nullptr);
     DestroyMeshIDGenerator();
     AttachCoreClassFactory(kMeshClassID, nullptr, 0);

@@ -111,6 +111,11 @@ class Mesh : public NamedObject
     // copy, or, when that was freed, reads the mesh again from its file; then the colours take the
     // device's byte order. False when neither could be done.
     bool ReloadToGfxDevice();
+    // Around a change of the main device (its destroy and create callbacks): before it goes, every
+    // mesh deletes its buffers on it, which would dangle otherwise; once a new device is made,
+    // every mesh reloads itself to it (ReloadToGfxDevice).
+    static void UnloadAllFromGfxDevice();
+    static void ReloadAllToGfxDevice();
     // Channels in a format x dimension the device does not read become Float (normals Float x3),
     // then the colours take the device's byte order. Nothing without a device, or for a device
     // that described no vertex formats.
@@ -361,6 +366,10 @@ void ComputeBoneBounds(const Matrix4x4f* bindPoses, const MeshChannelIterator& p
 // "<name> Instance", or, for no mesh or one without vertex bytes, a reset mesh (new when none)
 // named after the owner. Null only when no mesh could be made.
 Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
+
+// Renderers call this on a mesh right before they test its dirty bits to upload it; the player has
+// nothing to do at that point.
+void MeshPreUploadHook(Mesh& mesh);
 
 // The process-wide generator of mesh IDs: created at engine start, destroyed at clean-up. Without
 // it meshes take no ID.

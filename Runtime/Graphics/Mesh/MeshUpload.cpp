@@ -1,9 +1,11 @@
 // The mesh's device copy: vertex streams and the index buffer (quad and strip sub-meshes followed by
 // their triangle lists) uploaded lazily from the dirty bits, the draw-time buffer query, unloading,
-// and the freeing of the CPU copy of meshes that are no longer readable.
+// the freeing of the CPU copy of meshes that are no longer readable, and every mesh's reload when
+// the main device is made anew.
 
 #include <cstring>
 
+#include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -272,6 +274,43 @@ bool Mesh::ReloadToGfxDevice()
     }
     UpdateColorOrder(true);
     return reloaded;
+}
+
+namespace
+{
+// The meshes alive now, by instance ID: unloading or reloading one may destroy others.
+dynamic_array<InstanceID> CollectMeshIDs()
+{
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<Mesh>(), meshes, true);
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    for (Object* mesh : meshes)
+        ids.push_back(mesh->GetInstanceID());
+    return ids;
+}
+} // namespace
+
+void Mesh::UnloadAllFromGfxDevice()
+{
+    for (InstanceID id : CollectMeshIDs())
+    {
+        if (auto* mesh = static_cast<Mesh*>(InstanceIDToObjectOfType(id, TypeOf<Mesh>())))
+            mesh->UnloadFromGfxDevice();
+    }
+}
+
+void Mesh::ReloadAllToGfxDevice()
+{
+    for (InstanceID id : CollectMeshIDs())
+    {
+        auto* mesh = static_cast<Mesh*>(InstanceIDToObjectOfType(id, TypeOf<Mesh>()));
+        if (mesh != nullptr && !mesh->ReloadToGfxDevice())
+            ErrorStringObject("Mesh could not be uploaded to the new graphics device", id);
+    }
+}
+
+void MeshPreUploadHook(Mesh&)
+{
 }
 
 void Mesh::UploadAndReleaseCpuData(bool noLongerReadable)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Runtime/Graphics/Mesh/Tests/MeshTestFixture.h"
@@ -134,4 +135,71 @@ TEST_F(MeshTest, ABoneIndexPastTheBindPosesLeavesTheBoneBoundsEmptyEveryTime)
     ASSERT_EQ(log.Entries().size(), 2u) << "the check runs again while the cache is empty";
     EXPECT_EQ(log.Entries()[1].message, "Bone index is not within the number of bones.");
     EXPECT_EQ(log.Entries()[1].instanceID, mesh->GetInstanceID());
+}
+
+TEST_F(MeshTest, AChannelReformattedKeepsItsValuesWithinTheNewFormatsPrecision)
+{
+    // Four texture-coordinate components a vertex, converted in place and read back as floats: at
+    // most half a step of the normalised formats off (with float rounding on top).
+    const struct
+    {
+        int format;
+        float values[8];
+        float tolerance;
+    } cases[] = {
+        {kChannelFormatFloat16, {0.1f, -2.5f, 1000.0f, 0.0f, 3.14159f, -0.001f, 65504.0f, 1.0f}, 1.0f / 1024},
+        {kChannelFormatUNorm8, {0.0f, 0.25f, 0.5f, 1.0f, 0.1f, 0.9f, 0.333f, 0.75f}, 0.5f / 255},
+        {kChannelFormatSNorm8, {-1.0f, -0.5f, 0.0f, 1.0f, 0.1f, -0.9f, 0.333f, 0.75f}, 0.5f / 127},
+        {kChannelFormatFloat, {0.1f, -2.5f, 1e20f, 0.0f, 3.14159f, -0.001f, 65504.0f, 1.0f}, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(GetVertexChannelFormatName(c.format));
+        Mesh* mesh = MakeMesh({{0, 0, 0}, {1, 1, 1}});
+        ASSERT_TRUE(mesh->SetUv(1, c.values, 4, 2));
+        ASSERT_TRUE(mesh->SetChannelFormat(kShaderChannelTexCoord1, c.format, 4));
+        const ChannelInfo& info = mesh->GetVertexData().GetChannel(kShaderChannelTexCoord1);
+        EXPECT_EQ(info.format, c.format);
+        EXPECT_EQ(info.dimension, 4);
+        float back[8];
+        ASSERT_TRUE(mesh->GetUv(1, back, 4));
+        for (int i = 0; i < 8; ++i)
+        {
+            // Half floats keep 11 significant bits: the tolerance is relative there.
+            const float tolerance = c.format == kChannelFormatFloat16 ? c.tolerance * std::fabs(c.values[i]) + 1e-7f
+                                                                      : c.tolerance * 1.0001f;
+            EXPECT_NEAR(back[i], c.values[i], tolerance) << "component " << i;
+        }
+        Vector3f positions[2];
+        ASSERT_TRUE(mesh->GetVertices(positions));
+        EXPECT_EQ(positions[1], Vector3f(1, 1, 1)) << "the other channels keep their values";
+    }
+}
+
+TEST_F(MeshTest, RemovingTheLastChannelOfAStreamFreesTheStream)
+{
+    Mesh* mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+    const float uv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    ASSERT_TRUE(mesh->SetUv(0, uv, 2, 4));
+    // Texture coordinates alone in stream 1.
+    const StreamChannelMasks twoStreams = {{1u << kShaderChannelVertex, 1u << kShaderChannelTexCoord0, 0, 0}};
+    const std::uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
+    ASSERT_TRUE(mesh->ResizeVerticesWithFormatsAndLayout(4, channels, channels, mesh->GetVertexData().GetChannelFormats(),
+                                                        twoStreams));
+    ASSERT_EQ(mesh->GetVertexData().GetStream(1).channelMask, 1u << kShaderChannelTexCoord0);
+    ASSERT_EQ(mesh->GetVertexData().GetStream(1).stride, 8);
+    float back[8];
+    ASSERT_TRUE(mesh->GetUv(0, back, 2));
+    EXPECT_EQ(back[7], 1.0f) << "the re-layout kept the values";
+    const std::uint64_t before = mesh->GetVertexData().GetDataSize();
+
+    ASSERT_TRUE(mesh->RemoveChannel(kShaderChannelTexCoord0));
+    const VertexData& vertices = mesh->GetVertexData();
+    EXPECT_EQ(vertices.GetStream(1).channelMask, 0u);
+    EXPECT_EQ(vertices.GetStream(1).stride, 0);
+    EXPECT_EQ(vertices.GetDataSize(), 4u * 12u) << "only the positions' stream is left";
+    EXPECT_LT(vertices.GetDataSize(), before);
+    Vector3f positions[4];
+    ASSERT_TRUE(mesh->GetVertices(positions));
+    EXPECT_EQ(positions[3], Vector3f(1, 1, 0));
 }

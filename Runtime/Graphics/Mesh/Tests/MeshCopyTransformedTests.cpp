@@ -80,3 +80,57 @@ TEST_F(MeshTest, CopyTransformedOntoItselfTransformsInPlace)
     EXPECT_EQ(positions[1].y, 3.0f);
     EXPECT_EQ(mesh->GetTotalIndexCount(), 3u);
 }
+
+TEST_F(MeshTest, CopyTransformedTurnsNormalsByTheInverseTransposeAndTangentsByTheMatrix)
+{
+    const float r = 1.0f / std::sqrt(2.0f);
+    const float a = 1.0f / std::sqrt(5.0f);
+    const struct
+    {
+        const char* name;
+        float m[3][3];
+        Vector3f position, positionOut;
+        Vector3f normal, normalOut;
+        Vector4f tangent, tangentOut;
+    } cases[] = {
+        // x += y: the plane x = 0 becomes x = y, whose normal is (1, -1, 0) / sqrt 2; the matrix
+        // itself would leave (1, 0, 0).
+        {"shear", {{1, 1, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 2, 3}, {3, 2, 3}, {1, 0, 0}, {r, -r, 0},
+         {0, 1, 0, 1}, {r, r, 0, 1}},
+        // Twice as wide: the normal leans away from x, the tangent towards it.
+        {"non-uniform scale", {{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 2, 3}, {2, 2, 3}, {r, r, 0}, {a, 2 * a, 0},
+         {r, r, 0, -1}, {2 * a, a, 0, -1}},
+        // A mirror in x: the normal and tangent flip with the geometry; w is copied as it was.
+        {"negative scale", {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 2, 3}, {-1, 2, 3}, {1, 0, 0}, {-1, 0, 0},
+         {1, 0, 0, 1}, {-1, 0, 0, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* source = MakeMesh({c.position});
+        ASSERT_TRUE(source->SetNormals(&c.normal, 1));
+        const float tangent[4] = {c.tangent.x, c.tangent.y, c.tangent.z, c.tangent.w};
+        ASSERT_TRUE(source->SetTangents(tangent, 1));
+        Matrix4x4f m;
+        m.SetIdentity();
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                m.Get(row, column) = c.m[row][column];
+        Mesh* target = MakeMesh({{0, 0, 0}});
+        ASSERT_TRUE(target->CopyTransformed(*source, m));
+
+        Vector3f position;
+        ASSERT_TRUE(target->GetVertices(&position));
+        Vector3f normal;
+        ASSERT_TRUE(target->GetNormals(&normal));
+        float back[4];
+        ASSERT_TRUE(target->GetTangents(back));
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_FLOAT_EQ(position[i], c.positionOut[i]) << "position " << i;
+            EXPECT_NEAR(normal[i], c.normalOut[i], 1e-6f) << "normal " << i;
+            EXPECT_NEAR(back[i], c.tangentOut[i], 1e-6f) << "tangent " << i;
+        }
+        EXPECT_EQ(back[3], c.tangentOut.w) << "tangent w";
+    }
+}

@@ -1,10 +1,10 @@
 // Meshes uploaded to the OpenGL device on llvmpipe and drawn with back faces culled: quad and strip
-// sub-meshes draw the pixels of the same quad as a triangle list, and a channel the mesh lacks reads
-// the device's default stream (white for colours).
+// sub-meshes draw the pixels of the same quad as a triangle list, a channel the mesh lacks reads
+// the device's default stream (white for colours), float colours draw as byte colours do, and a
+// mesh draws again on a device made after its first one was destroyed.
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,33 +13,14 @@
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/GfxDevice/GpuProgramState.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLProgramTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshColorDrawTarget.h"
 
 namespace
 {
-constexpr const char* kShared = "uniform mat4 moxel_ObjectToWorld;\nuniform mat4 moxel_MatrixVP;\n";
-constexpr const char* kVertex =
-    "in vec3 in_POSITION0;\nin vec4 in_COLOR0;\nout vec4 vColor;\n"
-    "void main() { gl_Position = moxel_MatrixVP * (moxel_ObjectToWorld * vec4(in_POSITION0, 1.0)); "
-    "vColor = in_COLOR0; }\n";
-constexpr const char* kFragment = "in vec4 vColor;\nout vec4 color;\nvoid main() { color = vColor; }\n";
-
-constexpr std::uint32_t kPositionAndColor = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
-
-// The OpenGL device, told to feed missing colours from its default-value stream.
-class DefaultColorDevice : public GfxDeviceGLES
-{
-public:
-    std::uint32_t GetDefaultVertexChannels() const override { return 1u << kShaderChannelColor; }
-};
-
 class MeshDrawGLTest : public GLContextTest<false>
 {
 protected:
@@ -56,47 +37,31 @@ protected:
         RegisterAllClasses();
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
         SetSharedMeshDataRelease([](SharedMeshData* data) { data->Release(); });
+        StartDevice();
+    }
 
-        m_Device = MOXEL_NEW(DefaultColorDevice, kMemGfxDevice);
+    // A new OpenGL device, current, with the test's program and colour target.
+    void StartDevice()
+    {
+        m_Device = MOXEL_NEW(GfxDeviceGLES, kMemGfxDevice);
         ASSERT_TRUE(m_Device->Init(GLDefaultContextLevelForRenderer(kGfxRendererOpenGLCore)));
-        SetCurrentThreadGfxDevice(m_Device);
-        const std::string source = Combined(std::string("#version 410\n") + kShared, kVertex, kFragment);
-        m_Program = MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(),
-                              m_Output);
-        ASSERT_TRUE(m_Program->IsSupported());
-        m_State.programs[kShaderStageVertex] = m_Program;
-        m_State.parameters[kShaderStageVertex] = m_Output.parameters;
+        m_Target.Create(*m_Device);
+    }
 
-        m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-        CallLayerGLES& layer = m_Device->GetApi();
-        m_Renderbuffer = layer.CreateRenderbuffer(GL_RGBA8, kWidth, kHeight);
-        m_Framebuffer = layer.CreateFramebuffer(m_Renderbuffer, 0, false);
-        layer.BindFramebuffer(kGLFramebufferDraw, m_Framebuffer);
-        layer.BindFramebuffer(kGLFramebufferRead, m_Framebuffer);
-        m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
-        // Back faces culled: a triangle listed the wrong way round draws nothing.
-        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{2, 0, 0.0f}));
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        m_Device->SetProjectionMatrix(identity);
-        m_Device->SetViewMatrix(identity);
-        m_Device->SetWorldMatrix(identity);
+    void StopDevice()
+    {
+        if (m_Device == nullptr)
+            return;
+        m_Target.Destroy();
+        MOXEL_DELETE(m_Device, kMemGfxDevice);
+        m_Device = nullptr;
     }
 
     void TearDown() override
     {
         for (Object* object : m_Objects)
             DeleteObject(object);
-        if (m_Device != nullptr)
-        {
-            CallLayerGLES& layer = m_Device->GetApi();
-            layer.DeleteFramebuffer(m_Framebuffer, m_Device->GetDefaultFramebuffer());
-            layer.DeleteRenderbuffer(m_Renderbuffer);
-            m_Device->DestroyGpuProgram(m_Program);
-            MOXEL_DELETE(m_Output.parameters, kMemGfxDevice);
-            SetCurrentThreadGfxDevice(nullptr);
-            MOXEL_DELETE(m_Device, kMemGfxDevice);
-        }
+        StopDevice();
         SetSharedMeshDataRelease(nullptr);
         DestroyEventManager();
         ObjectModuleCleanup();
@@ -113,44 +78,11 @@ protected:
         return mesh;
     }
 
-    // Draws one sub-mesh as the renderers do: the mesh's buffers, the range of its triangles.
-    std::vector<std::uint8_t> DrawSubMesh(Mesh& mesh, int subMesh)
-    {
-        m_Device->GetApi().Clear(GL_COLOR_BUFFER_BIT, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), false, 1.0f, 0);
-        MeshBuffers buffers = {};
-        EXPECT_TRUE(mesh.GetMeshBuffers(buffers, kPositionAndColor, nullptr, false));
-        const SubMesh& range = mesh.GetSubMesh(subMesh);
-        const bool converted = range.topology == kMeshTopologyQuads || range.topology == kMeshTopologyTriangleStrip;
-        const DrawBuffersRange draw = {kPrimitiveTriangles,
-                                       converted ? range.convertedFirstByte : range.firstByte,
-                                       converted ? range.convertedIndexCount : range.indexCount,
-                                       0,
-                                       0,
-                                       mesh.GetVertexCount(),
-                                       1,
-                                       0};
-        m_Device->SetShadersThreadable(m_State, nullptr, nullptr);
-        m_Device->DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &draw, 1,
-                              buffers.vertexDecl, m_Output.channelMask);
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0xCD);
-        m_Device->GetApi().ReadPixels(0, 0, kWidth, kHeight, pixels.data());
-        return pixels;
-    }
+    std::vector<std::uint8_t> DrawSubMesh(Mesh& mesh, int subMesh) { return m_Target.DrawSubMesh(mesh, subMesh); }
+    static std::size_t Covered(const std::vector<std::uint8_t>& pixels) { return MeshColorDrawTarget::Covered(pixels); }
 
-    static std::size_t Covered(const std::vector<std::uint8_t>& pixels)
-    {
-        std::size_t covered = 0;
-        for (std::size_t i = 3; i < pixels.size(); i += 4)
-            covered += pixels[i] != 0 ? 1 : 0;
-        return covered;
-    }
-
-    DefaultColorDevice* m_Device = nullptr;
-    CreateGpuProgramOutput m_Output;
-    GlslGpuProgramGLES* m_Program = nullptr;
-    GpuProgramState m_State;
-    GLuint m_Renderbuffer = 0;
-    ContextBoundHandle m_Framebuffer;
+    GfxDeviceGLES* m_Device = nullptr;
+    MeshColorDrawTarget m_Target;
     std::vector<Object*> m_Objects;
 };
 
@@ -210,4 +142,63 @@ TEST_F(MeshDrawGLTest, AMeshWithoutColoursReadsTheDefaultStream)
     const std::vector<std::uint8_t> colored = DrawSubMesh(*mesh, 0);
     EXPECT_EQ(Covered(colored), Covered(drawn));
     EXPECT_FALSE(colored == drawn);
+}
+
+TEST_F(MeshDrawGLTest, FloatColoursDrawTheSamePixelsAsByteColours)
+{
+    const std::uint16_t list[] = {0, 1, 2, 0, 2, 3};
+    Mesh* bytes = MakeMesh();
+    ASSERT_TRUE(bytes->SetVertices(kCorners, 4));
+    ASSERT_TRUE(bytes->SetColors32(kColors, 4));
+    ASSERT_TRUE(bytes->SetIndices16(list, 6, 0, kMeshTopologyTriangles));
+    Mesh* floats = MakeMesh();
+    ASSERT_TRUE(floats->SetVertices(kCorners, 4));
+    float colors[16];
+    for (int i = 0; i < 16; ++i)
+        colors[i] = kColors[i] / 255.0f;
+    ASSERT_TRUE(floats->SetColors(colors, 4));
+    ASSERT_TRUE(floats->SetIndices16(list, 6, 0, kMeshTopologyTriangles));
+    ASSERT_EQ(floats->GetVertexData().GetChannel(kShaderChannelColor).format, kChannelFormatFloat);
+    // Woken as loaded meshes are: formats the device reads, colours in its byte order, uploaded.
+    bytes->AwakeFromLoad(kDefaultAwakeFromLoad);
+    floats->AwakeFromLoad(kDefaultAwakeFromLoad);
+
+    const std::vector<std::uint8_t> fromBytes = DrawSubMesh(*bytes, 0);
+    ASSERT_GT(Covered(fromBytes), fromBytes.size() / 8);
+    const std::vector<std::uint8_t> fromFloats = DrawSubMesh(*floats, 0);
+    EXPECT_TRUE(fromFloats == fromBytes) << "float colours draw other pixels than byte colours";
+    // The corner under vertex 0 takes its red.
+    const std::size_t nearCorner = (std::size_t(kHeight) * 3 / 16 * kWidth + std::size_t(kWidth) * 2 / 16) * 4;
+    ASSERT_NE(fromBytes[nearCorner + 3], 0);
+    EXPECT_GT(fromBytes[nearCorner], fromBytes[nearCorner + 2]);
+}
+
+TEST_F(MeshDrawGLTest, AMeshDrawsAgainOnADeviceMadeAfterItsFirstOneWasDestroyed)
+{
+    // As the meshes' class start installs them.
+    ASSERT_TRUE(GetGfxDeviceDestroyCallbacks().Register(&Mesh::UnloadAllFromGfxDevice));
+    ASSERT_TRUE(GetGfxDeviceCreateCallbacks().Register(&Mesh::ReloadAllToGfxDevice));
+    Mesh* mesh = MakeMesh();
+    ASSERT_TRUE(mesh->SetVertices(kCorners, 4));
+    ASSERT_TRUE(mesh->SetColors32(kColors, 4));
+    const std::uint16_t list[] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices16(list, 6, 0, kMeshTopologyTriangles));
+    mesh->AwakeFromLoad(kDefaultAwakeFromLoad);
+    const std::vector<std::uint8_t> before = DrawSubMesh(*mesh, 0);
+    ASSERT_GT(Covered(before), before.size() / 8);
+
+    // The device goes: its destroy callbacks run while it is still current.
+    GetGfxDeviceDestroyCallbacks().Invoke();
+    EXPECT_EQ(mesh->GetMeshFlags() & (kMeshVerticesDirty | kMeshIndicesDirty), kMeshVerticesDirty | kMeshIndicesDirty)
+        << "the buffers on the old device are gone";
+    StopDevice();
+    StartDevice();
+    ASSERT_FALSE(HasFatalFailure());
+    GetGfxDeviceCreateCallbacks().Invoke();
+    EXPECT_EQ(mesh->GetMeshFlags() & (kMeshVerticesDirty | kMeshIndicesDirty), 0) << "reloaded at once";
+
+    const std::vector<std::uint8_t> after = DrawSubMesh(*mesh, 0);
+    EXPECT_TRUE(after == before) << "the reloaded mesh draws other pixels";
+    GetGfxDeviceCreateCallbacks().Unregister(&Mesh::ReloadAllToGfxDevice);
+    GetGfxDeviceDestroyCallbacks().Unregister(&Mesh::UnloadAllFromGfxDevice);
 }
