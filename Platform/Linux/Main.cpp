@@ -25,6 +25,7 @@
 #include "Platform/Linux/Services/MonoInstallFolder.h"
 #include "Platform/Linux/Services/NativePlugins.h"
 #include "Platform/Linux/Services/PreferencesFolder.h"
+#include "Platform/Linux/Window/DisplayWindowContext.h"
 #include "Platform/Linux/Window/GraphicsContextRegistry.h"
 #include "Platform/Linux/Window/SDLLifetime.h"
 #include "Platform/Linux/Window/SDLWindows.h"
@@ -336,6 +337,7 @@ int RunPlayer(int argc, char** argv)
 void InstallWindowLayer()
 {
     InstallGLPlatformServices();
+    InstallGLDisplayServices();
     SetCreateMasterGLContextFunction(&CreateMasterContext);
     EnginePlatformHooks hooks;
     hooks.createScreenManager = &CreateScreenManager;

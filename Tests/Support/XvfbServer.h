@@ -2,7 +2,8 @@
 // Test helper: an X server of the test's own. Xvfb picks a free display and writes its number to a
 // pipe (-displayfd), so tests running at the same time never share a display; it is stopped by its
 // process ID when the helper goes. Display() is empty when Xvfb could not be started. The screen
-// is 320 x 240 unless another size ("1920x1080x24") is asked for.
+// is 320 x 240 unless another size ("1920x1080x24") is asked for; a second screen, when given, is
+// the second display SDL lists.
 
 #include <csignal>
 #include <cstdlib>
@@ -20,7 +21,7 @@ extern char** environ;
 class XvfbServer
 {
 public:
-    explicit XvfbServer(const char* screen = "320x240x24")
+    explicit XvfbServer(const char* screen = "320x240x24", const char* secondScreen = nullptr)
     {
         int ends[2];
         if (pipe(ends) != 0)
@@ -37,6 +38,9 @@ public:
                               const_cast<char*>("-screen"),
                               const_cast<char*>("0"),
                               const_cast<char*>(screen),
+                              const_cast<char*>(secondScreen != nullptr ? "-screen" : nullptr),
+                              const_cast<char*>("1"),
+                              const_cast<char*>(secondScreen),
                               nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -80,10 +84,10 @@ private:
 class SuiteXvfbServer
 {
 public:
-    static bool Start(const char* screen)
+    static bool Start(const char* screen, const char* secondScreen = nullptr)
     {
         Stop();
-        s_Server = new XvfbServer(screen);
+        s_Server = new XvfbServer(screen, secondScreen);
         if (!s_Server->Display().empty())
             s_Display = new ScopedEnvironmentVariable("DISPLAY", s_Server->Display().c_str());
         return IsRunning();

@@ -32,6 +32,14 @@ SDL_Window* CreateSDLMainWindow(const char* title, int x, int y, int width, int 
     return CreateWindow(title, x, y, width, height, flags);
 }
 
+SDL_Window* CreateSDLDisplayWindow(const char* title, int width, int height, int displayIndex,
+                                   bool fullscreen)
+{
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex));
+    return CreateWindow(title, centred, centred, width, height,
+                        fullscreen ? kFullscreenFlags : kWindowedFlags);
+}
+
 SDL_Window* CreateSDLDialogWindow(const char* title, int width, int height)
 {
     return CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, kWindowedFlags);

@@ -14,6 +14,10 @@ struct SDL_Cursor;
 // The main window: centred when x and y are both 0, else at (x, y).
 SDL_Window* CreateSDLMainWindow(const char* title, int x, int y, int width, int height, bool fullscreen,
                                 bool resizable);
+// A window centred on the display (a secondary display's, for the graphics device), desktop
+// full-screen when asked.
+SDL_Window* CreateSDLDisplayWindow(const char* title, int width, int height, int displayIndex,
+                                   bool fullscreen);
 // A small centred window of the windowed flags, for the player's own dialogs.
 SDL_Window* CreateSDLDialogWindow(const char* title, int width, int height);
 void DestroySDLWindow(SDL_Window* window);

@@ -105,11 +105,9 @@ bool DisplaySetGLES::PresentAll(GfxDevice& device)
         displays->swapWindow(display.window);
         presented = true;
     }
+    // The main window's current context (the one the device renders it with, not the master)
+    // becomes active again for the main present and the next frame.
     if (presented)
-    {
-        GLContext* main = platform->getMasterContext();
-        platform->setCurrentContext(main);
-        device.SetActiveContext(main);
-    }
+        device.SetActiveContext(platform->getCurrentContext());
     return presented;
 }

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLImageSizes.h"
+#include "Runtime/GfxDevice/opengles/GLPixelConversion.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceStorageGLES.h"
 #include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
@@ -37,6 +39,38 @@ GLenum TargetOfDimension(int dimension)
 int MipSize(int size, int mip)
 {
     return std::max(size >> std::clamp(mip, 0, 30), 1);
+}
+
+// The format an upload of data in this format goes to GL in: its own where the context samples it,
+// else the first sampled one along its fallback chain that GL has a form for, the pixels then
+// converted on the CPU. Block formats keep theirs (the texture layer decodes the ones the device
+// lacks before they reach it), and so do packed formats, whose channels the converter, working in
+// texture formats' byte orders, would not find where their bit order puts them. Without a
+// converter the data goes as it is.
+int UploadFormatOf(const CallLayerGLES& api, int format)
+{
+    if (IsCompressedFormat(format) || IsPackedFormat(format) || IsFormatFlag2Supported(format, 0) ||
+        GetGLPixelConversion() == nullptr)
+        return format;
+    const int fallback = FindFormatWithFlag2(format);
+    if (fallback == 0 || IsCompressedFormat(fallback) ||
+        api.GetTranslationTables().GetFormatDesc(fallback).internalFormat == 0)
+        return format;
+    return fallback;
+}
+
+// Converts one image of the source format into the upload format; false, reported, when the
+// converter cannot.
+bool ConvertUploadImage(TextureID texture, int sourceFormat, const std::uint8_t* source, int uploadFormat,
+                        std::uint8_t* destination, int width, int height, int depth)
+{
+    const GLPixelConversionFunction convert = GetGLPixelConversion();
+    if (convert != nullptr && convert(sourceFormat, source, uploadFormat, destination, width, height, depth))
+        return true;
+    ErrorString(FormatString("OpenGL: texture %u data cannot be converted from format %d to format %d",
+                             texture, sourceFormat, uploadFormat)
+                    .c_str());
+    return false;
 }
 } // namespace
 
@@ -69,10 +103,12 @@ TextureInfoGLES* GfxDeviceGLES::TextureRecordWithName(TextureID texture, GLenum 
     return info;
 }
 
-void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int format,
+void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int sourceFormat,
                                         const std::uint8_t* data, std::size_t size, std::size_t sliceStride,
                                         int width, int height, int depth, int mipCount)
 {
+    const int format = UploadFormatOf(m_Api, sourceFormat);
+    const bool converted = format != sourceFormat;
     const GLFormatDesc& desc = m_Api.GetTranslationTables().GetFormatDesc(format);
     if (desc.internalFormat == 0 || width <= 0 || height <= 0 || depth <= 0)
     {
@@ -121,6 +157,11 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
 
     const int iterations = cube ? 6 : layered ? depth : 1;
     const int levelDepth = cube || layered ? 1 : depth;
+    // Converted levels pass through one buffer of the top level's size.
+    dynamic_array<std::uint8_t> conversion(kMemTempAlloc);
+    if (converted && data != nullptr &&
+        !conversion.resize(GLUploadImageSize(format, desc, width, height, levelDepth)))
+        return;
     const std::uint8_t* end = data + size;
     for (int i = 0; i < iterations && data != nullptr; ++i)
     {
@@ -132,8 +173,10 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
             const int h = MipSize(height, mip);
             const int d = MipSize(levelDepth, mip);
             const std::size_t levelSize = GLUploadImageSize(format, desc, w, h, d);
+            const std::size_t sourceSize =
+                converted ? ComputeImageSize(w, h, sourceFormat) * static_cast<std::size_t>(d) : levelSize;
             // The data ends where the caller says it does, whatever the level sizes claim.
-            if (source > end || levelSize > static_cast<std::size_t>(end - source))
+            if (source > end || sourceSize > static_cast<std::size_t>(end - source))
             {
                 ErrorString(
                     FormatString("OpenGL: texture %u data of %zu bytes ends before level %d of slice %d",
@@ -141,9 +184,12 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, int fo
                         .c_str());
                 return;
             }
+            if (converted &&
+                !ConvertUploadImage(texture, sourceFormat, source, format, conversion.data(), w, h, d))
+                return;
             m_Api.UploadTextureImage(info->name, target, i, format, mip, w, h, d,
-                                     static_cast<GLsizei>(levelSize), source);
-            source += levelSize;
+                                     static_cast<GLsizei>(levelSize), converted ? conversion.data() : source);
+            source += sourceSize;
         }
         if (sliceStride == 0)
             data = source;
@@ -193,10 +239,16 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const std::uint8_t
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, std::size_t size,
-                                           int mipLevel, int x, int y, int width, int height, int format)
+                                           int mipLevel, int x, int y, int width, int height,
+                                           int sourceFormat)
 {
+    // The rectangle goes to GL in the format the whole image was uploaded in.
+    const int format = UploadFormatOf(m_Api, sourceFormat);
+    const bool converted = format != sourceFormat;
     const GLFormatDesc& desc = m_Api.GetTranslationTables().GetFormatDesc(format);
-    const std::size_t needed = GLUploadImageSize(format, desc, width, height, 1);
+    const std::size_t uploadSize = GLUploadImageSize(format, desc, width, height, 1);
+    const std::size_t needed =
+        converted && uploadSize != 0 ? ComputeImageSize(width, height, sourceFormat) : uploadSize;
     if (data == nullptr || needed == 0 || needed > size || mipLevel < 0 || x < 0 || y < 0)
     {
         ErrorString(
@@ -205,6 +257,14 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t
                 .c_str());
         return;
     }
+    dynamic_array<std::uint8_t> conversion(kMemTempAlloc);
+    if (converted)
+    {
+        if (!conversion.resize(uploadSize) ||
+            !ConvertUploadImage(texture, sourceFormat, data, format, conversion.data(), width, height, 1))
+            return;
+        data = conversion.data();
+    }
     TextureInfoGLES* info = TextureRecordWithName(texture, GL_TEXTURE_2D);
     if (info == nullptr)
         return;
@@ -212,7 +272,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t
     m_Api.BindTextureOnUnit(0, info->name, GL_TEXTURE_2D);
     if (desc.externalFormat == 0)
         m_Api.gl.glCompressedTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, desc.internalFormat,
-                                           static_cast<GLsizei>(needed), data);
+                                           static_cast<GLsizei>(uploadSize), data);
     else
         m_Api.gl.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, desc.externalFormat, desc.type,
                                  data);

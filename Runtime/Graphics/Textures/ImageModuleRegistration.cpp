@@ -4,11 +4,12 @@
 #include "Runtime/Core/Modules/ModuleInterfaceLifetime.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/opengles/GLImageReadback.h"
+#include "Runtime/GfxDevice/opengles/GLPixelConversion.h"
 #include "Runtime/GfxDevice/vulkan/VKPixelConversion.h"
 #include "Runtime/Graphics/Textures/DeviceImageReadback.h"
+#include "Runtime/Graphics/Textures/DeviceUploadConversion.h"
 #include "Runtime/Graphics/Textures/ScreenCapture.h"
 #include "Runtime/Graphics/Textures/ScreenCaptureModuleInterface.h"
-#include "Runtime/Graphics/Textures/VulkanUploadConversion.h"
 
 bool ScreenCaptureModuleInterface::IsCaptureRequested()
 {
@@ -34,17 +35,19 @@ void RegisterScreenCaptureInternalCalls()
     // register it (RegisterGraphicsCopyBindings).
 }
 
-// The OpenGL device reads render targets back into images through the image conversions, and the
-// Vulkan device converts the textures its GPU cannot sample with them.
+// The OpenGL device reads render targets back into images through the image conversions, and both
+// devices convert the textures their GPU cannot sample with them.
 void InitializeImageConversionModule()
 {
     SetGLImageReadbackWriter(&WriteDeviceReadbackPixels);
+    SetGLPixelConversion(&ConvertPixelsForGLUpload);
     SetVKPixelConversion(&ConvertPixelsForVulkanUpload);
 }
 
 void CleanupImageConversionModule()
 {
     SetGLImageReadbackWriter(nullptr);
+    SetGLPixelConversion(nullptr);
     SetVKPixelConversion(nullptr);
 }
 

@@ -95,13 +95,18 @@ TEST_F(DisplaySetGLESTest, SecondaryDisplaysOpenOncePresentInOrderAndCloseWithTh
     EXPECT_FALSE(device->ActivateDisplay(7));
     EXPECT_EQ(device->GetViewport().width, 642) << "a refused activation changes nothing";
 
-    m_Platform.current = nullptr;
+    // The main window renders with the platform's current context; display 2's is active now.
+    m_Platform.current = m_Platform.Record();
+    ContextRegistryGLES* registry = static_cast<GfxDeviceGLES*>(device)->GetContextRegistry();
+    ASSERT_NE(registry->GetCurrentRecord()->context, m_Platform.Record());
     const int presentsBefore = m_Platform.presents;
     device->PresentFrame();
     EXPECT_EQ(FakeDisplays::events, (std::vector<std::string>{"swap 1", "swap 2"}));
     EXPECT_EQ(m_Platform.presents, presentsBefore + 1) << "then the main window";
-    EXPECT_EQ(m_Platform.current, m_Platform.Record()) << "the main context is current again";
-    FakeDisplays::registry = static_cast<GfxDeviceGLES*>(device)->GetContextRegistry();
+    EXPECT_EQ(registry->GetCurrentRecord()->context, m_Platform.Record())
+        << "the main window's context is the device's again";
+    EXPECT_EQ(m_Platform.current, m_Platform.Record()) << "and stays the platform's current one";
+    FakeDisplays::registry = registry;
     EXPECT_EQ(FakeDisplays::registry->GetRecordCount(), 3u) << "one record per display context";
 
     FakeDisplays::events.clear();

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/NativeTextureMap.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLDeviceFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTexelSampling.h"
 #include "Runtime/Graphics/Textures/GraphicsFormat.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -448,39 +449,23 @@ TEST_F(GfxDeviceGLESTexturesTest, FormatsInOtherChannelOrdersSampleInTheirOwnOrd
         {65, {0x10, 0x80, 0xFF}, {0xFF, 0x80, 0x10, 0xFF}},       // B8G8R8
         {61, {0x40}, {0x00, 0x00, 0x00, 0x40}},                   // A8: alpha only
         {73, {0x00, 0xF8}, {0x00, 0x00, 0xFF, 0xFF}},             // B5G6R5: the top five bits blue
+        {63, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0x00, 0xFF}},       // B8G8R8 sRGB
+        {64, {0x00, 0xFF, 0xFF, 0x40}, {0xFF, 0xFF, 0x00, 0x40}}, // B8G8R8A8 sRGB: alpha stays linear
+        {68, {0x00, 0x00, 0x7F, 0x7F}, {0xFF, 0x00, 0x00, 0xFF}}, // B8G8R8A8 signed: 127 is 1
+        {74, {0x01, 0xF8}, {0x00, 0x00, 0xFF, 0xFF}},             // B5G5R5A1: blue on top, alpha bit 0
+        {76, {0x00, 0x00, 0xF0, 0xFF}, {0xFF, 0x00, 0x00, 0xFF}}, // A2R10G10B10: red in bits 20-29
     };
-    const std::string source = Combined("#version 410\nuniform sampler2D _Input;\n", kFullScreenVertex,
-                                        "out vec4 color;\nvoid main() { color = texelFetch(_Input, ivec2(0), 0); }\n");
-    CreateGpuProgramOutput output;
-    GlslGpuProgramGLES* program =
-        MOXEL_NEW(GlslGpuProgramGLES, kMemGfxDevice, *m_Device, 6, source.c_str(), source.size(), output);
-    ASSERT_TRUE(program->IsSupported());
-    GpuProgramState state;
-    state.programs[kShaderStageVertex] = program;
-    state.parameters[kShaderStageVertex] = output.parameters;
+    TexelFetchProgram sampler(*m_Device);
+    ASSERT_TRUE(sampler.IsSupported());
     ASSERT_TRUE(m_Device->GetApi().GetCapabilities().glHasTextureSwizzle);
-
-    CallLayerGLES& layer = m_Device->GetApi();
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.format);
         const TextureID texture = m_Device->CreateTextureID();
         m_Device->UploadTexture2D(texture, kTexDim2D, test.texel.data(), test.texel.size(), 1, 1, test.format, 1,
                                   0, 0);
-        // The back buffer takes the draw; every pixel fetches the one texel.
-        m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-        m_Device->SetViewport(RectInt{0, 0, kWidth, kHeight});
-        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
-        m_Device->SetShadersThreadable(state, nullptr, nullptr);
-        const TextureBinding binding = {0, -1, texture};
-        m_Device->SetTextures(kShaderStageFragment, 1, &binding);
-        m_Device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
-        std::vector<std::uint8_t> pixel(4, 0xCD);
-        layer.ReadPixels(3, 2, 1, 1, pixel.data());
-        EXPECT_EQ(pixel, test.sampled);
+        EXPECT_EQ(sampler.Sample(texture), test.sampled);
         m_Device->DeleteTexture(texture);
     }
-    m_Device->DestroyGpuProgram(program);
-    MOXEL_DELETE(output.parameters, kMemGfxDevice);
 }
 } // namespace

@@ -1,4 +1,4 @@
-// The CPU conversion the Vulkan device's uploads are given for formats its GPU cannot sample.
+// The CPU conversions the devices' uploads are given for formats their GPU cannot sample.
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Graphics/Textures/DeviceUploadConversion.h"
 #include "Runtime/Graphics/Textures/TextureFormat.h"
-#include "Runtime/Graphics/Textures/VulkanUploadConversion.h"
 
 namespace
 {
@@ -64,5 +64,36 @@ TEST(VulkanUploadConversionTest, PairsWithoutADecoderOrKernelAreRefused)
         EXPECT_EQ(destination, std::vector<std::uint8_t>(256, 0xEE)) << "written for " << c.source;
     }
     EXPECT_FALSE(ConvertPixelsForVulkanUpload(kTexFormatRGB24, source.data(), kTexFormatRGBA32, nullptr, 4, 4));
+}
+} // namespace
+
+namespace
+{
+TEST(GLUploadConversionTest, EverySliceOfAVolumeIsConvertedAndPairsWithoutAnImageFormAreRefused)
+{
+    // Two 1 x 1 slices of A8R8G8B8 (graphics format 81) into R8G8B8A8 (8).
+    const std::uint8_t argb[8] = {0x40, 0xFF, 0x80, 0x10, 0x41, 0x01, 0x02, 0x03};
+    std::uint8_t rgba[8] = {};
+    ASSERT_TRUE(ConvertPixelsForGLUpload(81, argb, 8, rgba, 1, 1, 2));
+    const std::uint8_t expected[8] = {0xFF, 0x80, 0x10, 0x40, 0x01, 0x02, 0x03, 0x41};
+    EXPECT_EQ(std::memcmp(rgba, expected, 8), 0);
+
+    struct Case
+    {
+        int source;
+        int destination;
+    };
+    // A block format (DXT1), a depth format, and a format without a texture equivalent (B8G8R8A8
+    // signed, 68) have no image form to convert through.
+    const Case cases[] = {{90, 8}, {83, 8}, {68, 8}, {81, 0}};
+    std::vector<std::uint8_t> source(64, 0x5A);
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint8_t> destination(64, 0xEE);
+        EXPECT_FALSE(ConvertPixelsForGLUpload(c.source, source.data(), c.destination, destination.data(), 2, 2, 1))
+            << c.source << " to " << c.destination;
+        EXPECT_EQ(destination, std::vector<std::uint8_t>(64, 0xEE)) << "written for " << c.source;
+    }
+    EXPECT_FALSE(ConvertPixelsForGLUpload(81, source.data(), 8, nullptr, 2, 2, 1));
 }
 } // namespace
