@@ -273,16 +273,25 @@ void ArchiveStorageReader::AssignEntry(ArchiveBlockCacheEntry* entry, std::uint3
     entry->stamp = m_NextStamp++;
 }
 
+Decompressor* ArchiveStorageReader::WholeBlockDecompressor(std::uint32_t index, int* status)
+{
+    Decompressor* decompressor = GetDecompressor(BlockType(m_BlocksInfo.blocks[index]));
+    *status = -1;
+    if (decompressor == nullptr)
+        return nullptr;
+    // Nothing is sized for bytes the file does not hold (yet).
+    *status = 1;
+    return BlockBytesPresent(index) ? decompressor : nullptr;
+}
+
 int ArchiveStorageReader::LoadNonStreamedBlock(ArchiveBlockCacheEntry* entry)
 {
     const std::uint32_t index = entry->blockIndex;
     const StorageBlock& block = m_BlocksInfo.blocks[index];
-    Decompressor* decompressor = GetDecompressor(BlockType(block));
+    int status = 0;
+    Decompressor* decompressor = WholeBlockDecompressor(index, &status);
     if (decompressor == nullptr)
-        return -1;
-    // Nothing is sized for bytes the file does not hold (yet).
-    if (!BlockBytesPresent(index))
-        return 1;
+        return status;
     if (!entry->data.resize(block.uncompressedSize))
         return -1;
     if (block.compressedSize != block.uncompressedSize && !entry->input.resize(block.compressedSize))
@@ -294,11 +303,10 @@ int ArchiveStorageReader::LoadNonStreamedBlock(ArchiveBlockCacheEntry* entry)
 int ArchiveStorageReader::ReadWholeBlockInto(std::uint32_t index, void* destination)
 {
     const StorageBlock& block = m_BlocksInfo.blocks[index];
-    Decompressor* decompressor = GetDecompressor(BlockType(block));
+    int status = 0;
+    Decompressor* decompressor = WholeBlockDecompressor(index, &status);
     if (decompressor == nullptr)
-        return -1;
-    if (!BlockBytesPresent(index))
-        return 1;
+        return status;
     std::uint8_t* input = nullptr;
     if (block.compressedSize != block.uncompressedSize)
     {
@@ -306,7 +314,7 @@ int ArchiveStorageReader::ReadWholeBlockInto(std::uint32_t index, void* destinat
         if (input == nullptr)
             return -1;
     }
-    const int status = DecodeBlockBytes(index, *decompressor, input, static_cast<std::uint8_t*>(destination));
+    status = DecodeBlockBytes(index, *decompressor, input, static_cast<std::uint8_t*>(destination));
     if (input != nullptr)
         MOXEL_FREE(kMemTempAlloc, input);
     return status;
