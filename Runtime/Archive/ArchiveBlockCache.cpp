@@ -73,6 +73,16 @@ bool ArchiveStorageReader::ReadFromBlock(std::uint32_t index, std::uint64_t offs
     }
 
     ArchiveBlockCacheEntry* entry = AcquireCachedBlock(index, offsetInBlock);
+    if (entry == nullptr && offsetInBlock == 0 && size == block.uncompressedSize && !IsStreamedBlock(index))
+    {
+        // The whole block and no entry holds it: decoded straight into the caller's buffer, which
+        // saves copying it out of an entry (the reader that wants all of a block has no use for
+        // a cached copy of it afterwards).
+        const int status = ReadWholeBlockInto(index, destination);
+        if (status == 0)
+            *bytesRead = size;
+        return status >= 0;
+    }
     if (entry == nullptr)
     {
         int status = 0;
@@ -263,43 +273,74 @@ void ArchiveStorageReader::AssignEntry(ArchiveBlockCacheEntry* entry, std::uint3
     entry->stamp = m_NextStamp++;
 }
 
+Decompressor* ArchiveStorageReader::WholeBlockDecompressor(std::uint32_t index, int* status)
+{
+    Decompressor* decompressor = GetDecompressor(BlockType(m_BlocksInfo.blocks[index]));
+    *status = -1;
+    if (decompressor == nullptr)
+        return nullptr;
+    // Nothing is sized for bytes the file does not hold (yet).
+    *status = 1;
+    return BlockBytesPresent(index) ? decompressor : nullptr;
+}
+
 int ArchiveStorageReader::LoadNonStreamedBlock(ArchiveBlockCacheEntry* entry)
 {
     const std::uint32_t index = entry->blockIndex;
     const StorageBlock& block = m_BlocksInfo.blocks[index];
-    Decompressor* decompressor = GetDecompressor(BlockType(block));
+    int status = 0;
+    Decompressor* decompressor = WholeBlockDecompressor(index, &status);
     if (decompressor == nullptr)
-        return -1;
-    // Nothing is sized for bytes the file does not hold (yet).
-    if (!BlockBytesPresent(index))
-        return 1;
+        return status;
     if (!entry->data.resize(block.uncompressedSize))
         return -1;
-    std::uint64_t read = 0;
+    if (block.compressedSize != block.uncompressedSize && !entry->input.resize(block.compressedSize))
+        return -1;
+    entry->position = 0;
+    return DecodeBlockBytes(index, *decompressor, entry->input.data(), entry->data.data());
+}
+
+int ArchiveStorageReader::ReadWholeBlockInto(std::uint32_t index, void* destination)
+{
+    const StorageBlock& block = m_BlocksInfo.blocks[index];
+    int status = 0;
+    Decompressor* decompressor = WholeBlockDecompressor(index, &status);
+    if (decompressor == nullptr)
+        return status;
+    std::uint8_t* input = nullptr;
     if (block.compressedSize != block.uncompressedSize)
     {
-        if (!entry->input.resize(block.compressedSize))
-            return -1;
-        if (!RawRead(m_CompressedOffsets[index], block.compressedSize, entry->input.data(), &read))
-            return -2;
-        if (read < block.compressedSize)
-            return 1;
-        std::uint64_t sourceSize = block.compressedSize;
-        std::uint64_t destinationSize = block.uncompressedSize;
-        if (!decompressor->DecompressBlock(entry->input.data(), &sourceSize, entry->data.data(),
-                                           &destinationSize) ||
-            destinationSize != block.uncompressedSize)
+        input = static_cast<std::uint8_t*>(MOXEL_MALLOC_NULL(kMemTempAlloc, block.compressedSize));
+        if (input == nullptr)
             return -1;
     }
-    else
+    status = DecodeBlockBytes(index, *decompressor, input, static_cast<std::uint8_t*>(destination));
+    if (input != nullptr)
+        MOXEL_FREE(kMemTempAlloc, input);
+    return status;
+}
+
+int ArchiveStorageReader::DecodeBlockBytes(std::uint32_t index, Decompressor& decompressor, std::uint8_t* input,
+                                           std::uint8_t* output)
+{
+    const StorageBlock& block = m_BlocksInfo.blocks[index];
+    std::uint64_t read = 0;
+    if (block.compressedSize == block.uncompressedSize)
     {
         // Equal sizes: the block was stored as it is.
-        if (!RawRead(m_CompressedOffsets[index], block.compressedSize, entry->data.data(), &read))
+        if (!RawRead(m_CompressedOffsets[index], block.compressedSize, output, &read))
             return -2;
-        if (read < block.compressedSize)
-            return 1;
+        return read < block.compressedSize ? 1 : 0;
     }
-    entry->position = 0;
+    if (!RawRead(m_CompressedOffsets[index], block.compressedSize, input, &read))
+        return -2;
+    if (read < block.compressedSize)
+        return 1;
+    std::uint64_t sourceSize = block.compressedSize;
+    std::uint64_t destinationSize = block.uncompressedSize;
+    if (!decompressor.DecompressBlock(input, &sourceSize, output, &destinationSize) ||
+        destinationSize != block.uncompressedSize)
+        return -1;
     return 0;
 }
 

@@ -121,6 +121,17 @@ private:
     ArchiveBlockCacheEntry* LoadBlock(std::uint32_t index, int* status);
     void AssignEntry(ArchiveBlockCacheEntry* entry, std::uint32_t index);
     int LoadNonStreamedBlock(ArchiveBlockCacheEntry* entry);
+    // The decompressor of a non-streamed block whose bytes the file holds; otherwise null with
+    // status -1 (no codec for its type) or 1 (its bytes are not all there yet).
+    Decompressor* WholeBlockDecompressor(std::uint32_t index, int* status);
+    // A non-streamed block with a type decoded (or, stored as it is, read) straight into destination,
+    // which has room for all of it, without the cache: 0, 1 when the file does not hold its bytes yet,
+    // negative when they cannot be read or decoded.
+    int ReadWholeBlockInto(std::uint32_t index, void* destination);
+    // Reads a non-streamed block's bytes and decodes them into output (its uncompressed size), through
+    // input (room for its compressed size; unused for a block stored as it is).
+    int DecodeBlockBytes(std::uint32_t index, Decompressor& decompressor, std::uint8_t* input,
+                         std::uint8_t* output);
     int LoadStreamedChunk(ArchiveBlockCacheEntry* entry);
     Decompressor* GetDecompressor(int compressionType);
     void DestroyCacheEntry(ArchiveBlockCacheEntry* entry);

@@ -40,8 +40,12 @@ Object* PersistentObjectManager::ProduceObjectFromFile(SerializedFile& file, int
             ErrorString("Could not produce class with NULL type.");
         return nullptr;
     }
+    // Most objects name no script: the behaviour class (a search of the core classes) is looked up
+    // only for those that do.
+    if (script.m_PathID == 0)
+        return object;
     const TypeInfo* behaviourType = GetScriptBehaviourType();
-    if (script.m_PathID != 0 && behaviourType != nullptr && object->IsDerivedFrom(behaviourType))
+    if (behaviourType != nullptr && object->IsDerivedFrom(behaviourType))
         BindProducedBehaviourScript(*object, index, script);
     return object;
 }

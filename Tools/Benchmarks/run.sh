@@ -18,7 +18,7 @@ bash Tools/Scripts/install-dependencies.sh libbenchmark-dev libmimalloc-dev libj
 build_dir="${MOXEL_BENCH_BUILD_DIR:-$root/build/bench}"
 benchmarks=(CoreRuntimeBenchmarks MathBenchmarks GeometryBenchmarks FileSystemBenchmarks BaseClassesBenchmarks PhysicsBenchmarks ScriptingBenchmarks ScriptSerializationBenchmarks JsonUtilityBenchmarks InputBenchmarks ShaderExpressionBenchmarks PlayerBenchmarks PlayerStartupBenchmarks ScriptFrameBenchmarks SceneBenchmarks GfxDeviceBenchmarks GLCallLayerBenchmarks TexturesBenchmarks ShadersBenchmarks PlatformBenchmarks)
 cmake --preset bench -B "$build_dir" -DMOXEL_WERROR=ON >/dev/null
-cmake --build "$build_dir" --target "${benchmarks[@]}" -j "${MOXEL_BUILD_JOBS:-4}"
+cmake --build "$build_dir" --target "${benchmarks[@]}" -j "${MOXEL_BUILD_JOBS:-3}"
 
 # jemalloc keeps its per-thread data in static TLS; a library opened with dlopen after start-up
 # gets static TLS only from the surplus glibc reserves, which must be raised for it.

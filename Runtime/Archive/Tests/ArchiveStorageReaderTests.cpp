@@ -180,6 +180,36 @@ TEST_F(ArchiveStorageReaderTest, HugeDictionaryInLZMAPropertiesIsBoundedByTheBlo
     reader->Close();
 }
 
+// A read that wants a whole block nobody has cached is decoded straight into the caller's buffer;
+// only reads of part of a block fill cache entries, and a whole read then copies from the entry.
+TEST_F(ArchiveStorageReaderTest, WholeBlockReadsSkipTheCacheUnlessTheBlockIsCached)
+{
+    for (int type : {kCompressionLZ4, kCompressionLZMA})
+    {
+        SCOPED_TRACE(type);
+        TestArchive archive = ArchiveOfKind(type, false);
+        PutArchive(archive.Build());
+        const std::string stream = archive.Stream();
+        ReaderHolder reader;
+        ASSERT_EQ(reader->ReadHeader(FileEntry(kPath), 0), 0);
+        const std::uint64_t starts[] = {0, 70000, 71000, 221000};
+        for (int block = 0; block < 3; ++block)
+        {
+            const std::uint64_t size = starts[block + 1] - starts[block];
+            EXPECT_TRUE(ReadRange(*reader.reader, starts[block], size) == stream.substr(starts[block], size));
+        }
+        EXPECT_EQ(reader->GetCachedBlockCount(), 0u);
+
+        EXPECT_TRUE(ReadRange(*reader.reader, 100, 1000) == stream.substr(100, 1000));
+        EXPECT_EQ(reader->GetCachedBlockCount(), 1u);
+        EXPECT_TRUE(ReadRange(*reader.reader, 0, 70000) == stream.substr(0, 70000));
+        // One read over all three blocks: the cached first, the others decoded into place.
+        EXPECT_TRUE(ReadRange(*reader.reader, 0, stream.size()) == stream);
+        EXPECT_EQ(reader->GetCachedBlockCount(), 1u);
+        reader->Close();
+    }
+}
+
 TEST_F(ArchiveStorageReaderTest, ThreadsShareTheCacheAndStreamedBlocksGetTheirOwnEntries)
 {
     TestArchive archive;
@@ -231,6 +261,11 @@ TEST_F(ArchiveStorageReaderTest, CorruptBlockFailsItsReadAndTheReaderStaysUsable
     bool ok = true;
     ReadRange(*reader.reader, 70100, 10, &ok);
     EXPECT_FALSE(ok);
+    // The same block read whole, decoded into the caller's buffer: refused the same way.
+    std::string whole(1000, '\0');
+    std::uint64_t read = 99;
+    EXPECT_FALSE(reader->Read(70000, whole.size(), whole.data(), &read));
+    EXPECT_EQ(read, 0u);
     EXPECT_TRUE(ReadRange(*reader.reader, 100, 1000) == archive.Stream().substr(100, 1000));
     EXPECT_TRUE(ReadRange(*reader.reader, 80000, 1000) == archive.Stream().substr(80000, 1000));
 

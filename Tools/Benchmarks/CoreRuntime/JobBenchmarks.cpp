@@ -18,6 +18,7 @@
 #include <oneapi/tbb/task_group.h>
 
 #include "Platform/Linux/Services/ProcessorCount.h"
+#include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobQueue.h"
 
 namespace
@@ -206,13 +207,16 @@ void ScheduleAndWait_CvPool(benchmark::State& state)
     }
 }
 
-// ---- Parallel for: a light per-item update, split into one block per executor ----
+// ---- Parallel for: a light per-item update, cut into ranges as the engine's parallel loops cut ----
+
+// The items one job takes at least: an update this light costs less than scheduling a job for
+// fewer.
+constexpr int kMinItemsPerJob = 64;
 
 struct ForData
 {
     float* values;
-    std::int64_t count;
-    std::int64_t blockSize;
+    BlockRange ranges[kMaxJobBlockRanges];
 };
 
 void UpdateRange(float* values, std::int64_t begin, std::int64_t end)
@@ -221,10 +225,13 @@ void UpdateRange(float* values, std::int64_t begin, std::int64_t end)
         values[i] = values[i] * 0.5f + 1.0f;
 }
 
-int BlockCount(std::int64_t items)
+// The ranges of ConfigureJobBlockRanges for the case's workers: min(ceil(items / 64), 16, 2w + 2)
+// equal ranges, the last taking the rest.
+int CutIntoRanges(std::int64_t items, BlockRange* ranges)
 {
-    const std::int64_t blocks = (WorkerCount() + 1) * 4;
-    return static_cast<int>(items < blocks ? items : blocks);
+    const int count = static_cast<int>(items);
+    return ConfigureJobBlockRangesForJobCount(
+        ranges, count, CalculateJobCountForWorkers(count, kMinItemsPerJob, WorkerCount()));
 }
 
 void ParallelFor_Engine(benchmark::State& state)
@@ -232,8 +239,9 @@ void ParallelFor_Engine(benchmark::State& state)
     EnsureJobQueue();
     const std::int64_t items = state.range(0);
     std::vector<float> values(static_cast<size_t>(items), 1.0f);
-    const int blocks = BlockCount(items);
-    ForData data = {values.data(), items, (items + blocks - 1) / blocks};
+    ForData data;
+    data.values = values.data();
+    const int rangeCount = CutIntoRanges(items, data.ranges);
     for (auto _ : state)
     {
         JobFence fence;
@@ -242,11 +250,11 @@ void ParallelFor_Engine(benchmark::State& state)
             [](void* userData, unsigned index)
             {
                 const ForData* d = static_cast<const ForData*>(userData);
-                const std::int64_t begin = index * d->blockSize;
-                const std::int64_t end = begin + d->blockSize < d->count ? begin + d->blockSize : d->count;
-                UpdateRange(d->values, begin, end);
+                const BlockRange& range = d->ranges[index];
+                UpdateRange(d->values, static_cast<std::int64_t>(range.startIndex),
+                            static_cast<std::int64_t>(range.startIndex + range.rangeSize));
             },
-            &data, blocks, nullptr);
+            &data, rangeCount, nullptr);
         SyncJobFence(fence);
         benchmark::DoNotOptimize(values.data());
     }
@@ -273,15 +281,15 @@ void ParallelFor_CvPool(benchmark::State& state)
     ConditionVariablePool& pool = ConditionVariablePool::Get();
     const std::int64_t items = state.range(0);
     std::vector<float> values(static_cast<size_t>(items), 1.0f);
-    const int blocks = BlockCount(items);
-    const std::int64_t blockSize = (items + blocks - 1) / blocks;
+    BlockRange ranges[kMaxJobBlockRanges];
+    const int rangeCount = CutIntoRanges(items, ranges);
     for (auto _ : state)
     {
         ConditionVariablePool::Batch batch;
-        for (int b = 0; b < blocks; ++b)
+        for (int r = 0; r < rangeCount; ++r)
         {
-            const std::int64_t begin = b * blockSize;
-            const std::int64_t end = begin + blockSize < items ? begin + blockSize : items;
+            const std::int64_t begin = static_cast<std::int64_t>(ranges[r].startIndex);
+            const std::int64_t end = begin + static_cast<std::int64_t>(ranges[r].rangeSize);
             pool.Submit(batch, [&values, begin, end] { UpdateRange(values.data(), begin, end); });
         }
         pool.Wait(batch);
