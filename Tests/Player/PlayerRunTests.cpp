@@ -240,8 +240,7 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
     // background and its engine logo.
     EXPECT_TRUE(WaitForScreenPoints(server.Display(), SplashScreenPoints(true))) << ReadFile(log);
     // After the splash screen the first level's camera clears the screen with its background.
-    EXPECT_EQ(WaitForScreenCentre(server.Display(), samplegame::kCameraBackgroundPixel),
-              samplegame::kCameraBackgroundPixel)
+    EXPECT_TRUE(WaitForScreenPoints(server.Display(), {{320, 240, samplegame::kCameraBackgroundPixel}}))
         << ReadFile(log);
     ASSERT_EQ(kill(run.pid, SIGTERM), 0);
     EXPECT_EQ(Wait(run), 0) << ReadFile(log);
