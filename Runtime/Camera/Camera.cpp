@@ -180,6 +180,7 @@ void Camera::RemoveFromManager()
 {
     if (RenderManager* manager = GetRenderManager())
         manager->RemoveCamera(this);
+    ClearIntermediateRenderers();
 }
 
 void Camera::ReAddToRenderManager()

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/IntermediateNodeList.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -21,6 +22,9 @@
 #include "Runtime/Math/Vector3.h"
 
 class RenderTexture;
+struct SceneCullResults;
+struct SceneCullingParameters;
+struct Plane;
 class Transform;
 struct ShaderPassContext;
 
@@ -40,6 +44,13 @@ enum CameraRenderFlags : int
     kCameraRenderManual = 0x1,
     // Let the render set-up activate the camera's target and viewport.
     kCameraRenderActivateTarget = 0x4,
+};
+
+// Culling flags of Camera::Cull.
+enum CameraCullingFlags : int
+{
+    // Cull even when the camera is disabled or its game object inactive.
+    kCameraCullStandalone = 0x1,
 };
 
 // The matrices a render sets up with.
@@ -193,6 +204,24 @@ class Camera final : public Behaviour
     // Clears the camera's rectangle of its target by the clear flags with the background colour.
     void Clear(bool colourOnly = false);
 
+    // --- Culling (CameraCulling.cpp) ---
+    // The camera's part of a scene cull: culling matrix and position, six planes (near and far
+    // from the transform while the view is implicit), culling mask and layer cull distances.
+    void CalculateCullingParameters(SceneCullingParameters& out);
+    // The six planes of the matrix; while the view is implicit (or fromTransform), near and far
+    // come from the transform with far distance farDistance. baseFar: the far plane's distance
+    // term without farDistance.
+    void CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& matrix, float& baseFar, bool fromTransform,
+                                float farDistance);
+    // Culls the scene for the camera's view: "OnPreCull", then, unless the camera is disabled or
+    // inactive (and not kCameraCullStandalone), its parameters, the scene's and the camera's node
+    // lists and the cull. False when nothing was culled (the results are then not valid).
+    bool Cull(SceneCullResults& results, int cullingFlags);
+    bool IsCulling() const { return m_IsCulling; }
+    // The renderers drawn by this camera's next render only.
+    IntermediateNodeList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    void ClearIntermediateRenderers() { m_IntermediateRenderers.Resize(0); }
+
     // --- Rendering (CameraRendering.cpp) ---
     // The per-frame render: nothing for an invalid viewport, a warning for a camera that is
     // already rendering.
@@ -255,5 +284,7 @@ private:
     float m_StereoConvergence = 10.0f;
     bool m_StereoMirrorMode = false;
     bool m_IsRendering = false;
+    bool m_IsCulling = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    IntermediateNodeList m_IntermediateRenderers;
 };

@@ -1,8 +1,10 @@
-// The per-frame render of a camera: its render messages around setting up its target, matrices and
-// viewport and clearing its rectangle. The scene itself is culled and drawn by the rendering paths,
-// which this library does not hold yet, so a camera's frame is its set-up and clear.
+// The per-frame render of a camera: its scene cull, then its render messages around setting up its
+// target, matrices and viewport and clearing its rectangle. The visible renderers are drawn by the
+// rendering paths, which this library does not hold yet, so a camera's frame is its cull, set-up
+// and clear.
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/CameraMessages.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -33,6 +35,9 @@ void Camera::Render(ShaderPassContext& context, int renderFlags)
                         *this);
         return;
     }
+    const CameraFrameCull frameCull(*this, (renderFlags & kCameraRenderManual) != 0 ? kCameraCullStandalone : 0);
+    if (!frameCull.IsValid())
+        return;
     if (GfxDevice* device = GetCurrentGfxDevice(); device != nullptr && !device->IsInsideFrame())
         device->BeginFrame();
     m_IsRendering = true;

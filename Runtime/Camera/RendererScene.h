@@ -15,35 +15,29 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/Culling/SceneCulling.h"
+#include "Runtime/Camera/IntermediateNodeList.h"
+#include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 
 class Renderer;
 
-struct SceneNode
-{
-    // Null for a slot whose renderer is not loaded.
-    Renderer* renderer;
-    // Layer 0-31, tested against a camera's culling mask.
-    std::int32_t layer;
-    std::uint64_t sceneCullingMask;
-    // Index in the occlusion data's static renderer list; -1 when absent from it.
-    std::int32_t occlusionIndex;
-    std::uint8_t lodMask;
-    std::uint8_t lodTable;
-    std::uint16_t reserved;
-    // Bits 0-27 the LOD group index; bit 28 "OnWillRenderObject" present; bit 29 removal pending;
-    // bits 30-31 the shadow casting mode.
-    std::uint32_t packed;
-};
-
-class RendererScene
+class RendererScene final : public CullingSceneSource
 {
 public:
-    static constexpr std::uint64_t kDefaultSceneCullingMask = 0x8000000000000000ull;
-    static constexpr std::uint32_t kRemovalPendingBit = 1u << 29;
+    static constexpr std::uint64_t kDefaultSceneCullingMask = SceneNode::kDefaultSceneCullingMask;
+    static constexpr std::uint32_t kRemovalPendingBit = SceneNode::kRemovalPendingBit;
 
+    // Visibility state bits of a node.
+    static constexpr std::uint8_t kSeenThisFrame = 1;
+    static constexpr std::uint8_t kSeenLastFrame = 2;
+    static constexpr std::uint8_t kBecameVisibleSent = 4;
+
+    // Lends its node lists to the cameras and takes every cull's result (NotifyVisible) while it
+    // exists.
     RendererScene();
+    ~RendererScene();
     RendererScene(const RendererScene&) = delete;
     RendererScene& operator=(const RendererScene&) = delete;
 
@@ -65,6 +59,28 @@ public:
     // has its renderer re-evaluate its membership. Call unlocked.
     void ApplyPendingNodes();
 
+    // The per-frame pass, early in the frame: each renderer seen before the last pass and by no
+    // camera since is told it became invisible; then "seen since" becomes "seen before".
+    void UpdateFrameVisibility();
+    // One cull's visible scene nodes are marked seen; each renderer seen now and by no camera in
+    // the last frame, not yet told this frame, is told it became visible. With the scene locked:
+    // changes the renderers make wait until ApplyPendingNodes.
+    void NotifyVisible(const CullingOutput& output);
+    // Destroys the renderers drawn by every camera of this frame (after the frame is rendered).
+    void ClearIntermediateNodes() { m_IntermediateNodes.Resize(0); }
+    IntermediateNodeList& GetIntermediateNodes() { return m_IntermediateNodes; }
+    // Renderers whose transform data changed in the update with this stamp take their world matrix
+    // as the previous one (called when the next update starts, so that a renderer that stopped
+    // moving shows no motion).
+    void UpdatePreviousMatrices(std::int32_t stamp);
+
+    void GetSceneNodeLists(CullingNodeList& staticNodes, CullingNodeList& dynamicNodes,
+                           CullingNodeList& intermediateNodes) override;
+    IntermediateNodeList& GetSceneIntermediateNodes() override { return m_IntermediateNodes; }
+
+    // Nodes below this index are the static nodes of occlusion data; none is loaded, so every node
+    // is dynamic.
+    std::int32_t GetStaticNodeCount() const { return 0; }
     std::int32_t GetNodeCount() const { return static_cast<std::int32_t>(m_Nodes.size()); }
     const SceneNode& GetNode(std::int32_t handle) const { return m_Nodes[handle]; }
     AABB* GetBoundsArray() { return m_Bounds.data(); }
@@ -84,6 +100,10 @@ private:
     void AddLater(Renderer& renderer);
     bool IsPendingRemoval(const Renderer* renderer) const;
     void ReevaluatePendingAdditions(bool addBeforeRemovals);
+    static Renderer* ComponentOf(BaseRenderer* renderer);
+    static void NotifyRendererSceneVisibility(const CullingOutput& output);
+
+    IntermediateNodeList m_IntermediateNodes;
 
     dynamic_array<PendingAddition> m_PendingAdditions;
     dynamic_array<std::int32_t> m_PendingRemovals;

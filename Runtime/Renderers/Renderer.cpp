@@ -13,6 +13,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Renderers/RenderNodePreparation.h"
+#include "Runtime/Renderers/RendererMessages.h"
 #include "Runtime/Renderers/RendererUpdateManager.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -20,7 +21,6 @@ namespace
 {
 constexpr ClassID kRendererClassID = 25;
 constexpr std::uint16_t kNoLightmap = 0xFFFF;
-constexpr std::uint8_t kShadowsOnMode = 0x40;
 // Receive shadows, motion vectors 1 (per object), reflection probe usage 1 (blend probes).
 constexpr std::uint8_t kDefaultFlags = 0x45;
 constexpr int kIdentityTransformHideFlags = 125;
@@ -55,18 +55,12 @@ void UpdateAllRenderers()
 } // namespace
 
 Renderer::Renderer(RendererType type, MemLabelIdentifier label)
-    : Component(label), m_StaticBatchInfo{0, 0},
+    : Component(label), BaseRenderer(type, kDefaultFlags), m_StaticBatchInfo{0, 0},
       m_LightmapTilingOffset(1.0f, 1.0f, 0.0f, 0.0f), m_LightmapTilingOffsetDynamic(1.0f, 1.0f, 0.0f, 0.0f),
       m_LightmapIndex(kNoLightmap), m_LightmapIndexDynamic(kNoLightmap),
-      m_TypeByte(static_cast<std::uint8_t>((type & 0x3F) | kShadowsOnMode)), m_FlagsByte(kDefaultFlags),
       m_ProbeByte(1), m_Materials(label), m_Enabled(1), m_SortingLayerID(0), m_SortingOrder(0),
       m_SortingLayer(0)
 {
-    m_TransformInfo.worldMatrix.SetIdentity();
-    m_TransformInfo.prevWorldMatrix.SetIdentity();
-    m_TransformInfo.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-    m_TransformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-    m_TransformInfo.transformType = 0;
 }
 
 void Renderer::CheckConsistency()
@@ -411,8 +405,31 @@ void Renderer::UpdateSceneMembership()
     }
 }
 
+int Renderer::GetLayer() const
+{
+    const GameObject* go = GetGameObjectPtr();
+    return go != nullptr ? static_cast<int>(go->GetLayer()) : 0;
+}
+
+void Renderer::RendererBecameVisible()
+{
+    BaseRenderer::RendererBecameVisible();
+    MessageData data{nullptr, 0, nullptr};
+    SendMessageAny(kOnBecameVisible, data);
+}
+
+void Renderer::RendererBecameInvisible()
+{
+    BaseRenderer::RendererBecameInvisible();
+    MessageData data{nullptr, 0, nullptr};
+    SendMessageAny(kOnBecameInvisible, data);
+}
+
 void Renderer::LeaveScene()
 {
+    // A renderer that cameras saw is told it is no longer seen when it leaves.
+    if (IsVisibleInScene())
+        RendererBecameInvisible();
     RendererScene* scene = GetRendererScene();
     if (scene == nullptr)
     {

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/SortingEntry.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
@@ -22,22 +23,6 @@ class Transform;
 struct RenderNode;
 struct RendererJobData;
 struct VisibleRendererEntry;
-
-// The renderer kinds; the low six bits of a renderer's type byte.
-enum RendererType : std::uint8_t
-{
-    kRendererTypeNone = 0,
-    kRendererTypeMesh = 1,
-    kRendererTypeSkinnedMesh = 2,
-    kRendererTypeSprite = 3,
-    kRendererTypeParticle = 4,
-    kRendererTypeTrail = 5,
-    kRendererTypeLine = 6,
-    kRendererTypeParticleSystem = 7,
-    kRendererTypeBillboard = 8,
-    kRendererTypeSpriteMask = 9,
-    kRendererTypeIntermediate = 10,
-};
 
 // The sub-mesh range of a combined static-batch mesh; subMeshCount 0 means not statically batched.
 struct StaticBatchInfo
@@ -63,18 +48,7 @@ public:
     static const char* GetTypeString() { return "PPtr<Material>"; }
 };
 
-// The renderer's transform data: what it draws with and where its bounds are.
-struct TransformInfo
-{
-    Matrix4x4f worldMatrix;
-    // The world matrix before the renderer's last transform update (for motion between frames).
-    Matrix4x4f prevWorldMatrix;
-    AABB worldAABB;
-    AABB localAABB;
-    std::uint32_t transformType;
-};
-
-class Renderer : public Component
+class Renderer : public Component, public BaseRenderer
 {
     MOXEL_DECLARE_CORE_OBJECT_CLASS(Renderer, Component, 25)
 
@@ -102,8 +76,12 @@ class Renderer : public Component
     // The renderer's node index in the renderer scene; -1 while not in it. The scene writes it.
     std::int32_t GetSceneHandle() const { return m_SceneHandle; }
     void SetSceneHandle(std::int32_t handle) { m_SceneHandle = handle; }
-
-    RendererType GetRendererType() const { return static_cast<RendererType>(m_TypeByte & 0x3F); }
+    // The game object's layer (0 without one).
+    int GetLayer() const override;
+    // The visible bit, then "OnBecameVisible" or "OnBecameInvisible" to the game object's
+    // components.
+    void RendererBecameVisible() override;
+    void RendererBecameInvisible() override;
 
     // Material slots: instance IDs of materials, 0 for an empty slot. Indices outside the slots
     // are refused with an error (reads give 0).
@@ -179,7 +157,6 @@ class Renderer : public Component
 
     // Shadows, motion vectors and probes: two-bit modes (receive shadows one bit).
     void SetShadowCastingMode(int mode);
-    int GetShadowCastingMode() const { return m_TypeByte >> 6; }
     void SetReceiveShadows(bool receive);
     bool GetReceiveShadows() const { return (m_FlagsByte & kReceiveShadowsBit) != 0; }
     void SetMotionVectors(int mode);
@@ -207,7 +184,6 @@ class Renderer : public Component
     void UpdateTransformInfo();
     const TransformInfo& GetTransformInfo();
     // The transform data as last computed, without a refresh: what the transform updates wrote.
-    const TransformInfo& GetStoredTransformInfo() const { return m_TransformInfo; }
     void GetWorldAABB(AABB& out);
     void GetLocalAABB(AABB& out);
 
@@ -223,7 +199,6 @@ class Renderer : public Component
     // Safe on job workers for different renderers at once.
     void ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType, const RendererJobData& job);
     // The update that last changed the transform data; -1 before the first.
-    std::int32_t GetLastUpdateStamp() const { return m_LastUpdateStamp; }
 
     // The hidden "InternalIdentityTransform" game object (hide flags 125) and its transform are
     // made after start-up and left to the general object teardown at shutdown.
@@ -247,8 +222,6 @@ private:
     void ClampStaticBatchToMaterials();
     void LeaveScene();
 
-    TransformInfo m_TransformInfo;
-    std::int32_t m_LastUpdateStamp = -1;
     std::int32_t m_SceneHandle = -1;
     StaticBatchInfo m_StaticBatchInfo;
     SortingEntry m_SortingEntry;
@@ -256,11 +229,6 @@ private:
     Vector4f m_LightmapTilingOffsetDynamic;
     std::uint16_t m_LightmapIndex;
     std::uint16_t m_LightmapIndexDynamic;
-    // Bits 0..5 the renderer type, 6..7 the shadow casting mode.
-    std::uint8_t m_TypeByte;
-    // Bit 0 receive shadows, bits 2..3 motion vectors, bits 6..7 reflection probe usage; the other
-    // bits belong to culling.
-    std::uint8_t m_FlagsByte;
     // Bits 0..1 the light probe usage.
     std::uint8_t m_ProbeByte;
     PPtr<GameObject> m_LightProbeVolumeOverride;

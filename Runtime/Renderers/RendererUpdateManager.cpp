@@ -88,6 +88,10 @@ void RendererUpdateManager::UpdateChangedRenderers(RendererScene* scene)
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
     if (dispatch == nullptr)
         return;
+    // What moved in the last update has its current matrix as the previous one from now on;
+    // what moves again in this update replaces it below.
+    if (scene != nullptr)
+        scene->UpdatePreviousMatrices(m_UpdateStamp);
     ++m_UpdateStamp;
     std::uint32_t systemsRun = 0;
     for (const TypeEntry& type : m_Types)

@@ -4,6 +4,7 @@
 // off-screen cameras first and every list in depth order. Partial rectangles are cleared with the
 // clear shader's quad, as the player does; the test's clear shader draws the quad's vertex colour.
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Tests/GUITexturePixelFixture.h"
@@ -94,6 +95,9 @@ protected:
                 DeleteObject(camera);
             }
             m_Cameras.clear();
+            for (GameObject* go : m_CameraObjects)
+                DeleteObject(go);
+            m_CameraObjects.clear();
             dynamic_array<Object*> left(kMemTempAlloc);
             Object::FindObjectsOfType(TypeOf<RenderTexture>(), left, true);
             for (Object* object : left)
@@ -131,6 +135,14 @@ protected:
         camera->SetBackgroundColor(colour);
         camera->SetClearFlags(clearFlags);
         camera->SetTargetTexture(target);
+        // A running camera sits on an active game object (cameras without one do not cull or
+        // render).
+        auto* go = static_cast<GameObject*>(
+            ProduceObject(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        go->Activate();
+        go->AppendComponentEntry(camera);
+        m_CameraObjects.push_back(go);
         m_Cameras.push_back(camera);
         GetRenderManager()->AddCamera(camera);
         return camera;
@@ -170,6 +182,7 @@ protected:
 
     TargetSizedScreen m_Screen;
     std::vector<Camera*> m_Cameras;
+    std::vector<GameObject*> m_CameraObjects;
     GraphicsCaps m_SavedCaps;
     bool m_OwnsOwnerMap = false;
 };

@@ -54,9 +54,11 @@ protected:
                                                  << " renderers expected";
         for (std::int32_t i = 0; i < scene.GetNodeCount(); ++i)
         {
-            Renderer* renderer = scene.GetNode(i).renderer;
-            if (std::find(inScene.begin(), inScene.end(), renderer) == inScene.end())
+            const BaseRenderer* node = scene.GetNode(i).renderer;
+            const auto found = std::find(inScene.begin(), inScene.end(), node);
+            if (found == inScene.end())
                 return ::testing::AssertionFailure() << "node " << i << " holds an unexpected renderer";
+            const Renderer* renderer = *found;
             if (renderer->GetSceneHandle() != i)
                 return ::testing::AssertionFailure()
                        << "node " << i << "'s renderer has handle " << renderer->GetSceneHandle();
@@ -79,7 +81,7 @@ TEST_F(RendererSceneTest, AnEnabledRendererOnAnActiveObjectHoldsOneNodeWithItsBo
     EXPECT_EQ(node.layer, 5);
     EXPECT_EQ(node.sceneCullingMask, RendererScene::kDefaultSceneCullingMask);
     EXPECT_EQ(node.occlusionIndex, -1);
-    EXPECT_EQ(node.packed, 0u);
+    EXPECT_EQ(node.packed, 1u << SceneNode::kShadowModeShift) << "no LOD group, shadow casting on";
     EXPECT_EQ(Scene().GetVisibilityState(0), 0);
     // The entry was filled from the renderer's transform when it joined (its local bounds were
     // empty then, at the object's position).

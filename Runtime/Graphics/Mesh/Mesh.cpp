@@ -94,6 +94,7 @@ void Mesh::CleanupBeforeDelete()
 {
     SendMessageToUsers(kOnDidModifyMeshDelete);
     m_Users.Clear();
+    m_IntermediateUsers.ReleaseAll();
     ReleaseCollisionMeshes();
     DeleteGpuBuffers();
     m_MeshFlags |= kMeshVerticesDirty | kMeshIndicesDirty;

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/UserList.h"
+#include "Runtime/Graphics/Mesh/MeshIntermediateUsers.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Mesh/MeshPhysicsShapes.h"
@@ -139,6 +140,8 @@ class Mesh : public NamedObject
     void SetChannelsDirty(std::uint32_t changedChannels, bool indicesChanged);
     void SendMessageToUsers(const MessageIdentifier& message);
     UserList& GetUsers() { return m_Users; }
+    // The renderers of this frame's draws of the mesh; told when the mesh is destroyed.
+    MeshIntermediateUserList& GetIntermediateUsers() { return m_IntermediateUsers; }
 
     std::uint8_t GetMeshFlags() const { return m_MeshFlags; }
     // Sets the dynamic bit and marks every channel and the indices changed; a second call does
@@ -352,6 +355,7 @@ private:
     // For 4, 2 and 1 bones a vertex.
     GfxBuffer* m_BoneWeightsBuffers[3];
     UserList m_Users;
+    MeshIntermediateUserList m_IntermediateUsers;
 };
 
 // Adds, for each vertex and each of its weights above 0, the vertex's position (with blend-shape

@@ -1,0 +1,130 @@
+#include "Runtime/Camera/IntermediateRenderer.h"
+
+#include <new>
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryPool.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling/SceneCulling.h"
+#include "Runtime/Camera/IntermediateNodeList.h"
+#include "Runtime/Core/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Geometry/BoundsTransforms.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+
+namespace
+{
+constexpr float kScaleClassEpsilon = 1e-5f;
+constexpr int kPoolAllocationSize = 65536;
+constexpr int kPoolAlignment = 16;
+
+MemoryPool* s_MeshIntermediateRendererPool = nullptr;
+
+void CreateMeshIntermediateRendererPool(void*)
+{
+    if (s_MeshIntermediateRendererPool == nullptr)
+        s_MeshIntermediateRendererPool =
+            MOXEL_NEW(MemoryPool, kMemPoolAlloc, kMemPoolAlloc, true, "MeshIntermediateRenderer",
+                      static_cast<int>(sizeof(MeshIntermediateRenderer)), kPoolAllocationSize, kPoolAlignment);
+}
+
+void DestroyMeshIntermediateRendererPool(void*)
+{
+    if (s_MeshIntermediateRendererPool == nullptr)
+        return;
+    s_MeshIntermediateRendererPool->DeallocateAll();
+    MOXEL_DELETE(s_MeshIntermediateRendererPool, kMemPoolAlloc);
+    s_MeshIntermediateRendererPool = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup s_MeshIntermediateRendererPoolEntry(&CreateMeshIntermediateRendererPool,
+                                                                        &DestroyMeshIntermediateRendererPool, -1);
+} // namespace
+
+IntermediateRenderer::IntermediateRenderer() : BaseRenderer(kRendererTypeIntermediate, kReceiveShadowsFlag | 0x04)
+{
+}
+
+IntermediateRenderer::~IntermediateRenderer()
+{
+    m_FlagsByte &= static_cast<std::uint8_t>(~kVisibleFlag);
+}
+
+void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB& localAABB, InstanceID material,
+                                      int layer, std::uint64_t sceneCullingMask, int castShadows,
+                                      bool receiveShadows)
+{
+    m_MaterialID = material;
+    m_Layer = static_cast<std::uint32_t>(layer) < 32 ? layer : 0;
+    m_SceneCullingMask = sceneCullingMask;
+    m_TypeByte = static_cast<std::uint8_t>((m_TypeByte & 0x3F) | ((castShadows & 3) << 6));
+    // Receive shadows as given; the reserved and motion-vector bits cleared.
+    m_FlagsByte = static_cast<std::uint8_t>((m_FlagsByte & 0xF0) | (receiveShadows ? kReceiveShadowsFlag : 0));
+    m_TransformInfo.worldMatrix = worldMatrix;
+    m_TransformInfo.transformType = static_cast<std::uint32_t>(ClassifyMatrixScale(worldMatrix, kScaleClassEpsilon));
+    m_TransformInfo.localAABB = localAABB;
+    TransformAABB(localAABB, worldMatrix, m_TransformInfo.worldAABB);
+    RendererBecameVisible();
+}
+
+void IntermediateRenderer::Destroy()
+{
+    IntermediateRenderer* self = this;
+    MOXEL_DELETE(self, kMemRenderer);
+}
+
+void MeshIntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, Mesh* mesh, const AABB& localAABB,
+                                          InstanceID material, int layer, std::uint64_t sceneCullingMask,
+                                          int castShadows, bool receiveShadows, int subMeshIndex)
+{
+    m_Mesh = mesh;
+    if (mesh != nullptr)
+    {
+        mesh->GetIntermediateUsers().Add(*this);
+        if (subMeshIndex < 0 || static_cast<std::uint32_t>(subMeshIndex) >= mesh->GetSubMeshCount())
+            subMeshIndex = 0;
+    }
+    m_SubMeshIndex = subMeshIndex;
+    IntermediateRenderer::Initialize(worldMatrix, localAABB, material, layer, sceneCullingMask, castShadows,
+                                     receiveShadows);
+}
+
+void MeshIntermediateRenderer::Destroy()
+{
+    this->~MeshIntermediateRenderer();
+    s_MeshIntermediateRendererPool->Deallocate(this);
+}
+
+MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& worldMatrix, Mesh* mesh, InstanceID material,
+                                                      int layer, int castShadows, bool receiveShadows,
+                                                      int subMeshIndex, Camera* camera)
+{
+    const AABB localAABB = mesh != nullptr ? mesh->GetLocalAABB() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    return AddMeshIntermediateRendererWithBounds(worldMatrix, mesh, localAABB, material, layer, castShadows,
+                                                 receiveShadows, subMeshIndex, camera);
+}
+
+MeshIntermediateRenderer* AddMeshIntermediateRendererWithBounds(const Matrix4x4f& worldMatrix, Mesh* mesh,
+                                                                const AABB& localAABB, InstanceID material,
+                                                                int layer, int castShadows, bool receiveShadows,
+                                                                int subMeshIndex, Camera* camera)
+{
+    if (s_MeshIntermediateRendererPool == nullptr)
+        return nullptr;
+    void* block = s_MeshIntermediateRendererPool->Allocate();
+    if (block == nullptr)
+        return nullptr;
+    auto* renderer = new (block) MeshIntermediateRenderer();
+    renderer->Initialize(worldMatrix, mesh, localAABB, material, layer, SceneNode::kDefaultSceneCullingMask,
+                         castShadows, receiveShadows, subMeshIndex);
+    return AddIntermediateRendererNode(*renderer, camera) != nullptr ? renderer : nullptr;
+}
+
+AABB* AddIntermediateRendererNode(IntermediateRenderer& renderer, Camera* camera)
+{
+    if (camera != nullptr)
+        return camera->GetIntermediateRenderers().AddNode(renderer);
+    if (CullingSceneSource* scene = GetCullingSceneSource())
+        return scene->GetSceneIntermediateNodes().AddNode(renderer);
+    renderer.Destroy();
+    return nullptr;
+}
