@@ -19,7 +19,21 @@ constexpr int kPoolAlignment = 16;
 
 MemoryPool* s_MeshIntermediateRendererPool = nullptr;
 
-void CreateMeshIntermediateRendererPool(void*)
+void CreateIntermediateRendererPoolsEntry(void*)
+{
+    CreateIntermediateRendererPools();
+}
+
+void DestroyIntermediateRendererPoolsEntry(void*)
+{
+    DestroyIntermediateRendererPools();
+}
+
+RegisterRuntimeInitializeAndCleanup s_IntermediateRendererPoolsEntry(&CreateIntermediateRendererPoolsEntry,
+                                                                     &DestroyIntermediateRendererPoolsEntry, -1);
+} // namespace
+
+void CreateIntermediateRendererPools()
 {
     if (s_MeshIntermediateRendererPool == nullptr)
         s_MeshIntermediateRendererPool =
@@ -27,7 +41,7 @@ void CreateMeshIntermediateRendererPool(void*)
                       static_cast<int>(sizeof(MeshIntermediateRenderer)), kPoolAllocationSize, kPoolAlignment);
 }
 
-void DestroyMeshIntermediateRendererPool(void*)
+void DestroyIntermediateRendererPools()
 {
     if (s_MeshIntermediateRendererPool == nullptr)
         return;
@@ -35,10 +49,6 @@ void DestroyMeshIntermediateRendererPool(void*)
     MOXEL_DELETE(s_MeshIntermediateRendererPool, kMemPoolAlloc);
     s_MeshIntermediateRendererPool = nullptr;
 }
-
-RegisterRuntimeInitializeAndCleanup s_MeshIntermediateRendererPoolEntry(&CreateMeshIntermediateRendererPool,
-                                                                        &DestroyMeshIntermediateRendererPool, -1);
-} // namespace
 
 IntermediateRenderer::IntermediateRenderer() : BaseRenderer(kRendererTypeIntermediate, kReceiveShadowsFlag | 0x04)
 {

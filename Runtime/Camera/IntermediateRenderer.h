@@ -83,3 +83,8 @@ MeshIntermediateRenderer* AddMeshIntermediateRendererWithBounds(const Matrix4x4f
 // scene's; the node's bounds entry, or null when it could not be added (the renderer is destroyed
 // then). Without a renderer scene the renderer is destroyed and null returned.
 AABB* AddIntermediateRendererNode(IntermediateRenderer& renderer, Camera* camera);
+
+// The pool mesh intermediate renderers come from, made at run-time initialisation and destroyed
+// (every block at once) at its clean-up; without it no mesh draw is added.
+void CreateIntermediateRendererPools();
+void DestroyIntermediateRendererPools();

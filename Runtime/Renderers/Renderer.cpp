@@ -361,6 +361,8 @@ void Renderer::ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t
 
 Renderer::~Renderer()
 {
+    // The game object's other components may already be gone: no message now.
+    BaseRenderer::RendererBecameInvisible();
     LeaveScene();
 }
 

@@ -179,3 +179,30 @@ TEST_F(SpriteMaskSceneTest, AMaskOutsideTheSceneWritesNoEntry)
     EXPECT_TRUE(NearBox(AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), SceneBoundsOf(*inside)))
         << "but no scene entry, not even one at -1";
 }
+
+TEST_F(SpriteMaskSceneTest, AMaskThatStopsMovingHasItsWorldMatrixAsThePreviousOneAfterTheNextUpdate)
+{
+    SpriteMask* mask = MakeMask("Mask");
+    SpriteMask* still = MakeMask("Still");
+    ASSERT_TRUE(mask != nullptr && still != nullptr);
+    UpdateRenderers();
+    Transform& transform = TransformOf(mask->GetGameObject());
+    transform.SetLocalPosition(Vector3f(1, 0, 0));
+    UpdateRenderers();
+    transform.SetLocalPosition(Vector3f(3, 0, 0));
+    UpdateRenderers();
+    EXPECT_TRUE(MatricesEqual(mask->GetStoredTransformInfo().prevWorldMatrix, Translation(1, 0, 0)))
+        << "moving: the previous matrix is the last update's";
+    EXPECT_TRUE(MatricesEqual(mask->GetStoredTransformInfo().worldMatrix, Translation(3, 0, 0)));
+
+    // No move in this update: there is no motion left between the two matrices.
+    UpdateRenderers();
+    EXPECT_TRUE(MatricesEqual(mask->GetStoredTransformInfo().prevWorldMatrix, Translation(3, 0, 0)));
+    EXPECT_TRUE(MatricesEqual(still->GetStoredTransformInfo().prevWorldMatrix, Translation(0, 0, 0)));
+
+    // Moving again starts from there.
+    transform.SetLocalPosition(Vector3f(4, 0, 0));
+    UpdateRenderers();
+    EXPECT_TRUE(MatricesEqual(mask->GetStoredTransformInfo().prevWorldMatrix, Translation(3, 0, 0)));
+    EXPECT_TRUE(MatricesEqual(mask->GetStoredTransformInfo().worldMatrix, Translation(4, 0, 0)));
+}
