@@ -3,6 +3,7 @@
 // unchanged), command buffers executed at once, and immediate draws with the pass the last
 // Material.SetPass applied.
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 using MoxelEngine.Rendering;
 
 namespace MoxelEngine
@@ -64,6 +65,61 @@ namespace MoxelEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ExecuteCommandBuffer(CommandBuffer buffer);
+
+        // Draws the mesh in this frame, for every camera or for one: it is culled and sorted with the
+        // scene's renderers and drawn by each camera that sees it, then forgotten.
+        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera = null,
+                                    int submeshIndex = 0, MaterialPropertyBlock properties = null,
+                                    bool castShadows = true, bool receiveShadows = true,
+                                    bool useLightProbes = true)
+        {
+            DrawMesh(mesh, matrix, material, layer, camera, submeshIndex, properties,
+                     castShadows ? ShadowCastingMode.On : ShadowCastingMode.Off, receiveShadows, null,
+                     useLightProbes);
+        }
+
+        public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer,
+                                    Camera camera = null, int submeshIndex = 0,
+                                    MaterialPropertyBlock properties = null)
+        {
+            DrawMesh(mesh, Matrix4x4.TRS(position, rotation, Vector3.one), material, layer, camera, submeshIndex,
+                     properties);
+        }
+
+        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera,
+                                    int submeshIndex, MaterialPropertyBlock properties,
+                                    ShadowCastingMode castShadows, bool receiveShadows, Transform probeAnchor,
+                                    bool useLightProbes)
+        {
+            if (mesh == null)
+                throw new System.ArgumentNullException("mesh");
+            Internal_DrawMeshMatrixArgs args = new Internal_DrawMeshMatrixArgs();
+            args.layer = layer;
+            args.submeshIndex = submeshIndex;
+            args.matrix = matrix;
+            args.castShadows = (int)castShadows;
+            args.receiveShadows = receiveShadows ? 1 : 0;
+            args.probeAnchor = probeAnchor != null ? probeAnchor.GetInstanceID() : 0;
+            args.useLightProbes = useLightProbes;
+            Internal_DrawMeshMatrix(ref args, properties, material, mesh, camera);
+        }
+
+        [StructLayout(LayoutKind.Sequential)]
+        struct Internal_DrawMeshMatrixArgs
+        {
+            public int layer;
+            public int submeshIndex;
+            public Matrix4x4 matrix;
+            public int castShadows;
+            public int receiveShadows;
+            public int probeAnchor;
+            [MarshalAs(UnmanagedType.U1)] public bool useLightProbes;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_DrawMeshMatrix(ref Internal_DrawMeshMatrixArgs args,
+                                                   MaterialPropertyBlock properties, Material material, Mesh mesh,
+                                                   Camera camera);
 
         public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation)
         {

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/IntermediateNodeList.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Geometry/BoundsTransforms.h"
+#include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
 namespace
@@ -57,6 +58,46 @@ IntermediateRenderer::IntermediateRenderer() : BaseRenderer(kRendererTypeInterme
 IntermediateRenderer::~IntermediateRenderer()
 {
     m_FlagsByte &= static_cast<std::uint8_t>(~kVisibleFlag);
+    if (m_Properties != nullptr)
+        m_Properties->Release();
+    if (m_CustomProperties != nullptr)
+        m_CustomProperties->Release();
+}
+
+ShaderPropertyStore* IntermediateRenderer::GetWritableProperties()
+{
+    if (m_Properties != nullptr && m_Properties->GetRefCount() == 1)
+        return m_Properties;
+    void* memory = AllocateWithLabel(sizeof(ShaderPropertyStore), 16, kMemTempJobAlloc, kAllocDefault, __FILE__,
+                                     __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    ShaderPropertyStore* copy = m_Properties != nullptr ? new (memory) ShaderPropertyStore(kMemTempJobAlloc, *m_Properties)
+                                                        : new (memory) ShaderPropertyStore(kMemTempJobAlloc);
+    if (m_Properties != nullptr)
+        m_Properties->Release();
+    m_Properties = copy;
+    return copy;
+}
+
+bool IntermediateRenderer::SetPropertyBlock(const ShaderPropertyStore& block)
+{
+    if (m_Properties == nullptr || m_Properties->GetFullHash() != block.GetFullHash())
+    {
+        ShaderPropertyStore* properties = GetWritableProperties();
+        if (properties == nullptr)
+            return false;
+        properties->CopyFrom(block);
+        properties->ComputeHash();
+    }
+    if (m_CustomProperties != m_Properties)
+    {
+        if (m_CustomProperties != nullptr)
+            m_CustomProperties->Release();
+        m_CustomProperties = m_Properties;
+        m_CustomProperties->AddRef();
+    }
+    return true;
 }
 
 void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB& localAABB, InstanceID material,
@@ -74,6 +115,12 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB&
     m_TransformInfo.localAABB = localAABB;
     TransformAABB(localAABB, worldMatrix, m_TransformInfo.worldAABB);
     RendererBecameVisible();
+}
+
+void IntermediateRenderer::SetProbeAnchor(InstanceID transform)
+{
+    m_FlagsByte = static_cast<std::uint8_t>((m_FlagsByte & 0x3F) | (3 << 6));
+    m_ProbeAnchor = transform;
 }
 
 void IntermediateRenderer::Destroy()

@@ -15,6 +15,7 @@
 
 class Camera;
 class Mesh;
+class ShaderPropertyStore;
 
 class IntermediateRenderer : public BaseRenderer
 {
@@ -34,11 +35,34 @@ public:
     InstanceID GetMaterialID() const { return m_MaterialID; }
     bool GetReceiveShadows() const { return (m_FlagsByte & kReceiveShadowsFlag) != 0; }
 
+    // The renderer draws with a private copy of the block (its full hash computed by the caller):
+    // a copy whose hash matches is kept rather than copied again, and a copy shared with earlier
+    // nodes is copied before it is written. False when no copy could be made.
+    bool SetPropertyBlock(const ShaderPropertyStore& block);
+    // The properties every node of the renderer takes; null: none.
+    const ShaderPropertyStore* GetCustomProperties() const { return m_CustomProperties; }
+
+    // Probes are looked up at the transform's position instead of the bounds centre: reflection
+    // probes blended and simple (usage 3).
+    void SetProbeAnchor(InstanceID transform);
+    InstanceID GetProbeAnchor() const { return m_ProbeAnchor; }
+    int GetReflectionProbeUsage() const { return m_FlagsByte >> 6; }
+    // 0 off, 1 blend probes.
+    void SetLightProbeUsage(int usage) { m_LightProbeUsage = static_cast<std::uint8_t>(usage & 3); }
+    int GetLightProbeUsage() const { return m_LightProbeUsage; }
+
     // Destroys the renderer and returns its storage where it came from.
     virtual void Destroy();
 
 private:
+    // The private copy, made unshared first when others hold it too; null when none can be had.
+    ShaderPropertyStore* GetWritableProperties();
+
+    ShaderPropertyStore* m_Properties = nullptr;
+    ShaderPropertyStore* m_CustomProperties = nullptr;
     InstanceID m_MaterialID = 0;
+    InstanceID m_ProbeAnchor = 0;
+    std::uint8_t m_LightProbeUsage = 0;
     std::int32_t m_Layer = 0;
     std::uint64_t m_SceneCullingMask = SceneNode::kDefaultSceneCullingMask;
 };

@@ -1,8 +1,14 @@
 #include "Runtime/ScriptBindings/GraphicsDrawBindings.h"
 
+#include <cstddef>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Graphics/ComputeBuffer.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
+#include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
+#include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -16,6 +22,46 @@
 
 namespace
 {
+// The record Graphics.DrawMesh passes by reference; its layout is the managed struct's.
+struct DrawMeshMatrixArgs
+{
+    std::int32_t layer;
+    std::int32_t subMeshIndex;
+    Matrix4x4f matrix;
+    std::int32_t castShadows;
+    std::int32_t receiveShadows;
+    // Instance ID of a transform, 0 for none.
+    std::int32_t probeAnchor;
+    std::uint8_t useLightProbes;
+};
+static_assert(offsetof(DrawMeshMatrixArgs, matrix) == 8 && offsetof(DrawMeshMatrixArgs, castShadows) == 72 &&
+                  offsetof(DrawMeshMatrixArgs, probeAnchor) == 80 && offsetof(DrawMeshMatrixArgs, useLightProbes) == 84,
+              "the managed record's layout");
+
+// Queues the mesh for this frame's cameras (or the one camera): an intermediate renderer culled and
+// drawn like a renderer component, gone after the frame (or after that camera renders).
+void Graphics_Internal_DrawMeshMatrix(const DrawMeshMatrixArgs* args, ScriptingObjectPtr properties,
+                                      ScriptingObjectPtr material, ScriptingObjectPtr mesh, ScriptingObjectPtr camera)
+{
+    Material* nativeMaterial = ScriptingOptionalObject<Material>(material);
+    MeshIntermediateRenderer* renderer = AddMeshIntermediateRenderer(
+        args->matrix, ScriptingOptionalObject<Mesh>(mesh), nativeMaterial != nullptr ? nativeMaterial->GetInstanceID() : 0,
+        args->layer, args->castShadows, args->receiveShadows != 0, args->subMeshIndex,
+        ScriptingOptionalObject<Camera>(camera));
+    if (renderer == nullptr)
+        return;
+    if (args->probeAnchor != 0)
+        renderer->SetProbeAnchor(args->probeAnchor);
+    if (args->useLightProbes != 0)
+        renderer->SetLightProbeUsage(1);
+    // The block stays the caller's: the renderer keeps a copy of what it holds now.
+    if (auto* block = static_cast<ShaderPropertyStore*>(GetScriptingWrapperNativePointer(properties)))
+    {
+        block->ComputeHash();
+        renderer->SetPropertyBlock(*block);
+    }
+}
+
 // Executes the buffer with the global pass context and no camera, then gives back its temporaries
 // and material references.
 void Graphics_ExecuteCommandBuffer(ScriptingObjectPtr buffer)
@@ -75,6 +121,7 @@ void Graphics_DrawProceduralIndirect(int topology, ScriptingObjectPtr arguments,
 
 const ScriptingInternalCall kInternalCalls[] = {
     GRAPHICS_CALL(ExecuteCommandBuffer),
+    GRAPHICS_CALL(Internal_DrawMeshMatrix),
     GRAPHICS_CALL(INTERNAL_CALL_Internal_DrawMeshNow1),
     GRAPHICS_CALL(INTERNAL_CALL_Internal_DrawMeshNow2),
     GRAPHICS_CALL(DrawProcedural),
