@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Camera/SortingEntry.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -57,6 +58,8 @@ public:
     virtual void RendererBecameInvisible() { m_FlagsByte &= static_cast<std::uint8_t>(~kVisibleFlag); }
     // Layer 0-31, tested against a camera's culling mask.
     virtual int GetLayer() const = 0;
+    // The renderer's place in the drawing order; entry is below the renderer's entry count.
+    virtual const SortingEntry& GetSortingEntry(std::uint32_t entry) const = 0;
     // The world matrix becomes the previous one (a renderer that stopped moving has no motion).
     virtual void UpdatePreviousMatrix() { m_TransformInfo.prevWorldMatrix = m_TransformInfo.worldMatrix; }
 

@@ -15,6 +15,7 @@
 
 class Camera;
 class Mesh;
+class MeshIntermediateRenderer;
 class ShaderPropertyStore;
 
 class IntermediateRenderer : public BaseRenderer
@@ -30,6 +31,14 @@ public:
                     std::uint64_t sceneCullingMask, int castShadows, bool receiveShadows);
 
     int GetLayer() const override { return m_Layer; }
+    // One entry: the default sorting layer and order, in no sorting group.
+    const SortingEntry& GetSortingEntry(std::uint32_t entry) const override
+    {
+        (void)entry;
+        return m_SortingEntry;
+    }
+    // The mesh kind, or null for another kind.
+    virtual MeshIntermediateRenderer* AsMeshRenderer() { return nullptr; }
     std::uint32_t GetLayerMask() const { return 1u << m_Layer; }
     std::uint64_t GetSceneCullingMask() const { return m_SceneCullingMask; }
     InstanceID GetMaterialID() const { return m_MaterialID; }
@@ -58,6 +67,7 @@ private:
     // The private copy, made unshared first when others hold it too; null when none can be had.
     ShaderPropertyStore* GetWritableProperties();
 
+    SortingEntry m_SortingEntry;
     ShaderPropertyStore* m_Properties = nullptr;
     ShaderPropertyStore* m_CustomProperties = nullptr;
     InstanceID m_MaterialID = 0;
@@ -80,6 +90,7 @@ public:
     void Initialize(const Matrix4x4f& worldMatrix, Mesh* mesh, const AABB& localAABB, InstanceID material, int layer,
                     std::uint64_t sceneCullingMask, int castShadows, bool receiveShadows, int subMeshIndex);
 
+    MeshIntermediateRenderer* AsMeshRenderer() override { return this; }
     Mesh* GetMesh() const { return m_Mesh; }
     int GetSubMeshIndex() const { return m_SubMeshIndex; }
     // Back to the pool of mesh intermediate renderers.

@@ -76,22 +76,7 @@ std::int32_t MeshRenderer::PrepareRenderNode(dynamic_array<RenderNode>& nodes, c
 {
     if (m_CachedMesh == nullptr)
         return -1;
-    UploadMeshForDraw(*m_CachedMesh);
-    void* room = TakeRenderNodeData(*entry.nodeData, sizeof(MeshRenderingData));
-    if (room == nullptr)
-        return -1;
-    const std::int32_t index = PrepareRenderNodeDefault(nodes, entry);
-    if (index < 0)
-        return -1;
-    auto* data = static_cast<MeshRenderingData*>(room);
-    data->Init(*m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID(), nullptr, nullptr);
-    RenderNode& node = nodes[static_cast<std::size_t>(index)];
-    node.geometryKey = m_CachedMesh->GetMeshID();
-    node.meshRenderingData = data;
-    node.drawFunc = &DrawMeshRenderingDataNode;
-    node.batchDrawFunc = &DrawMeshNodeBatch;
-    node.cleanupFunc = &ReleaseMeshRenderingDataNode;
-    return index;
+    return PrepareMeshRenderingDataNode(nodes, entry, *m_CachedMesh, m_CachedAdditionalStreams, GetInstanceID());
 }
 
 void MeshRenderer::SetSharedMesh(InstanceID mesh)

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/MeshBatchDrawing.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderingData.h"
 
@@ -26,6 +27,27 @@ void ReleaseMeshRenderingDataNode(RenderNode& node)
         return;
     node.meshRenderingData->Release();
     node.meshRenderingData = nullptr;
+}
+
+std::int32_t PrepareMeshRenderingDataNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry,
+                                          Mesh& mesh, Mesh* additionalStreams, std::int32_t ownerInstanceID)
+{
+    UploadMeshForDraw(mesh);
+    void* room = TakeRenderNodeData(*entry.nodeData, sizeof(MeshRenderingData));
+    if (room == nullptr)
+        return -1;
+    const std::int32_t index = PrepareRenderNodeDefault(nodes, entry);
+    if (index < 0)
+        return -1;
+    auto* data = static_cast<MeshRenderingData*>(room);
+    data->Init(mesh, additionalStreams, ownerInstanceID, nullptr, nullptr);
+    RenderNode& node = nodes[static_cast<std::size_t>(index)];
+    node.geometryKey = mesh.GetMeshID();
+    node.meshRenderingData = data;
+    node.drawFunc = &DrawMeshRenderingDataNode;
+    node.batchDrawFunc = &DrawMeshNodeBatch;
+    node.cleanupFunc = &ReleaseMeshRenderingDataNode;
+    return index;
 }
 
 void UploadMeshForDraw(Mesh& mesh)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Renderers/RenderNodePreparation.h"
 
 class Mesh;
 
@@ -15,6 +16,11 @@ void DrawMeshRenderingDataNode(const RenderNode* nodes, std::uint32_t nodeIndex,
                                std::int32_t subMeshIndex);
 // Drops the references of the node's record, once; the node keeps no record afterwards.
 void ReleaseMeshRenderingDataNode(RenderNode& node);
+
+// The node of a renderer drawing the mesh (made drawable first), with the common data, a mesh
+// record in the queue's pages and the mesh callbacks; -1 when no node or record could be had.
+std::int32_t PrepareMeshRenderingDataNode(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry,
+                                          Mesh& mesh, Mesh* additionalStreams, std::int32_t ownerInstanceID);
 
 // Makes a mesh drawable before its node is made: the pre-upload hook, then the upload when a dirty
 // bit is set.

@@ -14,7 +14,7 @@ RenderNodeCallbacks s_RenderNodeCallbacks[kRendererTypeMask + 1];
 
 std::int32_t PrepareRenderNodeDefault(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry)
 {
-    Renderer& renderer = *entry.renderer;
+    BaseRenderer& renderer = *entry.renderer;
     const TransformInfo& transform = renderer.GetStoredTransformInfo();
     RenderNode node{};
     node.worldMatrix = transform.worldMatrix;
@@ -59,8 +59,12 @@ const RenderNodeCallbacks& GetRenderNodeCallbacks(std::uint8_t rendererType)
 
 std::int32_t PrepareRenderNodeOfType(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry)
 {
-    Renderer& renderer = *entry.renderer;
+    BaseRenderer& renderer = *entry.renderer;
     const PrepareRenderNodeFunc prepare =
         GetRenderNodeCallbacks(static_cast<std::uint8_t>(renderer.GetRendererType())).prepare;
-    return prepare != nullptr ? prepare(nodes, entry) : renderer.PrepareRenderNode(nodes, entry);
+    if (prepare != nullptr)
+        return prepare(nodes, entry);
+    if (renderer.GetRendererType() >= kRendererTypeIntermediate)
+        return -1;
+    return static_cast<Renderer&>(renderer).PrepareRenderNode(nodes, entry);
 }

@@ -10,12 +10,13 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 
+class BaseRenderer;
 class Renderer;
 
 // One visible renderer and the page buffer of its node queue.
 struct VisibleRendererEntry
 {
-    Renderer* renderer;
+    BaseRenderer* renderer;
     PageAllocatedBuffer* nodeData;
 };
 
@@ -43,6 +44,6 @@ struct RenderNodeCallbacks
 void RegisterRenderNodeCallbacks(std::uint8_t rendererType, const RenderNodeCallbacks& callbacks);
 // The type's callbacks; all null when none were registered.
 const RenderNodeCallbacks& GetRenderNodeCallbacks(std::uint8_t rendererType);
-// The entry's renderer prepared by its type's registered callback, else by its own
-// PrepareRenderNode.
+// The entry's renderer prepared by its type's registered callback, else (a renderer component) by
+// its own PrepareRenderNode; -1 for an intermediate renderer of no registered kind.
 std::int32_t PrepareRenderNodeOfType(dynamic_array<RenderNode>& nodes, const VisibleRendererEntry& entry);

@@ -12,6 +12,7 @@
 #include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Renderers/IntermediateRendererNodes.h"
 #include "Runtime/Renderers/RenderNodePreparation.h"
 #include "Runtime/Renderers/RendererMessages.h"
 #include "Runtime/Renderers/RendererUpdateManager.h"
@@ -485,11 +486,13 @@ void Renderer::PostInitializeClass()
     go->AppendComponentEntry(transform);
     go->SetHideFlags(kIdentityTransformHideFlags);
     GetPlayerLoopCallbacks().UpdateAllRenderers = &UpdateAllRenderers;
+    RegisterIntermediateRendererNodeCallbacks();
 }
 
 void Renderer::CleanupClass()
 {
     GetPlayerLoopCallbacks().UpdateAllRenderers = nullptr;
+    UnregisterIntermediateRendererNodeCallbacks();
     s_IdentityTransform = nullptr;
 }
 

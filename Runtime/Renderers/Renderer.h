@@ -135,7 +135,7 @@ class Renderer : public Component, public BaseRenderer
     // ignores the index; a renderer with more overrides the count and the entry access. Callers
     // pass an index below the count.
     virtual std::uint32_t GetSortingEntryCount() const { return 1; }
-    virtual const SortingEntry& GetSortingEntry(std::uint32_t entry) const
+    const SortingEntry& GetSortingEntry(std::uint32_t entry) const override
     {
         (void)entry;
         return m_SortingEntry;

@@ -18,6 +18,8 @@ class LayerRenderer final : public BaseRenderer
 public:
     LayerRenderer() : BaseRenderer(kRendererTypeMesh, 0) {}
     int GetLayer() const override { return 0; }
+    const SortingEntry& GetSortingEntry(std::uint32_t) const override { return m_Entry; }
+    SortingEntry m_Entry;
 };
 
 // The box [-10, 10] on every axis as six inward planes (left, right, bottom, top, near, far).

@@ -1,6 +1,8 @@
 // A mesh renderer's render node drawn on the OpenGL device over llvmpipe: the node of a game object
 // draws the mesh its mesh filter holds (uploaded while the node is made), the same pixels as the
-// mesh's own buffers give, and after the filter is handed another mesh the node draws that one.
+// mesh's own buffers give, and after the filter is handed another mesh the node draws that one. A
+// mesh drawn for the frame without a renderer component (an intermediate renderer) is culled with
+// the scene and its node draws the same pixels.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,9 @@
 #include <vector>
 
 #include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/Camera/Culling/SceneCulling.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -87,8 +92,13 @@ protected:
     // as one batch of one, then cleaned up.
     std::vector<std::uint8_t> DrawThroughRenderer(MeshRenderer& renderer, std::uint32_t& geometryKey)
     {
-        m_Target.ClearTarget();
         renderer.UpdateTransformInfo();
+        return DrawNodeOf(renderer, geometryKey);
+    }
+
+    std::vector<std::uint8_t> DrawNodeOf(BaseRenderer& renderer, std::uint32_t& geometryKey)
+    {
+        m_Target.ClearTarget();
         PageAllocatedBuffer buffer(&m_Pages);
         dynamic_array<RenderNode> nodes(kMemTempAlloc);
         const std::int32_t index = PrepareRenderNodeOfType(nodes, VisibleRendererEntry{&renderer, &buffer});
@@ -156,4 +166,54 @@ TEST_F(MeshRendererDrawGLTest, TheRendererDrawsTheMeshItsFilterHolds)
     dynamic_array<RenderNode> nodes(kMemTempAlloc);
     EXPECT_EQ(PrepareRenderNodeOfType(nodes, VisibleRendererEntry{renderer, &buffer}), -1);
     EXPECT_TRUE(nodes.empty());
+}
+
+TEST_F(MeshRendererDrawGLTest, AnIntermediateMeshDrawIsCulledWithTheSceneAndItsNodeDrawsTheMesh)
+{
+    CreateRendererScene();
+    CreateIntermediateRendererPools();
+    const std::uint16_t quadIndices[6] = {0, 1, 2, 0, 2, 3};
+    Mesh* quad = MakeColoredMesh(kQuad, 4, quadIndices, 6);
+    const std::uint16_t triangleIndices[3] = {0, 1, 2};
+    Mesh* triangle = MakeColoredMesh(kTriangle, 3, triangleIndices, 3);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    Matrix4x4f aside;
+    aside.SetTranslate(Vector3f(5, 0, 0));
+    ASSERT_NE(AddMeshIntermediateRenderer(aside, quad, 0, 0, 1, true, 0, nullptr), nullptr);
+    MeshIntermediateRenderer* shown = AddMeshIntermediateRenderer(identity, quad, 0, 0, 1, true, 0, nullptr);
+    MeshIntermediateRenderer* gone = AddMeshIntermediateRenderer(identity, triangle, 0, 0, 1, true, 0, nullptr);
+    ASSERT_TRUE(shown != nullptr && gone != nullptr);
+
+    // The view is the clip-space cube the test's positions are given in.
+    SceneCullResults results;
+    ExtractProjectionPlanes(identity, results.parameters.cullingPlanes);
+    results.parameters.cullingPlaneCount = 6;
+    results.parameters.cullingMask = 1;
+    CullingNodeList ignored[2];
+    GetCullingSceneSource()->GetSceneNodeLists(ignored[0], ignored[1],
+                                               results.parameters.nodeLists[kSceneIntermediateNodes]);
+    ASSERT_TRUE(results.ReserveOutput());
+    CullScene(results);
+    const VisibleNodeList& visible = results.output.visible[kSceneIntermediateNodes];
+    ASSERT_EQ(visible.count, 2) << "the draw moved aside is culled";
+    EXPECT_EQ(visible.indices[0], 1);
+    EXPECT_EQ(visible.indices[1], 2);
+
+    std::uint32_t key = 0;
+    const std::vector<std::uint8_t> drawn = DrawNodeOf(*shown, key);
+    EXPECT_EQ(key, quad->GetMeshID());
+    ASSERT_GT(Covered(drawn), drawn.size() / 8);
+    EXPECT_TRUE(drawn == m_Target.DrawSubMesh(*quad, 0)) << "the node draws other pixels than the quad's own buffers";
+
+    // A mesh destroyed between the draw call and rendering: no node, nothing drawn.
+    DestroyMesh(triangle);
+    PageAllocatedBuffer buffer(&m_Pages);
+    dynamic_array<RenderNode> nodes(kMemTempAlloc);
+    EXPECT_EQ(PrepareRenderNodeOfType(nodes, VisibleRendererEntry{gone, &buffer}), -1);
+    EXPECT_TRUE(nodes.empty());
+
+    GetRendererScene()->ClearIntermediateNodes();
+    DestroyRendererScene();
+    DestroyIntermediateRendererPools();
 }
