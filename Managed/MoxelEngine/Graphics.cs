@@ -104,6 +104,29 @@ namespace MoxelEngine
             Internal_DrawMeshMatrix(ref args, properties, material, mesh, camera);
         }
 
+        // Draws the mesh once per matrix in this frame, through instancing: culled as one renderer
+        // whose bounds enclose every instance. The matrices are copied; at most 1023 are drawn.
+        public static void DrawMeshInstanced(Mesh mesh, int submeshIndex, Material material, Matrix4x4[] matrices,
+                                             int count = -1, MaterialPropertyBlock properties = null,
+                                             ShadowCastingMode castShadows = ShadowCastingMode.On,
+                                             bool receiveShadows = true, int layer = 0, Camera camera = null)
+        {
+            if (mesh == null)
+                throw new System.ArgumentNullException("mesh");
+            if (material == null)
+                throw new System.ArgumentNullException("material");
+            if (matrices == null)
+                throw new System.ArgumentNullException("matrices");
+            Internal_DrawMeshInstanced(mesh, submeshIndex, material, matrices, count < 0 ? matrices.Length : count,
+                                       properties, (int)castShadows, receiveShadows, layer, camera);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_DrawMeshInstanced(Mesh mesh, int submeshIndex, Material material,
+                                                      Matrix4x4[] matrices, int count,
+                                                      MaterialPropertyBlock properties, int castShadows,
+                                                      bool receiveShadows, int layer, Camera camera);
+
         [StructLayout(LayoutKind.Sequential)]
         struct Internal_DrawMeshMatrixArgs
         {

@@ -35,6 +35,25 @@ namespace MoxelEngine.Tests
             });
         }
 
+        // Instanced draws with the given material: three instances, then a count of 0, then a count
+        // past the array (refused); the outcome of each, separated by "/".
+        public static string DrawInstanced(Material material)
+        {
+            var matrices = new Matrix4x4[] {
+                Matrix4x4.TRS(new Vector3(-10, 0, 0), Quaternion.identity, Vector3.one), Matrix4x4.identity,
+                Matrix4x4.TRS(new Vector3(10, 0, 0), Quaternion.identity, Vector3.one) };
+            return DrawInstancedOnce(material, matrices, -1) + "/" + DrawInstancedOnce(material, matrices, 0) + "/" +
+                   DrawInstancedOnce(material, matrices, 4);
+        }
+
+        static string DrawInstancedOnce(Material material, Matrix4x4[] matrices, int count)
+        {
+            return BindingProbeSupport.Run(() => {
+                Graphics.DrawMeshInstanced(Quad(), 0, material, matrices, count);
+                return "drawn";
+            });
+        }
+
         public static string DrawWithoutMesh()
         {
             return BindingProbeSupport.Run(() => {

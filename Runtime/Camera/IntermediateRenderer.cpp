@@ -1,5 +1,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 
+#include <algorithm>
+#include <limits>
 #include <new>
 
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Camera/IntermediateNodeList.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Geometry/BoundsTransforms.h"
+#include "Runtime/Graphics/InstancedArrayDrawing.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
@@ -18,7 +21,19 @@ constexpr float kScaleClassEpsilon = 1e-5f;
 constexpr int kPoolAllocationSize = 65536;
 constexpr int kPoolAlignment = 16;
 
+constexpr int kInstancedPoolBubbleBlocks = 64;
+
 MemoryPool* s_MeshIntermediateRendererPool = nullptr;
+MemoryPool* s_InstancedMeshIntermediateRendererPool = nullptr;
+
+void DestroyPool(MemoryPool*& pool)
+{
+    if (pool == nullptr)
+        return;
+    pool->DeallocateAll();
+    MOXEL_DELETE(pool, kMemPoolAlloc);
+    pool = nullptr;
+}
 
 void CreateIntermediateRendererPoolsEntry(void*)
 {
@@ -40,15 +55,17 @@ void CreateIntermediateRendererPools()
         s_MeshIntermediateRendererPool =
             MOXEL_NEW(MemoryPool, kMemPoolAlloc, kMemPoolAlloc, true, "MeshIntermediateRenderer",
                       static_cast<int>(sizeof(MeshIntermediateRenderer)), kPoolAllocationSize, kPoolAlignment);
+    if (s_InstancedMeshIntermediateRendererPool == nullptr)
+        s_InstancedMeshIntermediateRendererPool = MOXEL_NEW(
+            MemoryPool, kMemPoolAlloc, kMemPoolAlloc, true, "InstancedMeshIntermediateRenderer",
+            static_cast<int>(sizeof(InstancedMeshIntermediateRenderer)),
+            static_cast<int>(sizeof(InstancedMeshIntermediateRenderer)) * kInstancedPoolBubbleBlocks, kPoolAlignment);
 }
 
 void DestroyIntermediateRendererPools()
 {
-    if (s_MeshIntermediateRendererPool == nullptr)
-        return;
-    s_MeshIntermediateRendererPool->DeallocateAll();
-    MOXEL_DELETE(s_MeshIntermediateRendererPool, kMemPoolAlloc);
-    s_MeshIntermediateRendererPool = nullptr;
+    DestroyPool(s_MeshIntermediateRendererPool);
+    DestroyPool(s_InstancedMeshIntermediateRendererPool);
 }
 
 IntermediateRenderer::IntermediateRenderer() : BaseRenderer(kRendererTypeIntermediate, kReceiveShadowsFlag | 0x04)
@@ -149,6 +166,63 @@ void MeshIntermediateRenderer::Destroy()
 {
     this->~MeshIntermediateRenderer();
     s_MeshIntermediateRendererPool->Deallocate(this);
+}
+
+InstancedMeshIntermediateRenderer::~InstancedMeshIntermediateRenderer()
+{
+    if (m_InstanceProperties != nullptr)
+        m_InstanceProperties->Release();
+}
+
+void InstancedMeshIntermediateRenderer::Destroy()
+{
+    this->~InstancedMeshIntermediateRenderer();
+    s_InstancedMeshIntermediateRendererPool->Deallocate(this);
+}
+
+InstancedMeshIntermediateRenderer* InstancedMeshIntermediateRenderer::Create(
+    Mesh& mesh, int subMeshIndex, InstanceID material, int castShadows, bool receiveShadows, int layer,
+    Camera* camera, const Matrix4x4f* matrices, int count, const ShaderPropertyStore* block)
+{
+    // Without an instance the bounds would be undefined: such a draw is dropped.
+    if (count < 1 || matrices == nullptr || s_InstancedMeshIntermediateRendererPool == nullptr)
+        return nullptr;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    Vector3f minimum(kInfinity, kInfinity, kInfinity);
+    Vector3f maximum(-kInfinity, -kInfinity, -kInfinity);
+    for (int i = 0; i < count; ++i)
+    {
+        AABB instance;
+        TransformAABB(mesh.GetLocalAABB(), matrices[i], instance);
+        const Vector3f low = instance.GetMin();
+        const Vector3f high = instance.GetMax();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            minimum[axis] = std::min(minimum[axis], low[axis]);
+            maximum[axis] = std::max(maximum[axis], high[axis]);
+        }
+    }
+    void* memory = AllocateWithLabel(sizeof(ShaderPropertyStore), 16, kMemTempJobAlloc, kAllocDefault, __FILE__,
+                                     __LINE__);
+    void* storage = memory != nullptr ? s_InstancedMeshIntermediateRendererPool->Allocate() : nullptr;
+    if (storage == nullptr)
+    {
+        if (memory != nullptr)
+            FreeWithLabel(memory, kMemTempJobAlloc);
+        return nullptr;
+    }
+    auto* renderer = new (storage) InstancedMeshIntermediateRenderer();
+    renderer->m_Mesh = &mesh;
+    renderer->m_SubMeshIndex = subMeshIndex;
+    mesh.GetIntermediateUsers().Add(*renderer);
+    Matrix4x4f worldMatrix;
+    worldMatrix.SetTranslate((minimum + maximum) * 0.5f);
+    const AABB localAABB(Vector3f(0, 0, 0), (maximum - minimum) * 0.5f);
+    const std::uint64_t sceneMask = SceneNode::kDefaultSceneCullingMask;
+    renderer->Initialize(worldMatrix, localAABB, material, layer, sceneMask, castShadows, receiveShadows);
+    renderer->m_InstanceProperties = new (memory) ShaderPropertyStore(kMemTempJobAlloc);
+    BuildInstancedDrawProperties(*renderer->m_InstanceProperties, matrices, count, block);
+    return AddIntermediateRendererNode(*renderer, camera) != nullptr ? renderer : nullptr;
 }
 
 MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& worldMatrix, Mesh* mesh, InstanceID material,

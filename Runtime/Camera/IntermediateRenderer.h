@@ -15,6 +15,7 @@
 
 class Camera;
 class Mesh;
+class InstancedMeshIntermediateRenderer;
 class MeshIntermediateRenderer;
 class ShaderPropertyStore;
 
@@ -39,6 +40,7 @@ public:
     }
     // The mesh kind, or null for another kind.
     virtual MeshIntermediateRenderer* AsMeshRenderer() { return nullptr; }
+    virtual InstancedMeshIntermediateRenderer* AsInstancedMeshRenderer() { return nullptr; }
     std::uint32_t GetLayerMask() const { return 1u << m_Layer; }
     std::uint64_t GetSceneCullingMask() const { return m_SceneCullingMask; }
     InstanceID GetMaterialID() const { return m_MaterialID; }
@@ -101,6 +103,37 @@ private:
 
     Mesh* m_Mesh = nullptr;
     std::int32_t m_SubMeshIndex = 0;
+};
+
+// One sub-mesh of a mesh drawn once per world matrix with one material, through instancing. Its
+// bounds enclose every instance; its instance properties (the caller's block plus the matrices)
+// are shared by reference with the nodes made from it.
+class InstancedMeshIntermediateRenderer final : public IntermediateRenderer, private MeshIntermediateUser
+{
+public:
+    InstancedMeshIntermediateRenderer() = default;
+    ~InstancedMeshIntermediateRenderer() override;
+
+    // The instanced draw of the coming frame, for the camera alone or for every camera: count
+    // matrices (more than 1023 are cut, with the array warning), the block copied. A count below 1
+    // queues nothing. Returns the renderer (owned by the list it joined) or null.
+    static InstancedMeshIntermediateRenderer* Create(Mesh& mesh, int subMeshIndex, InstanceID material,
+                                                     int castShadows, bool receiveShadows, int layer,
+                                                     Camera* camera, const Matrix4x4f* matrices, int count,
+                                                     const ShaderPropertyStore* block);
+
+    InstancedMeshIntermediateRenderer* AsInstancedMeshRenderer() override { return this; }
+    Mesh* GetMesh() const { return m_Mesh; }
+    int GetSubMeshIndex() const { return m_SubMeshIndex; }
+    ShaderPropertyStore* GetInstanceProperties() const { return m_InstanceProperties; }
+    void Destroy() override;
+
+private:
+    void OnMeshReleased() override { m_Mesh = nullptr; }
+
+    Mesh* m_Mesh = nullptr;
+    std::int32_t m_SubMeshIndex = 0;
+    ShaderPropertyStore* m_InstanceProperties = nullptr;
 };
 
 // A mesh draw for the coming frame: for the camera alone, or for every camera without one. The

@@ -15,6 +15,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ScriptingArrays.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingSelf.h"
@@ -60,6 +61,30 @@ void Graphics_Internal_DrawMeshMatrix(const DrawMeshMatrixArgs* args, ScriptingO
         block->ComputeHash();
         renderer->SetPropertyBlock(*block);
     }
+}
+
+// Queues the mesh drawn once per matrix for this frame's cameras (or the one camera); the matrices
+// and the block are copied, so the script may change them afterwards. A count past the array is
+// refused; a count of 0 queues nothing.
+void Graphics_Internal_DrawMeshInstanced(ScriptingObjectPtr mesh, int subMesh, ScriptingObjectPtr material,
+                                         ScriptingArrayPtr matrices, int count, ScriptingObjectPtr properties,
+                                         int castShadows, bool receiveShadows, int layer, ScriptingObjectPtr camera)
+{
+    Mesh& nativeMesh = ScriptingObjectArgument<Mesh>(mesh);
+    Material& nativeMaterial = ScriptingObjectArgument<Material>(material);
+    if (matrices == nullptr)
+        RaiseArgumentNullException("matrices");
+    const std::uint64_t length = GetArrayLength64(matrices);
+    if (count < 0 || static_cast<std::uint64_t>(count) > length)
+        RaiseArgumentException("Count (%d) must be between 0 and the length of the matrices array (%llu).", count,
+                               static_cast<unsigned long long>(length));
+    if (count == 0)
+        return;
+    const auto* first = static_cast<const Matrix4x4f*>(GetScriptingArrayElementAddress(matrices, 0, 64));
+    InstancedMeshIntermediateRenderer::Create(
+        nativeMesh, subMesh, nativeMaterial.GetInstanceID(), castShadows, receiveShadows, layer,
+        ScriptingOptionalObject<Camera>(camera), first, count,
+        static_cast<const ShaderPropertyStore*>(GetScriptingWrapperNativePointer(properties)));
 }
 
 // Executes the buffer with the global pass context and no camera, then gives back its temporaries
@@ -122,6 +147,7 @@ void Graphics_DrawProceduralIndirect(int topology, ScriptingObjectPtr arguments,
 const ScriptingInternalCall kInternalCalls[] = {
     GRAPHICS_CALL(ExecuteCommandBuffer),
     GRAPHICS_CALL(Internal_DrawMeshMatrix),
+    GRAPHICS_CALL(Internal_DrawMeshInstanced),
     GRAPHICS_CALL(INTERNAL_CALL_Internal_DrawMeshNow1),
     GRAPHICS_CALL(INTERNAL_CALL_Internal_DrawMeshNow2),
     GRAPHICS_CALL(DrawProcedural),

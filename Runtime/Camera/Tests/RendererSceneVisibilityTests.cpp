@@ -3,10 +3,11 @@
 // became invisible. Intermediate renderers (mesh draws for one frame) are culled from the scene's
 // list by every camera and from a camera's own list by that camera alone; the camera's list is
 // gone after it renders, the scene's at the frame's end, and a mesh destroyed in between leaves the
-// renderer drawing nothing.
+// renderer drawing nothing. An instanced draw is one renderer whose bounds enclose its instances.
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Camera/Tests/CameraTestFixture.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Renderers/RenderNodePreparation.h"
 #include "Runtime/Renderers/RendererMessages.h"
 #include "Runtime/Renderers/Tests/MeshRendererTestFixture.h"
 
@@ -302,4 +304,57 @@ TEST_F(RendererSceneVisibilityTest, AMeshDestroyedBeforeItsDrawLeavesTheRenderer
     ASSERT_NE(meshless, nullptr);
     EXPECT_EQ(meshless->GetSubMeshIndex(), 5) << "no check without a mesh";
     EXPECT_TRUE(NearBox(AABB(Vector3f(1, 2, 3), Vector3f(0, 0, 0)), meshless->GetStoredTransformInfo().worldAABB));
+}
+
+TEST_F(RendererSceneVisibilityTest, AnInstancedDrawsBoundsEncloseEveryInstanceAndItsNodeHoldsTheInstances)
+{
+    Camera* camera = MakeCamera("Camera");
+    Mesh* mesh = MakeMesh();
+    ASSERT_TRUE(camera && mesh);
+    // The mesh spans (-1, 0, 0) to (2, 4, 6); three instances 10 apart along x, in front of the camera.
+    const Matrix4x4f matrices[3] = {Translation(-10, 0, 20), Translation(0, 0, 20), Translation(10, 0, 20)};
+    InstancedMeshIntermediateRenderer* instanced =
+        InstancedMeshIntermediateRenderer::Create(*mesh, 1, 0, 1, true, 40, nullptr, matrices, 3, nullptr);
+    ASSERT_NE(instanced, nullptr);
+    const TransformInfo& transform = instanced->GetStoredTransformInfo();
+    EXPECT_TRUE(rendertest::MatricesEqual(transform.worldMatrix, Translation(0.5f, 2, 23)))
+        << "a translation to the centre of all instances";
+    EXPECT_TRUE(NearBox(AABB(Vector3f(0, 0, 0), Vector3f(11.5f, 2, 3)), transform.localAABB));
+    EXPECT_TRUE(NearBox(rendertest::MinMax(Vector3f(-11, 0, 20), Vector3f(12, 4, 26)), transform.worldAABB));
+    EXPECT_EQ(instanced->GetLayer(), 0);
+    EXPECT_EQ(instanced->GetSubMeshIndex(), 1);
+    ASSERT_NE(instanced->GetInstanceProperties(), nullptr);
+    ASSERT_EQ(Scene().GetIntermediateNodes().GetNodeCount(), 1u);
+
+    EXPECT_EQ(InstancedMeshIntermediateRenderer::Create(*mesh, 0, 0, 1, true, 0, nullptr, matrices, 0, nullptr), nullptr)
+        << "no instance: nothing queued";
+    EXPECT_EQ(Scene().GetIntermediateNodes().GetNodeCount(), 1u);
+
+    SceneCullResults results;
+    ASSERT_TRUE(camera->Cull(results, 0));
+    ASSERT_EQ(results.output.visible[kSceneIntermediateNodes].count, 1);
+
+    // Its node keeps its own reference on the instances, dropped by the node's clean-up.
+    PageAllocator pages;
+    pages.Initialize("InstancedNodes", kMemTempAlloc);
+    {
+        PageAllocatedBuffer buffer(&pages);
+        dynamic_array<RenderNode> nodes(kMemTempAlloc);
+        ASSERT_EQ(PrepareRenderNodeOfType(nodes, VisibleRendererEntry{instanced, &buffer}), 0);
+        EXPECT_EQ(nodes[0].customData, instanced->GetInstanceProperties());
+        EXPECT_EQ(instanced->GetInstanceProperties()->GetRefCount(), 2);
+        EXPECT_EQ(nodes[0].geometryKey, mesh->GetMeshID());
+        nodes[0].cleanupFunc(nodes[0]);
+        EXPECT_EQ(instanced->GetInstanceProperties()->GetRefCount(), 1);
+
+        // The mesh goes before the frame is drawn: no node.
+        DestroyMesh(mesh);
+        EXPECT_EQ(instanced->GetMesh(), nullptr);
+        nodes.clear();
+        EXPECT_EQ(PrepareRenderNodeOfType(nodes, VisibleRendererEntry{instanced, &buffer}), -1);
+        buffer.Clear();
+    }
+    pages.ReleaseAll();
+    RunFrameEnd();
+    EXPECT_EQ(Scene().GetIntermediateNodes().GetNodeCount(), 0u);
 }

@@ -10,7 +10,9 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Materials/ShaderPropertyStore.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/ScriptBindings/Tests/ScriptBindingsTestRuntime.h"
 
@@ -91,6 +93,28 @@ TEST_F(GraphicsDrawMeshBindings, EachDrawQueuesARendererForTheFrameWithItsSettin
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->GetPropertyCount(), 1);
     EXPECT_FLOAT_EQ(copy->GetFloatAt(0), 2.0f) << "the later change of the script's block did not reach it";
+}
+
+TEST_F(GraphicsDrawMeshBindings, InstancedDrawsQueueOneRendererAroundEveryInstanceAndRefuseACountPastTheArray)
+{
+    ASSERT_TRUE(Material::RegisterFactory());
+    Material* material = Material::CreateMaterial(nullptr, 0);
+    ASSERT_NE(material, nullptr);
+    const std::string outcome =
+        CallTestsMethod("GraphicsDrawMeshProbe", "DrawInstanced", {ScriptingWrapperForObject(material)});
+    EXPECT_EQ(outcome.substr(0, outcome.find('|')),
+              "drawn/drawn/threw System.ArgumentException") << outcome;
+    ASSERT_EQ(m_Draws.list.GetNodeCount(), 1u) << "a count of 0 queues nothing";
+    auto* instanced = static_cast<IntermediateRenderer*>(m_Draws.list.GetNode(0).renderer)->AsInstancedMeshRenderer();
+    ASSERT_NE(instanced, nullptr);
+    EXPECT_EQ(instanced->GetMaterialID(), material->GetInstanceID());
+    // The quad spans (0, 0, 0) to (1, 1, 0); the instances sit 10 apart along x.
+    const AABB& bounds = m_Draws.list.GetNodeBounds(0);
+    EXPECT_FLOAT_EQ(bounds.m_Center.x, 0.5f);
+    EXPECT_FLOAT_EQ(bounds.m_Extent.x, 10.5f);
+    EXPECT_FLOAT_EQ(bounds.m_Extent.y, 0.5f);
+    m_Draws.list.Resize(0);
+    DeleteObject(material);
 }
 
 TEST_F(GraphicsDrawMeshBindings, ADrawWithoutAMeshRaisesAndQueuesNothing)
