@@ -67,16 +67,19 @@ public:
 private:
     void WriteVertex(const StripEdge& edge, const Vector3f& position, float v)
     {
+        // Plain: position, colour, uv. Lit: position, normal, colour, uv, tangent.
         std::memcpy(m_Out, &position, 12);
-        std::memcpy(m_Out + 12, &edge.color, 4);
-        const float uv[2] = {edge.u, v};
-        std::memcpy(m_Out + 16, uv, 8);
+        std::uint8_t* rest = m_Out + 12;
         if (m_Lit)
         {
-            std::memcpy(m_Out + 24, &edge.normal, 12);
+            std::memcpy(rest, &edge.normal, 12);
+            rest += 12;
             const float tangent[4] = {edge.tangent.x, edge.tangent.y, edge.tangent.z, -1.0f};
             std::memcpy(m_Out + 36, tangent, 16);
         }
+        std::memcpy(rest, &edge.color, 4);
+        const float uv[2] = {edge.u, v};
+        std::memcpy(rest + 4, uv, 8);
         m_Out += m_Lit ? kLineLitVertexStride : kLineVertexStride;
     }
 

@@ -39,17 +39,36 @@ float GetTrailWidthMultiplier(const LineParameters* parameters)
     return parameters->widthMultiplier;
 }
 
+LineParameters* MakeLineParametersWritable(LineParameters*& parameters)
+{
+    // Acquire: a count of 1 left by another holder's release means that holder is done with it.
+    if (parameters->refCount.load(std::memory_order_acquire) == 1)
+        return parameters;
+    LineParameters* copy = LineParameters::Unshare(parameters);
+    if (copy != nullptr)
+        parameters = copy;
+    return copy;
+}
+
+void LineParameters::ResetToDefaults()
+{
+    widthMultiplier = 1.0f;
+    widthCurve.GetKeys().clear();
+    widthCurve.AddKey(Keyframe(0.0f, 1.0f));
+    widthCurve.InvalidateCache();
+    colorGradient = Gradient();
+    numCornerVertices = 0;
+    numCapVertices = 0;
+    alignment = 0;
+    textureMode = 0;
+    generateLightingData = false;
+}
+
 bool SetTrailWidthMultiplier(LineParameters*& parameters, float value)
 {
-    LineParameters* block = parameters;
-    // Acquire: a count of 1 left by another holder's release means that holder is done with it.
-    if (block->refCount.load(std::memory_order_acquire) != 1)
-    {
-        block = LineParameters::Unshare(block);
-        if (block == nullptr)
-            return false;
-        parameters = block;
-    }
+    LineParameters* block = MakeLineParametersWritable(parameters);
+    if (block == nullptr)
+        return false;
     block->widthMultiplier = value;
     return true;
 }

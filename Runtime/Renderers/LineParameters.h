@@ -34,6 +34,10 @@ struct LineParameters
 
     // A new block with count 1; null without memory.
     static LineParameters* Create(MemLabelIdentifier label);
+    // The values of a new line: multiplier 1, one width key (0, 1), a white opaque gradient, no
+    // corner or cap vertices, facing the camera, stretched texture, no lighting data. The width
+    // curve keeps its infinity modes and rotation order. Only for an unshared block.
+    void ResetToDefaults();
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
     // Drops one reference; the last one frees the block with its label.
     void Release();
@@ -41,7 +45,16 @@ struct LineParameters
     // null, the reference kept, when the copy could not be made. Writers call it first whenever the
     // count is not 1.
     static LineParameters* Unshare(LineParameters* block);
+
+    // The stored form ("LineParameters", version 2): LineParametersTransfer.h holds the definition.
+    static const char* GetTypeString() { return "LineParameters"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
+
+// The block itself when only the caller holds it, else a private copy in place of the caller's
+// reference (LineParameters::Unshare); null, nothing changed, when no copy could be made.
+LineParameters* MakeLineParametersWritable(LineParameters*& parameters);
 
 // What the trail renderer's animatable "m_Parameters.widthMultiplier" reads and writes through
 // its parameter pointer. Reading never copies. Writing copies a shared block first and moves the

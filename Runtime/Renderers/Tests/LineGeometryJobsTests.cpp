@@ -155,7 +155,7 @@ TEST_F(LineGeometryJobsTest, LinesOfBothLayoutsShareOneChunkAndFaceTheCamera)
         EXPECT_NEAR(p.z, -10.0f, 1e-5f);
         // The lit layout's normal points from the line's point back to the camera.
         Vector3f normal;
-        std::memcpy(&normal, bytes.data() + 104 + v * 52 + 24, sizeof(normal));
+        std::memcpy(&normal, bytes.data() + 104 + v * 52 + 12, sizeof(normal));
         EXPECT_NEAR(Dot(normal, Normalize(Vector3f(0, -p.y, 10))), 1.0f, 1e-5f);
     }
 }
