@@ -56,6 +56,20 @@ struct LineParameters
 // reference (LineParameters::Unshare); null, nothing changed, when no copy could be made.
 LineParameters* MakeLineParametersWritable(LineParameters*& parameters);
 
+// The script properties of lines and trails, read from and written into a writable block. Start
+// and end widths are the first and last width keys times the multiplier (an end width on a curve
+// of one key adds the key (1, width / multiplier)); a curve without keys reads 0 and takes no
+// start width. Colours travel as 8 bits a channel: the start colour is colour and alpha key 0, the
+// end colour the gradient's value at 1 when read and its last colour and alpha keys when written.
+float GetLineStartWidth(const LineParameters& parameters);
+void SetLineStartWidth(LineParameters& parameters, float width);
+float GetLineEndWidth(const LineParameters& parameters);
+void SetLineEndWidth(LineParameters& parameters, float width);
+ColorRGBAf GetLineStartColor(const LineParameters& parameters);
+void SetLineStartColor(LineParameters& parameters, const ColorRGBAf& color);
+ColorRGBAf GetLineEndColor(const LineParameters& parameters);
+void SetLineEndColor(LineParameters& parameters, const ColorRGBAf& color);
+
 // What the trail renderer's animatable "m_Parameters.widthMultiplier" reads and writes through
 // its parameter pointer. Reading never copies. Writing copies a shared block first and moves the
 // pointer to the copy; false, nothing changed, when the copy could not be made.
