@@ -26,7 +26,11 @@ struct LineParameters
     std::int32_t textureMode = 0;
     bool generateLightingData = false;
 
-    explicit LineParameters(MemLabelIdentifier blockLabel) : label(blockLabel), widthCurve(blockLabel) {}
+    // The settings of a new line (ResetToDefaults).
+    explicit LineParameters(MemLabelIdentifier blockLabel) : label(blockLabel), widthCurve(blockLabel)
+    {
+        ResetToDefaults();
+    }
     // A private copy with count 1: the same settings, a key array of its own with the source
     // array's label, and the source block's label.
     LineParameters(const LineParameters& source);

@@ -176,7 +176,7 @@ TEST_F(LineRendererTests, StripVertexCountsFollowPointsCornersCapsAndLoop)
     };
     const Case cases[] = {
         {3, 0, 0, true, 8}, {3, 0, 0, false, 6}, {3, 0, 5, false, 34}, {4, 2, 0, false, 16},
-        {3, 0, 5, true, 8}, {1, 4, 4, false, 0}, {0, 0, 0, true, 0},
+        {3, 2, 0, true, 24}, {3, 0, 5, true, 8}, {1, 4, 4, false, 0}, {0, 0, 0, true, 0},
     };
     LineRenderer* line = MakeLine();
     ASSERT_NE(line, nullptr);
