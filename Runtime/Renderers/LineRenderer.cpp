@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MathTypesTransfer.h"
 #include "Runtime/Renderers/LineParametersTransfer.h"
+#include "Runtime/Renderers/LineRendererAnimationBinding.h"
 #include "Runtime/Renderers/LineTrailVertexLayout.h"
 #include "Runtime/Renderers/RenderNodePreparation.h"
 #include "Runtime/Renderers/RendererUpdateManager.h"
@@ -292,12 +293,14 @@ void LineRenderer::InitializeClass()
                                                     &CreateRendererJobData, &CreateSingleRendererJobData,
                                                     &FreeRendererJobData);
     GetGlobalCallbackLists().rendererTypeCulled[kRendererTypeLine].Register(&LineRenderer::PrepareGeometryForCamera);
+    RegisterLineRendererWidthBinding();
 }
 
 void LineRenderer::CleanupClass()
 {
     GetGlobalCallbackLists().rendererTypeCulled[kRendererTypeLine].Unregister(
         &LineRenderer::PrepareGeometryForCamera);
+    UnregisterLineRendererWidthBinding();
 }
 
 bool LineRenderer::RegisterFactory()

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
+#include "Runtime/Animation/AnimationModuleInterface.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Renderers/LineRendererAnimationBinding.h"
 #include "Runtime/Renderers/LineParametersTransfer.h"
 #include "Runtime/Renderers/RendererUpdateManager.h"
 #include "Runtime/Renderers/Tests/LineRendererTestFixture.h"
@@ -354,5 +357,56 @@ TEST_F(LineRendererTests, VersionOneSettingsBecomeAWidthCurveAndAGradient)
         EXPECT_TRUE(end.b == 1.0f && end.r == 0.0f);
         EXPECT_NEAR(end.a, 0.2f, 1e-6f);
     }
+}
+struct RecordingAnimationModule : AnimationModuleInterface
+{
+    struct Registration
+    {
+        const TypeInfo* type;
+        std::int32_t kind;
+        CustomAnimationBinding* binding;
+    };
+    void RegisterCustomBinding(const TypeInfo* type, std::int32_t kind, CustomAnimationBinding* binding) override
+    {
+        registrations.push_back({type, kind, binding});
+    }
+    std::vector<Registration> registrations;
+};
+
+TEST_F(LineRendererTests, TheAnimatedWidthMultiplierIsWrittenIntoAPrivateBlock)
+{
+    AnimationModuleInterface* previous = GetAnimationModuleInterface();
+    RecordingAnimationModule module;
+    UnregisterLineRendererWidthBinding();
+    SetAnimationModuleInterface(&module);
+    RegisterLineRendererWidthBinding();
+    LineRendererWidthBinding* binding = GetLineRendererWidthBinding();
+    ASSERT_NE(binding, nullptr);
+    ASSERT_EQ(module.registrations.size(), 1u);
+    EXPECT_EQ(module.registrations[0].type, TypeOf<LineRenderer>());
+    EXPECT_EQ(module.registrations[0].kind, 29);
+
+    GenericBinding generic;
+    EXPECT_FALSE(binding->GenerateBinding(core::string("m_Parameters.numCornerVertices"), false, generic));
+    EXPECT_FALSE(binding->GenerateBinding(core::string("m_Parameters.widthMultiplier"), true, generic));
+    ASSERT_TRUE(binding->GenerateBinding(core::string("m_Parameters.widthMultiplier"), false, generic));
+    EXPECT_NE(binding->GetValueType(generic), nullptr);
+
+    LineRenderer* line = MakeLine();
+    ASSERT_NE(line, nullptr);
+    auto* held = const_cast<LineParameters*>(&line->GetParameters());
+    held->AddRef(); // a geometry job's reference
+    const BoundCurve bound{line, 29};
+    binding->SetFloatValue(bound, 3.0f);
+    EXPECT_EQ(binding->GetFloatValue(bound), 3.0f);
+    EXPECT_EQ(held->widthMultiplier, 1.0f) << "the job's block changed";
+    EXPECT_NE(&line->GetParameters(), held);
+    held->Release();
+
+    UnregisterLineRendererWidthBinding();
+    EXPECT_EQ(GetLineRendererWidthBinding(), nullptr);
+    ASSERT_EQ(module.registrations.size(), 2u);
+    EXPECT_EQ(module.registrations[1].binding, nullptr) << "withdrawn before it is freed";
+    SetAnimationModuleInterface(previous);
 }
 } // namespace
