@@ -5,7 +5,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RendererScene.h"
-#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Core/Callbacks/RendererTypeCallbackLists.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -292,13 +292,13 @@ void LineRenderer::InitializeClass()
     GetRendererUpdateManager().RegisterRendererType(kRendererTypeLine, &LineRenderer::UpdateTransformsJob,
                                                     &CreateRendererJobData, &CreateSingleRendererJobData,
                                                     &FreeRendererJobData);
-    GetGlobalCallbackLists().rendererTypeCulled[kRendererTypeLine].Register(&LineRenderer::PrepareGeometryForCamera);
+    GetRendererTypeCallbacks(kRendererTypeLine).Register(&LineRenderer::PrepareGeometryForCamera);
     RegisterLineRendererWidthBinding();
 }
 
 void LineRenderer::CleanupClass()
 {
-    GetGlobalCallbackLists().rendererTypeCulled[kRendererTypeLine].Unregister(
+    GetRendererTypeCallbacks(kRendererTypeLine).Unregister(
         &LineRenderer::PrepareGeometryForCamera);
     UnregisterLineRendererWidthBinding();
 }

@@ -10,7 +10,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
-#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Core/Callbacks/RendererTypeCallbackLists.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -386,7 +386,7 @@ void Renderer::InvokeRendererTypeCallbacks()
     if (camera != nullptr)
         worldToCamera = camera->GetWorldToCameraMatrix();
     Renderer* self = this;
-    GetGlobalCallbackLists().rendererTypeCulled[GetRendererType()].Invoke(&self, 1, camera, worldToCamera);
+    GetRendererTypeCallbacks(GetRendererType()).Invoke(&self, 1, camera, worldToCamera);
 }
 
 Renderer::~Renderer()

@@ -11,8 +11,6 @@
 
 // Argument types of the owners' events; their definitions belong to the owning subsystems.
 class Camera;
-class Matrix4x4f;
-class Renderer;
 class GameObject;
 class LoadedObjectAwakeQueue;
 struct MonoScriptCache;
@@ -69,10 +67,8 @@ struct GlobalCallbackLists
     CallbackArray<Camera&> cameraRenderStarting;                                        // 39
     CallbackArray<Camera&> cameraRenderRequested;                                       // 40
     CallbackArray<CullingParameters&, CullingOutput&> sceneCullingDone;                 // 41
-    // 42 to 52, indexed by renderer type: before a camera draws (or a shadow pass draws casters),
-    // the renderers of the type it will draw, their count, the camera (null when none) and the
-    // world-to-camera matrix they are drawn with.
-    CallbackArray<Renderer* const*, std::uint64_t, Camera*, const Matrix4x4f&> rendererTypeCulled[kRendererTypeCount];
+    // 42 to 52, indexed by renderer type: visible node indices, their count, camera, context.
+    CallbackArray<const int*, int, Camera*, CullingContext&> rendererTypeCulled[kRendererTypeCount];
     // 53: every log entry, from any thread: (record, log type, on the main thread).
     ThreadSafeCallbackArray<const LogMessageRecord&, int, bool> logMessage;
     CallbackArray<RuntimeScene*, RuntimeScene*> activeSceneChanged; // 54: previous, new

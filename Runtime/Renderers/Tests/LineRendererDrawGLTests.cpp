@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Core/Callbacks/GlobalCallbackLists.h"
+#include "Runtime/Core/Callbacks/RendererTypeCallbackLists.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Renderers/RenderNodePreparation.h"
 #include "Runtime/Renderers/Tests/LineRendererTestFixture.h"
@@ -88,7 +88,7 @@ protected:
     // What a camera does before drawing: the line type's callbacks over its visible lines.
     void PrepareForCamera(std::vector<Renderer*> lines)
     {
-        GetGlobalCallbackLists().rendererTypeCulled[kRendererTypeLine].Invoke(
+        GetRendererTypeCallbacks(kRendererTypeLine).Invoke(
             lines.data(), lines.size(), m_Camera, m_Camera->GetWorldToCameraMatrix());
     }
 
