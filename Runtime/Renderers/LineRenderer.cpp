@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/RendererTypeCallbackLists.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Renderers/LineParametersTransfer.h"
 #include "Runtime/Renderers/LineRendererAnimationBinding.h"
 #include "Runtime/Renderers/LineTrailVertexLayout.h"
+#include "Runtime/Renderers/RendererTransformChanges.h"
 #include "Runtime/Renderers/RenderNodePreparation.h"
 #include "Runtime/Renderers/RendererUpdateManager.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -227,6 +229,20 @@ void LineRenderer::ApplyLineTransform(const Matrix4x4f& worldMatrix, std::uint32
     CalculateLineBounds(m_Positions->positions.data(), m_Positions->positions.size(), m_Parameters->widthMultiplier,
                         m_UseWorldSpace, worldMatrix, worldBounds, localBounds);
     ApplyTransformUpdate(worldMatrix, transformType, job, worldBounds, localBounds);
+}
+
+void LineRenderer::UpdateTransformsJob(const RendererJobData& data, const TransformAccess* transforms,
+                                       std::uint32_t count)
+{
+    ForEachRendererOfChangedTransforms<LineRenderer>(
+        transforms, count, [&](LineRenderer& line, const Matrix4x4f& world, std::uint32_t type) {
+            line.ApplyLineTransform(world, type, data);
+        });
+}
+
+void LineRenderer::WatchTransform()
+{
+    WatchRendererTransform(*this);
 }
 
 void LineRenderer::FillGeometrySource(LineGeometrySource& source)
