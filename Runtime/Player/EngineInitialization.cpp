@@ -47,6 +47,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/SceneLoadCleanup.h"
 #include "Runtime/Player/UnloadAllObjects.h"
+#include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -138,6 +139,7 @@ void AttachClassBodies()
     Mesh::RegisterFactory();
     MeshFilter::RegisterFactory();
     MeshRenderer::RegisterFactory();
+    LineRenderer::RegisterFactory();
     Renderer::RegisterClassHooks();
 }
 

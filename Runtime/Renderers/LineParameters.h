@@ -26,7 +26,11 @@ struct LineParameters
     std::int32_t textureMode = 0;
     bool generateLightingData = false;
 
-    explicit LineParameters(MemLabelIdentifier blockLabel) : label(blockLabel), widthCurve(blockLabel) {}
+    // The settings of a new line (ResetToDefaults).
+    explicit LineParameters(MemLabelIdentifier blockLabel) : label(blockLabel), widthCurve(blockLabel)
+    {
+        ResetToDefaults();
+    }
     // A private copy with count 1: the same settings, a key array of its own with the source
     // array's label, and the source block's label.
     LineParameters(const LineParameters& source);
@@ -34,6 +38,10 @@ struct LineParameters
 
     // A new block with count 1; null without memory.
     static LineParameters* Create(MemLabelIdentifier label);
+    // The values of a new line: multiplier 1, one width key (0, 1), a white opaque gradient, no
+    // corner or cap vertices, facing the camera, stretched texture, no lighting data. The width
+    // curve keeps its infinity modes and rotation order. Only for an unshared block.
+    void ResetToDefaults();
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
     // Drops one reference; the last one frees the block with its label.
     void Release();
@@ -41,7 +49,30 @@ struct LineParameters
     // null, the reference kept, when the copy could not be made. Writers call it first whenever the
     // count is not 1.
     static LineParameters* Unshare(LineParameters* block);
+
+    // The stored form ("LineParameters", version 2): LineParametersTransfer.h holds the definition.
+    static const char* GetTypeString() { return "LineParameters"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
+
+// The block itself when only the caller holds it, else a private copy in place of the caller's
+// reference (LineParameters::Unshare); null, nothing changed, when no copy could be made.
+LineParameters* MakeLineParametersWritable(LineParameters*& parameters);
+
+// The script properties of lines and trails, read from and written into a writable block. Start
+// and end widths are the first and last width keys times the multiplier (an end width on a curve
+// of one key adds the key (1, width / multiplier)); a curve without keys reads 0 and takes no
+// start width. Colours travel as 8 bits a channel: the start colour is colour and alpha key 0, the
+// end colour the gradient's value at 1 when read and its last colour and alpha keys when written.
+float GetLineStartWidth(const LineParameters& parameters);
+void SetLineStartWidth(LineParameters& parameters, float width);
+float GetLineEndWidth(const LineParameters& parameters);
+void SetLineEndWidth(LineParameters& parameters, float width);
+ColorRGBAf GetLineStartColor(const LineParameters& parameters);
+void SetLineStartColor(LineParameters& parameters, const ColorRGBAf& color);
+ColorRGBAf GetLineEndColor(const LineParameters& parameters);
+void SetLineEndColor(LineParameters& parameters, const ColorRGBAf& color);
 
 // What the trail renderer's animatable "m_Parameters.widthMultiplier" reads and writes through
 // its parameter pointer. Reading never copies. Writing copies a shared block first and moves the

@@ -7,7 +7,10 @@
 #include "Runtime/BaseClasses/ObjectLookup.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Callbacks/RendererTypeCallbackLists.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -358,6 +361,27 @@ void Renderer::ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t
     // The handle is checked rather than trusting the caller to give a scratch entry at -1.
     if (job.sceneBounds != nullptr && m_SceneHandle >= 0)
         job.sceneBounds[m_SceneHandle] = m_TransformInfo.worldAABB;
+}
+
+void Renderer::ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType,
+                                    const RendererJobData& job, const AABB& worldBounds, const AABB& localBounds)
+{
+    m_TransformInfo.localAABB = localBounds;
+    ApplyTransformUpdate(worldMatrix, transformType, job);
+    m_TransformInfo.worldAABB = worldBounds;
+    if (job.sceneBounds != nullptr && m_SceneHandle >= 0)
+        job.sceneBounds[m_SceneHandle] = worldBounds;
+}
+
+void Renderer::InvokeRendererTypeCallbacks()
+{
+    Camera* camera = GetRenderManager() != nullptr ? GetRenderManager()->GetCurrentCamera() : nullptr;
+    Matrix4x4f worldToCamera;
+    worldToCamera.SetIdentity();
+    if (camera != nullptr)
+        worldToCamera = camera->GetWorldToCameraMatrix();
+    Renderer* self = this;
+    GetRendererTypeCallbacks(GetRendererType()).Invoke(&self, 1, camera, worldToCamera);
 }
 
 Renderer::~Renderer()

@@ -198,6 +198,13 @@ class Renderer : public Component, public BaseRenderer
     // bounds, also into the job's scene bounds at the renderer's handle while it is in the scene.
     // Safe on job workers for different renderers at once.
     void ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType, const RendererJobData& job);
+    // The same with bounds the renderer computed in both spaces, for renderers whose world bounds
+    // are not their local bounds carried through the matrix (points given in world space).
+    void ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType, const RendererJobData& job,
+                              const AABB& worldBounds, const AABB& localBounds);
+    // Runs the callbacks of the renderer's type list for this renderer alone, with the camera now
+    // rendering and its world-to-camera matrix (null and the identity when none renders).
+    void InvokeRendererTypeCallbacks();
     // The update that last changed the transform data; -1 before the first.
 
     // The hidden "InternalIdentityTransform" game object (hide flags 125) and its transform are

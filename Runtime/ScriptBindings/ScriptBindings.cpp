@@ -22,6 +22,7 @@
 #include "Runtime/ScriptBindings/MaterialBindings.h"
 #include "Runtime/ScriptBindings/MathBindings.h"
 #include "Runtime/ScriptBindings/MathfBindings.h"
+#include "Runtime/ScriptBindings/LineRendererBindings.h"
 #include "Runtime/ScriptBindings/MeshBindings.h"
 #include "Runtime/ScriptBindings/PlayerPrefsBindings.h"
 #include "Runtime/ScriptBindings/RandomBindings.h"
@@ -66,6 +67,7 @@ void (*const kRegistrars[])() = {
     &RegisterTexture2DAtlasBindings,
     &RegisterGLBindings,
     &RegisterMeshBindings,
+    &RegisterLineRendererBindings,
     &RegisterComputeBufferBindings,
     &RegisterComputeShaderBindings,
     &RegisterCommandBufferBindings,

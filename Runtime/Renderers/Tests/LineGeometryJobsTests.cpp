@@ -32,7 +32,8 @@ TEST(LineVertexCount, CornerAndCapSettings)
         {2, 4, 0, false, 4},
         {2, 4, 3, false, 24},
         {2, 0, 0, true, 6},
-        {2, 2, 0, true, 14},
+        // A loop emits its first point again, and each of its emitted points is a corner.
+        {2, 2, 0, true, 18},
         {5, 3, 0, false, 10 + 18},
         {5, -3, -1, false, 10},
         {3, 0, 2, true, 8},
@@ -153,10 +154,10 @@ TEST_F(LineGeometryJobsTest, LinesOfBothLayoutsShareOneChunkAndFaceTheCamera)
         EXPECT_NEAR(std::fabs(p.x), 1.0f, 1e-5f) << "vertex " << v;
         EXPECT_NEAR(std::fabs(p.y), 2.0f, 1e-5f);
         EXPECT_NEAR(p.z, -10.0f, 1e-5f);
-        // The lit layout's normal points from the line's point back to the camera.
+        // The lit layout's normal is the camera's Z axis in the world.
         Vector3f normal;
-        std::memcpy(&normal, bytes.data() + 104 + v * 52 + 24, sizeof(normal));
-        EXPECT_NEAR(Dot(normal, Normalize(Vector3f(0, -p.y, 10))), 1.0f, 1e-5f);
+        std::memcpy(&normal, bytes.data() + 104 + v * 52 + 12, sizeof(normal));
+        EXPECT_NEAR(Magnitude(normal - Vector3f(0, 0, 1)), 0.0f, 1e-6f);
     }
 }
 

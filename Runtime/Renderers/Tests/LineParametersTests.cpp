@@ -17,6 +17,7 @@ LineParameters* MakeParameters()
     LineParameters* block = LineParameters::Create(kMemRenderer);
     EXPECT_NE(block, nullptr);
     block->widthMultiplier = 2.0f;
+    block->widthCurve.GetKeys().clear();
     block->widthCurve.GetKeys().push_back(Keyframe(0.0f, 1.0f));
     block->widthCurve.GetKeys().push_back(Keyframe(1.0f, 0.25f));
     block->numCornerVertices = 3;
@@ -116,6 +117,9 @@ TEST(LineParameters, UnsharingABlockWithoutWidthKeysMakesNoKeyStorage)
 {
     LineParameters* original = LineParameters::Create(kMemRenderer);
     ASSERT_NE(original, nullptr);
+    EXPECT_EQ(original->widthCurve.GetKeyCount(), 1) << "a new block has the width key (0, 1)";
+    original->widthCurve.GetKeys().clear();
+    original->widthCurve.GetKeys().shrink_to_fit();
     original->numCapVertices = 5;
     original->AddRef();
     LineParameters* copy = LineParameters::Unshare(original);

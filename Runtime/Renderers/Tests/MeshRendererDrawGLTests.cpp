@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
 #include <vector>
 
 #include "Runtime/Allocator/PageAllocator.h"
@@ -20,6 +18,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshColorDrawTarget.h"
 #include "Runtime/Renderers/RenderNodePreparation.h"
+#include "Runtime/Renderers/Tests/RendererDrawGLFixture.h"
 #include "Runtime/Renderers/Tests/MeshRendererTestFixture.h"
 
 namespace
@@ -30,51 +29,15 @@ const Vector3f kQuad[4] = {{-0.8f, -0.7f, 0}, {-0.6f, 0.8f, 0}, {0.8f, 0.6f, 0},
 const Vector3f kTriangle[3] = {{-0.9f, -0.9f, 0}, {-0.9f, 0.9f, 0}, {0.0f, 0.0f, 0}};
 const std::uint8_t kColors[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
 
-class MeshRendererDrawGLTest : public rendertest::MeshRendererTest
+class MeshRendererDrawGLTest : public rendertest::RendererDrawGLTest<rendertest::MeshRendererTest>
 {
 protected:
-    void SetUp() override
+    void ReleaseDeviceObjects() override
     {
-        InitBuiltinShaderParamNames();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        m_VideoStarted = true;
-        ASSERT_TRUE(m_Platform.Create(kWidth, kHeight, false, 0, 0)) << SDL_GetError();
-        KeepDriverLibrariesLoaded();
-        m_Platform.Install();
-        SetForcedGLContextLevel(0);
-        SetShaderPropertyNameInterner(&InternTestName);
-        MeshRendererTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_Pages.Initialize("MeshRendererDrawGLTest", kMemTempAlloc);
-        // Blocks an upload hands the device come back through this, as the meshes' start installs it.
-        SetSharedMeshDataRelease([](SharedMeshData* data) { data->Release(); });
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLCore));
-        ASSERT_NE(m_Device, nullptr);
-        m_Target.Create(*m_Device);
-    }
-
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-        {
-            // The meshes' buffers go while their device is still there.
-            for (InstanceID id : m_Meshes)
-                DeleteObject(InstanceIDToObject(id, false));
-            m_Meshes.clear();
-            m_Target.Destroy();
-            MOXEL_DELETE(m_Device, kMemGfxDevice);
-        }
-        m_Pages.ReleaseAll();
-        SetSharedMeshDataRelease(nullptr);
-        MeshRendererTest::TearDown();
-        SetShaderPropertyNameInterner(nullptr);
-        SDLGLPlatform::Uninstall();
-        SetForcedGLContextLevel(0);
-        m_Platform.Destroy();
-        if (m_VideoStarted)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        CleanupBuiltinShaderParamNames();
+        // The meshes' buffers go while their device is still there.
+        for (InstanceID id : m_Meshes)
+            DeleteObject(InstanceIDToObject(id, false));
+        m_Meshes.clear();
     }
 
     Mesh* MakeColoredMesh(const Vector3f* positions, std::uint32_t count, const std::uint16_t* indices,
@@ -119,14 +82,6 @@ protected:
         return pixels;
     }
 
-    static std::size_t Covered(const std::vector<std::uint8_t>& pixels) { return MeshColorDrawTarget::Covered(pixels); }
-
-    ScopedEnvironmentVariable m_Driver{"SDL_VIDEODRIVER", "offscreen"};
-    SDLGLPlatform m_Platform;
-    bool m_VideoStarted = false;
-    PageAllocator m_Pages;
-    GfxDeviceGLES* m_Device = nullptr;
-    MeshColorDrawTarget m_Target;
 };
 } // namespace
 
