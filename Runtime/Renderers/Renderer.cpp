@@ -12,6 +12,7 @@
 #include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Renderers/CommandBufferRendererDrawing.h"
 #include "Runtime/Renderers/RenderNodePreparation.h"
 #include "Runtime/Renderers/RendererUpdateManager.h"
 #include "Runtime/Utilities/Word.h"
@@ -466,11 +467,13 @@ void Renderer::PostInitializeClass()
     go->AppendComponentEntry(transform);
     go->SetHideFlags(kIdentityTransformHideFlags);
     GetPlayerLoopCallbacks().UpdateAllRenderers = &UpdateAllRenderers;
+    InstallCommandBufferRendererDrawing();
 }
 
 void Renderer::CleanupClass()
 {
     GetPlayerLoopCallbacks().UpdateAllRenderers = nullptr;
+    UninstallCommandBufferRendererDrawing();
     s_IdentityTransform = nullptr;
 }
 
