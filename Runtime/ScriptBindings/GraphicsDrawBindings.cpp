@@ -12,12 +12,14 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingSelf.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/ScriptBindings/ScriptingNativeBlocks.h"
 
 namespace
 {
-// Executes the buffer with the global pass context and no camera, then gives back its temporaries
-// and material references.
+// Executes the buffer with the global pass context and no camera, with the renderers whose
+// transforms changed brought up to date for its DrawRenderer commands, then gives back its
+// temporaries and material references.
 void Graphics_ExecuteCommandBuffer(ScriptingObjectPtr buffer)
 {
     if (buffer == nullptr)
@@ -26,6 +28,8 @@ void Graphics_ExecuteCommandBuffer(ScriptingObjectPtr buffer)
     ShaderPassContext* context = GetGlobalShaderPassContext();
     if (context == nullptr)
         RaiseInvalidOperationException("ExecuteCommandBuffer needs graphics to be initialised");
+    if (PlayerLoopFunction updateRenderers = GetPlayerLoopCallbacks().UpdateAllRenderers)
+        updateRenderers();
     native.ExecuteCommandBuffer(*context, CommandBufferCameraTargets(), 0, nullptr);
     native.ReleaseTemporaryResources();
 }
