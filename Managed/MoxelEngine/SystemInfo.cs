@@ -1,4 +1,5 @@
-// What scripts learn about the machine: identifier, names, processor and memory.
+// What scripts learn about the machine: identifier, names, processor and memory, and what its
+// graphics device supports.
 using System.Runtime.CompilerServices;
 
 namespace MoxelEngine
@@ -50,6 +51,13 @@ namespace MoxelEngine
 
         // Physical memory in MiB.
         public static extern int systemMemorySize
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Whether the graphics device draws many instances of a mesh in one draw call.
+        public static extern bool supportsInstancing
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

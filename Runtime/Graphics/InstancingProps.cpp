@@ -76,6 +76,7 @@ RegisterRuntimeInitializeAndCleanup s_InstancingCapsHook(&RegisterInstancingCaps
 
 void InstancingProps::Reset()
 {
+    std::fill(std::begin(initPrograms), std::end(initPrograms), nullptr);
     maxInstanceCount = 0;
     builtinFlags = 0;
     materialProperties = nullptr;
@@ -84,9 +85,19 @@ void InstancingProps::Reset()
     bytesPerInstance = 0;
 }
 
+void InstancingProps::InitIfChanged(const GpuProgramParameters* const programs[kInstancingStageCount])
+{
+    if (std::equal(programs, programs + kInstancingStageCount, initPrograms))
+        return;
+    const ShaderPropertyStore* material = materialProperties;
+    Init(programs);
+    materialProperties = material;
+}
+
 void InstancingProps::Init(const GpuProgramParameters* const programs[kInstancingStageCount])
 {
     Reset();
+    std::copy(programs, programs + kInstancingStageCount, initPrograms);
     for (int stage = 0; stage < kInstancingStageCount; ++stage)
     {
         if (programs[stage] == nullptr)

@@ -51,10 +51,17 @@ struct InstancingProps
     std::uint32_t instancedPropertyCount = 0;
     std::uint32_t bytesPerInstance = 0;
 
+    // The programs of the last Init, which InitIfChanged compares with.
+    const GpuProgramParameters* initPrograms[kInstancingStageCount] = {};
+
     void Reset();
-    // Rebuilds every field but the material properties from the programs' parameters (absent
-    // stages null).
+    // Rebuilds every field from the programs' parameters (absent stages null); the material
+    // properties become null.
     void Init(const GpuProgramParameters* const programs[kInstancingStageCount]);
+    // The owner's cache of its applied pass: Init only when the programs differ from those of the
+    // last Init, keeping the material properties. The owner must not outlive the programs it
+    // compares (a program freed and another made at its address would look unchanged).
+    void InitIfChanged(const GpuProgramParameters* const programs[kInstancingStageCount]);
     // Whether renderers carrying this property block may be instanced with the pass: only plain
     // floats, vectors and matrices, each either unused by the pass or instanced with its kind.
     bool IsPropertyBlockCompatible(const ShaderPropertyStore& block) const;

@@ -9,10 +9,13 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Graphics/CommandBufferRendererNodes.h"
 #include "Runtime/Graphics/ComputeBuffer.h"
 #include "Runtime/Graphics/ComputeShader.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
+#include "Runtime/Graphics/InstancedArrayDrawing.h"
+#include "Runtime/Graphics/InstancingProps.h"
 #include "Runtime/Graphics/Materials/Material.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
 #include "Runtime/Graphics/Materials/ShaderPassLookup.h"
@@ -31,6 +34,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderSubProgram.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -138,6 +142,7 @@ private:
     bool ResolveTarget(const RenderTargetRef& target, const char* context, RenderTexture*& out) const;
     bool ResolveTexture(const RenderTargetRef& target, const char* context, Texture*& out) const;
 
+    void DrawRenderer(const rendercommand::DrawRenderer& command);
     void DrawMesh(const rendercommand::DrawMesh& command);
     void DrawProcedural(const rendercommand::DrawProcedural& command);
     void DrawProceduralIndirect(const rendercommand::DrawProceduralIndirect& command);
@@ -161,6 +166,11 @@ private:
     bool m_TargetsChanged = false;
     std::int32_t m_ShadowMapID = 0;
     int m_ShadowMapFilter = 0;
+    // The instancing layout of the pass the last instanced draw applied, kept while its programs
+    // stay the same.
+    InstancingProps m_Instancing;
+    // The render nodes of the renderers the run draws, made on its first DrawRenderer.
+    CommandBufferRendererNodes* m_RendererNodes = nullptr;
 };
 
 void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& context,
@@ -214,6 +224,11 @@ void RenderingCommandExecutor::Run(int flags)
             break;
         }
         previous = id;
+    }
+    if (m_RendererNodes != nullptr)
+    {
+        m_RendererNodes->Release();
+        m_RendererNodes = nullptr;
     }
 
     if ((flags & RenderingCommandBuffer::kExecuteKeepState) != 0)
@@ -403,6 +418,25 @@ void RenderingCommandExecutor::ForEachAppliedPass(const DrawPasses& passes, int 
     }
 }
 
+// The renderer's own node, prepared by its renderer type, draws under each applied pass of the
+// command's material.
+void RenderingCommandExecutor::DrawRenderer(const rendercommand::DrawRenderer& command)
+{
+    if (Resolve<Material>(command.materialID) == nullptr)
+        return;
+    if (m_RendererNodes == nullptr)
+        m_RendererNodes = CreateCommandBufferRendererNodes();
+    if (m_RendererNodes == nullptr)
+        return;
+    const std::int32_t node = m_RendererNodes->PrepareNode(command.rendererID);
+    DrawPasses passes;
+    if (node < 0 || !PreparePasses("DrawRenderer", command.materialID, command.pass, passes))
+        return;
+    m_RendererNodes->ApplyNodeTransform(node, m_Device);
+    ForEachAppliedPass(passes, -1,
+                       [&](std::uint32_t channels) { m_RendererNodes->DrawNode(node, channels, command.subMesh); });
+}
+
 void RenderingCommandExecutor::DrawMesh(const rendercommand::DrawMesh& command)
 {
     Mesh* mesh = Resolve<Mesh>(command.meshID);
@@ -447,12 +481,13 @@ void RenderingCommandExecutor::DrawProceduralIndirect(const rendercommand::DrawP
                        });
 }
 
-// The instanced draw needs the applied pass's instancing layout, which pass application does not
-// hand out yet: the command checks its material and draws nothing.
+// Each applied pass tells its instancing buffer through its programs: the instances of the
+// command's sheet are drawn in pieces of the buffer's capacity; a pass without one draws nothing.
 void RenderingCommandExecutor::DrawMeshInstanced(const rendercommand::DrawMeshInstanced& command)
 {
+    Mesh* mesh = Resolve<Mesh>(command.meshID);
     Material* material = Resolve<Material>(command.materialID);
-    if (Resolve<Mesh>(command.meshID) == nullptr || material == nullptr)
+    if (mesh == nullptr || material == nullptr)
         return;
     if (!material->GetEnableInstancing())
     {
@@ -461,7 +496,40 @@ void RenderingCommandExecutor::DrawMeshInstanced(const rendercommand::DrawMeshIn
                          "doesn't enable instancing.",
                          material->GetName()),
             kLogModeError, material->GetInstanceID());
+        return;
     }
+    const ShaderPropertyStore* instances = m_Buffer.GetPropertySheet(command.sheet);
+    DrawPasses passes;
+    if (instances == nullptr || !PreparePasses("DrawMeshInstanced", command.materialID, command.pass, passes))
+        return;
+    if (mesh->GetSubMeshCount() == 0 || !mesh->UploadMeshData())
+        return;
+    static const int instancing = RegisterShaderKeyword(core::string("INSTANCING_ON", kMemTempAlloc));
+    const ShaderKeywordSet keywords = m_Context.keywords;
+    m_Context.keywords.Enable(instancing);
+    MeshRenderingData data;
+    data.Init(*mesh, nullptr, mesh->GetInstanceID(), nullptr, nullptr);
+    for (int pass = passes.first; pass < passes.end; ++pass)
+    {
+        ShaderSubProgram* applied[kInstancingStageCount] = {};
+        const int channels = passes.material->ApplyPass(m_Context, *passes.shader, passes.subShader, pass,
+                                                        kApplyPassUseCache, applied);
+        if (channels == -1)
+            continue;
+        const GpuProgramParameters* programs[kInstancingStageCount] = {};
+        for (int stage = 0; stage < kInstancingStageCount; ++stage)
+            programs[stage] = applied[stage] != nullptr ? &applied[stage]->GetParameters() : nullptr;
+        m_Instancing.InitIfChanged(programs);
+        const SharedMaterialData* materialData = passes.material->GetSharedMaterialData();
+        m_Instancing.materialProperties = materialData != nullptr ? &materialData->properties : nullptr;
+        InstancedGeometry geometry;
+        if (m_Instancing.maxInstanceCount != 0 &&
+            data.GetMeshBuffersAndRange(static_cast<std::uint32_t>(channels), command.subMesh, geometry.buffers,
+                                        geometry.range))
+            DrawInstancedWithPropertyArrays(m_Instancing, *instances, geometry, static_cast<std::uint32_t>(channels));
+    }
+    data.Release();
+    m_Context.keywords = keywords;
 }
 
 void RenderingCommandExecutor::DrawMeshInstancedIndirect(
@@ -690,9 +758,7 @@ bool RenderingCommandExecutor::Execute(int id)
     switch (id)
     {
     case kRenderCommandDrawRenderer:
-        // Drawing a renderer needs its render node, which the renderers' library prepares; it is
-        // reached from there once cameras execute buffers.
-        Read<rendercommand::DrawRenderer>();
+        DrawRenderer(Read<rendercommand::DrawRenderer>());
         break;
     case kRenderCommandDrawMesh:
         DrawMesh(Read<rendercommand::DrawMesh>());

@@ -15,6 +15,7 @@
 #include "Runtime/Geometry/BoundsTransforms.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Renderers/CommandBufferRendererDrawing.h"
 #include "Runtime/Renderers/IntermediateRendererNodes.h"
 #include "Runtime/Renderers/RenderNodePreparation.h"
 #include "Runtime/Renderers/RendererMessages.h"
@@ -511,12 +512,14 @@ void Renderer::PostInitializeClass()
     go->SetHideFlags(kIdentityTransformHideFlags);
     GetPlayerLoopCallbacks().UpdateAllRenderers = &UpdateAllRenderers;
     RegisterIntermediateRendererNodeCallbacks();
+    InstallCommandBufferRendererDrawing();
 }
 
 void Renderer::CleanupClass()
 {
     GetPlayerLoopCallbacks().UpdateAllRenderers = nullptr;
     UnregisterIntermediateRendererNodeCallbacks();
+    UninstallCommandBufferRendererDrawing();
     s_IdentityTransform = nullptr;
 }
 

@@ -19,6 +19,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInternalCalls.h"
 #include "Runtime/Mono/ScriptingSelf.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/ScriptBindings/ScriptingNativeBlocks.h"
 
 namespace
@@ -87,8 +88,9 @@ void Graphics_Internal_DrawMeshInstanced(ScriptingObjectPtr mesh, int subMesh, S
         static_cast<const ShaderPropertyStore*>(GetScriptingWrapperNativePointer(properties)));
 }
 
-// Executes the buffer with the global pass context and no camera, then gives back its temporaries
-// and material references.
+// Executes the buffer with the global pass context and no camera, with the renderers whose
+// transforms changed brought up to date for its DrawRenderer commands, then gives back its
+// temporaries and material references.
 void Graphics_ExecuteCommandBuffer(ScriptingObjectPtr buffer)
 {
     if (buffer == nullptr)
@@ -97,6 +99,8 @@ void Graphics_ExecuteCommandBuffer(ScriptingObjectPtr buffer)
     ShaderPassContext* context = GetGlobalShaderPassContext();
     if (context == nullptr)
         RaiseInvalidOperationException("ExecuteCommandBuffer needs graphics to be initialised");
+    if (PlayerLoopFunction updateRenderers = GetPlayerLoopCallbacks().UpdateAllRenderers)
+        updateRenderers();
     native.ExecuteCommandBuffer(*context, CommandBufferCameraTargets(), 0, nullptr);
     native.ReleaseTemporaryResources();
 }

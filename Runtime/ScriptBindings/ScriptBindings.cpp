@@ -31,6 +31,7 @@
 #include "Runtime/ScriptBindings/SceneBindings.h"
 #include "Runtime/ScriptBindings/SceneManagerBindings.h"
 #include "Runtime/ScriptBindings/ShaderBindings.h"
+#include "Runtime/ScriptBindings/SystemInfoGraphicsBindings.h"
 #include "Runtime/ScriptBindings/Texture2DAtlasBindings.h"
 #include "Runtime/ScriptBindings/Texture2DPixelBindings.h"
 #include "Runtime/ScriptBindings/TimeBindings.h"
@@ -72,6 +73,7 @@ void (*const kRegistrars[])() = {
     &RegisterComputeShaderBindings,
     &RegisterCommandBufferBindings,
     &RegisterGraphicsDrawBindings,
+    &RegisterSystemInfoGraphicsBindings,
     &RegisterRenderBufferBindings,
     &RegisterCustomRenderTextureBindings,
     // The scene value's calls come right before the scene manager's, the scene utility's after.

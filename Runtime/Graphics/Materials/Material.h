@@ -21,6 +21,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/Shader.h"
 
+class ShaderSubProgram;
 struct ShaderPassContext;
 
 class Material : public NamedObject
@@ -105,8 +106,10 @@ class Material : public NamedObject
     // pass's program id, or -1 (with an error for indices the shader does not have).
     int SetPass(int pass, ShaderPassContext& context, int subShader, int flags);
     // The common tail of pass application: builds and refreshes the block as needed, ORs the
-    // material's keywords into the context's for the call and restores them after.
-    int ApplyPass(ShaderPassContext& context, Shader& shader, int subShader, int pass, int flags);
+    // material's keywords into the context's for the call and restores them after. applied, when
+    // given, receives the six stage sub-programs bound (null where none).
+    int ApplyPass(ShaderPassContext& context, Shader& shader, int subShader, int pass, int flags,
+                  ShaderSubProgram** applied = nullptr);
     // Switches a pass off or on by its pass-name id, for this material only.
     void SetShaderPassEnabled(int passNameID, bool enabled);
     bool GetShaderPassEnabled(int passNameID) const;

@@ -88,7 +88,8 @@ int Material::SetPass(int pass, ShaderPassContext& context, int subShader, int f
     return ApplyPass(context, *shader, subShader, pass, flags);
 }
 
-int Material::ApplyPass(ShaderPassContext& context, Shader& shader, int subShader, int pass, int flags)
+int Material::ApplyPass(ShaderPassContext& context, Shader& shader, int subShader, int pass, int flags,
+                        ShaderSubProgram** applied)
 {
     if (m_SharedMaterialData == nullptr || !m_SharedMaterialData->IsBuilt())
         BuildProperties();
@@ -96,7 +97,7 @@ int Material::ApplyPass(ShaderPassContext& context, Shader& shader, int subShade
         return -1;
     if (m_SharedMaterialData->HasFlag(kStateDirty))
         UpdateStateHashes();
-    return ApplySubShaderPass(*m_SharedMaterialData, context, shader, subShader, pass, flags);
+    return ApplySubShaderPass(*m_SharedMaterialData, context, shader, subShader, pass, flags, applied);
 }
 
 void Material::SetShaderPassEnabled(int passNameID, bool enabled)

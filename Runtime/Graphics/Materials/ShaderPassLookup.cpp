@@ -25,12 +25,12 @@ const core::string* GetSubShaderPassName(const RuntimeShader& shader, int subSha
 }
 
 int ApplySubShaderPass(SharedMaterialData& data, ShaderPassContext& context, Shader& shader, int subShader,
-                       int pass, int flags)
+                       int pass, int flags, ShaderSubProgram** applied)
 {
     const RuntimeShader* form = shader.GetRuntimeShader();
     if (form == nullptr || pass < 0 || pass >= GetSubShaderPassCount(*form, subShader))
         return -1;
-    ShaderPass& applied = *form->GetSubShader(subShader).GetPass(pass);
-    return data.ApplyPassWithMaterialKeywords(context, &shader, applied, pass, (flags & kApplyPassUseCache) != 0,
-                                              nullptr, nullptr);
+    ShaderPass& chosen = *form->GetSubShader(subShader).GetPass(pass);
+    return data.ApplyPassWithMaterialKeywords(context, &shader, chosen, pass, (flags & kApplyPassUseCache) != 0,
+                                              nullptr, applied);
 }

@@ -8,6 +8,7 @@
 
 class RuntimeShader;
 class Shader;
+class ShaderSubProgram;
 class SharedMaterialData;
 struct ShaderPassContext;
 
@@ -22,6 +23,7 @@ constexpr int kApplyPassUseCache = 1 << 0;
 // Applies the pass on the current device with the block's properties, keywords and render-state
 // key over the context's keywords and properties (indices checked by the caller; no prepared grab
 // textures). Answers what the pass answers: the vertex variant's channel mask, or -1 when it binds
-// nothing (a grab pass, a use-pass, no vertex program).
+// nothing (a grab pass, a use-pass, no vertex program). applied, when given, receives the six stage
+// sub-programs bound (null where none).
 int ApplySubShaderPass(SharedMaterialData& data, ShaderPassContext& context, Shader& shader, int subShader,
-                       int pass, int flags);
+                       int pass, int flags, ShaderSubProgram** applied = nullptr);

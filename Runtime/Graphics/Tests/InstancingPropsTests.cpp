@@ -61,6 +61,36 @@ TEST_F(InstancingPropsTest, TheSmallestArrayGivesTheCapacityAndBuiltinsSetTheirF
         EXPECT_LT(props.entries[i - 1].nameID, props.entries[i].nameID);
 }
 
+// The owner's cache of its applied pass: the same programs keep the layout and the material
+// properties the owner set; other programs rebuild it (the material properties kept), and after a
+// Reset the same programs rebuild it again.
+TEST_F(InstancingPropsTest, TheSameProgramsKeepTheLayoutAndOtherProgramsRebuildIt)
+{
+    GpuProgramParameters first;
+    Build(first, 500, 250, 0);
+    GpuProgramParameters second;
+    Build(second, 100, 100, 100);
+    const GpuProgramParameters* firstPass[kInstancingStageCount] = {&first};
+    const GpuProgramParameters* secondPass[kInstancingStageCount] = {nullptr, &second};
+    ShaderPropertyStore material(kMemTempAlloc);
+    InstancingProps props;
+    props.InitIfChanged(firstPass);
+    EXPECT_EQ(props.maxInstanceCount, 250u);
+    props.materialProperties = &material;
+    props.InitIfChanged(firstPass);
+    EXPECT_EQ(props.maxInstanceCount, 250u);
+    EXPECT_EQ(props.materialProperties, &material);
+
+    props.InitIfChanged(secondPass);
+    EXPECT_EQ(props.maxInstanceCount, 100u);
+    EXPECT_EQ(props.builtinFlags, kInstancingObjectToWorld | kInstancingLODFade);
+    EXPECT_EQ(props.materialProperties, &material) << "the owner's material stays";
+
+    props.Reset();
+    props.InitIfChanged(secondPass);
+    EXPECT_EQ(props.maxInstanceCount, 100u) << "a reset forgets the programs";
+}
+
 TEST_F(InstancingPropsTest, CapacitiesAboveTheArrayLimitAreCappedAndPassesWithoutABufferAreNotInstanced)
 {
     GpuProgramParameters large;
