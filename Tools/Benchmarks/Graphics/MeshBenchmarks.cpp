@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <SDL2/SDL.h>
 #include <immintrin.h>
 
 #include <cstdint>
@@ -23,10 +22,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/opengles/GfxBufferGLES.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/SDLGLPlatform.h"
 #include "Runtime/Graphics/Mesh/VertexFormatConversion.h"
 #include "Runtime/Math/HalfFloat.h"
+#include "Tools/Benchmarks/Graphics/LlvmpipeGLContext.h"
 
 namespace
 {
@@ -201,26 +199,18 @@ void VertexFloatToHalf_f16c(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVertexCount);
 }
 
-// The GL calls of the bare side, asked from SDL once the context exists.
+// The GL calls of the bare side; made once the context exists.
 struct BareGL
 {
-    template <typename T>
-    static T Get(const char* name)
-    {
-        return reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
-    }
-    PFNGLGENBUFFERSPROC genBuffers = Get<PFNGLGENBUFFERSPROC>("glGenBuffers");
-    PFNGLDELETEBUFFERSPROC deleteBuffers = Get<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
-    PFNGLBINDBUFFERPROC bindBuffer = Get<PFNGLBINDBUFFERPROC>("glBindBuffer");
-    PFNGLBUFFERDATAPROC bufferData = Get<PFNGLBUFFERDATAPROC>("glBufferData");
-    PFNGLBUFFERSUBDATAPROC bufferSubData = Get<PFNGLBUFFERSUBDATAPROC>("glBufferSubData");
-    PFNGLGETBUFFERSUBDATAPROC getBufferSubData = Get<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData");
-    PFNGLFINISHPROC finish = Get<PFNGLFINISHPROC>("glFinish");
+    PFNGLBINDBUFFERPROC bindBuffer = GetGLEntryPoint<PFNGLBINDBUFFERPROC>("glBindBuffer");
+    PFNGLBUFFERDATAPROC bufferData = GetGLEntryPoint<PFNGLBUFFERDATAPROC>("glBufferData");
+    PFNGLBUFFERSUBDATAPROC bufferSubData = GetGLEntryPoint<PFNGLBUFFERSUBDATAPROC>("glBufferSubData");
+    PFNGLGETBUFFERSUBDATAPROC getBufferSubData = GetGLEntryPoint<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData");
+    PFNGLFINISHPROC finish = GetGLEntryPoint<PFNGLFINISHPROC>("glFinish");
 };
 
 struct UploadSetup
 {
-    SDLGLPlatform platform;
     GfxDeviceGLES* device = nullptr;
     BareGL* gl = nullptr;
     GLuint bareBuffer = 0;
@@ -231,18 +221,9 @@ UploadSetup& Uploads()
     static UploadSetup* setup = []
     {
         auto* made = new UploadSetup;
-        unsetenv("GALLIUM_NOOP");
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !made->platform.Create(64, 64))
-            Fail("no GL context");
-        made->platform.Install();
-        if (SDL_GL_MakeCurrent(made->platform.window, made->platform.context) != 0)
-            Fail("the GL context cannot be made current");
-        made->device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLCore));
-        if (made->device == nullptr)
-            Fail("no OpenGL device");
+        made->device = &LlvmpipeGLDevice();
         made->gl = new BareGL;
-        made->gl->genBuffers(1, &made->bareBuffer);
+        GetGLEntryPoint<PFNGLGENBUFFERSPROC>("glGenBuffers")(1, &made->bareBuffer);
         return made;
     }();
     return *setup;
