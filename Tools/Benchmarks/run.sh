@@ -13,10 +13,10 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
 
 bash Tools/Scripts/install-dependencies.sh libbenchmark-dev libmimalloc-dev libjemalloc-dev libtbb-dev libconcurrentqueue-dev libmeshoptimizer-dev \
-    libxxhash-dev libfmt-dev libflatbuffers-dev libmuparser-dev libnoise-dev godot3-server libsquish-dev libsimdjson-dev libboost-dev
+    libxxhash-dev libfmt-dev libflatbuffers-dev libmuparser-dev libnoise-dev godot3-server libsquish-dev libsimdjson-dev libboost-dev libabsl-dev libeigen3-dev libturbojpeg0-dev libpixman-1-dev
 
 build_dir="${MOXEL_BENCH_BUILD_DIR:-$root/build/bench}"
-benchmarks=(CoreRuntimeBenchmarks MathBenchmarks GeometryBenchmarks FileSystemBenchmarks BaseClassesBenchmarks PhysicsBenchmarks ScriptingBenchmarks ScriptSerializationBenchmarks JsonUtilityBenchmarks InputBenchmarks ShaderExpressionBenchmarks PlayerBenchmarks PlayerStartupBenchmarks ScriptFrameBenchmarks SceneBenchmarks GfxDeviceBenchmarks GLCallLayerBenchmarks TexturesBenchmarks ShadersBenchmarks PlatformBenchmarks)
+benchmarks=(CoreRuntimeBenchmarks MathBenchmarks GeometryBenchmarks FileSystemBenchmarks BaseClassesBenchmarks PhysicsBenchmarks ScriptingBenchmarks ScriptSerializationBenchmarks JsonUtilityBenchmarks InputBenchmarks ShaderExpressionBenchmarks PlayerBenchmarks PlayerStartupBenchmarks ScriptFrameBenchmarks SceneBenchmarks GfxDeviceBenchmarks GLCallLayerBenchmarks TexturesBenchmarks ShadersBenchmarks PlatformBenchmarks GraphicsBenchmarks)
 cmake --preset bench -B "$build_dir" -DMOXEL_WERROR=ON >/dev/null
 cmake --build "$build_dir" --target "${benchmarks[@]}" -j "${MOXEL_BUILD_JOBS:-3}"
 

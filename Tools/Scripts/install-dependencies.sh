@@ -27,6 +27,11 @@ set -euo pipefail
 # stb_image_resize.h is the oracle the image resampler is checked against.
 # RapidJSON (rapidjson-dev, header-only) holds the JSON documents that script objects are read from
 # and written to; its reader also checks our JSON output in the tests.
+# The benchmarks' outside peers are not needed by the build or the tests: Tools/Benchmarks/run.sh
+# passes them as extra packages (among them libabsl-dev, whose flat_hash_map under a shared mutex is
+# the peer of the device's texture, surface-owner and vertex-declaration lookups, libeigen3-dev,
+# whose fixed-size matrix loop is the peer of CPU skinning, libturbojpeg0-dev, the JPEG files' peer,
+# and libpixman-1-dev, the image blits' peer).
 packages=(g++ cmake ninja-build ccache lld clang libclang-rt-14-dev python3 pkg-config libgtest-dev libgmock-dev zlib1g-dev libfarmhash-dev liblz4-dev lz4 libtinyxml2-dev libsparsehash-dev liblzma-dev xz-utils libxxhash-dev libssl-dev iso-codes mono-runtime libmono-2.0-dev mono-mcs libunwind-dev libsdl2-dev libyuv-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libx11-dev libxfixes-dev libvulkan-dev libvulkan1 mesa-vulkan-drivers vulkan-validationlayers bison libsquish-dev python3-pil libpng-dev libjpeg62-turbo-dev libtinyexr-dev pngcheck libjpeg-turbo-progs openexr libstb-dev glslang-tools spirv-tools rapidjson-dev "$@")
 
 missing=()

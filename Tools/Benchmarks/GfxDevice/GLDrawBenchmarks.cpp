@@ -2,8 +2,11 @@
 // and rasterises nothing, so only CPU cost counts): a frame of 10,000 DrawBuffers calls, each with
 // its own world matrix, beside a bare GL loop making the fewest calls for the same draws (one
 // matrix upload and one glDrawElements a draw). A second pair repeats every state of the draw
-// before each one: the device drops what changes nothing, the bare loop sends it all. Registered
-// when the process starts; the executable's main runs them with the other device benchmarks.
+// before each one: the device drops what changes nothing, the bare loop sends it all. A third pair
+// applies a program of 64 vec4 uniforms for each of 1,000 draws, a tenth of them changed from one
+// draw to the next: GlslGpuProgramGLES::ApplyGpuProgram of the draw's value block (its value cache
+// sends only what changed) beside glUseProgram and 64 glUniform4fv calls a draw. Registered when
+// the process starts; the executable's main runs them with the other device benchmarks.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,7 @@ struct BareGL
     {
         useProgram = Get<PFNGLUSEPROGRAMPROC>("glUseProgram");
         uniformMatrix4fv = Get<PFNGLUNIFORMMATRIX4FVPROC>("glUniformMatrix4fv");
+        uniform4fv = Get<PFNGLUNIFORM4FVPROC>("glUniform4fv");
         drawElements = Get<PFNGLDRAWELEMENTSPROC>("glDrawElements");
         bindVertexArray = Get<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
         genVertexArrays = Get<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays");
@@ -75,6 +80,7 @@ struct BareGL
     }
     PFNGLUSEPROGRAMPROC useProgram = nullptr;
     PFNGLUNIFORMMATRIX4FVPROC uniformMatrix4fv = nullptr;
+    PFNGLUNIFORM4FVPROC uniform4fv = nullptr;
     PFNGLDRAWELEMENTSPROC drawElements = nullptr;
     PFNGLBINDVERTEXARRAYPROC bindVertexArray = nullptr;
     PFNGLGENVERTEXARRAYSPROC genVertexArrays = nullptr;
@@ -109,6 +115,9 @@ struct DrawSetup
     TextureID texture = 0;
     BareGL gl;
     GLuint bareVertexArray = 0;
+    // The 64-uniform program of the apply cases.
+    GlslGpuProgramGLES* uniformProgram = nullptr;
+    CreateGpuProgramOutput uniformOutput;
 };
 
 void Fail(const char* what)
@@ -274,8 +283,144 @@ void RedundantState_engine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDrawsPerFrame);
 }
 
+constexpr int kUniformCount = 64;
+constexpr int kChangedPerDraw = kUniformCount / 10;
+constexpr int kApplyDraws = 1000;
+
+// "u<i>" (formatted, not concatenated: GCC 12 reports a false overlap in std::string's operator+
+// at -O3).
+struct UniformName
+{
+    char text[8];
+    explicit UniformName(int i) { std::snprintf(text, sizeof(text), "u%d", i); }
+};
+
+std::string UniformProgramSource()
+{
+    std::string declarations;
+    std::string sum = "vec4(0.0)";
+    for (int i = 0; i < kUniformCount; ++i)
+    {
+        const UniformName name(i);
+        declarations.append("uniform vec4 ").append(name.text).append(";\n");
+        sum.append(" + ").append(name.text);
+    }
+    std::string source = "#version 410\n";
+    source.append(declarations).append("#ifdef VERTEX\n").append(kFullScreenVertex).append("#endif\n");
+    source.append("#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = ").append(sum).append("; }\n#endif\n");
+    return source;
+}
+
+// The value block of one draw: every uniform's four floats, the first of them draw-dependent for a
+// tenth of the uniforms (a different tenth each draw), then the empty texture, buffer and sampler
+// sections.
+struct UniformBlocks
+{
+    std::vector<std::uint8_t> bytes;
+    // Where uniform u<i>'s first float lies in the block.
+    std::size_t valueAt[kUniformCount] = {};
+    GLint locations[kUniformCount] = {};
+    float values[kUniformCount][4] = {};
+};
+
+GlslGpuProgramGLES& UniformProgram(DrawSetup& setup)
+{
+    if (setup.uniformProgram == nullptr)
+    {
+        const std::string source = UniformProgramSource();
+        setup.uniformProgram =
+            new GlslGpuProgramGLES(*setup.device, 6, source.c_str(), source.size(), setup.uniformOutput);
+        if (!setup.uniformProgram->IsSupported() || setup.uniformOutput.parameters == nullptr ||
+            setup.uniformOutput.parameters->GetValueParams().size() != kUniformCount)
+            Fail("the 64-uniform program did not link with its uniforms");
+    }
+    return *setup.uniformProgram;
+}
+
+UniformBlocks MakeUniformBlocks(DrawSetup& setup)
+{
+    GlslGpuProgramGLES& program = UniformProgram(setup);
+    const dynamic_array<ValueParameter>& parameters = setup.uniformOutput.parameters->GetValueParams();
+    UniformBlocks blocks;
+    BlockWriter writer;
+    std::size_t at = 0;
+    // The block lists the parameters in the program's own order; find each one's uniform.
+    int uniformOf[kUniformCount] = {};
+    for (std::size_t p = 0; p < parameters.size(); ++p)
+    {
+        for (int u = 0; u < kUniformCount; ++u)
+            if (parameters[p].nameID == InternTestName(UniformName(u).text))
+                uniformOf[p] = u;
+        const int u = uniformOf[p];
+        writer.Value(static_cast<std::uint16_t>(p), {static_cast<float>(u), 0.0f, 0.0f, 0.0f}, 4);
+        blocks.valueAt[u] = at + 4;
+        at += 4 + 16;
+        blocks.values[u][0] = static_cast<float>(u);
+        blocks.locations[u] = setup.gl.getUniformLocation(program.GetProgram(), UniformName(u).text);
+        if (blocks.locations[u] < 0)
+            Fail("a uniform of the 64-uniform program has no location");
+    }
+    blocks.bytes = writer.EndList().EmptyTail().Bytes();
+    return blocks;
+}
+
+// Draw d's change: uniforms d*6 .. d*6+5 (mod 64) take the draw's number.
+void ChangeForDraw(UniformBlocks& blocks, int draw)
+{
+    for (int c = 0; c < kChangedPerDraw; ++c)
+    {
+        const int u = (draw * kChangedPerDraw + c) % kUniformCount;
+        blocks.values[u][0] = static_cast<float>(draw);
+        std::memcpy(blocks.bytes.data() + blocks.valueAt[u], &blocks.values[u][0], sizeof(float));
+    }
+}
+
+void ApplyUniforms64_engine(benchmark::State& state)
+{
+    DrawSetup& setup = Setup();
+    GlslGpuProgramGLES& program = UniformProgram(setup);
+    const GpuProgramParameters& parameters = *setup.uniformOutput.parameters;
+    UniformBlocks blocks = MakeUniformBlocks(setup);
+    setup.device->InvalidateState();
+    int draw = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kApplyDraws; ++i)
+        {
+            ChangeForDraw(blocks, ++draw);
+            program.ApplyGpuProgram(parameters, blocks.bytes.data(), blocks.bytes.size());
+        }
+        setup.gl.finish();
+    }
+    setup.device->InvalidateState();
+    state.SetItemsProcessed(state.iterations() * kApplyDraws);
+}
+
+void ApplyUniforms64_glUniform(benchmark::State& state)
+{
+    DrawSetup& setup = Setup();
+    const GLuint name = UniformProgram(setup).GetProgram();
+    UniformBlocks blocks = MakeUniformBlocks(setup);
+    int draw = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kApplyDraws; ++i)
+        {
+            ChangeForDraw(blocks, ++draw);
+            setup.gl.useProgram(name);
+            for (int u = 0; u < kUniformCount; ++u)
+                setup.gl.uniform4fv(blocks.locations[u], 1, blocks.values[u]);
+        }
+        setup.gl.finish();
+    }
+    setup.device->InvalidateState();
+    state.SetItemsProcessed(state.iterations() * kApplyDraws);
+}
+
 [[maybe_unused]] const bool s_Registered = []
 {
+    benchmark::RegisterBenchmark("ApplyUniforms64/engine", ApplyUniforms64_engine);
+    benchmark::RegisterBenchmark("ApplyUniforms64/glUniform", ApplyUniforms64_glUniform);
     benchmark::RegisterBenchmark("DrawSubmission/engine", DrawSubmission_engine)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("DrawSubmission/bare", BareFrames<false>)->Unit(benchmark::kMillisecond);
