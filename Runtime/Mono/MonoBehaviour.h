@@ -54,6 +54,9 @@ class MonoBehaviour final : public Behaviour
     void Update() override;
     void LateUpdate() override;
     void FixedUpdate() override;
+    // The render manager's call after a camera drew its scene: the start sequence when due, then
+    // "OnRenderObject" while the game object is active.
+    void CallOnRenderObject() override;
 
     // Calls the method on the instance without arguments, whatever the game object's state;
     // false when it threw (logged).
@@ -203,6 +206,8 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    // In the render manager's list while running, when the script has "OnRenderObject".
+    BehaviourListNode m_RenderObjectNode;
     // Oldest first.
     List<Coroutine> m_ActiveCoroutines;
     bool m_DidAwake = false;

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CorlibScriptingClasses.h"
@@ -344,6 +345,11 @@ void MonoBehaviour::AddBehaviourCallbacksToManagers()
         if (BehaviourManager* manager = GetLateBehaviourManager())
             manager->AddBehaviour(m_LateUpdateNode, order);
     }
+    if (!GetMethod(kOnRenderObjectSlot).IsNull())
+    {
+        if (RenderManager* manager = GetRenderManager())
+            manager->AddRenderObjectCallback(m_RenderObjectNode);
+    }
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -351,6 +357,7 @@ void MonoBehaviour::RemoveFromManager()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
     if (IsStateMachine() || !IsInstanceAlive())
         return;
     const InstanceID id = GetInstanceID();
@@ -447,6 +454,11 @@ void MonoBehaviour::LateUpdate()
 void MonoBehaviour::FixedUpdate()
 {
     CallUpdateMethod(kFixedUpdateSlot);
+}
+
+void MonoBehaviour::CallOnRenderObject()
+{
+    CallUpdateMethod(kOnRenderObjectSlot);
 }
 
 void MonoBehaviour::WillDestroyComponent()
