@@ -37,3 +37,24 @@ namespace MoxelEngine.Tests
         void Update() {}
     }
 }
+
+namespace MoxelEngine.Tests
+{
+    // Image effects: each OnRenderImage records its name and whether it got textures.
+    public class FinalImageEffectProbe : MonoBehaviour
+    {
+        void Start() { CallbackLog.Add("Start"); }
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            CallbackLog.Add("final " + (source == null ? "screen" : source.name) + " " +
+                            (destination == null ? "screen" : destination.name));
+        }
+    }
+
+    public class OpaqueLDRImageEffectProbe : MonoBehaviour
+    {
+        [ImageEffectOpaque]
+        [ImageEffectTransformsToLDR]
+        void OnRenderImage(RenderTexture source, RenderTexture destination) { CallbackLog.Add("opaque"); }
+    }
+}

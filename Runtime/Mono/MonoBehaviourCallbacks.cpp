@@ -324,7 +324,12 @@ void MonoBehaviour::AddToManager()
             return;
     }
     if (!GetMethod(kOnEnableSlot).IsNull())
+    {
         CallMethodIfActive(kOnEnableSlot);
+        if (!stillRunning())
+            return;
+    }
+    UpdateImageFilterRegistration(true);
 }
 
 void MonoBehaviour::AddBehaviourCallbacksToManagers()
@@ -358,6 +363,7 @@ void MonoBehaviour::RemoveFromManager()
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    UpdateImageFilterRegistration(false);
     if (IsStateMachine() || !IsInstanceAlive())
         return;
     const InstanceID id = GetInstanceID();
@@ -454,11 +460,6 @@ void MonoBehaviour::LateUpdate()
 void MonoBehaviour::FixedUpdate()
 {
     CallUpdateMethod(kFixedUpdateSlot);
-}
-
-void MonoBehaviour::CallOnRenderObject()
-{
-    CallUpdateMethod(kOnRenderObjectSlot);
 }
 
 void MonoBehaviour::WillDestroyComponent()

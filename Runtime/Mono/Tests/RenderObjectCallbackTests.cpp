@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/AddComponent.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Mono/Tests/BehaviourFrameTestFixture.h"
 
@@ -86,5 +88,79 @@ TEST_F(RenderObjectCallbackTest, WithoutARenderManagerABehaviourRunsWithoutJoini
     probe->SetEnabled(false);
     probe->SetEnabled(true);
     EXPECT_EQ(RenderOnce(), "second");
+}
+} // namespace
+
+namespace
+{
+// Script behaviours with "OnRenderImage" on a camera's game object are the camera's image filters
+// while they run, in the list their attributes choose.
+class ImageEffectBehaviourTest : public RenderObjectCallbackTest
+{
+protected:
+    // The test runtime's object model has the camera class without its body.
+    void SetUp() override
+    {
+        ASSERT_TRUE(AttachCoreClassFactory(kCameraClassID, &ProduceClassObject<Camera>, sizeof(Camera)));
+        RenderObjectCallbackTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        RenderObjectCallbackTest::TearDown();
+        AttachCoreClassFactory(kCameraClassID, nullptr, 0);
+    }
+
+    static constexpr ClassID kCameraClassID = 20;
+
+    Camera* AddCamera(GameObject& go)
+    {
+        core::string error;
+        auto* camera = static_cast<Camera*>(AddComponent(go, "Camera", &error));
+        EXPECT_NE(camera, nullptr) << error.c_str();
+        return camera;
+    }
+};
+
+TEST_F(ImageEffectBehaviourTest, RunningEffectsAreTheCamerasFiltersInTheListTheirAttributesChoose)
+{
+    GameObject* go = MakeActiveGameObject("camera");
+    Camera* camera = AddCamera(*go);
+    ASSERT_NE(camera, nullptr);
+    MonoBehaviour* final = AddProbe(*go, "FinalImageEffectProbe");
+    MonoBehaviour* opaque = AddProbe(*go, "OpaqueLDRImageEffectProbe");
+    ASSERT_NE(final, nullptr);
+    ASSERT_NE(opaque, nullptr);
+    TakeLog();
+
+    const ImageFilters& filters = camera->GetImageFilters();
+    ASSERT_EQ(filters.GetFinalFilters().size(), 1u);
+    ASSERT_EQ(filters.GetAfterOpaqueFilters().size(), 1u);
+    const ImageFilter finalFilter = filters.GetFinalFilters()[0];
+    EXPECT_EQ(finalFilter.behaviour, final);
+    EXPECT_FALSE(finalFilter.transformsToLDR);
+    EXPECT_EQ(filters.GetAfterOpaqueFilters()[0].behaviour, opaque);
+    EXPECT_TRUE(filters.GetAfterOpaqueFilters()[0].transformsToLDR) << "the method's attributes set the flags";
+
+    finalFilter.function(finalFilter.behaviour, nullptr, nullptr);
+    EXPECT_EQ(TakeLog(), "Start final screen screen") << "the start sequence runs before the first call";
+
+    final->SetEnabled(false);
+    EXPECT_EQ(filters.GetFinalFilters().size(), 0u) << "a stopped effect leaves the camera";
+    final->SetEnabled(true);
+    EXPECT_EQ(filters.GetFinalFilters().size(), 1u);
+    DestroyObjectChecked(opaque, false);
+    EXPECT_TRUE(filters.GetAfterOpaqueFilters().empty()) << "a destroyed effect leaves the camera";
+}
+
+TEST_F(ImageEffectBehaviourTest, AnEffectWithoutACameraRegistersNothing)
+{
+    GameObject* go = MakeActiveGameObject("plain");
+    MonoBehaviour* effect = AddProbe(*go, "FinalImageEffectProbe");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->IsAddedToManager());
+    Camera* camera = AddCamera(*go);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FALSE(camera->HasImageFilters()) << "the effect registers when it starts running";
 }
 } // namespace
