@@ -16,7 +16,6 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "Platform/Linux/Input/PlayerDefaultCursor.h"
 #include "Platform/Linux/Input/PointerState.h"
 #include "Platform/Linux/Input/WindowEventPump.h"
 #include "Platform/Linux/Screen/ScreenManagerLinux.h"
@@ -283,9 +282,6 @@ int RunEngine(const PlayerStartupOptions& options, const core::string& dataFolde
         return EndStartedEngine(kExitFailure);
     }
     ApplyInitialScreen(options, screen);
-    // A window shows the settings' cursor from the start.
-    if (!options.batchMode && !options.noGraphics)
-        ApplyDefaultCursorOfPlayerSettings(GetPlayerSettingsPtr());
     SplashScreen splash;
     PlayerFrameLoop loop(options.batchMode, &PlayerQuit);
     if (!StartFirstScene(options.batchMode, splash, loop))

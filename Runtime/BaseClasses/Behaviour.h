@@ -32,6 +32,9 @@ class Behaviour : public Component
     virtual void Update() {}
     virtual void FixedUpdate() {}
     virtual void LateUpdate() {}
+    // The render manager's callback after a camera drew its scene, for the behaviours that linked
+    // a node into its render-object list.
+    virtual void CallOnRenderObject() {}
 
     // Whether AddToManager was called and not yet undone.
     bool IsAddedToManager() const { return m_RegisteredWithManagers != 0; }

@@ -55,6 +55,7 @@ public:
 
     bool IsEmpty() const { return m_Head.m_Next == &m_Head; }
     Node* First() const { return IsEmpty() ? nullptr : m_Head.m_Next; }
+    Node* Last() const { return IsEmpty() ? nullptr : m_Head.m_Previous; }
     Node* Begin() const { return m_Head.m_Next; }
     const Node* End() const { return &m_Head; }
 
@@ -66,6 +67,16 @@ public:
         node.m_Next = &m_Head;
         m_Head.m_Previous->m_Next = &node;
         m_Head.m_Previous = &node;
+    }
+
+    // Unlinks the node from any list it is in and puts it at the front.
+    void PushFront(Node& node)
+    {
+        node.RemoveFromList();
+        node.m_Next = m_Head.m_Next;
+        node.m_Previous = &m_Head;
+        m_Head.m_Next->m_Previous = &node;
+        m_Head.m_Next = &node;
     }
 
     // Moves every node of other, in order, onto the end of this list; other becomes empty.

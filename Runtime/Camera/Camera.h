@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/IntermediateNodeList.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -224,8 +225,15 @@ class Camera final : public Behaviour
 
     // --- Rendering (CameraRendering.cpp) ---
     // The per-frame render: nothing for an invalid viewport, a warning for a camera that is
-    // already rendering.
+    // already rendering. A camera with final image filters draws into a pooled intermediate of
+    // its pixel size, which the filters then carry into its target.
     void Render(ShaderPassContext& context, int renderFlags);
+
+    // The behaviours' image filters that post-process the camera's picture.
+    void AddImageFilter(const ImageFilter& filter) { m_ImageFilters.AddImageFilter(filter); }
+    void RemoveImageFilter(const ImageFilter& filter) { m_ImageFilters.RemoveImageFilter(filter); }
+    bool HasImageFilters() const { return m_ImageFilters.HasImageFilters(); }
+    const ImageFilters& GetImageFilters() const { return m_ImageFilters; }
 
 private:
     friend struct CameraTestAccess;
@@ -243,6 +251,8 @@ private:
 
     void AddToManager() override;
     void RemoveFromManager() override;
+    // The intermediate the final filters read, taken from the pool; null without final filters.
+    RenderTexture* TakeFinalFilterIntermediate() const;
 
     Matrix4x4f m_WorldToCameraMatrix;
     Matrix4x4f m_ProjectionMatrix;
@@ -287,4 +297,5 @@ private:
     bool m_IsCulling = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     IntermediateNodeList m_IntermediateRenderers;
+    ImageFilters m_ImageFilters;
 };

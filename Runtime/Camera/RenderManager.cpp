@@ -184,6 +184,21 @@ void RenderManager::StorePreviousViewProjections()
         }
 }
 
+void RenderManager::InvokeOnRenderObjectCallbacks()
+{
+    if (m_RenderObjectCallbacks.IsEmpty())
+        return;
+    // The newest node is at the front, so the walk takes the local list from its back; each node
+    // goes back to the front before its call, which leaves the order as it was.
+    List<Behaviour> pending;
+    pending.SpliceBack(m_RenderObjectCallbacks);
+    while (BehaviourListNode* node = pending.Last())
+    {
+        m_RenderObjectCallbacks.PushFront(*node);
+        node->GetOwner()->CallOnRenderObject();
+    }
+}
+
 bool RenderManager::HasEnabledCameraOnDisplay(int display) const
 {
     return std::any_of(m_Cameras.begin(), m_Cameras.end(), [display](InstanceID id) {

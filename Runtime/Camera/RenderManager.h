@@ -9,9 +9,11 @@
 // clean-up. Main thread only.
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/DynamicArray.h"
 
+class Behaviour;
 class Camera;
 
 class RenderManager
@@ -41,6 +43,14 @@ public:
     void UpdateImplicitAspects();
     bool HasEnabledCameraOnDisplay(int display) const;
 
+    // Behaviours whose script has "OnRenderObject" link their node at the front (unlinking it from
+    // wherever it was); a behaviour leaves by unlinking it.
+    void AddRenderObjectCallback(BehaviourListNode& node) { m_RenderObjectCallbacks.PushFront(node); }
+    // Once per rendered camera, after its scene: every listed behaviour's CallOnRenderObject in
+    // the order they were linked. A behaviour linked during the walk is called from the next walk
+    // on; one that unlinks during it is not called after.
+    void InvokeOnRenderObjectCallbacks();
+
     const dynamic_array<InstanceID>& GetOnscreenCameras() const { return m_Cameras; }
     const dynamic_array<InstanceID>& GetOffscreenCameras() const { return m_OffscreenCameras; }
 
@@ -54,6 +64,7 @@ private:
     dynamic_array<InstanceID> m_CamerasToAdd= dynamic_array<InstanceID>(kMemRenderer);
     dynamic_array<InstanceID> m_CamerasToRemove= dynamic_array<InstanceID>(kMemRenderer);
     bool m_InsideRenderLoop = false;
+    List<Behaviour> m_RenderObjectCallbacks;
 };
 
 // The single instance: null before CreateRenderManager and after DestroyRenderManager. While it

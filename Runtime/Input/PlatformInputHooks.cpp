@@ -49,6 +49,12 @@ void SetPlatformCursor(Texture2D* texture, const Vector2f& hotspot, int mode)
         s_Hooks->setCursor(texture, hotspot, mode);
 }
 
+void SetPlatformDefaultCursor(Texture2D* texture, const Vector2f& hotspot)
+{
+    if (s_Hooks != nullptr && s_Hooks->setDefaultCursor != nullptr)
+        s_Hooks->setDefaultCursor(texture, hotspot);
+}
+
 Texture2D* GetPlatformSoftwareCursorTexture()
 {
     if (s_Hooks == nullptr || s_Hooks->getCurrentCursorTexture == nullptr)

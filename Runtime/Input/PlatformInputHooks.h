@@ -28,6 +28,9 @@ struct PlatformInputHooks
     // and the current cursor's hotspot.
     Texture2D* (*getCurrentCursorTexture)();
     Vector2f (*getCurrentCursorHotspot)();
+    // Makes the texture with its hotspot the default cursor (null for the system's own), which a
+    // script's cursor with a null texture returns to, and shows it.
+    void (*setDefaultCursor)(Texture2D* texture, const Vector2f& hotspot);
 };
 
 // Null uninstalls; the table must stay valid while installed. The previous table is returned.
@@ -35,11 +38,12 @@ const PlatformInputHooks* SetPlatformInputHooks(const PlatformInputHooks* hooks)
 const PlatformInputHooks* GetPlatformInputHooks();
 
 // Through the installed table. Without one: the input manager's axes alone are reset, there are
-// no system joysticks, none is preconfigured, the cursor stays as it is and there is no software
+// no system joysticks, none is preconfigured, the cursors stay as they are and there is no software
 // cursor to draw.
 void ResetPlatformInputAxes();
 void GetSystemJoystickNames(dynamic_array<core::string>& out);
 bool IsSystemJoystickPreconfigured(const core::string& name);
 void SetPlatformCursor(Texture2D* texture, const Vector2f& hotspot, int mode);
+void SetPlatformDefaultCursor(Texture2D* texture, const Vector2f& hotspot);
 Texture2D* GetPlatformSoftwareCursorTexture();
 Vector2f GetPlatformCursorHotspot();

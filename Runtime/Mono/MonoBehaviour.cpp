@@ -60,7 +60,8 @@ MonoScript* LoadedScript(PPtr<MonoScript> script)
 } // namespace
 
 MonoBehaviour::MonoBehaviour(MemLabelIdentifier label)
-    : Behaviour(label), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+    : Behaviour(label), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this),
+      m_RenderObjectNode(this)
 {
 }
 
@@ -159,6 +160,7 @@ void MonoBehaviour::CleanupBeforeDelete()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
     ReleaseScriptCache();
     Super::CleanupBeforeDelete();
 }

@@ -19,6 +19,8 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptMethodTable.h"
 
+class RenderTexture;
+
 class MonoBehaviour final : public Behaviour
 {
     MOXEL_DECLARE_CORE_OBJECT_CLASS(MonoBehaviour, Behaviour, 114)
@@ -54,6 +56,13 @@ class MonoBehaviour final : public Behaviour
     void Update() override;
     void LateUpdate() override;
     void FixedUpdate() override;
+    // The render manager's call after a camera drew its scene: the start sequence when due, then
+    // "OnRenderObject" while the game object is active (MonoBehaviourRendering.cpp).
+    void CallOnRenderObject() override;
+    // The image filter of a script with "OnRenderImage" on a camera's game object: the start
+    // sequence when due, then "OnRenderImage" with the wrappers of the two textures (null for the
+    // back buffer); an enumerator it returns runs as a coroutine.
+    static void RenderImageFilter(Behaviour* behaviour, RenderTexture* source, RenderTexture* destination);
 
     // Calls the method on the instance without arguments, whatever the game object's state;
     // false when it threw (logged).
@@ -189,6 +198,10 @@ private:
     void DetachCoroutine(Coroutine& coroutine);
     bool IsStateMachine() const;
     void AddBehaviourCallbacksToManagers();
+    // Registers the behaviour's image filter with the camera of its game object, or removes it,
+    // when the script has "OnRenderImage"; the method's ImageEffectTransformsToLDR and
+    // ImageEffectOpaque attributes set the filter's flags.
+    void UpdateImageFilterRegistration(bool add);
     // OnDisable and its internal form, each when the script has it; false once the behaviour or
     // its instance is gone.
     bool CallDisableMethods();
@@ -203,6 +216,8 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    // In the render manager's list while running, when the script has "OnRenderObject".
+    BehaviourListNode m_RenderObjectNode;
     // Oldest first.
     List<Coroutine> m_ActiveCoroutines;
     bool m_DidAwake = false;

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CorlibScriptingClasses.h"
@@ -323,7 +324,12 @@ void MonoBehaviour::AddToManager()
             return;
     }
     if (!GetMethod(kOnEnableSlot).IsNull())
+    {
         CallMethodIfActive(kOnEnableSlot);
+        if (!stillRunning())
+            return;
+    }
+    UpdateImageFilterRegistration(true);
 }
 
 void MonoBehaviour::AddBehaviourCallbacksToManagers()
@@ -344,6 +350,11 @@ void MonoBehaviour::AddBehaviourCallbacksToManagers()
         if (BehaviourManager* manager = GetLateBehaviourManager())
             manager->AddBehaviour(m_LateUpdateNode, order);
     }
+    if (!GetMethod(kOnRenderObjectSlot).IsNull())
+    {
+        if (RenderManager* manager = GetRenderManager())
+            manager->AddRenderObjectCallback(m_RenderObjectNode);
+    }
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -351,6 +362,8 @@ void MonoBehaviour::RemoveFromManager()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
+    UpdateImageFilterRegistration(false);
     if (IsStateMachine() || !IsInstanceAlive())
         return;
     const InstanceID id = GetInstanceID();

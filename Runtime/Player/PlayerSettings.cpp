@@ -7,6 +7,10 @@
 
 #include "Platform/Linux/Services/PreferencesFolder.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ObjectLookup.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Graphics/Textures/Texture2D.h"
+#include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Core/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ActiveColorSpace.h"
@@ -25,6 +29,10 @@ constexpr ClassID kPlayerSettingsClassID = 129;
 constexpr std::int32_t kPlayerSettingsSlot = 0;
 constexpr const char* kTexture2DReference = "PPtr<Texture2D>";
 constexpr TransferMetaFlags kEditorOnlyVectorMetaFlags = 0x200000;
+// The awake modes that apply the default cursor at once; settings read from a file (mode 3) are
+// woken before the graphics device exists and apply it from the post-initialisation.
+constexpr int kAwakeModeOfMadeSettings = 1;
+constexpr int kAwakeModeOfChangedSettings = 2;
 
 // The splash background colour: its channels carry meta flag 1.
 struct StoredSplashColor
@@ -340,7 +348,8 @@ bool PlayerSettings::RegisterFactory()
     SetActiveColorSpaceQuery(&QueryActiveColorSpace);
     return AttachCoreClassFactory(kPlayerSettingsClassID, &ProduceClassObject<PlayerSettings>,
                                   static_cast<std::int32_t>(sizeof(PlayerSettings))) &&
-           AttachCoreClassHooks(kPlayerSettingsClassID, &InitializePlayerSettingsClass, nullptr, nullptr);
+           AttachCoreClassHooks(kPlayerSettingsClassID, &InitializePlayerSettingsClass,
+                                &PlayerSettings::PostInitializeClass, nullptr);
 }
 
 void PlayerSettings::InitializeClass()
@@ -477,12 +486,26 @@ void PlayerSettings::CheckConsistency()
 void PlayerSettings::AwakeFromLoad(int awakeMode)
 {
     GlobalGameManager::AwakeFromLoad(awakeMode);
+    if ((awakeMode == kAwakeModeOfMadeSettings || awakeMode == kAwakeModeOfChangedSettings) && IsGfxDeviceCreated())
+        ApplyDefaultCursor();
     // Loading may not have run the consistency check; never read past the stored entries.
     if (m_StackTraceTypes.size() != static_cast<std::size_t>(kLogTypeCount))
         ResizeStackTraceTypes();
     const std::size_t count = m_StackTraceTypes.size();
     for (int logType = 0; logType < kLogTypeCount && static_cast<std::size_t>(logType) < count; ++logType)
         SetStackTraceLogType(logType, m_StackTraceTypes[logType]);
+}
+
+void PlayerSettings::ApplyDefaultCursor() const
+{
+    auto* texture = static_cast<Texture2D*>(InstanceIDToObjectOfType(defaultCursor.GetInstanceID(), TypeOf<Texture2D>()));
+    SetPlatformDefaultCursor(texture, cursorHotspot);
+}
+
+void PlayerSettings::PostInitializeClass()
+{
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+        settings->ApplyDefaultCursor();
 }
 
 bool* PlayerSettings::SelectAutoRotationFlag(int orientation)

@@ -74,8 +74,15 @@ class PlayerSettings : public GlobalGameManager
     void Reset() override;
     // Clamps the colour space into 0..1 and gives the stack-trace list exactly six entries.
     void CheckConsistency() override;
-    // Hands the six stack-trace modes to the log.
+    // Hands the six stack-trace modes to the log; settings made or reset while the graphics device
+    // exists apply their default cursor.
     void AwakeFromLoad(int awakeMode) override;
+    // Hands the cursor texture (none when defaultCursor names no texture) with its hotspot to the
+    // window layer as the default cursor; its system cursor stands for no texture.
+    void ApplyDefaultCursor() const;
+    // The class's post-initialisation, once the graphics device exists: loaded settings apply their
+    // default cursor.
+    static void PostInitializeClass();
 
     int GetDesiredColorSpace() const { return m_ActiveColorSpace; }
     void SetDesiredColorSpace(int colorSpace) { m_ActiveColorSpace = colorSpace; }

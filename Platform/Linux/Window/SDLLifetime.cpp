@@ -11,8 +11,9 @@
 namespace
 {
 // What the input scripts and the software cursor reach through the input library while SDL runs.
-const PlatformInputHooks kInputHooks = {&ResetInputAxes, &GetJoystickNames,        &IsJoystickPreconfigured,
-                                        &SetCursor,      &GetCurrentCursorTexture, &GetCurrentCursorHotspot};
+const PlatformInputHooks kInputHooks = {&ResetInputAxes,          &GetJoystickNames,        &IsJoystickPreconfigured,
+                                        &SetCursor,               &GetCurrentCursorTexture, &GetCurrentCursorHotspot,
+                                        &SetDefaultCursor};
 } // namespace
 
 bool InitializeSDL(bool controllersOnly)

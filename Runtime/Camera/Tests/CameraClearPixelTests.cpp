@@ -6,9 +6,12 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Tests/GUITexturePixelFixture.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/Materials/Material.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceOwnerMap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
@@ -266,3 +269,52 @@ TEST_F(CameraClearPixelTest, ACameraGivenATargetTextureMovesToTheOffscreenCamera
     RenderFrame();
     EXPECT_EQ(TexturePixel(texture, 12, 8), kGreenPixel);
 }
+
+namespace
+{
+Material* s_HalvingMaterial = nullptr;
+RenderTexture* s_FilterSource = nullptr;
+
+void HalvingFilter(Behaviour*, RenderTexture* source, RenderTexture* destination)
+{
+    s_FilterSource = source;
+    ImageFilters::Blit(*GetGlobalShaderPassContext(), source, destination, 0, s_HalvingMaterial, 0,
+                       ImageFilters::kBlitSetDestination, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+}
+
+TEST_F(CameraClearPixelTest, ACameraWithAFinalFilterDrawsIntoAnIntermediateThatTheFilterCarriesToTheScreen)
+{
+    ImageFilters::InstallImageBlit();
+    const std::string blit = "uniform sampler2D _MainTex;\n";
+    ASSERT_NE(MakeGUIShader("Hidden/BlitCopy", {guitest::BlitPass("c = texture(_MainTex, uv);", blit)}), nullptr);
+    Shader* halving = MakeGUIShader("Test/Halving", {guitest::BlitPass("c = texture(_MainTex, uv) * 0.5;", blit)});
+    ASSERT_NE(halving, nullptr);
+    s_HalvingMaterial = Material::CreateMaterial(halving, 0);
+    Camera* camera = MakeCamera(Rectf(0, 0, 1, 1), 0.0f, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f));
+    ImageFilter filter;
+    filter.function = &HalvingFilter;
+    camera->AddImageFilter(filter);
+
+    RenderFrame();
+    ASSERT_NE(s_FilterSource, nullptr) << "the camera drew into a texture";
+    const Pixel halved{128, 0, 128, 128};
+    for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {kWidth - 1, kHeight - 1}})
+    {
+        const Pixel drawn = BackBufferPixel(x, y);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(drawn[i], halved[i], 1) << x << ", " << y << " channel " << i;
+    }
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u) << "the intermediate went back to the pool";
+    EXPECT_EQ(camera->GetCurrentTargetTexture(), nullptr);
+
+    camera->RemoveImageFilter(filter);
+    s_FilterSource = nullptr;
+    RenderFrame();
+    EXPECT_EQ(s_FilterSource, nullptr);
+    EXPECT_EQ(BackBufferPixel(1, 1), (Pixel{255, 0, 255, 255})) << "without filters the camera draws the screen";
+    GetRenderBufferManager().DestroyAll();
+    DeleteObject(s_HalvingMaterial);
+    s_HalvingMaterial = nullptr;
+    SetImageBlitFunction(nullptr);
+}
+} // namespace

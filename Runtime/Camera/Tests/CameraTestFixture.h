@@ -114,11 +114,11 @@ protected:
     virtual void RegisterTestClasses() {}
     virtual void RegisterTestMessages(MessageHandler& handler) { (void)handler; }
 
-    template <class T>
+    template <class T, class Base = Component>
     static void RegisterTestComponent(const char* name, ClassID classID)
     {
         TypeRegistrationRecord record;
-        record.base = TypeOf<Component>();
+        record.base = TypeOf<Base>();
         record.factory = &ProduceClassObject<T>;
         record.name = name;
         record.classID = classID;

@@ -47,6 +47,30 @@ void RecordPreRender(Object* receiver, std::int32_t, MessageData&)
     }
 }
 
+// A behaviour in the render manager's render-object list while it runs; each call records the
+// camera being rendered.
+class RenderObjectRecorder : public Behaviour
+{
+public:
+    explicit RenderObjectRecorder(MemLabelIdentifier label) : Behaviour(label) {}
+    static const TypeInfo* GetClassTypeInfo() { return &s_Type; }
+    const TypeInfo* GetTypeInfo() const override { return &s_Type; }
+    static inline TypeInfo s_Type;
+
+    void CallOnRenderObject() override
+    {
+        const Camera* camera = GetRenderManager()->GetCurrentCamera();
+        Rendered().push_back("object after " + std::string(camera != nullptr ? camera->GetName() : "none"));
+    }
+
+protected:
+    void AddToManager() override { GetRenderManager()->AddRenderObjectCallback(m_Node); }
+    void RemoveFromManager() override { m_Node.RemoveFromList(); }
+
+private:
+    BehaviourListNode m_Node{this};
+};
+
 class RenderManagerTest : public cameratest::CameraTest
 {
 protected:
@@ -63,7 +87,11 @@ protected:
         CameraTest::TearDown();
     }
 
-    void RegisterTestClasses() override { RegisterTestComponent<RenderRecorder>("RenderRecorder", 9701); }
+    void RegisterTestClasses() override
+    {
+        RegisterTestComponent<RenderRecorder>("RenderRecorder", 9701);
+        RegisterTestComponent<RenderObjectRecorder, Behaviour>("RenderObjectRecorder", 9702);
+    }
 
     void RegisterTestMessages(MessageHandler& handler) override
     {
@@ -269,4 +297,24 @@ TEST_F(RenderManagerTest, MotionVectorsNeedDepthAndTheHistoryShiftsOncePerFrame)
     EXPECT_TRUE(CompareApproximately(moving->GetPreviousViewProjectionMatrix(), current, 1e-6f));
     GetRenderManager()->StorePreviousViewProjections();
     EXPECT_TRUE(CompareApproximately(moving->GetPreviousViewProjectionMatrix(), recorded, 0.0f));
+}
+
+TEST_F(RenderManagerTest, RenderObjectCallbacksRunOncePerRenderedCameraAfterItsScene)
+{
+    Camera* near = MakeRecordedCamera("near", 0.0f);
+    Camera* far = MakeRecordedCamera("far", 1.0f);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(far, nullptr);
+    auto* recorder = static_cast<RenderObjectRecorder*>(AddComponent(near->GetGameObject(), "RenderObjectRecorder", nullptr));
+    ASSERT_NE(recorder, nullptr);
+    recorder->SetEnabled(true);
+
+    EXPECT_EQ(RenderPass(), (Names{"near", "object after near", "far", "object after far"}));
+
+    // A camera that its own pre-render callback disables still draws, but its frame ends there.
+    RecorderOf(*far).action = [far]() { far->SetEnabled(false); };
+    EXPECT_EQ(RenderPass(), (Names{"near", "object after near", "far"}));
+
+    recorder->SetEnabled(false);
+    EXPECT_EQ(RenderPass(), (Names{"near"}));
 }

@@ -44,7 +44,7 @@ double FakeNow()
 }
 
 const PlatformInputHooks kFakeHooks = {&FakeReset, &FakeJoystickNames, &FakePreconfigured, nullptr, nullptr,
-                                       nullptr};
+                                       nullptr,    nullptr};
 
 class ExtraJoysticks : public testing::Test
 {

@@ -44,7 +44,8 @@ bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
     return std::equal(a.GetPtr(), a.GetPtr() + 16, b.GetPtr());
 }
 
-const PlatformInputHooks kCursorHooks = {nullptr, nullptr, nullptr, nullptr, &CursorTexture, &CursorHotspot};
+const PlatformInputHooks kCursorHooks = {nullptr,        nullptr,        nullptr, nullptr,
+                                         &CursorTexture, &CursorHotspot, nullptr};
 
 class SoftwareCursorTest : public GUITexturePixelTest
 {

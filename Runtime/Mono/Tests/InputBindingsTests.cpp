@@ -81,7 +81,8 @@ void RecordCursor(Texture2D* texture, const Vector2f& hotspot, int mode)
 }
 
 const PlatformInputHooks kRecordingWindowLayer = {&RecordReset,  &ControllerNames, &ControllerPreconfigured,
-                                                  &RecordCursor, nullptr,          nullptr};
+                                                  &RecordCursor, nullptr,          nullptr,
+                                                  nullptr};
 
 class InputBindings : public testing::Test
 {

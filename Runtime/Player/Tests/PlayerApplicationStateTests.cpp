@@ -87,7 +87,7 @@ public:
 };
 
 const PlatformInputHooks kRecordingInputHooks = {&RecordInputReset, nullptr, nullptr,
-                                                 nullptr,           nullptr, nullptr};
+                                                 nullptr,           nullptr, nullptr, nullptr};
 
 class RecordingScreen final : public ScreenManager
 {

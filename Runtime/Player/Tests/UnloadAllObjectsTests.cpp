@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -141,7 +142,12 @@ TEST_F(UnloadAllObjectsTest, ScriptObjectsLeftByTheSceneGetTheirDisableStepInExe
 
     UnloadAllObjects();
 
-    EXPECT_EQ(s_Disabled, (std::vector<InstanceID>{made[1], made[2], made[3], made[0]}));
+    // The two of order 0 come in the order the object registry lists them, which is not their
+    // creation order.
+    ASSERT_EQ(s_Disabled.size(), 4u);
+    EXPECT_EQ(s_Disabled[0], made[1]);
+    EXPECT_EQ(std::minmax(s_Disabled[1], s_Disabled[2]), std::minmax(made[2], made[3]));
+    EXPECT_EQ(s_Disabled[3], made[0]);
     EXPECT_TRUE(s_RootGoneAtEveryDisable) << "the scene's game objects go first";
     EXPECT_TRUE(s_AllScriptsAliveAtEveryDisable) << "nothing is deleted before the disable steps ran";
     for (InstanceID id : made)

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Platform/Linux/Input/CustomCursors.h"
-#include "Platform/Linux/Input/PlayerDefaultCursor.h"
 #include "Platform/Linux/Window/SDLLifetime.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Textures/Tests/TextureTestFixture.h"
 #include "Runtime/Input/PlatformInputHooks.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
@@ -330,21 +330,23 @@ protected:
     void UnregisterMoreFactories() override { AttachCoreClassFactory(kPlayerSettingsClassID, nullptr, 0); }
 
     static constexpr ClassID kPlayerSettingsClassID = 129;
+    static constexpr int kPlayerSettingsSlot = 0;
 };
 
+// The settings reach the cursors through the input library's table, which SDL's start installs.
 TEST_F(PlayerDefaultCursorTest, TheSettingsTextureIsTheDefaultHardwareCursorElseSDLsOwn)
 {
     SDL_Cursor* systemCursor = SDL_GetCursor();
     PlayerSettings* settings = Produce<PlayerSettings>();
     ASSERT_NE(settings, nullptr);
-    ApplyDefaultCursorOfPlayerSettings(settings); // no texture named: SDL's own
+    settings->ApplyDefaultCursor(); // no texture named: SDL's own
     EXPECT_EQ(SDL_GetCursor(), systemCursor);
 
     Texture2D* texture = MakeCursorTexture(6, 5, 40);
     ASSERT_NE(texture, nullptr);
     settings->defaultCursor = PPtr<Object>(texture);
     settings->cursorHotspot = Vector2f(2.7f, 3.0f);
-    ApplyDefaultCursorOfPlayerSettings(settings);
+    settings->ApplyDefaultCursor();
     EXPECT_NE(SDL_GetCursor(), systemCursor);
     EXPECT_EQ(GetCurrentCursorTexture(), nullptr) << "a hardware cursor";
     ServerCursor shown = ReadServerCursor();
@@ -367,17 +369,37 @@ TEST_F(PlayerDefaultCursorTest, TheSettingsTextureIsTheDefaultHardwareCursorElse
     // An object that is not a texture names no cursor: the default becomes what SDL shows.
     settings->defaultCursor = PPtr<Object>(settings);
     SDL_Cursor* shownBefore = SDL_GetCursor();
-    ApplyDefaultCursorOfPlayerSettings(settings);
+    settings->ApplyDefaultCursor();
     EXPECT_EQ(SDL_GetCursor(), shownBefore);
     EXPECT_EQ(ReadServerCursor().width, 6);
 }
 
+TEST_F(PlayerDefaultCursorTest, TheClassPostInitialisationAppliesTheLoadedSettingsCursor)
+{
+    PlayerSettings* settings = Produce<PlayerSettings>();
+    Texture2D* texture = MakeCursorTexture(4, 2, 70);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(texture, nullptr);
+    settings->defaultCursor = PPtr<Object>(texture);
+    PlayerSettings::PostInitializeClass();
+    EXPECT_NE(ReadServerCursor().width, 4) << "without loaded settings nothing is applied";
+
+    GetManagerContext().m_Managers[kPlayerSettingsSlot] = settings;
+    PlayerSettings::PostInitializeClass();
+    GetManagerContext().m_Managers[kPlayerSettingsSlot] = nullptr;
+    const ServerCursor shown = ReadServerCursor();
+    ASSERT_TRUE(shown.read);
+    EXPECT_EQ(shown.width, 4);
+    EXPECT_EQ(shown.argb[0], ExpectedPixel(0, 0, 2, 70));
+}
+
 TEST_F(PlayerDefaultCursorTest, WithoutSettingsSDLsOwnCursorIsTheDefault)
 {
+    // Earlier tests left a settings cursor as the default: start as a run without settings does.
+    SetDefaultCursor(nullptr, Vector2f(0.0f, 0.0f));
     SDL_Cursor* systemCursor = SDL_GetCursor();
     Texture2D* texture = MakeCursorTexture(3, 3, 90);
     ASSERT_NE(texture, nullptr);
-    ApplyDefaultCursorOfPlayerSettings(nullptr);
     SetCursor(texture, Vector2f(1.0f, 1.0f), kCursorModeHardware);
     ASSERT_NE(SDL_GetCursor(), systemCursor);
     SetCursor(nullptr, Vector2f(0.0f, 0.0f), kCursorModeHardware);
