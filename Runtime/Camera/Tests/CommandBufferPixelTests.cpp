@@ -6,28 +6,13 @@
 
 #include <string>
 
-#include "Runtime/Camera/Tests/ImageBlitPixelFixture.h"
+#include "Runtime/Camera/Tests/CommandBufferPixelFixture.h"
 #include "Runtime/Graphics/ImmediateDrawing.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
 namespace
 {
 using guitest::Pixel;
-
-constexpr int kSize = 8;
-
-// A pass over clip-space positions: the colour of _Color.
-SerializedPass UnlitPass()
-{
-    SerializedPass pass = shadertest::NormalPass("", "ALWAYS", shadertest::UnlitCode(), "");
-    pass.m_Programs[1].m_SubPrograms[0].m_Channels.Bind(kShaderChannelVertex, 0);
-    pass.m_State.culling.val = 0.0f;
-    pass.m_State.zTest.val = 8.0f;
-    pass.m_State.zWrite.val = 0.0f;
-    return pass;
-}
 
 // A pass drawing each instance where its world matrix of the instancing buffer puts it, in its own
 // colour of the buffer: four slots, so more instances draw in pieces.
@@ -54,52 +39,9 @@ SerializedPass BlitPass(const std::string& fragment)
     return guitest::BlitPass(fragment, "uniform sampler2D _MainTex;\n");
 }
 
-class CommandBufferPixelTest : public guitest::ImageBlitPixelTest
+class CommandBufferPixelTest : public commandbuffertest::CommandBufferPixelTest
 {
 protected:
-    void RegisterTestClasses() override
-    {
-        ASSERT_TRUE(Mesh::RegisterFactory());
-        ImageBlitPixelTest::RegisterTestClasses();
-    }
-
-    void SetUp() override
-    {
-        ImageBlitPixelTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetSharedMeshDataRelease([](SharedMeshData* data) { data->Release(); });
-        m_Buffer = RenderingCommandBuffer::Create(kMemRenderer);
-    }
-
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-        {
-            m_Buffer->ReleaseTemporaryResources();
-            m_Buffer->Release();
-            dynamic_array<Object*> meshes(kMemTempAlloc);
-            Object::FindObjectsOfType(TypeOf<Mesh>(), meshes, true);
-            for (Object* mesh : meshes)
-                DeleteObject(mesh);
-            SetSharedMeshDataRelease(nullptr);
-        }
-        ImageBlitPixelTest::TearDown();
-        AttachCoreClassFactory(43, nullptr, 0);
-    }
-
-    RenderTexture* MakeTarget()
-    {
-        auto* texture = static_cast<RenderTexture*>(
-            ProduceObject(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
-        texture->Reset();
-        texture->SetWidth(kSize);
-        texture->SetHeight(kSize);
-        texture->SetDepthFormat(kRTDepthNone);
-        texture->AwakeFromLoad(0);
-        return texture;
-    }
-
     // The left half of clip space.
     Mesh* MakeLeftHalf()
     {
@@ -110,15 +52,6 @@ protected:
         EXPECT_TRUE(mesh->SetVertices(corners, 4));
         EXPECT_TRUE(mesh->SetIndices16(triangles, 6, 0, kMeshTopologyTriangles));
         return mesh;
-    }
-
-    Material* MakeRed()
-    {
-        Shader* shader =
-            MakeShader("Test/CommandRed",
-                       {shadertest::Property("_Color", kSerializedPropVector, 1.0f, 0.0f, 0.0f, 1.0f)},
-                       {shadertest::SubShaderOf(0, {UnlitPass()})});
-        return Material::CreateMaterial(shader, 0);
     }
 
     // A square of two by two pixels in the target's lower left corner.
@@ -144,24 +77,10 @@ protected:
         material->SetEnableInstancing(instancing);
         return material;
     }
-
-    void Execute()
-    {
-        m_Buffer->ExecuteCommandBuffer(*GetGlobalShaderPassContext(), CommandBufferCameraTargets(), 0,
-                                       nullptr);
-        m_Buffer->ReleaseTemporaryResources();
-    }
-
-    static RenderTargetRef Of(RenderTexture* texture)
-    {
-        return RenderTargetRef{texture->GetInstanceID(), 20, -1};
-    }
-
-    RenderingCommandBuffer* m_Buffer = nullptr;
 };
 
-const Pixel kRed = {255, 0, 0, 255};
-const Pixel kBlue = {0, 0, 255, 255};
+using commandbuffertest::kBlue;
+using commandbuffertest::kRed;
 
 TEST_F(CommandBufferPixelTest, ATargetIsClearedDrawnIntoAndBlittedAndThePreviousTargetComesBack)
 {

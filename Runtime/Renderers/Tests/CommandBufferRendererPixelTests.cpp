@@ -5,87 +5,44 @@
 
 #include <string>
 
-#include "Runtime/Camera/Tests/ImageBlitPixelFixture.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/RenderingCommandBuffer.h"
-#include "Runtime/Logging/Tests/LogCapture.h"
-#include "Runtime/Renderers/CommandBufferRendererDrawing.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/CoreClasses.h"
+#include "Runtime/Camera/Tests/CommandBufferPixelFixture.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
+#include "Runtime/Renderers/CommandBufferRendererDrawing.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 
 namespace
 {
-using guitest::Pixel;
-
-constexpr int kSize = 8;
-constexpr ClassID kMeshClassID = 43;
 constexpr ClassID kMeshRendererClassID = 23;
 
-const Pixel kRed = {255, 0, 0, 255};
-const Pixel kBlue = {0, 0, 255, 255};
-
-SerializedPass UnlitPass()
-{
-    SerializedPass pass = shadertest::NormalPass("", "ALWAYS", shadertest::UnlitCode(), "");
-    pass.m_Programs[1].m_SubPrograms[0].m_Channels.Bind(kShaderChannelVertex, 0);
-    pass.m_State.culling.val = 0.0f;
-    pass.m_State.zTest.val = 8.0f;
-    pass.m_State.zWrite.val = 0.0f;
-    return pass;
-}
-
-class CommandBufferRendererPixelTest : public guitest::ImageBlitPixelTest
+class CommandBufferRendererPixelTest : public commandbuffertest::CommandBufferPixelTest
 {
 protected:
     void RegisterTestClasses() override
     {
-        ASSERT_TRUE(Mesh::RegisterFactory());
         ASSERT_TRUE(AttachCoreClassFactory(kMeshRendererClassID, &ProduceClassObject<MeshRenderer>,
                                            static_cast<std::int32_t>(sizeof(MeshRenderer))));
-        ImageBlitPixelTest::RegisterTestClasses();
+        CommandBufferPixelTest::RegisterTestClasses();
     }
 
     void SetUp() override
     {
-        ImageBlitPixelTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetSharedMeshDataRelease([](SharedMeshData* data) { data->Release(); });
-        InstallCommandBufferRendererDrawing();
-        m_Buffer = RenderingCommandBuffer::Create(kMemRenderer);
+        CommandBufferPixelTest::SetUp();
+        if (!HasFatalFailure())
+            InstallCommandBufferRendererDrawing();
     }
 
     void TearDown() override
     {
-        if (m_Device != nullptr)
-        {
-            m_Buffer->Release();
-            for (const TypeInfo* type : {TypeOf<MeshRenderer>(), TypeOf<Mesh>()})
-            {
-                dynamic_array<Object*> left(kMemTempAlloc);
-                Object::FindObjectsOfType(type, left, true);
-                for (Object* object : left)
-                    DeleteObject(object);
-            }
-            SetSharedMeshDataRelease(nullptr);
-        }
+        // The renderers let go of their meshes before the meshes go.
+        dynamic_array<Object*> renderers(kMemTempAlloc);
+        Object::FindObjectsOfType(TypeOf<MeshRenderer>(), renderers, true);
+        for (Object* renderer : renderers)
+            DeleteObject(renderer);
         UninstallCommandBufferRendererDrawing();
-        ImageBlitPixelTest::TearDown();
-        AttachCoreClassFactory(kMeshClassID, nullptr, 0);
+        CommandBufferPixelTest::TearDown();
         AttachCoreClassFactory(kMeshRendererClassID, nullptr, 0);
-    }
-
-    RenderTexture* MakeTarget()
-    {
-        auto* texture = static_cast<RenderTexture*>(
-            ProduceObject(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
-        texture->Reset();
-        texture->SetWidth(kSize);
-        texture->SetHeight(kSize);
-        texture->SetDepthFormat(kRTDepthNone);
-        texture->AwakeFromLoad(0);
-        return texture;
     }
 
     // Sub-mesh 0 covers the left half of clip space, sub-mesh 1 the right half.
@@ -113,32 +70,22 @@ protected:
         return renderer;
     }
 
-    Material* MakeRed()
-    {
-        Shader* shader =
-            MakeShader("Test/RendererRed",
-                       {shadertest::Property("_Color", kSerializedPropVector, 1.0f, 0.0f, 0.0f, 1.0f)},
-                       {shadertest::SubShaderOf(0, {UnlitPass()})});
-        return Material::CreateMaterial(shader, 0);
-    }
-
     // Clears the target blue, then draws the renderer's sub-mesh with the pass.
     std::string DrawInto(RenderTexture* target, Object* renderer, Material* material, int subMesh, int pass)
     {
         const float blue[4] = {0, 0, 1, 1};
         m_Buffer->Clear();
-        m_Buffer->AddSetRenderTarget(RenderTargetRef{target->GetInstanceID(), 20, -1}, 0, -1, 0);
+        m_Buffer->AddSetRenderTarget(Of(target), 0, -1, 0);
         m_Buffer->AddClearRenderTarget(false, true, blue, 1.0f);
         m_Buffer->AddDrawRenderer(renderer, material, subMesh, pass);
         LogCapture log;
-        m_Buffer->ExecuteCommandBuffer(*GetGlobalShaderPassContext(), CommandBufferCameraTargets(), 0,
-                                       nullptr);
-        m_Buffer->ReleaseTemporaryResources();
+        Execute();
         return log.Output();
     }
-
-    RenderingCommandBuffer* m_Buffer = nullptr;
 };
+
+using commandbuffertest::kBlue;
+using commandbuffertest::kRed;
 
 TEST_F(CommandBufferRendererPixelTest, TheRenderersNodeDrawsItsMeshWithTheCommandsMaterial)
 {
@@ -174,11 +121,11 @@ TEST_F(CommandBufferRendererPixelTest, ADestroyedRendererAndAMissingPassDrawNoth
 
     MeshRenderer* gone = MakeRenderer(mesh);
     const float blue[4] = {0, 0, 1, 1};
-    m_Buffer->AddSetRenderTarget(RenderTargetRef{target->GetInstanceID(), 20, -1}, 0, -1, 0);
+    m_Buffer->AddSetRenderTarget(Of(target), 0, -1, 0);
     m_Buffer->AddClearRenderTarget(false, true, blue, 1.0f);
     m_Buffer->AddDrawRenderer(gone, red, 0, 0);
     DeleteObject(gone);
-    m_Buffer->ExecuteCommandBuffer(*GetGlobalShaderPassContext(), CommandBufferCameraTargets(), 0, nullptr);
+    Execute();
     EXPECT_EQ(PixelOf(target, 1, 4), kBlue);
 
     const std::string log = DrawInto(target, MakeRenderer(mesh), red, 0, 4);
