@@ -526,37 +526,18 @@ protected:
     // show the material colour, and of the other three quarters that are not black.
     int WindowPixelsNotShowingTheTopLeftQuarter()
     {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(m_Window, &info) || info.subsystem != SDL_SYSWM_X11)
-            return -1;
-        int wrong = kWidth * kHeight;
-        for (int attempt = 0; attempt < 100 && wrong != 0; ++attempt)
-        {
-            XSync(info.info.x11.display, False);
-            XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, kWidth, kHeight, AllPlanes,
-                                      ZPixmap);
-            if (image == nullptr)
-                return -1;
-            wrong = 0;
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                {
-                    const unsigned long pixel = XGetPixel(image, x, y);
-                    const int rgb[3] = {int((pixel >> 16) & 0xFF), int((pixel >> 8) & 0xFF), int(pixel & 0xFF)};
-                    const std::uint8_t* expected = x < kWidth / 2 && y < kHeight / 2 ? kMaterialPixel : kBlack;
-                    for (int c = 0; c < 3; ++c)
-                        if (rgb[c] + 1 < expected[c] || rgb[c] > expected[c] + 1)
-                        {
-                            ++wrong;
-                            break;
-                        }
-                }
-            XDestroyImage(image);
-            if (wrong != 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return wrong;
+        const int width = kWidth;
+        const int height = kHeight;
+        return WindowPixelsNotAsExpected(width, height, [width, height](int x, int y, std::uint32_t seen) {
+            const std::uint8_t* expected = x < width / 2 && y < height / 2 ? kMaterialPixel : kBlack;
+            for (int c = 0; c < 3; ++c)
+            {
+                const int channel = static_cast<int>((seen >> (16 - 8 * c)) & 0xFF);
+                if (channel + 1 < expected[c] || channel > expected[c] + 1)
+                    return false;
+            }
+            return true;
+        });
     }
 };
 
