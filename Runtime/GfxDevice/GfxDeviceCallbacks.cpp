@@ -5,6 +5,7 @@ namespace
 constinit CallbackArray<> s_CreateCallbacks;
 constinit CallbackArray<> s_DestroyCallbacks;
 constinit GfxContextChangeHooks s_ContextChangeHooks;
+constinit GfxScreenSizeQuery s_ScreenSizeQuery = nullptr;
 } // namespace
 
 CallbackArray<>& GetGfxDeviceCreateCallbacks()
@@ -20,4 +21,14 @@ CallbackArray<>& GetGfxDeviceDestroyCallbacks()
 GfxContextChangeHooks& GetGfxContextChangeHooks()
 {
     return s_ContextChangeHooks;
+}
+
+void SetGfxScreenSizeQuery(GfxScreenSizeQuery query)
+{
+    s_ScreenSizeQuery = query;
+}
+
+bool QueryGfxScreenSize(int& width, int& height)
+{
+    return s_ScreenSizeQuery != nullptr && s_ScreenSizeQuery(width, height);
 }

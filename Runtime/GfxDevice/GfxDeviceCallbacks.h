@@ -18,3 +18,9 @@ struct GfxContextChangeHooks
     void (*releaseRenderTextures)() = nullptr;
 };
 GfxContextChangeHooks& GetGfxContextChangeHooks();
+
+// The screen manager's window size, which the device's record of the back buffer follows. The
+// screen manager installs it with itself and removes it when it goes; false without one.
+using GfxScreenSizeQuery = bool (*)(int& width, int& height);
+void SetGfxScreenSizeQuery(GfxScreenSizeQuery query);
+bool QueryGfxScreenSize(int& width, int& height);

@@ -155,6 +155,9 @@ struct GraphicsCaps
     float videoMemoryMegabytes = 16.0f;
     // Clip depth runs -w..w and textures start at the bottom; device projections stay as given.
     bool glStyleClipSpace = false;
+    // Texture coordinates start at the bottom row (scripts see graphicsUVStartsAtTop as its
+    // opposite): rendering into a texture needs no flipped projection to be sampled upright.
+    bool uvOriginAtBottom = false;
     // The depth buffer runs from 1 (near) to 0 (far).
     bool reversedDepth = false;
     int anisotropyLimit = 1;

@@ -23,7 +23,7 @@ RenderTextureCameraHooks s_CameraHooks;
 
 bool UVStartsAtTop()
 {
-    return !GetGraphicsCaps()->glStyleClipSpace;
+    return !GetGraphicsCaps()->uvOriginAtBottom;
 }
 
 RenderTexture* OwnerOf(const RenderSurface* surface)

@@ -447,13 +447,13 @@ void SplashScreen::Draw(bool clear)
     SavedDeviceMatrices matrices;
     matrices.Save(*device);
     LoadDisplayPixelMatrix(0);
-    if (clear)
-    {
-        const SplashScreenSettings* settings = Settings();
-        const ColorRGBAf color =
-            settings != nullptr ? settings->m_SplashScreenBackgroundColor : ColorRGBAf(0, 0, 0, 1);
-        device->Clear(kGfxClearAll, color, 1.0f, 0);
-    }
+    // Without the clear (the fade-out), the background fades to black: nothing else draws into the
+    // frame, and a back buffer's contents after a present are undefined (Vulkan's swap-chain images
+    // come back in any state), so there is nothing defined to fade over.
+    const SplashScreenSettings* settings = Settings();
+    const ColorRGBAf background =
+        settings != nullptr ? settings->m_SplashScreenBackgroundColor : ColorRGBAf(0, 0, 0, 1);
+    device->Clear(kGfxClearAll, clear ? background : ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     // The quads fill the display the matrix above spans (the back buffer's own record of its size
     // may lag the window's); without a screen manager, the bound target.
     const Rectf display = GetDisplayPixelRect(0);

@@ -113,9 +113,9 @@ long ToRGB(const enginelogo::Texel& texel)
 // settings' default colour (35, 31, 32), dark enough to need no darkening under the white logo
 // style, and the engine logo the settings list, untinted (white), fitted into a box 0.21 of the
 // screen's height high about the centre (zoomed by a few percent at most). Points from the top left: two of
-// the background and the logo's left and right faces, on the logo's middle row and, with
-// belowCentre, below it too (where a frame presented upside down shows the top face).
-std::vector<ScreenPoint> SplashScreenPoints(bool belowCentre)
+// the background and the logo's left and right faces, on the logo's middle row and below it too
+// (where a frame presented upside down shows the top face).
+std::vector<ScreenPoint> SplashScreenPoints()
 {
     constexpr int kWidth = 640;
     constexpr int kHeight = 480;
@@ -125,18 +125,14 @@ std::vector<ScreenPoint> SplashScreenPoints(bool belowCentre)
         return ScreenPoint{static_cast<int>(kWidth / 2 + (u - 0.5f) * kLogoSize),
                            static_cast<int>(kHeight / 2 - (v - 0.5f) * kLogoSize), ToRGB(texel)};
     };
-    std::vector<ScreenPoint> points = {
+    return {
         {kWidth / 8, kHeight / 2, 0x231F20},
         {kWidth / 2, kHeight / 8, 0x231F20},
         logoPoint(enginelogo::kLeftFaceU, 0.5f, enginelogo::kLeftFace),
         logoPoint(enginelogo::kRightFaceU, 0.5f, enginelogo::kRightFace),
+        logoPoint(enginelogo::kLeftFaceU, enginelogo::kSideFaceV, enginelogo::kLeftFace),
+        logoPoint(enginelogo::kRightFaceU, enginelogo::kSideFaceV, enginelogo::kRightFace),
     };
-    if (belowCentre)
-    {
-        points.push_back(logoPoint(enginelogo::kLeftFaceU, enginelogo::kSideFaceV, enginelogo::kLeftFace));
-        points.push_back(logoPoint(enginelogo::kRightFaceU, enginelogo::kSideFaceV, enginelogo::kRightFace));
-    }
-    return points;
 }
 
 // The line printed once the graphics side is up, shortly before the frame loop.
@@ -238,7 +234,7 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
     ASSERT_TRUE(WaitForText(log, "Default vsync count ")) << ReadFile(run.outputPath) << ReadFile(log);
     // The splash screen the build's player settings ask for is presented in the window, its
     // background and its engine logo.
-    EXPECT_TRUE(WaitForScreenPoints(server.Display(), SplashScreenPoints(true))) << ReadFile(log);
+    EXPECT_TRUE(WaitForScreenPoints(server.Display(), SplashScreenPoints())) << ReadFile(log);
     // After the splash screen the first level's camera clears the screen with its background.
     EXPECT_TRUE(WaitForScreenPoints(server.Display(), {{320, 240, samplegame::kCameraBackgroundPixel}}))
         << ReadFile(log);
@@ -258,9 +254,9 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRunsWithAnOpenGLWindow)
 }
 
 // Forced, the Vulkan device (lavapipe) makes the window's swap chain and presents the same splash
-// screen, its logo sampled from the logo texture; its built-in shaders have Vulkan programs, and
-// the run ends without a leak. Only points that a vertical flip keeps are read: the Vulkan
-// device still presents the back buffer's rows in the opposite order to the OpenGL device.
+// screen, its logo sampled from the logo texture, the right way up (the points below the logo's
+// centre show its side faces, where a frame presented upside down shows the top face); its
+// built-in shaders have Vulkan programs, and the run ends without a leak.
 TEST_F(PlayerRunTest, UnderAnXServerAForcedVulkanDevicePresentsTheSplashScreen)
 {
     XvfbServer server("640x480x24");
@@ -269,7 +265,7 @@ TEST_F(PlayerRunTest, UnderAnXServerAForcedVulkanDevicePresentsTheSplashScreen)
     const Run run = Start({"-force-vulkan"}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
     const std::string log = PrefsFolder() + "/Player.log";
     ASSERT_TRUE(WaitForText(log, "InitializeOrResetSwapChain ")) << ReadFile(run.outputPath) << ReadFile(log);
-    EXPECT_TRUE(WaitForScreenPoints(server.Display(), SplashScreenPoints(false))) << ReadFile(log);
+    EXPECT_TRUE(WaitForScreenPoints(server.Display(), SplashScreenPoints())) << ReadFile(log);
     ASSERT_EQ(kill(run.pid, SIGTERM), 0);
     EXPECT_EQ(Wait(run), 0) << ReadFile(log) << ReadFile(run.outputPath);
     const std::string text = ReadFile(log);
@@ -301,7 +297,7 @@ TEST_F(PlayerRunTest, UnderAnXServerThePlayerRendersThroughTheDeviceClient)
         const Run run = Start({c.option}, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Display()}});
         const std::string log = PrefsFolder() + "/Player.log";
         ASSERT_TRUE(WaitForText(log, "Default vsync count ")) << ReadFile(run.outputPath) << ReadFile(log);
-        EXPECT_TRUE(WaitForScreenPoints(server.Display(), SplashScreenPoints(true))) << ReadFile(log);
+        EXPECT_TRUE(WaitForScreenPoints(server.Display(), SplashScreenPoints())) << ReadFile(log);
         ASSERT_EQ(kill(run.pid, SIGTERM), 0);
         EXPECT_EQ(Wait(run), 0) << ReadFile(log);
         const std::string text = ReadFile(log);

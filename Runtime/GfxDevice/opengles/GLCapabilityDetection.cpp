@@ -466,6 +466,7 @@ void InitGLCapabilities(const CallLayerGLES& layer, GraphicsCaps& caps, int& lev
     gl.glForceClamped = HasCommandLineArgument(core::string("force-clamped"));
     caps.maxVSyncCount = 4;
     caps.glStyleClipSpace = true;
+    caps.uvOriginAtBottom = true;
     DetectGLVendors(caps, level);
     caps.videoMemoryMegabytes = EstimateVideoMemoryMB(layer);
 

@@ -140,6 +140,21 @@ void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurface* color, RenderS
                                        static_cast<const RenderSurfaceGLES*>(m_BackBufferDepth));
 }
 
+void GfxDeviceGLES::UpdateBackBufferSize(RenderTargetManagerGLES& targets)
+{
+    targets.UpdateDefaultSurfaceSize();
+    // The device's back-buffer records, which the active-target queries report, are copies of the
+    // default surfaces made when the context was activated: they take the new size too.
+    const RenderSurface* sources[2] = {targets.GetDefaultColorSurface(), targets.GetDefaultDepthSurface()};
+    RenderSurface* records[2] = {m_BackBufferColor, m_BackBufferDepth};
+    for (int i = 0; i < 2; ++i)
+        if (records[i] != nullptr && sources[i] != nullptr)
+        {
+            records[i]->width = sources[i]->width;
+            records[i]->height = sources[i]->height;
+        }
+}
+
 RenderTargetManagerGLES* GfxDeviceGLES::GetRenderTargets() const
 {
     return m_Registry != nullptr ? m_Registry->GetRenderTargets() : nullptr;
@@ -453,9 +468,15 @@ void GfxDeviceGLES::BeginFrame()
     m_State.insideFrame = true;
     m_State.stateChanged = true;
     CheckCurrentGLContext(m_Api, "GfxDeviceGLES::BeginFrame", __FILE__, __LINE__);
-    // The back buffer's previous contents are not needed.
+    // The back buffer's previous contents are not needed; its size follows the window, which may
+    // have been resized since the last frame.
     if (RenderTargetManagerGLES* targets = GetRenderTargets())
+    {
+        // An installed back buffer keeps its own size.
+        if (targets->GetDefaultFramebuffer().name == 0)
+            UpdateBackBufferSize(*targets);
         targets->BindSetupKind(kRenderSetupDefault, true);
+    }
 }
 
 void GfxDeviceGLES::EndFrame()

@@ -357,6 +357,8 @@ public:
     ContextBoundHandle GetDefaultFramebuffer() const;
     // The current context's render targets; null before Init.
     RenderTargetManagerGLES* GetRenderTargets() const;
+    // The default surfaces and the device's back-buffer records take the screen's size.
+    void UpdateBackBufferSize(RenderTargetManagerGLES& targets);
     ContextRegistryGLES* GetContextRegistry() const { return m_Registry; }
     TextureUnitsGLES& GetTextureUnits() { return m_TextureUnits; }
     // Binds the requested render target when its binding is still pending.

@@ -33,7 +33,7 @@ bool GfxDeviceGLES::HandleInvalidState()
     InvalidateState();
     // The back buffer takes the screen's size, which may have changed meanwhile.
     if (RenderTargetManagerGLES* targets = GetRenderTargets())
-        targets->UpdateDefaultSurfaceSize();
+        UpdateBackBufferSize(*targets);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLBlitter.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -383,11 +384,16 @@ void RenderTargetManagerGLES::EnsureDefaultRegistered()
 
 void RenderTargetManagerGLES::UpdateDefaultSurfaceSize()
 {
+    // The window's size comes from the screen manager; without one (an offscreen context) the
+    // size last given to the frame statistics.
     const GfxDeviceStats& screen = m_Device.GetFrameStats();
+    int width = screen.GetScreenWidth();
+    int height = screen.GetScreenHeight();
+    QueryGfxScreenSize(width, height);
     for (RenderSurfaceGLES* surface : {&m_DefaultColor, &m_DefaultDepth})
     {
-        surface->width = screen.GetScreenWidth();
-        surface->height = screen.GetScreenHeight();
+        surface->width = width;
+        surface->height = height;
     }
 }
 

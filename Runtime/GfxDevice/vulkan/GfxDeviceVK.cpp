@@ -145,7 +145,7 @@ bool GfxDeviceVK::Construct()
     m_Textures = MOXEL_NEW(VKTextureRegistry, kMemGfxDevice, *m_ResourceTable);
     m_StateObjectCache.Init();
     m_SwapChain = MOXEL_NEW(VKSwapChain, kMemGfxDevice, *m_Context, *m_ResourceTable, m_ReleaseQueue);
-    m_DeviceState = MOXEL_NEW(VKRenderPassSwitcher, kMemGfxDevice, m_RenderState.viewport, *m_FramebufferCache,
+    m_DeviceState = MOXEL_NEW(VKRenderPassSwitcher, kMemGfxDevice, m_RenderState.storedViewport, *m_FramebufferCache,
                               *m_RenderPassCache);
 
     const VkPhysicalDeviceLimits& limits = GetVulkanCaps().properties.limits;

@@ -42,8 +42,8 @@ class VKRenderPassCache;
 // otherwise halved until supported, 1 at the end.
 int ChooseBackBufferSampleCount(int requested, std::uint32_t supported);
 
-// A read-back rectangle clipped to its target: where it lies in the image (top row first) and where
-// its first texel goes in the caller's output (bottom row first).
+// A read-back rectangle clipped to its target: where it lies in the image (in the image's own row
+// order) and where its first texel goes in the caller's output (bottom row first).
 struct VKReadbackRegion
 {
     int imageX = 0;
@@ -52,11 +52,12 @@ struct VKReadbackRegion
     int height = 0;
     int outputX = 0;
     int outputY = 0;
+    bool topRowFirst = false; // the image's rows run top to bottom (the back buffer)
 };
 // The rectangle measured from the bottom-left corner of a target of that size, clipped to it; false
-// when nothing of it lies inside.
+// when nothing of it lies inside. A target stored top row first has the rectangle flipped.
 bool ClipReadbackRegion(int left, int bottom, int width, int height, int targetWidth, int targetHeight,
-                        VKReadbackRegion& region);
+                        bool topRowFirst, VKReadbackRegion& region);
 // The texture format read-back pixels of a Vulkan format arrive in: 4 (RGBA32), 14 (BGRA32), 17
 // (RGBAHalf), 20 (RGBAFloat); 0 for formats read-back does not take.
 int ReadbackTextureFormatOf(VkFormat format);

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/vulkan/VKCapabilities.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
 
@@ -63,11 +64,7 @@ void GfxDeviceVKBase::BeginRenderJob(const VKRenderJobContext& job)
     m_RenderState.programParameters = nullptr;
     m_ProgramMatricesPending = false;
     m_WorldMatrixDirty = true;
-    VKTargetOrientation orientation;
-    if (const RenderSurface* first = job.targets.colorCount > 0 ? job.targets.color[0] : job.targets.depth;
-        first != nullptr)
-        orientation.height = first->height;
-    ::OnRenderTargetsChanged(m_RenderState, job.targets, orientation);
+    ::OnRenderTargetsChanged(m_RenderState, job.targets, OrientationOf(job.targets));
     SetViewport(job.viewport);
     if (job.scissorEnabled)
         SetScissorRect(job.scissor);
@@ -218,15 +215,29 @@ void GfxDeviceVKBase::DestroyGpuProgram(GpuProgram* program)
         GfxThreadableDevice::DestroyGpuProgram(program);
 }
 
+VKTargetOrientation GfxDeviceVKBase::OrientationOf(const RenderTargetSetup& setup)
+{
+    VKTargetOrientation orientation;
+    if (const RenderSurface* first = setup.colorCount > 0 ? setup.color[0] : setup.depth; first != nullptr)
+    {
+        orientation.height = first->height;
+        orientation.flipped = IsStoredTopRowFirst(*first);
+    }
+    return orientation;
+}
+
+bool GfxDeviceVKBase::IsStoredTopRowFirst(const RenderSurface& surface)
+{
+    // The swap chain shows its images' first row at the top of the window. Drawing them the right
+    // way up takes a negative viewport height; a driver without it shows them upside down.
+    return surface.backBuffer != 0 && IsDeviceExtensionEnabled("VK_KHR_maintenance1");
+}
+
 void GfxDeviceVKBase::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
     if (m_DeviceState != nullptr && m_CurrentRecorder != nullptr)
         m_DeviceState->SetRenderTargets(*m_CurrentRecorder, setup);
-    // No surface of this device is stored upside down; the target's height bounds the rectangles.
-    VKTargetOrientation orientation;
-    if (const RenderSurface* first = setup.colorCount > 0 ? setup.color[0] : setup.depth; first != nullptr)
-        orientation.height = first->height;
-    ::OnRenderTargetsChanged(m_RenderState, setup, orientation);
+    ::OnRenderTargetsChanged(m_RenderState, setup, OrientationOf(setup));
     ++m_FrameStats.renderTargetChanges;
 }
 

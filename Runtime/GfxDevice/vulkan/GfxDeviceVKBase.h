@@ -189,6 +189,11 @@ public:
     const VKBuiltinMatrixBinding& GetBuiltinMatrixBinding(int matrix) const { return m_BuiltinMatrices[matrix]; }
 
 protected:
+    // Whether the surface is stored top row first (the back buffer): rectangles and pictures are
+    // flipped for it, and its read-backs turn its rows around.
+    static bool IsStoredTopRowFirst(const RenderSurface& surface);
+    static VKTargetOrientation OrientationOf(const RenderTargetSetup& setup);
+
     // Makes the current recorder record inside the bound targets' render pass (a new secondary
     // buffer after outside work); the main device's frame cycle decides how. A worker device opens
     // a secondary buffer that continues its job's render pass, when the job has one.

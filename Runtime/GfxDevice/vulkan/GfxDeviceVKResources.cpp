@@ -120,7 +120,7 @@ int ReadbackTextureFormatOf(VkFormat format)
 }
 
 bool ClipReadbackRegion(int left, int bottom, int width, int height, int targetWidth, int targetHeight,
-                        VKReadbackRegion& region)
+                        bool topRowFirst, VKReadbackRegion& region)
 {
     if (width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0)
         return false;
@@ -134,8 +134,10 @@ bool ClipReadbackRegion(int left, int bottom, int width, int height, int targetW
     region.imageX = static_cast<int>(x0);
     region.width = static_cast<int>(x1 - x0);
     region.height = static_cast<int>(y1 - y0);
-    // Images are stored top row first; the rectangle is measured from the bottom.
-    region.imageY = targetHeight - static_cast<int>(y1);
+    // The rectangle is measured from the bottom, as render textures store their rows; the back
+    // buffer stores its top row first.
+    region.topRowFirst = topRowFirst;
+    region.imageY = topRowFirst ? targetHeight - static_cast<int>(y1) : static_cast<int>(y0);
     region.outputX = static_cast<int>(x0 - left);
     region.outputY = static_cast<int>(y0 - bottom);
     return true;
@@ -512,10 +514,22 @@ void GfxDeviceVK::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, in
     VKReadbackRegion region;
     if (destination != nullptr && destination != source &&
         ClipReadbackRegion(x, y, width, height, static_cast<int>(source->extent.width),
-                           static_cast<int>(source->extent.height), region))
-        CopyImageRegion(*m_CurrentRecorder, *source, 0, 0, {region.imageX, region.imageY, 0},
-                        {static_cast<std::uint32_t>(region.width), static_cast<std::uint32_t>(region.height), 1},
-                        *destination, 0, 0, {region.outputX, region.outputY, 0});
+                           static_cast<int>(source->extent.height), IsStoredTopRowFirst(*m_RenderState.colors[0]),
+                           region))
+    {
+        if (region.topRowFirst)
+        {
+            // Into a render texture, stored bottom row first: the rows are turned around.
+            const std::int32_t right = region.outputX + region.width;
+            BlitImageRegion(*m_CurrentRecorder, *source, 0, 0, {region.imageX, region.imageY, 0},
+                            {region.imageX + region.width, region.imageY + region.height, 1}, *destination, 0, 0,
+                            {region.outputX, region.outputY + region.height, 0}, {right, region.outputY, 1});
+        }
+        else
+            CopyImageRegion(*m_CurrentRecorder, *source, 0, 0, {region.imageX, region.imageY, 0},
+                            {static_cast<std::uint32_t>(region.width), static_cast<std::uint32_t>(region.height), 1},
+                            *destination, 0, 0, {region.outputX, region.outputY, 0});
+    }
     m_ReleaseQueue.Release(temporary, true);
 }
 
@@ -534,7 +548,8 @@ bool GfxDeviceVK::CaptureScreenshot(int left, int bottom, int width, int height,
     VKReadbackRegion region;
     if (image == nullptr || ReadbackTextureFormatOf(image->format) == 0 ||
         !ClipReadbackRegion(left, bottom, width, height, static_cast<int>(image->extent.width),
-                            static_cast<int>(image->extent.height), region))
+                            static_cast<int>(image->extent.height), IsStoredTopRowFirst(*m_RenderState.colors[0]),
+                            region))
     {
         m_ReleaseQueue.Release(temporary, true);
         return false;
@@ -557,8 +572,9 @@ bool GfxDeviceVK::CaptureScreenshot(int left, int bottom, int width, int height,
     bool converted = mapped != nullptr;
     for (int row = 0; converted && row < region.height; ++row)
     {
-        // Buffer rows run top to bottom; the output's first row is the bottom one.
-        const std::uint8_t* source = mapped + sourceRow * static_cast<std::size_t>(region.height - 1 - row);
+        // The output's first row is the bottom one; the buffer's rows run as the image stores them.
+        const int bufferRow = region.topRowFirst ? region.height - 1 - row : row;
+        const std::uint8_t* source = mapped + sourceRow * static_cast<std::size_t>(bufferRow);
         std::uint8_t* destination = rgba32 + rowBytes * static_cast<std::size_t>(region.outputY + row) +
                                     static_cast<std::size_t>(region.outputX) * 4;
         converted = ConvertRowToRGBA32(format, source, destination, region.width);

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/vulkan/GraphicsPipelineDescription.h"
 
+#include <bit>
 #include <cstring>
 
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
@@ -228,9 +229,9 @@ void FillRasterizationState(VkPipelineRasterizationStateCreateInfo& out, const G
     const GfxRasterState* raster = key.rasterState;
     if (raster == nullptr)
         return;
-    const std::uint8_t flips =
-        key.flags & (kPipelineKeyInvertCulling | kPipelineKeyOddNegativeScale | kPipelineKeyInvertProjection);
-    const bool odd = ((flips & 1) ^ ((flips >> 1) & 1) ^ ((flips >> 2) & 1)) != 0;
+    const std::uint8_t flips = key.flags & (kPipelineKeyInvertCulling | kPipelineKeyOddNegativeScale |
+                                            kPipelineKeyInvertProjection | kPipelineKeyFlippedTarget);
+    const bool odd = (std::popcount(flips) & 1) != 0;
     out.frontFace = odd ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
     if ((key.flags & kPipelineKeyWireframe) != 0)
         out.polygonMode = VK_POLYGON_MODE_LINE;

@@ -21,6 +21,8 @@ enum GraphicsPipelineKeyFlags : std::uint8_t
     kPipelineKeyOddNegativeScale = 2,
     kPipelineKeyInvertProjection = 4,
     kPipelineKeyWireframe = 8,
+    // Drawn through a flipped viewport (a target stored top row first): the winding is mirrored.
+    kPipelineKeyFlippedTarget = 16,
 };
 
 constexpr int kPipelineKeyStreamCount = 8;

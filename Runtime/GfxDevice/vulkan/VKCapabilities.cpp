@@ -94,6 +94,11 @@ void FillMemoryFlags(VulkanCaps& vulkan, GraphicsCaps& caps, const VkPhysicalDev
             vulkan.hostCachedMemory = true;
     }
     caps.videoMemoryMegabytes = static_cast<float>(deviceLocalBytes / (1024.0 * 1024.0));
+    // Render textures are stored bottom row first, as uploaded textures are (the back buffer alone
+    // is drawn flipped, through its viewport).
+    caps.uvOriginAtBottom = true;
+    // Clip depth runs 0..w: projections are converted (whatever device filled the record before).
+    caps.glStyleClipSpace = false;
 }
 
 void PrintIdentity(GraphicsCaps& caps, const VkPhysicalDeviceProperties& properties)

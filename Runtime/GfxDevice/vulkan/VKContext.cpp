@@ -227,6 +227,8 @@ bool CreateLogicalDevice(VkInstance instance)
     }
     s_RequestedDeviceExtensions.AddUnique("VK_KHR_swapchain");
     s_RequestedDeviceExtensions.AddUnique("VK_KHR_sampler_mirror_clamp_to_edge");
+    // Negative viewport heights: the back buffer is drawn the right way up through them.
+    s_RequestedDeviceExtensions.AddUnique("VK_KHR_maintenance1");
     SelectExtensions(available, s_RequestedDeviceExtensions, s_Context.enabledDeviceExtensions);
 
     VkDeviceCreateInfo deviceInfo = {};

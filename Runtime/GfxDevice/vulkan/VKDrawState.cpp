@@ -69,16 +69,21 @@ bool Apply(VKDrawState& applied, VkCommandBuffer commandBuffer, const VKDrawStat
         g_VulkanAPI.vkCmdSetScissor(commandBuffer, 0, 1, &rectangle);
         std::memcpy(applied.scissor, requested.scissor, sizeof(applied.scissor));
     }
-    if (!SameRectangle(applied.viewport, requested.viewport))
+    const std::uint32_t flip = requested.flags & kVKDrawFlipY;
+    if (!SameRectangle(applied.viewport, requested.viewport) || (applied.flags & kVKDrawFlipY) != flip)
     {
+        const float y = static_cast<float>(requested.viewport[1]);
+        const float height = static_cast<float>(requested.viewport[3]);
+        // Flipped: from the rectangle's bottom edge upwards (a negative height, Vulkan 1.1).
         const VkViewport viewport = {static_cast<float>(requested.viewport[0]),
-                                     static_cast<float>(requested.viewport[1]),
+                                     flip != 0 ? y + height : y,
                                      static_cast<float>(requested.viewport[2]),
-                                     static_cast<float>(requested.viewport[3]),
+                                     flip != 0 ? -height : height,
                                      0.0f,
                                      1.0f};
         g_VulkanAPI.vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
         std::memcpy(applied.viewport, requested.viewport, sizeof(applied.viewport));
+        applied.flags = (applied.flags & ~kVKDrawFlipY) | flip;
     }
     if (applied.stencilRef != requested.stencilRef)
     {

@@ -20,6 +20,9 @@ enum VKDrawStateFlags : std::uint32_t
 {
     kVKDrawScissorEnabled = 1,
     kVKDrawSRGBWrite = 2,
+    // The target is stored top row first (the back buffer): the viewport is issued with a negative
+    // height, so that clip-space y points up on it as it does on every other target.
+    kVKDrawFlipY = 4,
 };
 
 enum VKRandomWriteKind : std::uint32_t

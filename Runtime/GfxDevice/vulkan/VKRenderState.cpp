@@ -101,6 +101,7 @@ void SetViewport(VKRenderState& state, const std::int32_t (&rectangle)[4])
 {
     state.viewport = ToRect(rectangle);
     OrientRectangle(state.target, state.viewport, state.requested.viewport);
+    state.storedViewport = ToRect(state.requested.viewport);
     if (!ScissorEnabled(state))
         std::memcpy(state.requested.scissor, state.requested.viewport, sizeof(state.requested.scissor));
 }
@@ -174,6 +175,12 @@ void OnRenderTargetsChanged(VKRenderState& state, const RenderTargetSetup& setup
 {
     state.target = target;
     OrientRectangle(target, state.viewport, state.requested.viewport);
+    state.storedViewport = ToRect(state.requested.viewport);
+    // A target stored top row first gets its picture the right way up through a flipped viewport,
+    // which also mirrors the winding the rasterizer sees.
+    std::uint32_t& flags = state.requested.flags;
+    flags = target.flipped ? flags | kVKDrawFlipY : flags & ~kVKDrawFlipY;
+    SetKeyFlag(state, kPipelineKeyFlippedTarget, target.flipped);
     if (ScissorEnabled(state))
         OrientRectangle(target, state.scissor, state.requested.scissor);
     else

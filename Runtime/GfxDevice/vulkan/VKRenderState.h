@@ -25,7 +25,9 @@ struct VKTextureBinding
 };
 
 // The active render target as the viewport and scissor setters need it: its height and whether
-// it is stored upside down (then rectangles are flipped vertically within it).
+// it is stored upside down, top row first (the back buffer, whose first row is the top of the
+// window): then rectangles are flipped vertically within it and so is the picture drawn. Render
+// textures are stored bottom row first, as textures are sampled.
 struct VKTargetOrientation
 {
     std::int32_t height = 0;
@@ -39,6 +41,8 @@ struct VKRenderState
 {
     RectInt viewport;
     RectInt scissor;
+    // The viewport as the target stores it (the render-pass switcher's clears read it).
+    RectInt storedViewport;
     GpuProgramVK* program = nullptr;
     const GpuProgramParameters* programParameters = nullptr;
     std::uint64_t programFrame = 0; // the frame the program was bound in

@@ -276,7 +276,7 @@ TEST_F(RenderTextureTest, MipLevelsAreLimitedAndTheViewportFollowsThem)
     EXPECT_EQ(m_Device->viewport, (RectInt{0, 0, 4, 4}));
     // Flipped textures invert the projection only where texture coordinates start at the top.
     EXPECT_FALSE(m_Device->inverted);
-    Caps().glStyleClipSpace = false;
+    Caps().uvOriginAtBottom = false;
     ASSERT_TRUE(RenderTexture::SetActive(plain));
     EXPECT_TRUE(m_Device->inverted);
     ASSERT_TRUE(RenderTexture::SetActive(nullptr));

@@ -123,6 +123,7 @@ protected:
         caps.hasDepthTextures = caps.hasShadowMaps = caps.hasSampleableDepthBuffer = true;
         caps.hasMultiSample = true;
         caps.glStyleClipSpace = true;
+        caps.uvOriginAtBottom = true;
         m_Device = std::make_unique<RecordingTargetsDevice>();
         SetGfxDevice(m_Device.get());
         ASSERT_TRUE(ObjectModuleInitialize());

@@ -1,9 +1,20 @@
 #include "Runtime/Graphics/Textures/ScreenManager.h"
 
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
+
 namespace
 {
 ScreenManager* s_ScreenManager = nullptr;
+
+bool CurrentScreenSize(int& width, int& height)
+{
+    if (s_ScreenManager == nullptr)
+        return false;
+    width = s_ScreenManager->GetWidth();
+    height = s_ScreenManager->GetHeight();
+    return true;
 }
+} // namespace
 
 void ScreenManager::RequestResolution(int width, int height, bool fullscreen, int preferredRefreshRate)
 {
@@ -164,4 +175,5 @@ ScreenManager* GetScreenManagerPtr()
 void SetScreenManager(ScreenManager* screenManager)
 {
     s_ScreenManager = screenManager;
+    SetGfxScreenSizeQuery(screenManager != nullptr ? &CurrentScreenSize : nullptr);
 }

@@ -391,8 +391,13 @@ TEST_F(SplashScreenTest, EachDrawClearsWithTheStoredColourAndPresentsOneFrame)
     EXPECT_FLOAT_EQ(splash.GetLastFrame()[0].color.r, 0.5f) << "the background quad carries the overlay";
     EXPECT_FLOAT_EQ(splash.GetLastFrame()[0].screenRect.width, 640.0f);
 
+    // The fade-out fades the background over black: the frame is still cleared whole, never left
+    // with what the back buffer held before.
     splash.Draw(false);
-    EXPECT_EQ(device.clears.size(), 1u);
+    ASSERT_EQ(device.clears.size(), 2u);
+    EXPECT_EQ(device.clears[1].flags, kGfxClearAll);
+    EXPECT_EQ(device.clears[1].color.r, 0.0f);
+    EXPECT_EQ(device.clears[1].color.a, 1.0f);
     EXPECT_EQ(device.presents, 2);
 
     // A device in an invalid state skips the frame.

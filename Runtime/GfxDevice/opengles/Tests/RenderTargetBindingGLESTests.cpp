@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLDeviceTargetsFixture.h"
 #include "Runtime/Logging/Tests/LogCapture.h"
 
@@ -298,6 +299,46 @@ TEST_F(RenderTargetBindingTest, HandlingAnInvalidStateGivesTheBackBufferTheScree
     m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     EXPECT_EQ(GLViewport(), (RectInt{0, 0, 40, 20}));
 }
+// The screen manager's window size as the device asks for it.
+struct FakeScreen
+{
+    static inline int width = 0;
+    static inline int height = 0;
+    static bool Size(int& w, int& h)
+    {
+        w = width;
+        h = height;
+        return true;
+    }
+};
+
+TEST_F(RenderTargetBindingTest, TheBackBufferSizeFollowsTheScreenManagersWindowEachFrame)
+{
+    FakeScreen::width = 96;
+    FakeScreen::height = 48;
+    SetGfxScreenSizeQuery(&FakeScreen::Size);
+    // A stale size in the statistics does not win over the window's.
+    m_Device->GetFrameStats().SetScreenMemory(64, 64, 4, 4, 4);
+    ASSERT_TRUE(m_Device->HandleInvalidState());
+    EXPECT_EQ(m_Device->GetBackBufferColorSurface()->width, 96);
+    EXPECT_EQ(m_Device->GetBackBufferDepthSurface()->height, 48);
+    // The window is resized: the next frame's back buffer has its new size.
+    FakeScreen::width = 120;
+    FakeScreen::height = 90;
+    m_Device->BeginFrame();
+    EXPECT_EQ(m_Device->GetBackBufferColorSurface()->width, 120);
+    EXPECT_EQ(m_Device->GetBackBufferColorSurface()->height, 90);
+    EXPECT_EQ(m_Device->GetBackBufferDepthSurface()->width, 120);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    EXPECT_EQ(GLViewport(), (RectInt{0, 0, 120, 90}));
+    m_Device->EndFrame();
+    // Without a screen manager, the size the statistics were given.
+    SetGfxScreenSizeQuery(nullptr);
+    m_Device->BeginFrame();
+    EXPECT_EQ(m_Device->GetBackBufferColorSurface()->width, 64);
+    m_Device->EndFrame();
+}
+
 TEST_F(RenderTargetBindingTest, DestroyingTheInstalledBackBufferSurfacesGivesTheWindowBack)
 {
     RenderSurface* color = MakeColor(16, 8, false);

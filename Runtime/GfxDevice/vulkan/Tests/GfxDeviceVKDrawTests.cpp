@@ -461,6 +461,134 @@ TEST_F(GfxDeviceVKDrawTest, ImmediateGeometryDrawsFromTheDynamicGeometryBuffer)
     EXPECT_EQ(CountWrongHalves(kBlack, kMaterialPixel), 0);
 }
 
+// Which quarter of the picture a read-back (bottom row first, as glReadPixels gives it) shows in the
+// material colour: the count of pixels that are not as a quad over the top-left quarter would leave
+// them.
+int PixelsNotShowingTheTopLeftQuarter(const std::vector<std::uint8_t>& pixels, int width, int height)
+{
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const std::uint8_t* pixel = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            const bool inside = x < width / 2 && y >= height / 2;
+            const std::uint8_t* expected = inside ? kMaterialPixel : kBlack;
+            for (int c = 0; c < 3; ++c)
+                if (pixel[c] + 1 < expected[c] || pixel[c] > expected[c] + 1)
+                {
+                    ++wrong;
+                    break;
+                }
+        }
+    return wrong;
+}
+
+// A picture with a top and a bottom: the material quad over the top-left quarter, with back faces
+// culled (the quad winds counter-clockwise, the front as OpenGL sees it). Drawn either as a quad
+// at clip-space x -1..0, y 0..1 over the whole target, or as a whole-target quad into a viewport of
+// the top-left quarter, measured from the bottom-left corner.
+class GfxDeviceVKOrientationTest : public GfxDeviceVKDrawTest
+{
+protected:
+    void DrawTopLeftQuarter(int width, int height, bool throughTheViewport)
+    {
+        const float quarter[16] = {-1, 0, 0, 1, 0, 0, 0, 1, -1, 1, 0, 1, 0, 1, 0, 1};
+        const float whole[16] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1};
+        const std::uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, throughTheViewport ? whole : quarter, 64, 16);
+        GfxBuffer* indexBuffer = MakeBuffer(kGfxBufferTargetIndex, indices, sizeof(indices), 2);
+        ASSERT_NE(vertices, nullptr);
+        ASSERT_NE(indexBuffer, nullptr);
+        m_Device->SetViewport({0, 0, width, height});
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth, {0, 0, 0, 1}, 1.0f, 0);
+        if (throughTheViewport)
+            m_Device->SetViewport({0, height / 2, width / 2, height / 2});
+        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{2, 0, 0.0f}));
+        BindProgram(kMaterial);
+        DrawBuffersRange range = {};
+        range.topology = kPrimitiveTriangles;
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        Draw(vertices, indexBuffer, {range});
+        m_Device->SetViewport({0, 0, width, height});
+    }
+
+    void BindBackBuffer()
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = m_Device->GetBackBufferColorSurface();
+        setup.colorCount = 1;
+        setup.depth = m_Device->GetBackBufferDepthSurface();
+        m_Device->SetRenderTargets(setup);
+    }
+
+    // Pixels of the window's top-left quarter (the X server's rows run from the top) that do not
+    // show the material colour, and of the other three quarters that are not black.
+    int WindowPixelsNotShowingTheTopLeftQuarter()
+    {
+        const int width = kWidth;
+        const int height = kHeight;
+        return WindowPixelsNotAsExpected(width, height, [width, height](int x, int y, std::uint32_t seen) {
+            const std::uint8_t* expected = x < width / 2 && y < height / 2 ? kMaterialPixel : kBlack;
+            for (int c = 0; c < 3; ++c)
+            {
+                const int channel = static_cast<int>((seen >> (16 - 8 * c)) & 0xFF);
+                if (channel + 1 < expected[c] || channel > expected[c] + 1)
+                    return false;
+            }
+            return true;
+        });
+    }
+};
+
+TEST_F(GfxDeviceVKOrientationTest, TheBackBufferShowsThePictureTheRightWayUpAndReadsBackBottomRowFirst)
+{
+    for (const bool throughTheViewport : {false, true})
+    {
+        m_Device->BeginFrame();
+        DrawTopLeftQuarter(kWidth, kHeight, throughTheViewport);
+        EXPECT_EQ(PixelsNotShowingTheTopLeftQuarter(Capture(0, 0, kWidth, kHeight), kWidth, kHeight), 0)
+            << "through the viewport " << throughTheViewport;
+        m_Device->EndFrame();
+        m_Device->PresentFrame();
+        EXPECT_EQ(WindowPixelsNotShowingTheTopLeftQuarter(), 0) << "through the viewport " << throughTheViewport;
+    }
+}
+
+TEST_F(GfxDeviceVKOrientationTest, RenderTexturesHoldThePictureBottomRowFirstAsTexturesAreSampled)
+{
+    constexpr int kSize = 16;
+    constexpr int kARGB32 = 0; // RenderTextureFormat
+    const TextureID texture = m_Device->CreateTextureID();
+    RenderSurface* color = m_Device->CreateRenderColorSurface(texture, kSize, kSize, 1, 1, kTexDim2D, kARGB32, 0);
+    ASSERT_NE(color, nullptr);
+    ASSERT_EQ(color->flags & kRenderSurfaceFailed, 0u);
+    for (const bool throughTheViewport : {false, true})
+    {
+        m_Device->BeginFrame();
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        m_Device->SetRenderTargets(setup);
+        DrawTopLeftQuarter(kSize, kSize, throughTheViewport);
+        EXPECT_EQ(PixelsNotShowingTheTopLeftQuarter(Capture(0, 0, kSize, kSize), kSize, kSize), 0)
+            << "through the viewport " << throughTheViewport;
+        // Grabbed from the back buffer into the texture, the picture keeps its way up.
+        BindBackBuffer();
+        DrawTopLeftQuarter(kWidth, kHeight, throughTheViewport);
+        m_Device->GrabIntoRenderTexture(color, nullptr, kWidth / 2 - kSize / 2, kHeight / 2 - kSize / 2, kSize,
+                                        kSize);
+        m_Device->SetRenderTargets(setup);
+        EXPECT_EQ(PixelsNotShowingTheTopLeftQuarter(Capture(0, 0, kSize, kSize), kSize, kSize), 0)
+            << "grabbed, through the viewport " << throughTheViewport;
+        BindBackBuffer();
+        m_Device->EndFrame();
+        m_Device->PresentFrame();
+    }
+    RenderSurfaceHandle handle(color);
+    m_Device->DestroyRenderSurface(handle);
+}
+
 TEST_F(GfxDeviceVKDrawTest, DepthTestAndBlendingGiveThePixelsTheStatesPredict)
 {
     // The whole target as two quads of a triangle list.

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -111,6 +112,12 @@ protected:
     // it a little later than the present call); the count of other pixels at the last look.
     int WindowPixelsNotShowing(std::uint32_t rgb, int width, int height)
     {
+        return WindowPixelsNotAsExpected(width, height, [rgb](int, int, std::uint32_t seen) { return seen == rgb; });
+    }
+
+    // The same with the pixel at x, y (rows from the top) judged by its 0xRRGGBB value.
+    int WindowPixelsNotAsExpected(int width, int height, const std::function<bool(int, int, std::uint32_t)>& shows)
+    {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (!SDL_GetWindowWMInfo(m_Window, &info) || info.subsystem != SDL_SYSWM_X11)
@@ -126,7 +133,7 @@ protected:
             wrong = 0;
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
-                    wrong += (XGetPixel(image, x, y) & 0xFFFFFF) != rgb ? 1 : 0;
+                    wrong += shows(x, y, static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF)) ? 0 : 1;
             XDestroyImage(image);
             if (wrong != 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -37,19 +37,21 @@ TEST(GfxDeviceVKSampleCountTest, RequestsMapOntoTheSupportedCounts)
             << c.requested << " of 0x" << std::hex << c.supported;
 }
 
-TEST(GfxDeviceVKReadbackRegionTest, RowsAreMeasuredFromTheBottomAndClipped)
+TEST(GfxDeviceVKReadbackRegionTest, RowsAreMeasuredFromTheBottomAndClippedOnTheBackBuffer)
 {
     VKReadbackRegion region;
-    // 100 x 50 at left 10, bottom 20 of a 600-row target starts at image row 530.
-    ASSERT_TRUE(ClipReadbackRegion(10, 20, 100, 50, 800, 600, region));
+    // The back buffer stores its top row first: 100 x 50 at left 10, bottom 20 of a 600-row target
+    // starts at image row 530.
+    ASSERT_TRUE(ClipReadbackRegion(10, 20, 100, 50, 800, 600, true, region));
     EXPECT_EQ(region.imageX, 10);
     EXPECT_EQ(region.imageY, 530);
     EXPECT_EQ(region.width, 100);
     EXPECT_EQ(region.height, 50);
     EXPECT_EQ(region.outputX, 0);
     EXPECT_EQ(region.outputY, 0);
+    EXPECT_TRUE(region.topRowFirst);
     // Past the left and bottom edges: only the inside is read, placed where it belongs.
-    ASSERT_TRUE(ClipReadbackRegion(-5, -3, 20, 10, 64, 32, region));
+    ASSERT_TRUE(ClipReadbackRegion(-5, -3, 20, 10, 64, 32, true, region));
     EXPECT_EQ(region.imageX, 0);
     EXPECT_EQ(region.width, 15);
     EXPECT_EQ(region.height, 7);
@@ -57,15 +59,30 @@ TEST(GfxDeviceVKReadbackRegionTest, RowsAreMeasuredFromTheBottomAndClipped)
     EXPECT_EQ(region.outputX, 5);
     EXPECT_EQ(region.outputY, 3);
     // Past the right and top edges.
-    ASSERT_TRUE(ClipReadbackRegion(60, 30, 10, 10, 64, 32, region));
+    ASSERT_TRUE(ClipReadbackRegion(60, 30, 10, 10, 64, 32, true, region));
     EXPECT_EQ(region.width, 4);
     EXPECT_EQ(region.height, 2);
     EXPECT_EQ(region.imageY, 0);
     // Nothing inside, or nothing asked for.
-    EXPECT_FALSE(ClipReadbackRegion(64, 0, 10, 10, 64, 32, region));
-    EXPECT_FALSE(ClipReadbackRegion(0, -10, 10, 10, 64, 32, region));
-    EXPECT_FALSE(ClipReadbackRegion(0, 0, 0, 10, 64, 32, region));
-    EXPECT_FALSE(ClipReadbackRegion(2147483600, 0, 2147483600, 10, 64, 32, region));
+    EXPECT_FALSE(ClipReadbackRegion(64, 0, 10, 10, 64, 32, true, region));
+    EXPECT_FALSE(ClipReadbackRegion(0, -10, 10, 10, 64, 32, true, region));
+    EXPECT_FALSE(ClipReadbackRegion(0, 0, 0, 10, 64, 32, true, region));
+    EXPECT_FALSE(ClipReadbackRegion(2147483600, 0, 2147483600, 10, 64, 32, true, region));
+}
+
+TEST(GfxDeviceVKReadbackRegionTest, RenderTextureRowsAreStoredBottomFirst)
+{
+    VKReadbackRegion region;
+    ASSERT_TRUE(ClipReadbackRegion(10, 20, 100, 50, 800, 600, false, region));
+    EXPECT_EQ(region.imageY, 20);
+    EXPECT_FALSE(region.topRowFirst);
+    ASSERT_TRUE(ClipReadbackRegion(-5, -3, 20, 10, 64, 32, false, region));
+    EXPECT_EQ(region.imageY, 0);
+    EXPECT_EQ(region.height, 7);
+    EXPECT_EQ(region.outputY, 3);
+    ASSERT_TRUE(ClipReadbackRegion(60, 30, 10, 10, 64, 32, false, region));
+    EXPECT_EQ(region.imageY, 30);
+    EXPECT_EQ(region.height, 2);
 }
 
 TEST(GfxDeviceVKReadbackRegionTest, FormatsOfTheReadPixels)
@@ -305,18 +322,19 @@ TEST_F(GfxDeviceVKTest, ReadBackRowsStartAtTheBottomLeft)
     EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), color);
     EXPECT_EQ(m_Device->GetActiveRenderTargetCount(), 1);
 
-    // The output's first row is the target's bottom one: the texture's last row.
+    // The output's first row is the target's bottom one: as on OpenGL, where a texture's first row
+    // is its bottom one, the texture's first row.
     const std::vector<std::uint8_t> all = Capture(0, 0, kSize, kSize);
     for (int row = 0; row < kSize; ++row)
-        EXPECT_EQ(all[row * kSize * 4], 40 + 50 * (kSize - 1 - row)) << "row " << row;
-    // A 2 x 2 region at left 1, bottom 1 reads image rows 2 and 1, bottom first.
+        EXPECT_EQ(all[row * kSize * 4], 40 + 50 * row) << "row " << row;
+    // A 2 x 2 region at left 1, bottom 1 reads rows 1 and 2, bottom first.
     const std::vector<std::uint8_t> part = Capture(1, 1, 2, 2);
-    EXPECT_EQ(part[0], 40 + 50 * 2);
-    EXPECT_EQ(part[2 * 4], 40 + 50 * 1);
+    EXPECT_EQ(part[0], 40 + 50 * 1);
+    EXPECT_EQ(part[2 * 4], 40 + 50 * 2);
     // A region reaching past the target reads zeros outside it.
     const std::vector<std::uint8_t> past = Capture(2, 3, 4, 2);
-    EXPECT_EQ(past[0], 40);
-    EXPECT_EQ(past[4], 40);
+    EXPECT_EQ(past[0], 40 + 50 * 3);
+    EXPECT_EQ(past[4], 40 + 50 * 3);
     EXPECT_EQ(past[2 * 4], 0);
     EXPECT_EQ(past[4 * 4], 0);
     std::vector<std::uint8_t> none(16);
@@ -473,19 +491,21 @@ TEST_F(GfxDeviceVKTest, TheSettersReachThePipelineStateBlock)
 {
     ASSERT_TRUE(StartSwapChain());
     m_Device->BeginFrame();
-    // The viewport the switcher's clears read is the block's own.
+    // The block keeps the viewport as given; the draw state and the switcher's clears have it as
+    // the back buffer stores it, top row first (150 rows: y 3 of height 30 becomes row 117).
     m_Device->SetViewport({2, 3, 40, 30});
     const VKRenderState& state = m_Device->GetRenderState();
     EXPECT_EQ(m_Device->GetViewport(), (RectInt{2, 3, 40, 30}));
     EXPECT_EQ(state.viewport, (RectInt{2, 3, 40, 30}));
+    EXPECT_EQ(state.storedViewport, (RectInt{2, 117, 40, 30}));
     EXPECT_EQ(std::vector<std::int32_t>(state.requested.viewport, state.requested.viewport + 4),
-              (std::vector<std::int32_t>{2, 3, 40, 30}));
+              (std::vector<std::int32_t>{2, 117, 40, 30}));
     // With the scissor off it follows the viewport; on, it is its own rectangle.
     EXPECT_EQ(std::vector<std::int32_t>(state.requested.scissor, state.requested.scissor + 4),
-              (std::vector<std::int32_t>{2, 3, 40, 30}));
+              (std::vector<std::int32_t>{2, 117, 40, 30}));
     m_Device->SetScissorRect({5, 6, 7, 8});
     EXPECT_EQ(std::vector<std::int32_t>(state.requested.scissor, state.requested.scissor + 4),
-              (std::vector<std::int32_t>{5, 6, 7, 8}));
+              (std::vector<std::int32_t>{5, 136, 7, 8}));
     m_Device->DisableScissor();
 
     GfxStencilState stencil = {};

@@ -88,10 +88,18 @@ TEST(VKRenderState, UpsideDownTargetsFlipRectanglesAndCutWhatLiesBeyond)
         SetViewport(state, c.in);
         EXPECT_EQ(Values(state.requested.viewport), Values(c.out));
         EXPECT_EQ(state.viewport, (RectInt{c.in[0], c.in[1], c.in[2], c.in[3]}));
+        // The switcher's clears cover the rectangle as the target stores it.
+        EXPECT_EQ(state.storedViewport, (RectInt{c.out[0], c.out[1], c.out[2], c.out[3]}));
     }
+    // The picture is flipped with the rectangles (a negative viewport height), and so is the
+    // winding the pipeline sees.
+    EXPECT_NE(state.requested.flags & kVKDrawFlipY, 0u);
+    EXPECT_NE(state.requested.key.flags & kPipelineKeyFlippedTarget, 0);
     // Back to a target the right way up: the requested rectangle comes back as it was.
     OnRenderTargetsChanged(state, setup, {16, false});
     EXPECT_EQ(Values(state.requested.viewport), (std::vector<std::int32_t>{3, 0, 5, 16}));
+    EXPECT_EQ(state.requested.flags & kVKDrawFlipY, 0u);
+    EXPECT_EQ(state.requested.key.flags & kPipelineKeyFlippedTarget, 0);
 }
 
 class VKRenderStateProgramTest : public VulkanProgramTest

@@ -111,7 +111,7 @@ TEST_F(VulkanContextTest, OnLavapipeTheOfferedExtensionsAreEnabled)
     EXPECT_FALSE(IsInstanceExtensionEnabled("VK_KHR_surfac"));
 
     const std::vector<std::string> deviceExpected = OfferedOf(
-        OfferedDeviceExtensions(context->physicalDevice), {"VK_KHR_swapchain", "VK_KHR_sampler_mirror_clamp_to_edge"});
+        OfferedDeviceExtensions(context->physicalDevice), {"VK_KHR_swapchain", "VK_KHR_sampler_mirror_clamp_to_edge", "VK_KHR_maintenance1"});
     EXPECT_EQ(Names(context->enabledDeviceExtensions), deviceExpected);
     EXPECT_TRUE(IsDeviceExtensionEnabled("VK_KHR_swapchain"));
     EXPECT_TRUE(IsDeviceExtensionEnabled("VK_KHR_sampler_mirror_clamp_to_edge"));

@@ -402,6 +402,16 @@ TEST_F(VulkanDrawTest, PipelineDescriptionsFollowTheirKeys)
     key.flags = kPipelineKeyInvertCulling | kPipelineKeyOddNegativeScale;
     ASSERT_TRUE(FillPipelineDescription(description, key, *m_RenderPasses));
     EXPECT_EQ(description.rasterization.frontFace, VK_FRONT_FACE_CLOCKWISE);
+    // A flipped target (the back buffer) mirrors the winding as a fourth flag.
+    key.flags = kPipelineKeyFlippedTarget;
+    ASSERT_TRUE(FillPipelineDescription(description, key, *m_RenderPasses));
+    EXPECT_EQ(description.rasterization.frontFace, VK_FRONT_FACE_COUNTER_CLOCKWISE);
+    key.flags = kPipelineKeyFlippedTarget | kPipelineKeyInvertProjection | kPipelineKeyInvertCulling;
+    ASSERT_TRUE(FillPipelineDescription(description, key, *m_RenderPasses));
+    EXPECT_EQ(description.rasterization.frontFace, VK_FRONT_FACE_COUNTER_CLOCKWISE);
+    key.flags = kPipelineKeyFlippedTarget | kPipelineKeyWireframe | kPipelineKeyInvertProjection;
+    ASSERT_TRUE(FillPipelineDescription(description, key, *m_RenderPasses));
+    EXPECT_EQ(description.rasterization.frontFace, VK_FRONT_FACE_CLOCKWISE);
 
     // A depth-only pass leaves the fragment stage out.
     VKRenderPassKey depthOnly = {};
