@@ -63,17 +63,7 @@ protected:
         AttachCoreClassFactory(43, nullptr, 0);
     }
 
-    RenderTexture* MakeTarget()
-    {
-        auto* texture = static_cast<RenderTexture*>(
-            ProduceObject(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
-        texture->Reset();
-        texture->SetWidth(kSize);
-        texture->SetHeight(kSize);
-        texture->SetDepthFormat(kRTDepthNone);
-        texture->AwakeFromLoad(0);
-        return texture;
-    }
+    static RenderTexture* MakeTarget() { return MakeColorTarget(kSize, kSize); }
 
     Material* MakeRed()
     {

@@ -57,6 +57,19 @@ protected:
         AttachCoreClassFactory(84, nullptr, 0);
     }
 
+    // A width x height colour texture without depth buffer; its surfaces are made on first use.
+    static RenderTexture* MakeColorTarget(int width, int height)
+    {
+        auto* texture = static_cast<RenderTexture*>(
+            ProduceObject(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
+        texture->Reset();
+        texture->SetWidth(width);
+        texture->SetHeight(height);
+        texture->SetDepthFormat(kRTDepthNone);
+        texture->AwakeFromLoad(0);
+        return texture;
+    }
+
     Pixel PixelOf(RenderTexture* texture, int x, int y) { return ReadRenderTexturePixel(*m_Device, *texture, x, y); }
 
     GraphicsCaps m_SavedCaps;

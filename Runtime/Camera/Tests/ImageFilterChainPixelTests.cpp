@@ -100,15 +100,9 @@ protected:
         return shader != nullptr ? Material::CreateMaterial(shader, 0) : nullptr;
     }
 
-    RenderTexture* MakeTarget()
+    static RenderTexture* MakeTarget()
     {
-        auto* texture = static_cast<RenderTexture*>(
-            ProduceObject(TypeOf<RenderTexture>(), 0, kMemBaseObject, kCreateObjectDefault));
-        texture->Reset();
-        texture->SetWidth(kSize);
-        texture->SetHeight(kSize);
-        texture->SetDepthFormat(kRTDepthNone);
-        texture->AwakeFromLoad(0);
+        RenderTexture* texture = MakeColorTarget(kSize, kSize);
         EXPECT_TRUE(texture->Create());
         return texture;
     }
