@@ -269,6 +269,12 @@ void InitVulkanCaps(GraphicsCaps& caps, const VKContext& context)
     caps.formatSupportBits[kGraphicsFormat10Bit] =
         GraphicsFormatUsage(GetVKRenderTextureFormat(kRTFormat10Bit, 0));
 
+    // The capabilities are shared by every device the process makes: what an OpenGL device made
+    // earlier wrote of its own conventions is not this device's. Vulkan's clip depth runs 0..w with
+    // texture rows from the top, and the device feeds channels a mesh lacks from its own default
+    // data (an extra vertex binding), so no channel gets a default stream from the mesh.
+    caps.glStyleClipSpace = false;
+    caps.defaultVertexChannelMask = 0;
     caps.has3DTextures = true;
     caps.has3DRenderTextures = false;
     caps.hasRawShadowDepthSampling = true;

@@ -136,7 +136,7 @@ protected:
         auto* texture = Produce<Texture2D>();
         if (texture == nullptr)
             return nullptr;
-        m_Textures.push_back(texture);
+        m_Textures.Adopt(texture);
         if (!texture->InitTexture(size, size, format, flags))
             return nullptr;
         texture->SetColorSpaceNoApply(0);

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/MeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshColorDrawTarget.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshDrawPixelCases.h"
 #include "Runtime/Renderers/RenderNodePreparation.h"
 #include "Runtime/Renderers/Tests/MeshRendererTestFixture.h"
 
@@ -109,7 +110,7 @@ protected:
         return pixels;
     }
 
-    static std::size_t Covered(const std::vector<std::uint8_t>& pixels) { return MeshColorDrawTarget::Covered(pixels); }
+    static std::size_t Covered(const std::vector<std::uint8_t>& pixels) { return meshdraw::Covered(pixels); }
 
     ScopedEnvironmentVariable m_Driver{"SDL_VIDEODRIVER", "offscreen"};
     SDLGLPlatform m_Platform;
