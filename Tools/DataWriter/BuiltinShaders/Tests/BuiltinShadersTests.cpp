@@ -22,6 +22,10 @@
 
 #include "Kits/SmolV/SmolV.h"
 #include "Runtime/Camera/Tests/CustomRenderTexturePixelFixture.h"
+#include "Runtime/Graphics/Tests/TextureConversionPixelFixture.h"
+#include "Runtime/Graphics/TextureConversion.h"
+#include "Runtime/Graphics/Textures/Tests/CubemapSamplingCases.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
@@ -43,7 +47,8 @@ namespace
 {
 constexpr BuiltinShaderKind kKinds[] = {BuiltinShaderKind::kUnlit,      BuiltinShaderKind::kLit,
                                         BuiltinShaderKind::kError,      BuiltinShaderKind::kClear,
-                                        BuiltinShaderKind::kGUITexture, BuiltinShaderKind::kBlitCopy};
+                                        BuiltinShaderKind::kGUITexture, BuiltinShaderKind::kBlitCopy,
+                                        BuiltinShaderKind::kConvertTexture};
 
 // spirv-val's verdict on one module.
 bool SpirvValAccepts(const std::vector<std::uint8_t>& module)
@@ -144,12 +149,15 @@ TEST_P(BuiltinShaderBlobTest, EveryVariantFindsItsRecordInTheDevicesBlock)
                         EXPECT_TRUE(SpirvValAccepts(module));
                     EXPECT_EQ(record->m_ConstantBuffers.size(), 1u);
                     EXPECT_EQ(record->m_ConstantBufferBindings.size(), 1u);
-                    const bool textured =
-                        kind == BuiltinShaderKind::kGUITexture || kind == BuiltinShaderKind::kBlitCopy;
+                    const bool textured = kind == BuiltinShaderKind::kGUITexture ||
+                                          kind == BuiltinShaderKind::kBlitCopy ||
+                                          kind == BuiltinShaderKind::kConvertTexture;
                     ASSERT_EQ(record->m_TextureParams.size(), textured ? 1u : 0u);
                     if (textured)
                     {
                         EXPECT_EQ(record->m_TextureParams[0].m_Name, core::string("_MainTex"));
+                        EXPECT_EQ(record->m_TextureParams[0].m_Dim,
+                                  kind == BuiltinShaderKind::kConvertTexture ? kTexDimCube : kTexDim2D);
                         EXPECT_EQ(record->m_TextureParams[0].m_SamplerIndex, -1) << "sampled with the texture's own state";
                     }
                 }
@@ -324,6 +332,42 @@ TEST_F(BuiltinBlitCustomRenderTextureTest, ACustomRenderTextureIsInitialisedThro
         EXPECT_NEAR(drawn[1], texel[1] / 2, 1) << "tinted by the initialisation colour";
         EXPECT_EQ(drawn[2], texel[2]);
         EXPECT_EQ(drawn[3], 255);
+    }
+}
+using BuiltinConvertTextureTest = convtest::TextureConversionTest;
+
+// Texture conversion finds the written blit and cube conversion shaders by name; each face of the
+// converted cube is its source face texel for texel (every texel of the source distinct).
+TEST_F(BuiltinConvertTextureTest, ACubeIsConvertedTexelForTexelThroughTheWrittenShaders)
+{
+    for (BuiltinShaderKind kind : {BuiltinShaderKind::kBlitCopy, BuiltinShaderKind::kConvertTexture})
+    {
+        Shader* shader = Loaded(kind);
+        ASSERT_NE(shader, nullptr) << GetBuiltinShaderName(kind);
+        Mapper().AddShader(*shader);
+    }
+    Cubemap* source = Produce<Cubemap>();
+    ASSERT_NE(source, nullptr);
+    source->SetColorSpaceNoApply(0);
+    cubesampling::FillAndUpload(*source);
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int kSize = cubesampling::kSize;
+    Cubemap* destination = Produce<Cubemap>();
+    ASSERT_NE(destination, nullptr);
+    ASSERT_TRUE(destination->InitTexture(kSize, kSize, kTexFormatRGBA32, 0));
+    destination->SetColorSpaceNoApply(0);
+    destination->Apply(false, false);
+    LogCapture log;
+    ASSERT_TRUE(ConvertTextureFull(source, destination));
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{});
+    const SharedTextureData* data = source->GetWritableImageData();
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        const std::vector<std::uint8_t> texels = ReadLevel<std::uint8_t>(
+            *destination, 0, kSize * kSize * 4, GL_UNSIGNED_BYTE, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face);
+        const std::uint8_t* expected = data->GetLevelData(face, 0);
+        EXPECT_EQ(texels, std::vector<std::uint8_t>(expected, expected + kSize * kSize * 4));
     }
 }
 } // namespace
