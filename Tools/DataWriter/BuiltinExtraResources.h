@@ -22,5 +22,6 @@ struct ExtraShader
 inline constexpr ExtraShader kShaders[] = {
     {1, BuiltinShaderKind::kGUITexture},
     {2, BuiltinShaderKind::kBlitCopy},
+    {3, BuiltinShaderKind::kConvertTexture},
 };
 } // namespace builtinextra

@@ -13,17 +13,12 @@
 #include <vector>
 
 #include "Runtime/Camera/LegacyGUI/GUITextureDrawing.h"
-#include "Runtime/Graphics/Materials/ShaderPassContext.h"
-#include "Runtime/Graphics/Mesh/StaticVertexFormat.h"
+#include "Runtime/Camera/Tests/TexturePixelSupport.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
-#include "Runtime/Graphics/Mesh/VertexFormatManager.h"
-#include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Shaders/Tests/ShaderPassPixelFixture.h"
 
 namespace guitest
 {
-using Pixel = std::array<std::uint8_t, 4>;
-
 // colourMask: which channels the pass writes (8 red, 4 green, 2 blue, 1 alpha).
 inline SerializedPass TexturePass(int colourMask = 15)
 {
@@ -70,37 +65,19 @@ inline SerializedPass BlitPass(const std::string& fragment, const std::string& u
     return pass;
 }
 
-class GUITexturePixelTest : public shadertest::ShaderObjectsPixelTest
+class GUITexturePixelTest : public TexturedObjectsOver<shadertest::ShaderObjectsPixelTest>
 {
 protected:
-    void RegisterTestClasses() override
-    {
-        ASSERT_TRUE(RegisterTexture2DFactory());
-        ASSERT_TRUE(AttachGUITextureClassHooks());
-        ShaderObjectsPixelTest::RegisterTestClasses();
-    }
+    static constexpr int kTargetWidth = kWidth;
+    static constexpr int kTargetHeight = kHeight;
 
     void SetUp() override
     {
-        ShaderObjectsPixelTest::SetUp();
+        TexturedObjectsOver::SetUp();
         if (HasFatalFailure())
             return;
-        CreateGlobalShaderPassContext(false);
-        ResolveStaticVertexFormats();
         m_GUIShader = MakeGUIShader(kGUITextureShaderName, {TexturePass()});
         ASSERT_NE(m_GUIShader, nullptr);
-    }
-
-    void TearDown() override
-    {
-        for (Texture2D* texture : m_Textures)
-            DeleteObject(texture);
-        m_Textures.clear();
-        GetVertexFormatManager().ClearDeclarationCaches();
-        DestroyGlobalShaderPassContext();
-        ShaderObjectsPixelTest::TearDown();
-        AttachCoreClassFactory(28, nullptr, 0);
-        AttachCoreClassHooks(131, nullptr, nullptr, nullptr);
     }
 
     // A shader of the given passes that declares "_MainTex", known to the script mapper by name.
@@ -113,35 +90,6 @@ protected:
         return shader;
     }
 
-    // An RGBA texture whose pixel (x, y), row 0 at the bottom, is Texel(x, y), uploaded to the device.
-    Texture2D* MakeTexture(int width, int height)
-    {
-        auto* texture = static_cast<Texture2D*>(
-            ProduceObject(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (texture == nullptr)
-            return nullptr;
-        m_Textures.push_back(texture);
-        texture->Reset();
-        texture->SetColorSpaceNoApply(0);
-        if (!texture->InitTexture(width, height, kTexFormatRGBA32))
-            return nullptr;
-        std::uint8_t* bytes = texture->GetWritableImageData()->GetData();
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const Pixel texel = Texel(x, y);
-                std::copy(texel.begin(), texel.end(), bytes + 4 * (y * width + x));
-            }
-        texture->SetFilterMode(0);
-        texture->UploadToGfxDevice();
-        return texture;
-    }
-
-    static Pixel Texel(int x, int y)
-    {
-        return {static_cast<std::uint8_t>(40 * x + 20), static_cast<std::uint8_t>(40 * y + 30), 200, 255};
-    }
-
     std::vector<Pixel> ReadTarget()
     {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kWidth) * kHeight * 4, 0xCD);
@@ -150,19 +98,6 @@ protected:
         for (std::size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = {bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]};
         return pixels;
-    }
-
-    // A drawn pixel showing the texel under a half tint: twice 128/255 of each channel, which
-    // rounds a channel up by at most one step.
-    static testing::AssertionResult ShowsTexel(const Pixel& drawn, const Pixel& texel)
-    {
-        for (int c = 0; c < 4; ++c)
-            if (drawn[c] < texel[c] || drawn[c] > texel[c] + 1)
-                return testing::AssertionFailure()
-                       << "drawn " << int(drawn[0]) << ", " << int(drawn[1]) << ", " << int(drawn[2]) << ", "
-                       << int(drawn[3]) << " for texel " << int(texel[0]) << ", " << int(texel[1]) << ", "
-                       << int(texel[2]) << ", " << int(texel[3]);
-        return testing::AssertionSuccess();
     }
 
     static const Pixel& At(const std::vector<Pixel>& pixels, int x, int y) { return pixels[y * kWidth + x]; }
@@ -185,19 +120,15 @@ protected:
         return bounds;
     }
 
-    // The pixel projection over the target, as the screen-space drawing sets it.
-    void LoadTargetPixelMatrix()
+    static testing::AssertionResult ShowPoints(const std::vector<Pixel>& pixels,
+                                               const std::vector<ExpectedPoint>& points)
     {
-        Matrix4x4f projection;
-        projection.SetOrtho(0.0f, static_cast<float>(kWidth), 0.0f, static_cast<float>(kHeight), -1.0f,
-                            100.0f);
-        m_Device->SetProjectionMatrix(projection);
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        m_Device->SetViewMatrix(identity);
+        return guitest::ShowPoints(pixels, kWidth, kHeight, points, false);
     }
 
+    // The pixel projection over the target, as the screen-space drawing sets it.
+    void LoadTargetPixelMatrix() { LoadPixelMatrix(*m_Device, kWidth, kHeight); }
+
     Shader* m_GUIShader = nullptr;
-    std::vector<Texture2D*> m_Textures;
 };
 } // namespace guitest

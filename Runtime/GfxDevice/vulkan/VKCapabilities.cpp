@@ -97,8 +97,6 @@ void FillMemoryFlags(VulkanCaps& vulkan, GraphicsCaps& caps, const VkPhysicalDev
     // Render textures are stored bottom row first, as uploaded textures are (the back buffer alone
     // is drawn flipped, through its viewport).
     caps.uvOriginAtBottom = true;
-    // Clip depth runs 0..w: projections are converted (whatever device filled the record before).
-    caps.glStyleClipSpace = false;
 }
 
 void PrintIdentity(GraphicsCaps& caps, const VkPhysicalDeviceProperties& properties)
@@ -274,6 +272,12 @@ void InitVulkanCaps(GraphicsCaps& caps, const VKContext& context)
     caps.formatSupportBits[kGraphicsFormat10Bit] =
         GraphicsFormatUsage(GetVKRenderTextureFormat(kRTFormat10Bit, 0));
 
+    // The capabilities are shared by every device the process makes: what an OpenGL device made
+    // earlier wrote of its own conventions is not this device's. Vulkan's clip depth runs 0..w (the
+    // projections are converted), and the device feeds channels a mesh lacks from its own default
+    // data (an extra vertex binding), so no channel gets a default stream from the mesh.
+    caps.glStyleClipSpace = false;
+    caps.defaultVertexChannelMask = 0;
     caps.has3DTextures = true;
     caps.has3DRenderTextures = false;
     caps.hasRawShadowDepthSampling = true;

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/MeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshColorDrawTarget.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshDrawPixelCases.h"
 
 namespace rendertest
 {
@@ -64,7 +65,7 @@ protected:
 
     virtual void ReleaseDeviceObjects() {}
 
-    static std::size_t Covered(const std::vector<std::uint8_t>& pixels) { return MeshColorDrawTarget::Covered(pixels); }
+    static std::size_t Covered(const std::vector<std::uint8_t>& pixels) { return meshdraw::Covered(pixels); }
 
     ScopedEnvironmentVariable m_Driver{"SDL_VIDEODRIVER", "offscreen"};
     SDLGLPlatform m_Platform;

@@ -9,6 +9,8 @@
 // The Vulkan stages, compiled from Programs/ by the build (glslangValidator).
 #include "Programs/BlitCopy.frag.h"
 #include "Programs/BlitCopy.vert.h"
+#include "Programs/ConvertTexture.frag.h"
+#include "Programs/ConvertTexture.vert.h"
 #include "Programs/Clear.frag.h"
 #include "Programs/Clear.vert.h"
 #include "Programs/GUITexture.frag.h"
@@ -38,6 +40,7 @@ constexpr const char* kMainTexture = "_MainTex";
 constexpr std::uint32_t kMainTextureBinding = 1;
 constexpr std::uint32_t kNoSampler = 0xFFFFFFu;
 constexpr std::uint32_t kTextureDimension2D = 2;
+constexpr std::uint32_t kTextureDimensionCube = 4;
 
 const char kUnlitGLSL[] = R"(#version 330
 uniform mat4 moxel_ObjectToWorld;
@@ -147,6 +150,36 @@ void main() { colour = texture(_MainTex, uv) * _Color; }
 #endif
 )";
 
+const char kConvertTextureGLSL[] = R"(#version 330
+uniform mat4 moxel_ObjectToWorld;
+uniform mat4 moxel_MatrixVP;
+uniform samplerCube _MainTex;
+uniform float _faceIndex;
+#ifdef VERTEX
+in vec3 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+void main()
+{
+    uv = in_TEXCOORD0;
+    gl_Position = moxel_MatrixVP * (moxel_ObjectToWorld * vec4(in_POSITION0, 1.0));
+}
+#endif
+#ifdef FRAGMENT
+const vec3 kRight[6] = vec3[](vec3(0, 0, -1), vec3(0, 0, 1), vec3(1, 0, 0), vec3(1, 0, 0), vec3(1, 0, 0), vec3(-1, 0, 0));
+const vec3 kDown[6] = vec3[](vec3(0, -1, 0), vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 0, -1), vec3(0, -1, 0), vec3(0, -1, 0));
+const vec3 kNormal[6] = vec3[](vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 0, -1));
+in vec2 uv;
+out vec4 colour;
+void main()
+{
+    int face = clamp(int(_faceIndex + 0.5), 0, 5);
+    vec2 st = uv * 2.0 - 1.0;
+    colour = textureLod(_MainTex, kNormal[face] + st.x * kRight[face] + st.y * kDown[face], 0.0);
+}
+#endif
+)";
+
 struct SpirvStage
 {
     const std::uint32_t* words;
@@ -240,14 +273,14 @@ void AddPerDrawBlock(BinaryProgramRecord& record, const std::vector<const char*>
     record.resources = {binding};
 }
 
-// "_MainTex", sampled by the fragment stage.
-void AddMainTexture(BinaryProgramRecord& record)
+// "_MainTex" of the dimension given, sampled by the fragment stage.
+void AddMainTexture(BinaryProgramRecord& record, std::uint32_t dimension = kTextureDimension2D)
 {
     BinaryProgramResource texture;
     texture.name = kMainTexture;
     texture.kind = kBinaryResourceTexture;
     texture.index = static_cast<std::int32_t>(kMainTextureBinding | kFragmentStageBit); // set 0
-    texture.extra = (kNoSampler << 8) | kTextureDimension2D;
+    texture.extra = (kNoSampler << 8) | dimension;
     record.resources.push_back(texture);
 }
 
@@ -312,6 +345,18 @@ bool MakeBuiltinPrograms(BuiltinShaderKind kind, BuiltinPrograms& out)
         vulkan.bindings = {{kChannelPosition, kFirstInputTarget}, {kChannelTexCoord0, kFirstInputTarget + 1}};
         AddPerDrawBlock(vulkan, {"_Color"}, kVertexStageBit | kFragmentStageBit);
         AddMainTexture(vulkan);
+        break;
+    }
+    case BuiltinShaderKind::kConvertTexture:
+    {
+        const std::uint32_t channels = ChannelBit(kChannelPosition) | ChannelBit(kChannelTexCoord0);
+        out.glVertex = GLRecord(kConvertTextureGLSL, channels);
+        encoded = VulkanProgramData(Stage(kConvertTextureVertSpirv), Stage(kConvertTextureFragSpirv), vulkan.code);
+        vulkan.sourceMask = channels;
+        vulkan.bindings = {{kChannelPosition, kFirstInputTarget}, {kChannelTexCoord0, kFirstInputTarget + 1}};
+        AddPerDrawBlock(vulkan, {"_faceIndex"}, kVertexStageBit | kFragmentStageBit);
+        vulkan.blocks[1].members.back().dimension = 1; // a float
+        AddMainTexture(vulkan, kTextureDimensionCube);
         break;
     }
     }

@@ -26,6 +26,7 @@ constexpr int kClearPassCount = 8;
 constexpr int kClearColorFlag = 1;
 constexpr int kClearDepthFlag = 2;
 constexpr int kClearStencilFlag = 4;
+constexpr int kTexDimCubeValue = 4;
 
 // A variant whose code is the blob entry of the running device's block.
 SerializedSubProgram Variant(std::uint32_t entry, const std::vector<std::string>& keywords)
@@ -91,15 +92,15 @@ SerializedPass ClearPass(int flags)
     return pass;
 }
 
-// "_MainTex", white when the material sets none.
-void AddMainTextureProperty(SerializedShader& form)
+// "_MainTex" of the dimension given, white when the material sets none.
+void AddMainTextureProperty(SerializedShader& form, int dimension = 2)
 {
     SerializedProperty texture;
     texture.m_Name = "_MainTex";
     texture.m_Description = "Texture";
     texture.m_Type = kSerializedPropTexture;
     texture.m_DefTexture.m_DefaultName = "white";
-    texture.m_DefTexture.m_TexDim = 2;
+    texture.m_DefTexture.m_TexDim = dimension;
     form.m_PropInfo.m_Props.push_back(texture);
 }
 
@@ -151,6 +152,10 @@ void FillForm(SerializedShader& form, BuiltinShaderKind kind)
         AddColorProperty(form, 1.0f, 1.0f, 1.0f);
         subShader.m_Passes.push_back(OverlayPass(false));
         break;
+    case BuiltinShaderKind::kConvertTexture:
+        AddMainTextureProperty(form, kTexDimCubeValue);
+        subShader.m_Passes.push_back(OverlayPass(false));
+        break;
     }
     form.m_SubShaders.push_back(subShader);
 }
@@ -172,6 +177,8 @@ const char* GetBuiltinShaderName(BuiltinShaderKind kind)
         return "Hidden/Internal-GUITexture";
     case BuiltinShaderKind::kBlitCopy:
         return "Hidden/BlitCopy";
+    case BuiltinShaderKind::kConvertTexture:
+        return "Hidden/ConvertTexture";
     }
     return "";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Test fixture: the Vulkan device made by its factory on a window of the suite's own Xvfb server,
 // under the validation layer, with helpers to start the swap chain, clear, read the bound target
-// back and look at the window's pixels on the X server.
+// back and look at the window's pixels on the X server. GfxDeviceVKTestOver<Base> puts the same
+// over another fixture (set up before the window and the device, torn down after them).
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@
 #include <X11/Xutil.h>
 
 // The device made by its factory on a window of the suite's X server.
-class GfxDeviceVKTest : public VulkanValidatedTest
+template <class Base = testing::Test>
+class GfxDeviceVKTestOver : public VulkanValidatedTestOver<Base>
 {
 protected:
     static constexpr int kWidth = 200;
@@ -57,8 +59,8 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         m_Window = SDL_CreateWindow("vulkan device", 0, 0, kWidth, kHeight, SDL_WINDOW_SHOWN);
         ASSERT_NE(m_Window, nullptr) << SDL_GetError();
-        VulkanValidatedTest::SetUp();
-        if (HasFatalFailure())
+        VulkanValidatedTestOver<Base>::SetUp();
+        if (testing::Test::HasFatalFailure())
             return;
         m_SavedCaps = *GetGraphicsCaps();
         m_Device = static_cast<GfxDeviceVK*>(CreateVulkanGfxDevice());
@@ -69,7 +71,7 @@ protected:
     void TearDown() override
     {
         DestroyDevice();
-        VulkanValidatedTest::TearDown();
+        VulkanValidatedTestOver<Base>::TearDown();
         if (m_Window != nullptr)
             SDL_DestroyWindow(m_Window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -157,3 +159,5 @@ protected:
     std::unique_ptr<ScopedEnvironmentVariable> m_VideoDriver;
     GraphicsCaps m_SavedCaps;
 };
+
+using GfxDeviceVKTest = GfxDeviceVKTestOver<>;

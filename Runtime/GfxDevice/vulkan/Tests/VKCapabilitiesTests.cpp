@@ -184,6 +184,19 @@ TEST_F(VKCapabilitiesTest, LavapipesLimitsAndFormatsFillTheCapabilities)
     EXPECT_NE(caps.formatSupportBits[56] & 2u, 0u);
 }
 
+// The OpenGL device's conventions left in the shared capabilities by a device made before: the
+// Vulkan device's clip space and its own feeding of missing vertex channels replace them.
+TEST_F(VKCapabilitiesTest, AnEarlierOpenGLDevicesConventionsAreReplaced)
+{
+    GraphicsCaps caps;
+    caps.glStyleClipSpace = true;
+    caps.defaultVertexChannelMask = 134;
+    LogCapture log;
+    InitVulkanCaps(caps, *m_Context);
+    EXPECT_FALSE(caps.glStyleClipSpace);
+    EXPECT_EQ(caps.defaultVertexChannelMask, 0u);
+}
+
 TEST_F(VKCapabilitiesTest, LimitsBelowTheUsualOnesAreReportedAsTheyAre)
 {
     Rewrite rewrite;

@@ -2,7 +2,8 @@
 // Test fixture for tests that run on the system's Vulkan driver (Mesa's lavapipe here): every
 // instance the test makes gets the Khronos validation layer through VK_INSTANCE_LAYERS, whose
 // errors and warnings go (by a settings file of the test's own) to a log file of its own; a test fails when anything was written
-// there. TakeValidationMessages hands the messages to a test that provokes them on purpose.
+// there. TakeValidationMessages hands the messages to a test that provokes them on purpose. Over
+// another fixture (VulkanValidatedTestOver<Base>), that fixture is set up first and torn down last.
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,15 @@
 #include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Tests/Support/ScratchFolder.h"
 
-class VulkanValidatedTest : public testing::Test
+template <class Base = testing::Test>
+class VulkanValidatedTestOver : public Base
 {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
+        if (testing::Test::HasFatalFailure())
+            return;
         PinGraphicsDrivers();
         ASSERT_TRUE(m_Folder.IsValid());
         m_LogPath = m_Folder.Path() + "/validation.log";
@@ -47,6 +52,7 @@ protected:
         // The layers the loader opened go with the last instance; keep them so that their blocks
         // are named.
         KeepDriverLibrariesLoaded();
+        Base::TearDown();
     }
 
     // The messages written since the test began (or since the last call), which then count as seen.
@@ -67,3 +73,5 @@ private:
     size_t m_SeenBytes = 0;
     std::vector<std::unique_ptr<ScopedEnvironmentVariable>> m_Variables;
 };
+
+using VulkanValidatedTest = VulkanValidatedTestOver<>;

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLContextFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLProgramTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshDrawPixelCases.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 class MeshColorDrawTarget
@@ -89,16 +90,7 @@ public:
         ClearTarget();
         MeshBuffers buffers = {};
         EXPECT_TRUE(mesh.GetMeshBuffers(buffers, kPositionAndColor, nullptr, false));
-        const SubMesh& range = mesh.GetSubMesh(subMesh);
-        const bool converted = range.topology == kMeshTopologyQuads || range.topology == kMeshTopologyTriangleStrip;
-        const DrawBuffersRange draw = {kPrimitiveTriangles,
-                                       converted ? range.convertedFirstByte : range.firstByte,
-                                       converted ? range.convertedIndexCount : range.indexCount,
-                                       0,
-                                       0,
-                                       mesh.GetVertexCount(),
-                                       1,
-                                       0};
+        const DrawBuffersRange draw = meshdraw::SubMeshTriangles(mesh, subMesh);
         Matrix4x4f identity;
         identity.SetIdentity();
         m_Device->SetWorldMatrix(identity);
@@ -113,15 +105,6 @@ public:
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0xCD);
         m_Device->GetApi().ReadPixels(0, 0, kWidth, kHeight, pixels.data());
         return pixels;
-    }
-
-    // Pixels with a non-zero alpha: those something was drawn into.
-    static std::size_t Covered(const std::vector<std::uint8_t>& pixels)
-    {
-        std::size_t covered = 0;
-        for (std::size_t i = 3; i < pixels.size(); i += 4)
-            covered += pixels[i] != 0 ? 1 : 0;
-        return covered;
     }
 
 private:

@@ -1,7 +1,8 @@
 // Cube maps sampled by direction on llvmpipe: a fragment program of the test's own samples the
 // uploaded cube along the direction of chosen texels of every face (TexelToDirection) on two
-// levels, and each sample must be that texel of the cube's CPU copy. This ties the face order, the
-// row order and the face orientation table to what GL itself looks up for a direction.
+// levels, and each sample must be that texel of the cube's CPU copy (CubemapSamplingCases.h). This
+// ties the face order, the row order and the face orientation table to what GL itself looks up
+// for a direction.
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Graphics/Textures/CubemapGeometry.h"
+#include "Runtime/Graphics/Textures/Tests/CubemapSamplingCases.h"
 #include "Runtime/Graphics/Textures/Tests/TextureGLTestFixture.h"
 
 namespace
 {
-struct CubeProbe
-{
-    int face;
-    int level;
-    int x;
-    int y;
-};
-
 // Draws one pixel per probe, the cube sampled at the probe's direction and level, and reads the
 // row back (RGBA8). Leaves GL state the device does not know of: the caller invalidates it.
 class DirectCubeSampler
@@ -179,46 +172,16 @@ private:
 
 TEST_F(TextureGLTest, EachFaceSamplesBackAlongItsTexelDirections)
 {
-    constexpr int kSize = 8;
+    using namespace cubesampling;
     Cubemap* cube = Produce<Cubemap>();
-    ASSERT_TRUE(cube->InitTexture(kSize, kSize, kTexFormatRGBA32, kTextureCreateMipmaps));
-    cube->GetSettings().m_FilterMode = 0;
-    // Every texel of every level gets bytes of its own: face, level, column and row.
-    SharedTextureData* data = cube->GetWritableImageData();
-    for (int face = 0; face < 6; ++face)
-    {
-        for (int level = 0; level < 2; ++level)
-        {
-            auto* texels = const_cast<std::uint8_t*>(data->GetLevelData(face, level));
-            const int size = kSize >> level;
-            for (int y = 0; y < size; ++y)
-            {
-                for (int x = 0; x < size; ++x)
-                {
-                    std::uint8_t* texel = texels + (y * size + x) * 4;
-                    texel[0] = static_cast<std::uint8_t>(40 * face + level);
-                    texel[1] = static_cast<std::uint8_t>(30 * x + 1);
-                    texel[2] = static_cast<std::uint8_t>(30 * y + 2);
-                    texel[3] = 255;
-                }
-            }
-        }
-    }
-    cube->Apply(false, false);
-    ASSERT_TRUE(cube->IsUploaded());
-
-    // Corners and off-centre texels of each face, so a mirrored or turned face cannot pass.
-    std::vector<CubeProbe> probes;
-    for (int face = 0; face < 6; ++face)
-        for (const CubeProbe& texel : {CubeProbe{face, 0, 0, 0}, CubeProbe{face, 0, 7, 1}, CubeProbe{face, 0, 2, 6},
-                                       CubeProbe{face, 1, 3, 0}, CubeProbe{face, 1, 1, 2}})
-            probes.push_back(texel);
+    FillAndUpload(*cube);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<CubeProbe> probes = Probes();
     std::vector<Vector3f> directions;
     std::vector<int> levels;
     for (const CubeProbe& probe : probes)
     {
-        directions.push_back(TexelToDirection(probe.face, kSize >> probe.level, kCubemapFixupNone,
-                                              static_cast<float>(probe.x), static_cast<float>(probe.y)));
+        directions.push_back(DirectionOf(probe));
         levels.push_back(probe.level);
     }
     const auto* info = static_cast<const TextureInfoGLES*>(NativeTextureMap::Find(cube->GetTextureID()));
@@ -227,17 +190,6 @@ TEST_F(TextureGLTest, EachFaceSamplesBackAlongItsTexelDirections)
     DirectCubeSampler sampler;
     const std::vector<std::uint8_t> pixels = sampler.Sample(info->name, directions, levels);
     m_Device->InvalidateState();
-    ASSERT_EQ(pixels.size(), probes.size() * 4);
-    data = cube->GetWritableImageData();
-    for (std::size_t i = 0; i < probes.size(); ++i)
-    {
-        const CubeProbe& probe = probes[i];
-        SCOPED_TRACE(testing::Message() << "face " << probe.face << " level " << probe.level << " texel "
-                                        << probe.x << "," << probe.y);
-        const std::uint8_t* texel =
-            data->GetLevelData(probe.face, probe.level) + (probe.y * (kSize >> probe.level) + probe.x) * 4;
-        EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin() + i * 4, pixels.begin() + i * 4 + 4),
-                  std::vector<std::uint8_t>(texel, texel + 4));
-    }
+    ExpectSamplesAreTheTexels(*cube, probes, pixels);
 }
 } // namespace

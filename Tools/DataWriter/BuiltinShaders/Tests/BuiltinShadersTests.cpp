@@ -22,6 +22,10 @@
 
 #include "Kits/SmolV/SmolV.h"
 #include "Runtime/Camera/Tests/CustomRenderTexturePixelFixture.h"
+#include "Runtime/Graphics/Tests/TextureConversionPixelFixture.h"
+#include "Runtime/Graphics/TextureConversion.h"
+#include "Runtime/Graphics/Textures/Tests/CubemapSamplingCases.h"
+#include "Runtime/Logging/Tests/LogCapture.h"
 #include "Runtime/BaseClasses/Tests/ObjectStreamTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/Materials/ShaderPassContext.h"
@@ -33,45 +37,18 @@
 #include "Runtime/Shaders/Tests/ShaderPassPixelFixture.h"
 #include "Tools/DataWriter/BuiltinShaders/BuiltinShaderPrograms.h"
 #include "Tools/DataWriter/BuiltinShaders/BuiltinShaders.h"
+#include "Tools/DataWriter/BuiltinShaders/Tests/BuiltinShaderTestSupport.h"
 
 using namespace shadertest;
+using builtintest::Loaded;
+using builtintest::WrittenAndRead;
 
 namespace
 {
 constexpr BuiltinShaderKind kKinds[] = {BuiltinShaderKind::kUnlit,      BuiltinShaderKind::kLit,
                                         BuiltinShaderKind::kError,      BuiltinShaderKind::kClear,
-                                        BuiltinShaderKind::kGUITexture, BuiltinShaderKind::kBlitCopy};
-
-// The writer's shader of that kind, written as a file stores it and read into a new shader on the
-// current real device.
-Shader* WrittenAndRead(BuiltinShaderKind kind)
-{
-    Shader* source = static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
-    if (source == nullptr)
-        return nullptr;
-    const bool filled = FillBuiltinShader(*source, kind);
-    EXPECT_TRUE(filled);
-    const TestBytes bytes = WriteObjectStream(*source, kTransferReadWriteFromSerializedFile);
-    DeleteObject(source);
-    Shader* read = static_cast<Shader*>(ProduceObject(TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
-    if (read == nullptr || !filled)
-        return read;
-    const TestReadResult result = ReadObjectStream(*read, bytes, kTransferReadWriteFromSerializedFile);
-    EXPECT_EQ(result.consumed, bytes.size());
-    EXPECT_FALSE(result.outOfBounds);
-    read->AwakeFromLoadThreaded();
-    return read;
-}
-
-// The kind's shader read on the current real device and built; null when it is not supported.
-Shader* Loaded(BuiltinShaderKind kind)
-{
-    Shader* shader = WrittenAndRead(kind);
-    if (shader == nullptr)
-        return nullptr;
-    shader->AwakeFromLoad(0);
-    return shader->IsSupported() ? shader : nullptr;
-}
+                                        BuiltinShaderKind::kGUITexture, BuiltinShaderKind::kBlitCopy,
+                                        BuiltinShaderKind::kConvertTexture};
 
 // spirv-val's verdict on one module.
 bool SpirvValAccepts(const std::vector<std::uint8_t>& module)
@@ -172,12 +149,15 @@ TEST_P(BuiltinShaderBlobTest, EveryVariantFindsItsRecordInTheDevicesBlock)
                         EXPECT_TRUE(SpirvValAccepts(module));
                     EXPECT_EQ(record->m_ConstantBuffers.size(), 1u);
                     EXPECT_EQ(record->m_ConstantBufferBindings.size(), 1u);
-                    const bool textured =
-                        kind == BuiltinShaderKind::kGUITexture || kind == BuiltinShaderKind::kBlitCopy;
+                    const bool textured = kind == BuiltinShaderKind::kGUITexture ||
+                                          kind == BuiltinShaderKind::kBlitCopy ||
+                                          kind == BuiltinShaderKind::kConvertTexture;
                     ASSERT_EQ(record->m_TextureParams.size(), textured ? 1u : 0u);
                     if (textured)
                     {
                         EXPECT_EQ(record->m_TextureParams[0].m_Name, core::string("_MainTex"));
+                        EXPECT_EQ(record->m_TextureParams[0].m_Dim,
+                                  kind == BuiltinShaderKind::kConvertTexture ? kTexDimCube : kTexDim2D);
                         EXPECT_EQ(record->m_TextureParams[0].m_SamplerIndex, -1) << "sampled with the texture's own state";
                     }
                 }
@@ -304,103 +284,29 @@ TEST_F(BuiltinShaderPixelTest, ClearPassesWriteTheVertexColourUnderTheirColourMa
     }
 }
 
-// The written textured shaders over the GUI fixture's textures, drawn in target pixels; the
-// fixture's own GUI texture shader is removed first, so that the name finds the written one.
-class BuiltinTexturedShaderPixelTest : public guitest::GUITexturePixelTest
+// The written textured shaders over the GUI fixture's textures; the fixture's own GUI texture
+// shader is removed first, so that the name finds the written one.
+class BuiltinTexturedShaderPixelTest : public builtintest::BuiltinTexturedShaderCases<guitest::GUITexturePixelTest>
 {
 protected:
-    using Pixel = guitest::Pixel;
-
     void SetUp() override
     {
-        GUITexturePixelTest::SetUp();
+        BuiltinTexturedShaderCases::SetUp();
         if (HasFatalFailure())
             return;
         DeleteObject(m_GUIShader);
         m_GUIShader = nullptr;
-        LoadTargetPixelMatrix();
-        m_Texture = MakeTexture(2, 2);
-        ASSERT_NE(m_Texture, nullptr);
     }
-
-
-    Pixel PixelAt(int x, int y) { return At(ReadTarget(), x, y); }
-
-    // Each channel within tolerance steps.
-    static testing::AssertionResult Near(const Pixel& pixel, const std::array<float, 4>& expected, float tolerance)
-    {
-        for (int c = 0; c < 4; ++c)
-            if (std::fabs(pixel[c] - expected[c]) > tolerance)
-                return testing::AssertionFailure() << int(pixel[0]) << ", " << int(pixel[1]) << ", "
-                                                   << int(pixel[2]) << ", " << int(pixel[3]) << " for "
-                                                   << expected[0] << ", " << expected[1] << ", " << expected[2]
-                                                   << ", " << expected[3];
-        return testing::AssertionSuccess();
-    }
-
-    Texture2D* m_Texture = nullptr;
 };
 
 TEST_F(BuiltinTexturedShaderPixelTest, TheGUITextureShaderDrawsTheSplashQuadsTintedAndBlended)
 {
-    Shader* shader = Loaded(BuiltinShaderKind::kGUITexture);
-    ASSERT_NE(shader, nullptr);
-    Mapper().AddShader(*shader);
-    ASSERT_TRUE(CanDrawSplashQuads()) << "found by the name the splash screen asks for";
-    // An opaque background of the top-right texel over the target at full brightness (the colour
-    // halved for the quad and doubled by the shader), then the texture's right column over
-    // x 16..48, y 8..24 at half brightness and half opacity.
-    DrawSplashQuad(Rectf{0.0f, 0.0f, float(kWidth), float(kHeight)}, m_Texture, Rectf{0.5f, 0.5f, 0.5f, 0.5f},
-                   ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
-    const Pixel background = Texel(1, 1);
-    EXPECT_TRUE(ShowsTexel(PixelAt(4, 4), background));
-    DrawSplashQuad(Rectf{16.0f, 8.0f, 32.0f, 16.0f}, m_Texture, Rectf{0.5f, 0.0f, 0.5f, 1.0f},
-                   ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
-    // Source times its alpha over the background times one minus it, the alpha channel alike.
-    const auto blended = [&](const Pixel& texel)
-    {
-        std::array<float, 4> out;
-        for (int c = 0; c < 3; ++c)
-            out[c] = texel[c] * 0.5f * 0.5f + background[c] * 0.5f;
-        out[3] = 255.0f * (0.5f * 0.5f + 0.5f);
-        return out;
-    };
-    EXPECT_TRUE(Near(PixelAt(20, 10), blended(Texel(1, 0)), 2.0f)) << "the bottom of the column";
-    EXPECT_TRUE(Near(PixelAt(44, 22), blended(Texel(1, 1)), 2.0f)) << "the top of the column";
-    EXPECT_TRUE(ShowsTexel(PixelAt(10, 10), background)) << "left of the quad";
-    EXPECT_TRUE(ShowsTexel(PixelAt(20, 28), background)) << "above the quad";
+    DrawsTheSplashQuadsTintedAndBlended();
 }
 
 TEST_F(BuiltinTexturedShaderPixelTest, TheBlitShaderCopiesItsTextureTintedByTheMaterialColour)
 {
-    Shader* shader = Loaded(BuiltinShaderKind::kBlitCopy);
-    ASSERT_NE(shader, nullptr);
-    ShaderPropertyStore properties(kMemShader);
-    properties.CopyFrom(shader->GetRuntimeShader()->m_DefaultProperties);
-    properties.SetTextureByID(PropertyID("_MainTex"), m_Texture);
-    for (const float blue : {1.0f, 0.5f})
-    {
-        SCOPED_TRACE(blue);
-        properties.SetVector(PropertyID("_Color"), Vector4f(1.0f, 1.0f, blue, 1.0f), 0);
-        m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
-        ShaderPass* pass = shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(0);
-        const int channels = pass->ApplyPass(0, &properties, *GetGlobalShaderPassContext(), shader, 0, nullptr, nullptr);
-        EXPECT_EQ(channels, (1 << 0) | (1 << 3)) << "positions and the first texture coordinate";
-        m_Device->ImmediateBegin(kPrimitiveQuads, static_cast<std::uint32_t>(channels));
-        const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        for (const auto& corner : corners)
-        {
-            m_Device->ImmediateTexCoordAll(corner[0], corner[1], 0.0f);
-            m_Device->ImmediateVertex(corner[0] * kWidth, corner[1] * kHeight, 0.0f);
-        }
-        m_Device->ImmediateEnd();
-        for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {1, 0}, {0, 1}, {1, 1}})
-        {
-            const Pixel texel = Texel(x, y);
-            const std::array<float, 4> tinted = {float(texel[0]), float(texel[1]), texel[2] * blue, 255.0f};
-            EXPECT_TRUE(Near(PixelAt(4 + x * (kWidth - 8), 4 + y * (kHeight - 8)), tinted, 1.0f)) << x << ", " << y;
-        }
-    }
+    CopiesItsTextureTintedByTheMaterialColour();
 }
 
 using BuiltinBlitCustomRenderTextureTest = crttest::CustomRenderTexturePixelTest;
@@ -426,6 +332,42 @@ TEST_F(BuiltinBlitCustomRenderTextureTest, ACustomRenderTextureIsInitialisedThro
         EXPECT_NEAR(drawn[1], texel[1] / 2, 1) << "tinted by the initialisation colour";
         EXPECT_EQ(drawn[2], texel[2]);
         EXPECT_EQ(drawn[3], 255);
+    }
+}
+using BuiltinConvertTextureTest = convtest::TextureConversionTest;
+
+// Texture conversion finds the written blit and cube conversion shaders by name; each face of the
+// converted cube is its source face texel for texel (every texel of the source distinct).
+TEST_F(BuiltinConvertTextureTest, ACubeIsConvertedTexelForTexelThroughTheWrittenShaders)
+{
+    for (BuiltinShaderKind kind : {BuiltinShaderKind::kBlitCopy, BuiltinShaderKind::kConvertTexture})
+    {
+        Shader* shader = Loaded(kind);
+        ASSERT_NE(shader, nullptr) << GetBuiltinShaderName(kind);
+        Mapper().AddShader(*shader);
+    }
+    Cubemap* source = Produce<Cubemap>();
+    ASSERT_NE(source, nullptr);
+    source->SetColorSpaceNoApply(0);
+    cubesampling::FillAndUpload(*source);
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int kSize = cubesampling::kSize;
+    Cubemap* destination = Produce<Cubemap>();
+    ASSERT_NE(destination, nullptr);
+    ASSERT_TRUE(destination->InitTexture(kSize, kSize, kTexFormatRGBA32, 0));
+    destination->SetColorSpaceNoApply(0);
+    destination->Apply(false, false);
+    LogCapture log;
+    ASSERT_TRUE(ConvertTextureFull(source, destination));
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{});
+    const SharedTextureData* data = source->GetWritableImageData();
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        const std::vector<std::uint8_t> texels = ReadLevel<std::uint8_t>(
+            *destination, 0, kSize * kSize * 4, GL_UNSIGNED_BYTE, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face);
+        const std::uint8_t* expected = data->GetLevelData(face, 0);
+        EXPECT_EQ(texels, std::vector<std::uint8_t>(expected, expected + kSize * kSize * 4));
     }
 }
 } // namespace
