@@ -184,6 +184,16 @@ void RenderManager::StorePreviousViewProjections()
         }
 }
 
+void RenderManager::ClearCameraIntermediateRenderers()
+{
+    for (const dynamic_array<InstanceID>* list : {&m_OffscreenCameras, &m_Cameras})
+        for (InstanceID id : *list)
+        {
+            if (Camera* camera = ResolveCamera(id))
+                camera->ClearIntermediateRenderers();
+        }
+}
+
 void RenderManager::InvokeOnRenderObjectCallbacks()
 {
     if (m_RenderObjectCallbacks.IsEmpty())

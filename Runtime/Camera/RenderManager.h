@@ -40,6 +40,9 @@ public:
     void StorePreviousViewProjections();
 
     // Every on-screen camera recomputes an implicit aspect; run whenever the screen changes size.
+    // Empties each camera's intermediate renderers (off-screen cameras first): what scripts queued
+    // for a camera that will not render this frame, as in batch mode, goes now.
+    void ClearCameraIntermediateRenderers();
     void UpdateImplicitAspects();
     bool HasEnabledCameraOnDisplay(int display) const;
 

@@ -134,6 +134,15 @@ void ResetFrameStatsLateStep()
     if (device != nullptr && device->GetPresentOverride() == kPresentInSameIteration)
         device->ResetFrameStats();
 }
+
+// Batch mode draws nothing, but what scripts queued for each camera still lasts one frame only.
+void BatchModeCameraUpdateStep()
+{
+    if (!IsPlayerRenderingEnabled() || !IsBatchmode())
+        return;
+    if (RenderManager* manager = GetRenderManager())
+        manager->ClearCameraIntermediateRenderers();
+}
 } // namespace
 
 void PlayerRenderFrame()
@@ -195,6 +204,7 @@ void RegisterFrameRenderingSteps(PlayerLoopCallbacks& steps)
     steps.PresentPendingFrame = &PresentPendingFrameStep;
     steps.ResetFrameStatsEarly = &ResetFrameStatsEarlyStep;
     steps.RenderFrame = &PlayerRenderFrame;
+    steps.BatchModeCameraUpdate = &BatchModeCameraUpdateStep;
     steps.PresentFrame = &PresentFrameStep;
     steps.ResetFrameStatsLate = &ResetFrameStatsLateStep;
 }

@@ -284,6 +284,26 @@ TEST_F(RendererSceneVisibilityTest, IntermediateMeshDrawsAreCulledForOneFrameThe
     EXPECT_EQ(results.output.visible[kSceneIntermediateNodes].count, 0);
 }
 
+TEST_F(RendererSceneVisibilityTest, CamerasThatDoNotRenderStillLoseTheirOwnDrawsAtTheBatchModeStep)
+{
+    Camera* camera = MakeCamera("Camera");
+    Camera* other = MakeCamera("Other");
+    Mesh* mesh = MakeMesh();
+    ASSERT_TRUE(camera && other && mesh);
+    ASSERT_TRUE(AddMeshIntermediateRenderer(Translation(0, 0, 10), mesh, 0, 0, 1, true, 0, camera));
+    ASSERT_TRUE(AddMeshIntermediateRenderer(Translation(0, 0, 10), mesh, 0, 0, 1, true, 0, other));
+    ASSERT_TRUE(AddMeshIntermediateRenderer(Translation(0, 0, 10), mesh, 0, 0, 1, true, 0, nullptr));
+
+    // What batch mode does in place of rendering: each camera's own draws go, the frame's stay
+    // until the frame ends.
+    GetRenderManager()->ClearCameraIntermediateRenderers();
+    EXPECT_EQ(camera->GetIntermediateRenderers().GetNodeCount(), 0u);
+    EXPECT_EQ(other->GetIntermediateRenderers().GetNodeCount(), 0u);
+    EXPECT_EQ(Scene().GetIntermediateNodes().GetNodeCount(), 1u);
+    RunFrameEnd();
+    EXPECT_TRUE(mesh->GetIntermediateUsers().IsEmpty()) << "every renderer was destroyed";
+}
+
 TEST_F(RendererSceneVisibilityTest, AMeshDestroyedBeforeItsDrawLeavesTheRendererWithoutAMesh)
 {
     Mesh* mesh = MakeMesh();
