@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/Tests/TestPropertySheet.h"
 #include "Runtime/GfxDevice/vulkan/Tests/GfxDeviceVKTest.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanProgramData.h"
+#include "Runtime/Graphics/Textures/Texture2D.h"
 #include "Runtime/Graphics/Textures/Tests/CubemapSamplingCases.h"
 #include "Shaders/CubeProbes.h"
 #include "Shaders/FullScreenTriangle.h"
@@ -53,6 +54,8 @@ protected:
         ASSERT_TRUE(StartSwapChain());
         ASSERT_TRUE(ObjectModuleInitialize());
         ASSERT_TRUE(CreateEventManager());
+        // Also installs the release through which the device gives back the blocks it uploads.
+        ASSERT_TRUE(RegisterTexture2DFactory());
         ASSERT_TRUE(RegisterCubemapFactory());
         RegisterAllClasses();
         ASSERT_TRUE(GetTypeRegistry()->AssignTypeIndices());
@@ -75,7 +78,9 @@ protected:
             m_Device->FinishRendering();
             DestroyEventManager();
             ObjectModuleCleanup();
-            AttachCoreClassFactory(89, nullptr, 0);
+            for (const ClassID id : {28, 89})
+                AttachCoreClassFactory(id, nullptr, 0);
+            SetSharedTextureDataRelease(nullptr);
             SetRealGfxDevice(nullptr);
             SetGfxDevice(nullptr);
         }
