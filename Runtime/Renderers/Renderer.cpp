@@ -348,8 +348,8 @@ std::int32_t Renderer::PrepareRenderNode(dynamic_array<RenderNode>& nodes, const
     return PrepareRenderNodeDefault(nodes, entry);
 }
 
-void Renderer::ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType,
-                                    const RendererJobData& job)
+void Renderer::StoreWorldMatrix(const Matrix4x4f& worldMatrix, std::uint32_t transformType,
+                                const RendererJobData& job)
 {
     if (m_LastUpdateStamp != job.updateStamp)
     {
@@ -358,20 +358,31 @@ void Renderer::ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t
     }
     m_TransformInfo.worldMatrix = worldMatrix;
     m_TransformInfo.transformType = transformType;
-    TransformAABB(m_TransformInfo.localAABB, worldMatrix, m_TransformInfo.worldAABB);
+}
+
+void Renderer::StoreWorldBounds(const AABB& worldBounds, const RendererJobData& job)
+{
+    m_TransformInfo.worldAABB = worldBounds;
     // The handle is checked rather than trusting the caller to give a scratch entry at -1.
     if (job.sceneBounds != nullptr && m_SceneHandle >= 0)
-        job.sceneBounds[m_SceneHandle] = m_TransformInfo.worldAABB;
+        job.sceneBounds[m_SceneHandle] = worldBounds;
+}
+
+void Renderer::ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType,
+                                    const RendererJobData& job)
+{
+    StoreWorldMatrix(worldMatrix, transformType, job);
+    AABB worldBounds;
+    TransformAABB(m_TransformInfo.localAABB, worldMatrix, worldBounds);
+    StoreWorldBounds(worldBounds, job);
 }
 
 void Renderer::ApplyTransformUpdate(const Matrix4x4f& worldMatrix, std::uint32_t transformType,
                                     const RendererJobData& job, const AABB& worldBounds, const AABB& localBounds)
 {
     m_TransformInfo.localAABB = localBounds;
-    ApplyTransformUpdate(worldMatrix, transformType, job);
-    m_TransformInfo.worldAABB = worldBounds;
-    if (job.sceneBounds != nullptr && m_SceneHandle >= 0)
-        job.sceneBounds[m_SceneHandle] = worldBounds;
+    StoreWorldMatrix(worldMatrix, transformType, job);
+    StoreWorldBounds(worldBounds, job);
 }
 
 void Renderer::InvokeRendererTypeCallbacks()

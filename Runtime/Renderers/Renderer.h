@@ -205,7 +205,6 @@ class Renderer : public Component, public BaseRenderer
     // Runs the callbacks of the renderer's type list for this renderer alone, with the camera now
     // rendering and its world-to-camera matrix (null and the identity when none renders).
     void InvokeRendererTypeCallbacks();
-    // The update that last changed the transform data; -1 before the first.
 
     // The hidden "InternalIdentityTransform" game object (hide flags 125) and its transform are
     // made after start-up and left to the general object teardown at shutdown.
@@ -228,6 +227,10 @@ private:
     // Clamps the static-batch sub-mesh count to the slot count (16-bit comparison).
     void ClampStaticBatchToMaterials();
     void LeaveScene();
+    // The matrix half of a transform update: previous matrix by the update stamp, new matrix and type.
+    void StoreWorldMatrix(const Matrix4x4f& worldMatrix, std::uint32_t transformType, const RendererJobData& job);
+    // The world bounds, also into the job's scene bounds at the renderer's handle while in the scene.
+    void StoreWorldBounds(const AABB& worldBounds, const RendererJobData& job);
 
     std::int32_t m_SceneHandle = -1;
     StaticBatchInfo m_StaticBatchInfo;
