@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Textures/ScreenManager.h"
+#include "Runtime/Graphics/Textures/TextureFormat.h"
 
 namespace
 {
@@ -35,17 +36,6 @@ int ComponentPosition(const Behaviour* behaviour)
 bool SameFilter(const ImageFilter& a, const ImageFilter& b)
 {
     return a.behaviour == b.behaviour && a.function == b.function;
-}
-
-bool IsFloatColorFormat(int format)
-{
-    switch (format)
-    {
-    case 2: case 11: case 12: case 13: case 14: case 15: case 22:
-        return true;
-    default:
-        return false;
-    }
 }
 
 int TemporaryColorFormat(bool hdr)
@@ -160,7 +150,7 @@ void ImageFilters::DoRender(RenderTexture* source, RenderTexture* destination, d
         }
         return;
     }
-    bool hdr = source != nullptr && IsFloatColorFormat(source->GetDescriptor().colorFormat);
+    bool hdr = source != nullptr && IsHighRangeRTFormat(source->GetDescriptor().colorFormat);
     RenderTexture* current = source;
     for (std::size_t i = 0; i + 1 < filters.size(); ++i)
     {
